@@ -44,6 +44,9 @@ public:
         m_cell = std::max({sum / static_cast<double>(finite), span / kMaxCells, 1e-9});
         for (int k = 0; k < 3; ++k)
             m_origin[k] = lo[k];
+        // Every box lies in cells 0 .. m_size - 1 along each axis.
+        for (int k = 0; k < 3; ++k)
+            m_size[k] = static_cast<uint64_t>(cellOf(hi[k], k)) + 1;
         m_cells.reserve(2 * finite);
         for (size_t i = 0; i < m_count; ++i) {
             const OctBox b = m_boxOf(i);
@@ -60,7 +63,7 @@ public:
                     for (int64_t z = c0[2]; z <= c1[2]; ++z)
                         m_cells.emplace_back(key(x, y, z), static_cast<uint32_t>(i));
         }
-        sortCells(m_cells);
+        sortCells(m_cells, m_size[0] * m_size[1] * m_size[2]);
         m_ready = true;
     }
 
@@ -118,34 +121,17 @@ private:
     static constexpr double kMaxCells = 1 << 20;
     static constexpr int64_t kMaxSpread = 64;
 
-    // Puts the entries in (key, box) order. The boxes come in rising order
-    // and no box lists a cell twice, so a stable sort by key alone gives
-    // that order: a radix sort over the keys renumbered densely (x, then
-    // y, then z within the spans the entries use, which keeps their order).
-    static void sortCells(std::vector<std::pair<uint64_t, uint32_t>>& cells)
+    // Puts the entries in (key, box) order, the keys below `keys`. The
+    // boxes come in rising order and no box lists a cell twice, so a stable
+    // sort by key alone gives that order: a radix sort.
+    static void sortCells(std::vector<std::pair<uint64_t, uint32_t>>& cells, uint64_t keys)
     {
         const size_t n = cells.size();
-        const uint64_t m = (uint64_t(1) << 21) - 1;
-        uint64_t lo[3] = {m, m, m}, hi[3] = {0, 0, 0};
-        for (const auto& c : cells) {
-            const uint64_t f[3] = {c.first >> 42, (c.first >> 21) & m, c.first & m};
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], f[k]);
-                hi[k] = std::max(hi[k], f[k]);
-            }
-        }
-        if (n < 4096 || hi[0] < lo[0]) {
+        if (n < 4096) {
             std::sort(cells.begin(), cells.end());
             return;
         }
-        const uint64_t sy = hi[1] - lo[1] + 1, sz = hi[2] - lo[2] + 1;
-        auto dense = [&](uint64_t key) {
-            return ((key >> 42) - lo[0]) * sy * sz + (((key >> 21) & m) - lo[1]) * sz +
-                   ((key & m) - lo[2]);
-        };
-        const uint64_t top = (hi[0] - lo[0]) * sy * sz + (hi[1] - lo[1]) * sz + (hi[2] - lo[2]);
-        for (auto& c : cells)
-            c.first = dense(c.first);
+        const uint64_t top = keys - 1;
         std::vector<std::pair<uint64_t, uint32_t>> other(n);
         std::vector<uint32_t> count(size_t(1) << 16);
         for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += 16) {
@@ -162,11 +148,6 @@ private:
                 other[count[(c.first >> shift) & 0xffff]++] = c;
             cells.swap(other);
         }
-        // Back from the dense numbers to the keys.
-        for (auto& c : cells) {
-            const uint64_t z = c.first % sz, rest = c.first / sz;
-            c.first = ((rest / sy + lo[0]) << 42) | ((rest % sy + lo[1]) << 21) | (z + lo[2]);
-        }
     }
     // The cells c0 .. c1 the box spans; false when the grid cannot answer
     // for it.
@@ -182,12 +163,20 @@ private:
     // other in key order, z rising: one search finds the column's first.
     template <class F> void forEachListed(const int64_t c0[3], const int64_t c1[3], F&& f) const
     {
+        // Only the cells within the grid hold entries.
+        int64_t lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::max<int64_t>(c0[k], 0);
+            hi[k] = std::min<int64_t>(c1[k], static_cast<int64_t>(m_size[k]) - 1);
+            if (lo[k] > hi[k])
+                return;
+        }
         auto from = m_cells.begin();
-        for (int64_t x = c0[0]; x <= c1[0]; ++x)
-            for (int64_t y = c0[1]; y <= c1[1]; ++y) {
-                const uint64_t last = key(x, y, c1[2]);
+        for (int64_t x = lo[0]; x <= hi[0]; ++x)
+            for (int64_t y = lo[1]; y <= hi[1]; ++y) {
+                const uint64_t last = key(x, y, hi[2]);
                 from = std::lower_bound(from, m_cells.end(),
-                                        std::make_pair(key(x, y, c0[2]), uint32_t(0)));
+                                        std::make_pair(key(x, y, lo[2]), uint32_t(0)));
                 for (auto it = from; it != m_cells.end() && it->first <= last; ++it)
                     f(it->second);
             }
@@ -212,11 +201,11 @@ private:
             c = -1.0;
         return static_cast<int64_t>(std::min(c, kMaxCells + 1));
     }
-    static uint64_t key(int64_t x, int64_t y, int64_t z)
+    // The place of cell (x, y, z) of the grid in x, y, z order.
+    uint64_t key(int64_t x, int64_t y, int64_t z) const
     {
-        const uint64_t m = (uint64_t(1) << 21) - 1;
-        return ((uint64_t(x + 1) & m) << 42) | ((uint64_t(y + 1) & m) << 21) |
-               (uint64_t(z + 1) & m);
+        return (static_cast<uint64_t>(x) * m_size[1] + static_cast<uint64_t>(y)) * m_size[2] +
+               static_cast<uint64_t>(z);
     }
 
     size_t m_count;
@@ -224,6 +213,7 @@ private:
     bool m_ready = false;
     double m_origin[3] = {0.0, 0.0, 0.0};
     double m_cell = 1.0;
+    uint64_t m_size[3] = {0, 0, 0};
     std::vector<std::pair<uint64_t, uint32_t>> m_cells;
     std::vector<uint32_t> m_big;
 };

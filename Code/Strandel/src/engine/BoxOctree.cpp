@@ -1,6 +1,7 @@
 #include "BoxOctree.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace QmdTriMesh {
 
@@ -10,6 +11,28 @@ namespace {
 constexpr bool kHighX[8] = {false, false, true, true, false, false, true, true};
 constexpr bool kHighY[8] = {false, true, true, false, false, true, true, false};
 constexpr bool kHighZ[8] = {true, true, true, true, false, false, false, false};
+
+// The first slot, in slot order, whose interval on every axis holds a box:
+// indexed by which axes' low intervals hold it (bits 0 to 2) and which
+// axes' high intervals do (bits 3 to 5); -1 for none.
+struct FirstSlot {
+    int8_t slot[64];
+    constexpr FirstSlot() : slot()
+    {
+        for (int k = 0; k < 64; ++k) {
+            slot[k] = -1;
+            for (int s = 7; s >= 0; --s) {
+                const bool high[3] = {kHighX[s], kHighY[s], kHighZ[s]};
+                bool all = true;
+                for (int a = 0; a < 3; ++a)
+                    all = all && ((k >> (high[a] ? a + 3 : a)) & 1) != 0;
+                if (all)
+                    slot[k] = static_cast<int8_t>(s);
+            }
+        }
+    }
+};
+constexpr FirstSlot kFirstSlot;
 
 int slotOf(bool hx, bool hy, bool hz)
 {
@@ -171,16 +194,13 @@ BoxOctreeNode* BoxOctree::childFor(const BoxOctreeNode* node, const OctBox& box,
     if (depth >= m_grown) {
         const OctBox& low = node->m_children[4]->box();
         const OctBox& high = node->m_children[2]->box();
-        bool inLow[3], inHigh[3];
+        unsigned held = 0;
         for (int a = 0; a < 3; ++a) {
-            inLow[a] = low.lo[a] <= box.lo[a] && box.hi[a] <= low.hi[a];
-            inHigh[a] = high.lo[a] <= box.lo[a] && box.hi[a] <= high.hi[a];
+            held |= unsigned(low.lo[a] <= box.lo[a] && box.hi[a] <= low.hi[a]) << a;
+            held |= unsigned(high.lo[a] <= box.lo[a] && box.hi[a] <= high.hi[a]) << (a + 3);
         }
-        for (int s = 0; s < 8; ++s)
-            if ((kHighX[s] ? inHigh[0] : inLow[0]) && (kHighY[s] ? inHigh[1] : inLow[1]) &&
-                (kHighZ[s] ? inHigh[2] : inLow[2]))
-                return node->m_children[s].get();
-        return nullptr;
+        const int s = kFirstSlot.slot[held];
+        return s < 0 ? nullptr : node->m_children[s].get();
     }
     for (int s = 0; s < 8; ++s)
         if (node->m_children[s]->box().contains(box))

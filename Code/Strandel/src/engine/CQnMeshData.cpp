@@ -346,6 +346,16 @@ void MeshVertexSet::clear()
     m_sorted = true;
 }
 
+void MeshVertexSet::swap(MeshVertexSet& o) noexcept
+{
+    m_items.swap(o.m_items);
+    std::swap(m_holes, o.m_holes);
+    std::swap(m_sorted, o.m_sorted);
+    std::swap(m_count, o.m_count);
+    std::swap(m_hashed, o.m_hashed);
+    m_table.swap(o.m_table);
+}
+
 void MeshVertexSet::order() const
 {
     if (m_sorted && !m_holes)
@@ -431,6 +441,17 @@ void MeshTriangleSet::clear()
     m_items.shrink_to_fit();
     m_holes = 0;
     m_sorted = true;
+}
+
+void MeshTriangleSet::swap(MeshTriangleSet& o) noexcept
+{
+    m_items.swap(o.m_items);
+    std::swap(m_holes, o.m_holes);
+    std::swap(m_sorted, o.m_sorted);
+    std::swap(m_lastCentre, o.m_lastCentre);
+    // Both sets changed.
+    const uint64_t r = std::max(m_revision, o.m_revision) + 1;
+    m_revision = o.m_revision = r;
 }
 
 void MeshTriangleSet::order() const
@@ -526,6 +547,13 @@ void MeshEdgeSet::clear()
     m_loose.clear();
     m_pool.clear();
     m_count = 0;
+}
+
+void MeshEdgeSet::swap(MeshEdgeSet& o) noexcept
+{
+    m_pool.swap(o.m_pool);
+    m_loose.swap(o.m_loose);
+    std::swap(m_count, o.m_count);
 }
 
 bool VertexLess::operator()(const MeshVertex* a, const MeshVertex* b) const
@@ -1355,6 +1383,110 @@ void CQnMeshData::setShiftedCopy(const CQnMeshData& from, const CGeoPoint3d& shi
                 findFace(made[t->v[0]->slot], made[t->v[1]->slot], made[t->v[2]->slot]));
     }
     requestTriangleIndex();
+}
+
+bool CQnMeshData::takeShifted(CQnMeshData& local, const CGeoPoint3d& shift)
+{
+    if (&local == this || !local.moveBy(shift))
+        return false;
+    clear();
+    m_vertexPool.swap(local.m_vertexPool);
+    m_trianglePool.swap(local.m_trianglePool);
+    m_vertices.swap(local.m_vertices);
+    m_triangles.swap(local.m_triangles);
+    m_edges.swap(local.m_edges);
+    local.clear();
+    recomputeExtents();
+    requestTriangleIndex();
+    return true;
+}
+
+bool CQnMeshData::moveBy(const CGeoPoint3d& shift)
+{
+    auto moved = [&shift](const MeshVertex* v) {
+        return CGeoPoint3d(v->x + shift.x, v->y + shift.y, v->z + shift.z);
+    };
+    // The vertices with triangles in the order of their moved positions.
+    // Adding zero keeps every comparison (only a -0 becomes 0); any other
+    // shift may round two positions onto one, or change their order.
+    std::vector<MeshVertex*> kept;
+    kept.reserve(m_vertices.size());
+    for (MeshVertex* v : m_vertices.ordered())
+        if (!v->triangles.empty())
+            kept.push_back(v);
+    const bool still = shift.x == 0.0 && shift.y == 0.0 && shift.z == 0.0;
+    if (!still) {
+        std::vector<std::pair<CGeoPoint3d, MeshVertex*>> keyed;
+        keyed.reserve(kept.size());
+        for (MeshVertex* v : kept)
+            keyed.emplace_back(moved(v), v);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return pointLess(a.first.x, a.first.y, a.first.z, b.first.x, b.first.y, b.first.z);
+        });
+        for (size_t i = 1; i < keyed.size(); ++i) {
+            const CGeoPoint3d& p = keyed[i - 1].first;
+            const CGeoPoint3d& q = keyed[i].first;
+            if (p.x == q.x && p.y == q.y && p.z == q.z)
+                return false;
+        }
+        for (size_t i = 0; i < keyed.size(); ++i)
+            kept[i] = keyed[i].second;
+    }
+    // What a copy would not carry over goes: vertices and edges without
+    // triangles, marks, indexes.
+    m_triangleIndex.reset();
+    m_triangleIndexDue = false;
+    m_vertexIndex.reset();
+    releaseQueryIndexes();
+    for (MeshVertex* v : m_vertices.m_items)
+        if (v && v->triangles.empty()) {
+            v->slot = UINT32_MAX;
+            m_vertexPool.release(v);
+        }
+    removeFreeEdges();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        MeshVertex* v = kept[i];
+        const CGeoPoint3d p = moved(v);
+        v->x = p.x;
+        v->y = p.y;
+        v->z = p.z;
+        v->index = -1;
+        v->slot = static_cast<uint32_t>(i);
+    }
+    m_vertices.m_items.swap(kept);
+    m_vertices.m_holes = 0;
+    m_vertices.m_sorted = true;
+    m_vertices.m_count = m_vertices.m_items.size();
+    m_vertices.m_table.clear();
+    m_vertices.m_hashed = false;
+    // Each edge's ends as the copy orders them when the edge's first
+    // triangle in triangle order makes it.
+    const double eq = Vask::CGeoContext::gTol.equalPoint();
+    for (MeshEdge* e : m_edges)
+        e->mark = 0;
+    for (MeshTriangle* t : m_triangles) {
+        for (int i = 0; i < 3; ++i) {
+            MeshEdge* e = t->e[i];
+            if (e->mark)
+                continue;
+            e->mark = 1;
+            MeshVertex* p = t->v[i];
+            MeshVertex* q = t->v[(i + 1) % 3];
+            const bool pFirst = tolerantPointLess(p->x, p->y, p->z, q->x, q->y, q->z, eq);
+            e->end0 = pFirst ? p : q;
+            e->end1 = pFirst ? q : p;
+        }
+        t->mark = t->mark2 = -1;
+        t->flag = 0;
+    }
+    for (MeshEdge* e : m_edges)
+        e->mark = 0;
+    // Moved centroids may come in another order.
+    if (!still && !m_triangles.m_items.empty())
+        m_triangles.m_sorted = false;
+    recomputeExtents();
+    requestTriangleIndex();
+    return true;
 }
 
 void CQnMeshData::getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const

@@ -180,6 +180,15 @@ public:
         m_backed = 0;
     }
 
+    // Exchanges the records of two pools (none of them moves).
+    void swap(RecordPool& o) noexcept
+    {
+        m_blocks.swap(o.m_blocks);
+        m_free.swap(o.m_free);
+        std::swap(m_used, o.m_used);
+        std::swap(m_backed, o.m_backed);
+    }
+
     // The records made so far, block by block (released ones among them).
     size_t blockCount() const { return m_blocks.size(); }
     T* blockItems(size_t b) const { return m_blocks[b].items; }
@@ -291,6 +300,12 @@ public:
         m_slots = nullptr;
         m_cap = 0;
         m_count = 0;
+    }
+    void swap(PtrTable& o) noexcept
+    {
+        std::swap(m_slots, o.m_slots);
+        std::swap(m_cap, o.m_cap);
+        std::swap(m_count, o.m_count);
     }
     void reserve(size_t n)
     {
@@ -423,6 +438,7 @@ private:
     void hash();
     void clear();
     void order() const;
+    void swap(MeshVertexSet& o) noexcept;
 
     mutable std::vector<MeshVertex*> m_items; // null where a vertex left
     mutable size_t m_holes = 0;
@@ -472,6 +488,7 @@ private:
     void remove(MeshTriangle* t);
     void clear();
     void order() const;
+    void swap(MeshTriangleSet& o) noexcept;
 
     mutable std::vector<MeshTriangle*> m_items; // null where a triangle left
     mutable size_t m_holes = 0;
@@ -550,6 +567,7 @@ private:
     void loosen(MeshEdge* e);
     void release(MeshEdge* e);
     void clear();
+    void swap(MeshEdgeSet& o) noexcept;
 
     RecordPool<MeshEdge> m_pool;
     PtrTable<MeshEdge, EdgeHash> m_loose;
@@ -663,6 +681,22 @@ public:
     // with its moved corners in their order (any rotation), or null.
     void setShiftedCopy(const CQnMeshData& from, const Vask::CGeoPoint3d& shift,
                         std::vector<MeshTriangle*>* faces = nullptr);
+    // As setShiftedCopy(local, shift) without a copy: local's own records
+    // change hands (their addresses stay, local is left empty) with every
+    // vertex moved by `shift`. The store then holds what the copy would:
+    // the same vertices, triangles with their corners in the same order and
+    // edges with their ends in the same order, vertices and edges without
+    // triangles dropped, marks and vertex indexes cleared. Only the order of
+    // triangles with one centroid, which their records' addresses decide,
+    // may differ. False, with both stores as they were, when two of local's
+    // vertices with triangles would come to one position (the copy would
+    // weld them).
+    bool takeShifted(CQnMeshData& local, const Vask::CGeoPoint3d& shift);
+    // Moves every vertex by `shift` in place, leaving the store as
+    // setShiftedCopy(*this, shift) would make it, as takeShifted does
+    // (records kept; false, nothing changed, where two vertices with
+    // triangles would come to one position).
+    bool moveBy(const Vask::CGeoPoint3d& shift);
     void getTriangles(std::vector<Vask::CGeoTriangle3d>& out) const;
     void getTopology(Vask::CGeoTriangleTopology& out) const;
     // Writes the stored triangles into the mesh with an identity transform;

@@ -51,11 +51,14 @@ double localOrigin(double lo, double hi)
     return 0.0;
 }
 
-// Reloads `store` with the local store's triangles moved back by +o and
-// files each in the list it was sorted into (lists[0 .. 4] in m_lists'
-// order: inside, outside, same, opposite, undetermined); a triangle in no
-// list counts as undetermined.
-void loadClassified(CQnMeshData& store, const CQnMeshData& local, const TriangleList* split,
+// Hands the local store's triangles, moved back by +o, to `store` and files
+// each in the list it was sorted into (lists[0 .. 4] in m_lists' order:
+// inside, outside, same, opposite, undetermined), in the local store's
+// triangle order; a triangle in no list counts as undetermined. The local
+// store's records change hands where no two of its vertices come to one
+// position on the way back; else `store` is loaded with a copy that welds
+// them.
+void loadClassified(CQnMeshData& store, CQnMeshData& local, const TriangleList* split,
                     const CGeoPoint3d& o, TriangleList* lists)
 {
     // The five lists of a split (outside, inside, same, opposite,
@@ -71,19 +74,34 @@ void loadClassified(CQnMeshData& store, const CQnMeshData& local, const Triangle
         for (const MeshTriangle* t : split[l])
             if (t->slot < slots && code[t->slot] == kNone)
                 code[t->slot] = kListOf[l];
-    std::vector<MeshTriangle*> faces;
-    store.setShiftedCopy(local, o, &faces);
-    size_t k = 0;
-    for (const MeshTriangle* t : local.triangles()) {
-        MeshTriangle* f = faces[k++];
-        if (f)
-            lists[code[t->slot] == kNone ? 4 : code[t->slot]].push_back(f);
+    std::vector<MeshTriangle*> faces(local.triangles().begin(), local.triangles().end());
+    std::vector<uint8_t> listOf(faces.size());
+    for (size_t k = 0; k < faces.size(); ++k)
+        listOf[k] = code[faces[k]->slot] == kNone ? 4 : code[faces[k]->slot];
+    std::vector<uint8_t>().swap(code);
+    const bool inPlace = &store == &local;
+    if (!(inPlace ? store.moveBy(o) : store.takeShifted(local, o))) {
+        std::vector<MeshTriangle*> copied;
+        if (inPlace) {
+            // The store welded by way of a copy that it then takes over.
+            CQnMeshData copy;
+            copy.setShiftedCopy(local, o, &copied);
+            store.takeShifted(copy, CGeoPoint3d(0.0, 0.0, 0.0));
+        } else {
+            store.setShiftedCopy(local, o, &copied);
+            local.clear();
+        }
+        faces.swap(copied);
     }
+    for (size_t k = 0; k < faces.size(); ++k)
+        if (faces[k])
+            lists[listOf[k]].push_back(faces[k]);
 }
 
 } // namespace
 
-void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside)
+void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
+                                  Operands operands)
 {
     if (first.triangles().empty() || second.triangles().empty())
         return;
@@ -94,24 +112,35 @@ void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool 
     // The two stores moved to the local origin as they would load from
     // their triangles listed corner by corner (exact points welded).
     const CGeoPoint3d back(-o.x, -o.y, -o.z);
-    CQnMeshData a, b;
-    a.setShiftedCopy(first, back);
-    b.setShiftedCopy(second, back);
+    // Stores the caller gives up are cut in place, moved to the local
+    // origin; else (or where the move would make two vertices one) copies
+    // are cut.
+    const bool givenUp = operands == Operands::GivenUp;
+    CQnMeshData copyA, copyB;
+    auto local = [&](CQnMeshData& store, CQnMeshData& copy) -> CQnMeshData& {
+        if (givenUp && store.moveBy(back))
+            return store;
+        copy.setShiftedCopy(store, back);
+        if (givenUp)
+            store.clear();
+        return copy;
+    };
+    CQnMeshData& a = local(first, copyA);
+    CQnMeshData& b = local(second, copyB);
     TriangleList la[5], lb[5];
     if (!CQnMeshBoolean::splitAndClassifyBoth(a, b, la, lb, assumeOutside))
         return;
     loadClassified(first, a, la, o, m_lists);
-    a.clear();
     loadClassified(second, b, lb, o, m_lists + 5);
     m_ok = true;
 }
 
 CQnSolidBoolean::CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
-                                 Path path)
+                                 Path path, Operands operands)
 {
     if (path == Path::Engine ||
         (path == Path::Settings && Vask::CGeoContext::gTal.algorithmLibrary() == 0)) {
-        cutInEngine(first, second, assumeOutside);
+        cutInEngine(first, second, assumeOutside, operands);
         return;
     }
     CGeoTriangleTopology a, b;
@@ -139,8 +168,15 @@ CQnSolidBoolean::~CQnSolidBoolean()
 bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out,
                                bool reverseSecond) const
 {
+    const Parts made = parts(firstPart, coplanarPart, secondPart, reverseSecond);
+    return made.ok && join(made, out);
+}
+
+CQnSolidBoolean::Parts CQnSolidBoolean::parts(int firstPart, int coplanarPart, int secondPart,
+                                              bool reverseSecond) const
+{
     if (!m_ok)
-        return false;
+        return Parts();
     TriangleList p;
     if (firstPart == 1 || firstPart == 2) {
         const TriangleList& l = m_lists[firstPart == 1 ? kFirstOutside : kFirstInside];
@@ -153,8 +189,14 @@ bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart, 
     const TriangleList& q = m_lists[secondPart == 1   ? kSecondOutside
                                     : secondPart == 2 ? kSecondInside
                                                       : kSecondOpposite];
-    const CGeoTriangleTopology tp = topologyOfTriangles(p, false);
-    const CGeoTriangleTopology tq = topologyOfTriangles(q, reverseSecond);
+    // Each topology made in its place (the type copies, it does not move).
+    return Parts{topologyOfTriangles(p, false), topologyOfTriangles(q, reverseSecond), true};
+}
+
+bool CQnSolidBoolean::join(const Parts& parts, CQnMeshData& out)
+{
+    const CGeoTriangleTopology& tp = parts.first;
+    const CGeoTriangleTopology& tq = parts.second;
     const double radius = Vask::CGeoContext::gTol.equalPoint();
     RefusedList r1, r2;
     if (tp.pointSize() > tq.pointSize()) {

@@ -6,6 +6,7 @@
 
 #include "StrandelExport.h"
 #include "CQnMeshData.h"
+#include "CGeoTriangleTopology.h"
 
 #include "vyplat/CString.h"
 
@@ -41,16 +42,24 @@ public:
         Adapter
     };
 
+    // What becomes of the stores when the cut fails.
+    enum class Operands {
+        Kept,   // they stay as they were
+        GivenUp // the caller drops them then: they may be left in any state
+    };
+
     // Cuts both stores along each other (in the engine, or in the algorithm
     // adapter) and fills the lists with their triangles. Triangles whose
     // position cannot be told go to the undetermined lists; a solid that the
     // other does not cut counts as outside with assumeOutside. When the cut
     // fails (adapter missing, a crossed triangle that cannot be rebuilt, an
-    // empty store), the stores stay as they were, every list is empty and
-    // ok() is false. The stores must outlive the object and stay unedited
-    // while it is used.
+    // empty store), every list is empty, ok() is false and the stores stay
+    // as they were (with Operands::GivenUp they may be left in any state
+    // instead: they are then cut in place, without a copy of each beside
+    // them). The stores must outlive the object and stay unedited while it
+    // is used.
     CQnSolidBoolean(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
-                    Path path = Path::Settings);
+                    Path path = Path::Settings, Operands operands = Operands::Kept);
     CQnSolidBoolean(const CQnSolidBoolean&) = delete;
     CQnSolidBoolean& operator=(const CQnSolidBoolean&) = delete;
     virtual ~CQnSolidBoolean();
@@ -68,9 +77,20 @@ public:
     // not consistently oriented: such a result must not replace a solid.
     bool assemble(int firstPart, int coplanarPart, int secondPart, CQnMeshData& out,
                   bool reverseSecond = false) const;
+    // assemble in two steps, for a caller that lets the cut stores go in
+    // between: the two parts as topologies of their own (ok false when the
+    // cut failed), then `out` loaded with them (false as for assemble).
+    struct Parts {
+        Vask::CGeoTriangleTopology first;
+        Vask::CGeoTriangleTopology second;
+        bool ok = false;
+    };
+    Parts parts(int firstPart, int coplanarPart, int secondPart, bool reverseSecond = false) const;
+    static bool join(const Parts& parts, CQnMeshData& out);
 
 private:
-    void cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside);
+    void cutInEngine(CQnMeshData& first, CQnMeshData& second, bool assumeOutside,
+                     Operands operands);
 
     TriangleList m_lists[kListCount];
     bool m_ok = false;

@@ -106,27 +106,39 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
                   SolidOperation op)
 {
     try {
+        // The operands' crossing-face tests come before the stores are
+        // loaded, so that their scratch and the stores are not held at once.
+        if (a.isSelfIntersection() || b.isSelfIntersection())
+            return false;
         CQnMeshData sa, sb;
         loadStore(sa, a);
         loadStore(sb, b);
-        if (!isClosedOriented(sa) || !isClosedOriented(sb) || a.isSelfIntersection() ||
-            b.isSelfIntersection())
+        if (!isClosedOriented(sa) || !isClosedOriented(sb))
             return false;
+        // The stores are loaded for the cut alone: a failed cut may leave
+        // them empty.
+        constexpr auto kGivenUp = CQnSolidBoolean::Operands::GivenUp;
         CQnMeshData out;
-        bool ok = false;
-        if (op == SolidOperation::Intersection) {
-            const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine);
-            ok = split.assemble(2, 3, 2, out);
-        } else {
-            const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine);
-            ok = op == SolidOperation::Union ? split.assemble(1, 3, 1, out)
-                                             : split.assemble(1, 4, 2, out, true);
+        {
+            const CQnSolidBoolean::Parts parts = [&] {
+                if (op == SolidOperation::Intersection) {
+                    const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine,
+                                                kGivenUp);
+                    return split.parts(2, 3, 2);
+                }
+                const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine, kGivenUp);
+                return op == SolidOperation::Union ? split.parts(1, 3, 1)
+                                                   : split.parts(1, 4, 2, true);
+            }();
+            // The cut operands are done with once the result's parts are
+            // taken out: their room goes back before the result is loaded;
+            // the parts go before it is written into the mesh.
+            sa.clear();
+            sb.clear();
+            if (!parts.ok || !CQnSolidBoolean::join(parts, out))
+                return false;
         }
-        // The cut operands are done with once the result is assembled: their
-        // room goes back before the result is written into the mesh.
-        sa.clear();
-        sb.clear();
-        return ok && out.moveToMesh(a);
+        return out.moveToMesh(a);
     } catch (const std::exception&) {
         return false;
     }
@@ -191,7 +203,8 @@ bool meshCutting(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangul
             return false;
         // A solid that the surface does not reach is sorted by its position;
         // one that another solid does not reach lies outside it.
-        const CQnSolidBoolean split(sa, sb, !isSurfaceMesh(b), CQnSolidBoolean::Path::Engine);
+        const CQnSolidBoolean split(sa, sb, !isSurfaceMesh(b), CQnSolidBoolean::Path::Engine,
+                                    CQnSolidBoolean::Operands::GivenUp);
         CQnMeshData outside, inside;
         if (!split.assemble(1, 4, 2, outside, true) || !split.assemble(2, 3, 2, inside))
             return false;

@@ -25,13 +25,21 @@ const wchar_t* const kSuccessText = L"成功";
 
 CGeoVector3d rawNormal(const CGeoTriangle3d& t) { return crossOf(t.B() - t.A(), t.C() - t.A()); }
 
-// Signed distance of p from the plane of t (0 for a triangle without area).
-double planeDistance(const CGeoTriangle3d& t, const CGeoPoint3d& p)
-{
-    const CGeoVector3d n = rawNormal(t);
-    const double len = lengthOf(n);
-    return len > 0.0 ? n.dotProduct(p - t.A()) / len : 0.0;
-}
+// A face's raw normal and its length, worked out once for every face it is
+// tested against.
+struct FacePlane {
+    explicit FacePlane(const CGeoTriangle3d& t) : a(t.A()), n(rawNormal(t)), len(lengthOf(n)) {}
+
+    // Signed distance of p from the plane (0 for a face without area).
+    double distance(const CGeoPoint3d& p) const
+    {
+        return len > 0.0 ? n.dotProduct(p - a) / len : 0.0;
+    }
+
+    CGeoPoint3d a;
+    CGeoVector3d n;
+    double len;
+};
 
 // Whether direction d at the corner leaves into the open angle between e1
 // and e2 (all in the plane with normal n; e1 to e2 turning about n).
@@ -45,9 +53,10 @@ bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVect
 
 // Whether two faces with the corner ids ia and ib cross improperly: faces
 // sharing nothing meet; faces sharing one corner meet elsewhere; faces
-// sharing an edge fold onto each other; repeated faces always.
-bool facesCross(const CGeoTriangle3d& a, const int ia[3], const CGeoTriangle3d& b, const int ib[3],
-                double tol)
+// sharing an edge fold onto each other; repeated faces always. `plane` is
+// a's.
+bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3],
+                const CGeoTriangle3d& b, const int ib[3], double tol)
 {
     // Distinct corners the faces share: a face with a repeated corner (two
     // corners merged into one point) would otherwise count one corner twice.
@@ -74,10 +83,10 @@ bool facesCross(const CGeoTriangle3d& a, const int ia[3], const CGeoTriangle3d& 
             segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, tol))
             return true;
         // Coplanar faces that overlap at their common corner.
-        if (std::fabs(planeDistance(a, b[(q + 1) % 3])) > tol ||
-            std::fabs(planeDistance(a, b[(q + 2) % 3])) > tol)
+        if (std::fabs(plane.distance(b[(q + 1) % 3])) > tol ||
+            std::fabs(plane.distance(b[(q + 2) % 3])) > tol)
             return false;
-        const CGeoVector3d n = rawNormal(a);
+        const CGeoVector3d& n = plane.n;
         const CGeoPoint3d& v = a[p];
         const CGeoVector3d a1 = a[(p + 1) % 3] - v, a2 = a[(p + 2) % 3] - v;
         CGeoVector3d b1 = b[(q + 1) % 3] - v, b2 = b[(q + 2) % 3] - v;
@@ -96,11 +105,11 @@ bool facesCross(const CGeoTriangle3d& a, const int ia[3], const CGeoTriangle3d& 
     // on the same side of the edge as a's far corner.
     const unsigned fa = 3u - static_cast<unsigned>(pa[0] + pa[1]);
     const unsigned fb = 3u - static_cast<unsigned>(pb[0] + pb[1]);
-    if (std::fabs(planeDistance(a, b[fb])) > tol)
+    if (std::fabs(plane.distance(b[fb])) > tol)
         return false;
     const CGeoPoint3d& s = a[static_cast<unsigned>(pa[0])];
     const CGeoVector3d e = a[static_cast<unsigned>(pa[1])] - s;
-    const CGeoVector3d n = rawNormal(a);
+    const CGeoVector3d& n = plane.n;
     const double sa = crossOf(e, a[fa] - s).dotProduct(n);
     const double sb = crossOf(e, b[fb] - s).dotProduct(n);
     return (sa > 0.0 && sb > 0.0) || (sa < 0.0 && sb < 0.0);
@@ -170,8 +179,9 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
                 box.expandBy(tol, tol, tol);
                 planGrid()->query(box, near);
             }
+            const FacePlane plane(a);
             for (uint32_t j : near)
-                if (j > i && facesCross(a, &id[3 * i], m_faces[j], &id[3 * j], tol))
+                if (j > i && facesCross(a, plane, &id[3 * i], m_faces[j], &id[3 * j], tol))
                     mine.emplace_back(static_cast<uint32_t>(i), j);
         }
     }

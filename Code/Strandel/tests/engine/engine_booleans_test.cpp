@@ -6,6 +6,7 @@
 #include "CQnMeshBoolean.h"
 #include "CQnMeshQuery.h"
 #include "CQnMeshTrans.h"
+#include "CQnSolidBoolean.h"
 #include "GeoMeshEngine.h"
 #include "MeshEngineBridge.h"
 #include "engine_bodies.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
 
 using namespace QmdTriMesh;
@@ -389,6 +391,56 @@ TEST(EngineSolidBoolean, TwoRunsGiveTheSameMeshWhateverTheLoadOrder)
     const auto first = run(false);
     EXPECT_EQ(run(false), first);
     EXPECT_EQ(run(true), first);
+}
+
+// Stores given up to the cut are cut in place, the others in copies moved
+// to a local origin: the parts of every boolean come out the same, point
+// for point and triple for triple, near zero and at survey coordinates,
+// for solids and for a sheet that cuts a solid.
+TEST(EngineSolidBoolean, CutInPlaceOrInCopiesGivesTheSameParts)
+{
+    const struct {
+        const char* name;
+        Body a, b;
+    } cases[] = {
+        {"sphere and box", bodies::icosphere({0, 0, 0}, 1.0, 3),
+         bodies::box(0.2, -0.5, -0.4, 2, 0.5, 0.3)},
+        {"layered boxes", bodies::gridBox({0, 0, 0}, {1, 1, 1}, 6),
+         bodies::gridBox({0.3, 0.3, 0.995}, {1.3, 1.3, 1.995}, 6)},
+        {"boxes on one base plane", bodies::gridBox({0, 0, 0}, {1, 1, 1}, 5),
+         bodies::gridBox({0.4, 0.2, 0}, {1.5, 0.8, 0.6}, 4)},
+        {"sphere inside sphere", bodies::icosphere({0, 0, 0}, 1.0, 2),
+         bodies::icosphere({0.1, 0, 0}, 0.5, 2)},
+        {"disjoint spheres", bodies::icosphere({0, 0, 0}, 1.0, 2),
+         bodies::icosphere({3, 0, 0}, 1.0, 2)},
+        {"a sheet through a sphere", bodies::icosphere({0, 0, 0}, 1.0, 3),
+         bodies::sheet(-2, -2, 2, 2, 0.1, 8)},
+    };
+    // union, intersection (second against first), difference.
+    const int kParts[3][4] = {{1, 3, 1, 0}, {2, 3, 2, 0}, {1, 4, 2, 1}};
+    int filled = 0;
+    for (const auto& c : cases)
+        for (const CGeoPoint3d& s : kShifts)
+            for (int op = 0; op < 3; ++op) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << s.x << " op " << op);
+                auto parts = [&](CQnSolidBoolean::Operands operands) {
+                    Pair p(c.a, c.b, s);
+                    CQnMeshData& first = op == 1 ? p.b : p.a;
+                    CQnMeshData& second = op == 1 ? p.a : p.b;
+                    const CQnSolidBoolean split(first, second, false, CQnSolidBoolean::Path::Engine,
+                                                operands);
+                    const int* k = kParts[op];
+                    const CQnSolidBoolean::Parts made = split.parts(k[0], k[1], k[2], k[3] != 0);
+                    return std::make_tuple(made.ok, made.first.points(), made.first.indexs(),
+                                           made.second.points(), made.second.indexs());
+                };
+                const auto copied = parts(CQnSolidBoolean::Operands::Kept);
+                EXPECT_TRUE(std::get<0>(copied));
+                filled += std::get<2>(copied).empty() ? 0 : 1;
+                EXPECT_EQ(parts(CQnSolidBoolean::Operands::GivenUp), copied);
+            }
+    // Only the intersections of the disjoint spheres are empty.
+    EXPECT_EQ(filled, 34);
 }
 
 TEST(EngineMeshBoolean, TrimAndMergeThroughTheMeshes)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -44,6 +45,26 @@ std::vector<std::tuple<double, double, double>> pointsOf(const CQnMeshData& s)
         for (const MeshVertex* v : t->v)
             out.emplace_back(v->x, v->y, v->z);
     return out;
+}
+
+// Two corners one rounding step apart, which a shift by 1024 makes one
+// point (so two triangles share a vertex once moved).
+bodies::Body closeCorners()
+{
+    bodies::Body close;
+    close.points = {CGeoPoint3d(1, 0, 0),  CGeoPoint3d(3, 0, 0),
+                    CGeoPoint3d(2, 2, 0),  CGeoPoint3d(std::nextafter(1.0, 2.0), 0, 0),
+                    CGeoPoint3d(0, -2, 0), CGeoPoint3d(0, 2, 1)};
+    close.tris = {{0, 1, 2}, {3, 4, 5}};
+    return close;
+}
+
+// A sheet with one face also listed reversed.
+bodies::Body faceAndReverse()
+{
+    bodies::Body twin = bodies::sheet(-2, -2, 2, 2, 0, 6);
+    twin.tris.push_back({twin.tris[7][0], twin.tris[7][2], twin.tris[7][1]});
+    return twin;
 }
 
 } // namespace
@@ -308,8 +329,7 @@ TEST(EngineStoreFlat, LoadingRecordsMatchesLoadingTheirPoints)
     chain.tris.push_back({n2, 9, 10});
     chain.tris.push_back({n2, 10, 6});
     // A face loaded with its reverse.
-    Body twin = bodies::sheet(-2, -2, 2, 2, 0, 6);
-    twin.tris.push_back({twin.tris[7][0], twin.tris[7][2], twin.tris[7][1]});
+    const Body twin = faceAndReverse();
     // A corner that joins vertex U, then a vertex W made later within the
     // radius of that corner (not of U) and before U in vertex order: the
     // corner, met again, joins W. Each special point with two far corners
@@ -377,16 +397,9 @@ TEST(EngineStoreFlat, ShiftedCopiesAndTriplesLoadAsTheirTopologies)
 {
     using bodies::Body;
     const double r = Vask::CGeoContext::gTol.equalPoint();
-    // Two corners one rounding step apart, which a shift by 1024 makes one
-    // point (so two triangles of the source share a vertex in the copy).
-    Body close;
-    close.points = {CGeoPoint3d(1, 0, 0),  CGeoPoint3d(3, 0, 0),
-                    CGeoPoint3d(2, 2, 0),  CGeoPoint3d(std::nextafter(1.0, 2.0), 0, 0),
-                    CGeoPoint3d(0, -2, 0), CGeoPoint3d(0, 2, 1)};
-    close.tris = {{0, 1, 2}, {3, 4, 5}};
+    const Body close = closeCorners();
     // A face and its reverse, and a face met three times along one edge.
-    Body twin = bodies::sheet(-2, -2, 2, 2, 0, 6);
-    twin.tris.push_back({twin.tris[7][0], twin.tris[7][2], twin.tris[7][1]});
+    const Body twin = faceAndReverse();
     Body fin = bodies::sheet(0, 0, 2, 2, 0, 2);
     fin.points.emplace_back(1, 1, 5);
     fin.tris.push_back({fin.tris[0][0], fin.tris[0][1], static_cast<int>(fin.points.size()) - 1});
@@ -446,6 +459,98 @@ TEST(EngineStoreFlat, ShiftedCopiesAndTriplesLoadAsTheirTopologies)
         EXPECT_EQ(pointsOf(byTriples), pointsOf(byTopology));
         EXPECT_EQ(b.size(), a.size());
         EXPECT_EQ(byTriples.edges().size(), byTopology.edges().size());
+    }
+}
+
+// A store handed over with its vertices moved holds what a moved copy of it
+// holds: the same vertices (bit for bit, a -0 moved by 0 becoming 0), each
+// triangle with its corners in the same order, the same edges with their
+// ends in the same order, the same extents; vertices and edges without
+// triangles and the marks do not come along. Where the move would make two
+// vertices one, the hand-over is refused and both stores stay as they were.
+TEST(EngineStoreFlat, HandedOverStoreHoldsItsMovedCopy)
+{
+    using bodies::Body;
+    const double r = Vask::CGeoContext::gTol.equalPoint();
+    auto bits = [](const MeshVertex* v) {
+        std::array<uint64_t, 3> b;
+        std::memcpy(&b[0], &v->x, 8);
+        std::memcpy(&b[1], &v->y, 8);
+        std::memcpy(&b[2], &v->z, 8);
+        return b;
+    };
+    // Corners at -0, which a move by +0 turns into 0.
+    Body signed0 = bodies::sheet(-2, -2, 2, 2, 0, 4);
+    for (CGeoPoint3d& p : signed0.points)
+        p = CGeoPoint3d(p.x == 0 ? -0.0 : p.x, p.y == 0 ? -0.0 : p.y, -0.0);
+    const Body twin = faceAndReverse();
+    const Body close = closeCorners();
+    const struct {
+        const char* name;
+        Body body;
+        CGeoPoint3d shift;
+        bool handedOver;
+    } cases[] = {
+        {"a closed body moved back from its middle", bodies::icosphere(CGeoPoint3d(), 3.0, 3),
+         CGeoPoint3d(5e5, 3.5e6, 80), true},
+        {"corners at -0, not moved", signed0, CGeoPoint3d(0, 0, 0), true},
+        {"a face and its reverse", twin, CGeoPoint3d(0.25, -0.5, 3), true},
+        {"corners that the move makes one", close, CGeoPoint3d(1024, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQnMeshData local;
+        local.setTopology(c.body.topology(), true, 0.0);
+        // What the hand-over leaves behind: a vertex and an edge without
+        // triangles, marks.
+        MeshVertex* loose = local.addVertex(CGeoPoint3d(-9, -9, -9));
+        local.addTriangle(loose, local.addVertex(CGeoPoint3d(-8, -9, -9)),
+                          local.addVertex(CGeoPoint3d(-9, -8, -9)));
+        local.deleteTriangle(
+            *std::find_if(local.triangles().begin(), local.triangles().end(),
+                          [&](const MeshTriangle* t) { return t->v[0] == loose; }));
+        for (MeshTriangle* t : local.triangles())
+            t->mark = t->mark2 = 5;
+        CQnMeshData copy;
+        std::vector<MeshTriangle*> faces;
+        copy.setShiftedCopy(local, c.shift, &faces);
+        const std::vector<MeshTriangle*> records(local.triangles().begin(),
+                                                 local.triangles().end());
+        const auto before = pointsOf(local);
+        CQnMeshData store;
+        store.setTopology(bodies::sheet(0, 0, 1, 1, 0, 2).topology(), true, r);
+        const auto held = pointsOf(store);
+        ASSERT_EQ(store.takeShifted(local, c.shift), c.handedOver);
+        if (!c.handedOver) {
+            EXPECT_EQ(pointsOf(local), before);
+            EXPECT_EQ(pointsOf(store), held);
+            continue;
+        }
+        EXPECT_TRUE(local.triangles().empty() && local.vertices().empty());
+        ASSERT_EQ(store.vertices().size(), copy.vertices().size());
+        for (auto s = store.vertices().begin(), k = copy.vertices().begin();
+             s != store.vertices().end(); ++s, ++k)
+            EXPECT_EQ(bits(*s), bits(*k));
+        ASSERT_EQ(store.triangles().size(), copy.triangles().size());
+        for (size_t k = 0; k < records.size(); ++k) {
+            EXPECT_TRUE(store.triangles().contains(records[k]));
+            EXPECT_EQ(records[k]->mark, -1);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(bits(records[k]->v[i]), bits(faces[k]->v[i])) << k;
+        }
+        ASSERT_EQ(store.edges().size(), copy.edges().size());
+        for (const MeshEdge* e : copy.edges()) {
+            const MeshVertex* a = store.vertices().at(e->end0->point());
+            const MeshVertex* b = store.vertices().at(e->end1->point());
+            ASSERT_TRUE(a && b);
+            const MeshEdge* f = store.findEdge(a, b);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->end0, a);
+        }
+        EXPECT_EQ(
+            std::make_tuple(store.minX, store.minY, store.minZ, store.maxX, store.maxY, store.maxZ),
+            std::make_tuple(copy.minX, copy.minY, copy.minZ, copy.maxX, copy.maxY, copy.maxZ));
+        EXPECT_NE(store.triangleIndex(), nullptr);
     }
 }
 
