@@ -2,6 +2,7 @@
 // self-intersection search; the boolean pre-check; the normals of solids;
 // and the plane surface over a mesh.
 #include "CGeoMeshTrangular3d.h"
+#include "GeoAlgorithmAdapter.h"
 #include "trimesh_fixtures.h"
 
 #include "adapter_required.h"
@@ -206,6 +207,89 @@ TEST(SelfCheck, FollowsTheAdaptersVerdictOnEveryLibrary)
         }
     }
     CGeoContext::gTal = saved;
+}
+
+// Each fault refused by the check that looks for it: the kernel's
+// structural test (weld, directed edges, closedness, finite faces with
+// area) and the adapter's check (its own weld, degenerate faces, an
+// oriented surface, crossing faces, for a solid closed and facing out),
+// each on its own, and the self-check, which runs both side by side: the
+// mesh is valid only when both pass, and a mesh the structural test refuses
+// keeps the status and message it had, as if the adapter had not been
+// asked.
+TEST(SelfCheck, EachCheckRefusesTheFaultsItLooksFor)
+{
+    REQUIRE_ADAPTER();
+    const std::vector<CGeoTriangle3d> box = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 2);
+    auto turned = [](const CGeoTriangle3d& t) { return CGeoTriangle3d(t.A(), t.C(), t.B()); };
+    auto edited = [&](size_t face, const CGeoTriangle3d& to) {
+        std::vector<CGeoTriangle3d> t = box;
+        t[face] = to;
+        return t;
+    };
+    auto with = [&](const CGeoTriangle3d& extra) {
+        std::vector<CGeoTriangle3d> t = box;
+        t.push_back(extra);
+        return t;
+    };
+    std::vector<CGeoTriangle3d> open = box;
+    open.erase(open.begin() + 5);
+    std::vector<CGeoTriangle3d> inward = box;
+    for (CGeoTriangle3d& t : inward)
+        t = turned(t);
+    const CGeoTriangle3d& f = box[7];
+    const double tol = CGeoContext::gTol.equalPoint();
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool structural, adapter;
+        const wchar_t* message; // the adapter's
+    };
+    const Case cases[] = {
+        {"closed box", box, true, true, L"成功"},
+        {"a face with a repeated corner", edited(7, CGeoTriangle3d(f.A(), f.A(), f.C())), false,
+         false, L"退化三角形"},
+        {"a face the weld collapses",
+         with(CGeoTriangle3d(CGeoPoint3d(10, 10, 10), CGeoPoint3d(10 + 0.3 * tol, 10, 10),
+                             CGeoPoint3d(10, 11, 10))),
+         false, false, L"三角网不封闭"},
+        {"a directed edge twice", with(box[4]), false, false, L"三角形方向不一致或非流形边"},
+        {"open", open, false, false, L"三角网不封闭"},
+        {"a face turned", edited(3, turned(box[3])), false, false, L"三角形方向不一致或非流形边"},
+        {"crossing itself", twoBoxes(), true, false, L"三角网自相交"},
+        {"facing inwards", inward, true, false, L"三角网法向未朝外"},
+        {"a corner not a number", edited(7, CGeoTriangle3d(f.A(), CGeoPoint3d(nan, 0, 0), f.C())),
+         false, false, L"无效的三角形列表"},
+    };
+    struct Probe : CGeoMeshTinSolid3d {
+        using CGeoMeshTinSolid3d::structurallySound;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe solid;
+        solid.set(c.tris, false);
+        EXPECT_EQ(solid.structurallySound(), c.structural);
+        {
+            AlgorithmAdapterConnection adapter;
+            adapter.context().owner = &solid;
+            EXPECT_EQ(adapterSelfChecking(adapter.context()), c.adapter);
+            adapter.context().owner = nullptr;
+        }
+        EXPECT_EQ(solid.getLastError(), c.adapter ? eMeshSuccess : eMeshInvalidResult);
+        EXPECT_EQ(solid.getLastErrorMsg().str(), c.message);
+
+        solid.setLastError(eMeshOperationFailed, CString(L"before"));
+        const bool valid = c.structural && c.adapter;
+        EXPECT_EQ(solid.selfChecking(), valid);
+        EXPECT_EQ(solid.isValid(), valid);
+        if (!c.structural) {
+            EXPECT_EQ(solid.getLastError(), eMeshOperationFailed);
+            EXPECT_EQ(solid.getLastErrorMsg().str(), L"before");
+        } else {
+            EXPECT_EQ(solid.getLastErrorMsg().str(), c.message);
+        }
+    }
 }
 
 TEST(SelfIntersection, FacesWithARepeatedCornerCountEachSharedCornerOnce)
