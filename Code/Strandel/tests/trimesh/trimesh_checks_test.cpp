@@ -292,6 +292,64 @@ TEST(SelfCheck, EachCheckRefusesTheFaultsItLooksFor)
     }
 }
 
+// On a mesh large enough for the adapter to search its face boxes in
+// parts side by side, a crossing is found wherever it lies (in the first,
+// a middle or the last run of boxes along x, or on a face whose box spans
+// them all), and none is found where there is none: CGAL's verdict on the
+// same faces.
+TEST(SelfCheck, CrossingsAreFoundWhereverTheyLieInALargeMesh)
+{
+    REQUIRE_ADAPTER();
+    const int n = 224; // 100,352 faces of terrain
+    auto height = [](int i, int j) { return 0.5 * std::sin(0.05 * i) + 0.4 * std::cos(0.07 * j); };
+    std::vector<CGeoTriangle3d> terrain;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const CGeoPoint3d a(i, j, height(i, j)), b(i + 1, j, height(i + 1, j)),
+                c(i + 1, j + 1, height(i + 1, j + 1)), d(i, j + 1, height(i, j + 1));
+            terrain.emplace_back(a, b, c);
+            terrain.emplace_back(a, c, d);
+        }
+    // A small upright face through the terrain at (x, y).
+    auto pierce = [&](double x, double y) {
+        std::vector<CGeoTriangle3d> t = terrain;
+        t.emplace_back(CGeoPoint3d(x + 0.3, y + 0.3, -5), CGeoPoint3d(x + 0.6, y + 0.4, -5),
+                       CGeoPoint3d(x + 0.45, y + 0.35, 5));
+        return t;
+    };
+    // A long face across the whole terrain, above it or dipping through it.
+    auto across = [&](double endHeight) {
+        std::vector<CGeoTriangle3d> t = terrain;
+        t.emplace_back(CGeoPoint3d(0.5, 0.5, 3), CGeoPoint3d(n - 0.5, 0.7, endHeight),
+                       CGeoPoint3d(n / 2.0, 1.5, 3.2));
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool crossing;
+    };
+    const Case cases[] = {
+        {"terrain", terrain, false},
+        {"pierced near the start", pierce(2, 100), true},
+        {"pierced in the middle", pierce(n / 2.0 + 0.1, 7), true},
+        {"pierced near the end", pierce(n - 3, 200), true},
+        {"a long face above", across(3), false},
+        {"a long face dipping through", across(-3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!cgalPairs(c.tris).empty(), c.crossing);
+        CGeoMeshTinSurface3d surface;
+        surface.set(c.tris, false);
+        AlgorithmAdapterConnection adapter;
+        adapter.context().owner = &surface;
+        EXPECT_EQ(adapterSelfChecking(adapter.context()), !c.crossing);
+        adapter.context().owner = nullptr;
+        EXPECT_EQ(surface.getLastErrorMsg().str(), c.crossing ? L"三角网自相交" : L"成功");
+    }
+}
+
 TEST(SelfIntersection, FacesWithARepeatedCornerCountEachSharedCornerOnce)
 {
     // A face, a face with no area along its first edge and a copy of that
