@@ -238,7 +238,8 @@ bool CGeoMeshTrangular3d::selfChecking()
             }
         });
     } catch (const std::system_error&) {
-        // No thread to be had: the test runs first, as the adapter's would.
+        // No thread to be had: the structural test runs first, and the
+        // adapter is asked only when it passes.
         sound = structurallySound();
         if (!sound)
             return false;
