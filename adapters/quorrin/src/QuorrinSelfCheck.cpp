@@ -69,10 +69,11 @@ struct Stopped {};
 
 // Whether two faces of `m` cross, as does_self_intersect answers it, with
 // the search for pairs of face boxes dealt into parts that run side by
-// side. The boxes are ordered by their lowest x and cut into runs of equal
-// count; a part tests the pairs within its run and the pairs of its run
-// with the boxes of later runs that start before its run's boxes end in x,
-// so every pair of boxes that meet is tested by one part exactly.
+// side. The boxes are ordered by their lowest coordinate along the axis
+// their lowest corners spread most on, and cut into runs of equal count; a
+// part tests the pairs within its run and the pairs of its run with the
+// boxes of later runs that start before its run's boxes end along that
+// axis, so every pair of boxes that meet is tested by one part exactly.
 bool crossesItself(const Mesh& m)
 {
     const CheckPoints points{&m};
@@ -94,21 +95,38 @@ bool crossesItself(const Mesh& m)
     if (parts < 2)
         return PMP::does_self_intersect(
             m, CGAL::parameters::vertex_point_map(points).geom_traits(CheckKernel()));
+    int axis = 0;
+    {
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::numeric_limits<double>::infinity();
+            hi[k] = -lo[k];
+        }
+        for (const Box& b : boxes)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], b.min_coord(k));
+                hi[k] = std::max(hi[k], b.min_coord(k));
+            }
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis])
+                axis = k;
+    }
     std::vector<const Box*> order(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i)
         order[i] = &boxes[i];
-    std::sort(order.begin(), order.end(),
-              [](const Box* a, const Box* b) { return a->min_coord(0) < b->min_coord(0); });
+    std::sort(order.begin(), order.end(), [axis](const Box* a, const Box* b) {
+        return a->min_coord(axis) < b->min_coord(axis);
+    });
     std::atomic<bool> found(false);
     std::vector<std::exception_ptr> failed(parts);
     auto search = [&](size_t part) {
         const size_t from = order.size() * part / parts, to = order.size() * (part + 1) / parts;
         double reach = -std::numeric_limits<double>::infinity();
         for (size_t i = from; i < to; ++i)
-            reach = std::max(reach, order[i]->max_coord(0));
+            reach = std::max(reach, order[i]->max_coord(axis));
         const size_t last = static_cast<size_t>(
             std::upper_bound(order.begin() + static_cast<std::ptrdiff_t>(to), order.end(), reach,
-                             [](double x, const Box* b) { return x < b->min_coord(0); }) -
+                             [axis](double x, const Box* b) { return x < b->min_coord(axis); }) -
             order.begin());
         // Each part sorts its own copies of the pointers.
         std::vector<const Box*> own(order.begin() + static_cast<std::ptrdiff_t>(from),

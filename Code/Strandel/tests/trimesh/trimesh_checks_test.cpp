@@ -294,9 +294,9 @@ TEST(SelfCheck, EachCheckRefusesTheFaultsItLooksFor)
 
 // On a mesh large enough for the adapter to search its face boxes in
 // parts side by side, a crossing is found wherever it lies (in the first,
-// a middle or the last run of boxes along x, or on a face whose box spans
-// them all), and none is found where there is none: CGAL's verdict on the
-// same faces.
+// a middle or the last run of boxes, or on a face whose box spans them
+// all; the mesh lying flat or upright), and none is found where there is
+// none: CGAL's verdict on the same faces.
 TEST(SelfCheck, CrossingsAreFoundWhereverTheyLieInALargeMesh)
 {
     REQUIRE_ADAPTER();
@@ -324,6 +324,17 @@ TEST(SelfCheck, CrossingsAreFoundWhereverTheyLieInALargeMesh)
                        CGeoPoint3d(n / 2.0, 1.5, 3.2));
         return t;
     };
+    // The same faces stood upright (x, y, z as z, x, y): the runs then lie
+    // along another axis.
+    auto upright = [](std::vector<CGeoTriangle3d> t) {
+        for (CGeoTriangle3d& f : t) {
+            CGeoPoint3d c[3];
+            for (unsigned k = 0; k < 3; ++k)
+                c[k] = CGeoPoint3d(f[k].z, f[k].x, f[k].y);
+            f = CGeoTriangle3d(c[0], c[1], c[2]);
+        }
+        return t;
+    };
     struct Case {
         const char* name;
         std::vector<CGeoTriangle3d> tris;
@@ -336,6 +347,9 @@ TEST(SelfCheck, CrossingsAreFoundWhereverTheyLieInALargeMesh)
         {"pierced near the end", pierce(n - 3, 200), true},
         {"a long face above", across(3), false},
         {"a long face dipping through", across(-3), true},
+        {"upright, pierced in the middle", upright(pierce(n / 2.0 + 0.1, 7)), true},
+        {"upright, a long face dipping through", upright(across(-3)), true},
+        {"upright, a long face beside", upright(across(3)), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
