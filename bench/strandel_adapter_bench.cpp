@@ -19,10 +19,15 @@
 // triangle soup and must build its mesh from it: the same test on the mesh
 // built from the same soup (equal points joined by a hash) with the
 // adapter's settings ("cgal_checked_soup_s", "ratio_checked_soup") is the
-// floor of the self-check. Every side's result is compared with the
-// others' in every run, and the program fails when they differ.
+// floor of the self-check with CGAL's preconditions on; the same built and
+// tested bare ("cgal_soup_s", "ratio_soup") is its floor now that the
+// adapter's entry tests the preconditions of its CGAL calls once itself and
+// runs them without CGAL's own. The self-check's sides take turns going
+// first. Every side's result is compared with the others' in every run, and
+// the program fails when they differ.
 #include "CGeoMeshTrangular3d.h"
 #include "CgalCheckedPeer.h"
+#include "SoupMesh.h"
 #include "GeoAlgorithmAdapter.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -37,6 +42,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -247,8 +253,9 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     // triangle): the entry must build its mesh from it.
     cgalchecked::FlatMesh soup;
     surface.toArrays(soup.points, soup.triangles, true);
-    double kernelS = 0, cgalS = 0, checkedS = 0, soupS = 0;
-    bool kernelOk = false, cgalCrossing = true, checkedCrossing = true, soupCrossing = true;
+    double kernelS = 0, cgalS = 0, checkedS = 0, soupS = 0, bareSoupS = 0;
+    bool kernelOk = false, cgalCrossing = true, checkedCrossing = true, soupCrossing = true,
+         bareSoupCrossing = true;
     {
         AlgorithmAdapterConnection adapter;
         adapter.context().owner = &surface;
@@ -256,22 +263,39 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
         adapter.context().owner = nullptr;
         PMP::does_self_intersect(m);
     }
+    using Clock = std::chrono::steady_clock;
+    // Each side adds its own time; runInTurns hands them an unused count.
+    const std::vector<std::function<void(int&)>> sides = {
+        [&](int&) {
+            const auto t0 = Clock::now();
+            {
+                AlgorithmAdapterConnection adapter;
+                adapter.context().owner = &surface;
+                kernelOk = adapterSelfChecking(adapter.context());
+                adapter.context().owner = nullptr;
+            }
+            kernelS += seconds(t0, Clock::now());
+        },
+        [&](int&) {
+            const auto t0 = Clock::now();
+            cgalCrossing = PMP::does_self_intersect(m);
+            cgalS += seconds(t0, Clock::now());
+        },
+        [&](int&) { checkedS += cgalchecked::selfIntersects(flat, checkedCrossing); },
+        [&](int&) { soupS += cgalchecked::selfIntersectsSoup(soup, soupCrossing); },
+        [&](int&) {
+            // The soup's floor built bare, as the adapter's entry now tests
+            // the preconditions of its CGAL calls once itself.
+            const auto t0 = Clock::now();
+            const Mesh built = cgalchecked::soupMesh<Mesh>(soup);
+            bareSoupCrossing = PMP::does_self_intersect(built);
+            bareSoupS += seconds(t0, Clock::now());
+        },
+    };
+    int rep = 0, unused = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        {
-            AlgorithmAdapterConnection adapter;
-            adapter.context().owner = &surface;
-            kernelOk = adapterSelfChecking(adapter.context());
-            adapter.context().owner = nullptr;
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        cgalCrossing = PMP::does_self_intersect(m);
-        const auto t2 = std::chrono::steady_clock::now();
-        checkedS += cgalchecked::selfIntersects(flat, checkedCrossing);
-        soupS += cgalchecked::selfIntersectsSoup(soup, soupCrossing);
-        kernelS += seconds(t0, t1);
-        cgalS += seconds(t1, t2);
-        if (cgalCrossing || checkedCrossing || soupCrossing || !kernelOk)
+        vybench::runInTurns(sides, rep++, unused);
+        if (cgalCrossing || checkedCrossing || soupCrossing || bareSoupCrossing || !kernelOk)
             vybench::failLoudly("the self-checks disagree on a terrain that does not cross itself");
     }
     const double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
@@ -282,6 +306,8 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     state.counters["ratio_checked"] = checkedS > 0 ? kernelS / checkedS : 0.0;
     state.counters["cgal_checked_soup_s"] = soupS / it;
     state.counters["ratio_checked_soup"] = soupS > 0 ? kernelS / soupS : 0.0;
+    state.counters["cgal_soup_s"] = bareSoupS / it;
+    state.counters["ratio_soup"] = bareSoupS > 0 ? kernelS / bareSoupS : 0.0;
     state.counters["cgal_load_s"] = cgalLoadS;
     state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
     state.counters["cgal_passes"] = cgalCrossing ? 0.0 : 1.0;

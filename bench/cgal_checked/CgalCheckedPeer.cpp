@@ -1,4 +1,5 @@
 #include "CgalCheckedPeer.h"
+#include "SoupMesh.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -166,30 +167,7 @@ try {
 double selfIntersectsSoup(const FlatMesh& soup, bool& crossing)
 try {
     const auto t = Clock::now();
-    struct Key {
-        double x, y, z;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-    };
-    struct Hash {
-        size_t operator()(const Key& k) const
-        {
-            const std::hash<double> h;
-            return h(k.x) ^ (h(k.y) * 0x9E3779B97F4A7C15ull) ^ (h(k.z) * 0xC2B2AE3D27D4EB4Full);
-        }
-    };
-    Mesh mesh;
-    std::unordered_map<Key, Mesh::Vertex_index, Hash> at;
-    at.reserve(soup.points.size() / 3);
-    std::vector<Mesh::Vertex_index> v(soup.points.size() / 3);
-    for (size_t i = 0; i < v.size(); ++i) {
-        const Key k{soup.points[3 * i], soup.points[3 * i + 1], soup.points[3 * i + 2]};
-        const auto found = at.emplace(k, Mesh::null_vertex());
-        if (found.second)
-            found.first->second = mesh.add_vertex(K::Point_3(k.x, k.y, k.z));
-        v[i] = found.first->second;
-    }
-    for (size_t i = 0; i + 2 < soup.triangles.size(); i += 3)
-        mesh.add_face(v[soup.triangles[i]], v[soup.triangles[i + 1]], v[soup.triangles[i + 2]]);
+    const Mesh mesh = soupMesh<Mesh>(soup);
     crossing = PMP::does_self_intersect(mesh);
     return since(t);
 } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 // check, hole filling with fairing, soup repair, isotropic remeshing,
 // normals, border polylines and simplification by edge collapse.
 #include "Quorrin.h"
+#include "QuorrinSelfCheck.h"
 #include "QuorrinSoup.h"
 
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
@@ -160,14 +161,8 @@ bool Tools_CGAL_SelfChecking(const std::vector<double>* coords, const std::vecto
         std::string why;
         if (!soupToMeshStrict(*coords, *idx, originOf(*coords), m, why))
             return failWith(error, why.c_str());
-        if (PMP::does_self_intersect(m))
-            return failWith(error, "三角网自相交");
-        if (solid && !CGAL::is_closed(m))
-            return failWith(error, "三角网不封闭");
-        // A single shell turned inwards still bounds a volume: its
-        // orientation is tested as well.
-        if (solid && (!PMP::does_bound_a_volume(m) || !PMP::is_outward_oriented(m)))
-            return failWith(error, "三角网法向未朝外");
+        if (const char* fault = checkedMeshFault(m, solid))
+            return failWith(error, fault);
         return true;
     } catch (...) {
         return failWith(error, "三角网检查失败");

@@ -95,6 +95,24 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
         }
 }
 
+// Whether every face at a vertex lies in its one fan (`uses` the faces at
+// each vertex); the mesh is cleared when not.
+bool oneFanEach(Mesh& mesh, const std::vector<uint32_t>& uses)
+{
+    for (Mesh::Vertex_index v : mesh.vertices()) {
+        uint32_t around = 0;
+        if (mesh.halfedge(v) != Mesh::null_halfedge())
+            for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(mesh.halfedge(v), mesh))
+                if (!mesh.is_border(h))
+                    ++around;
+        if (around != uses[v.idx()]) {
+            mesh.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The welded faces added one by one: false (mesh cleared) when a face
 // repeats a corner, an edge runs the same way twice or a vertex joins two
 // separate fans, where the caller takes the slower general route.
@@ -124,19 +142,102 @@ bool addFaces(const std::vector<Point>& points, const std::vector<Face>& faces, 
         ++uses[f[1]];
         ++uses[f[2]];
     }
-    // Every face at a vertex must lie in its one fan.
-    for (Mesh::Vertex_index v : mesh.vertices()) {
-        uint32_t around = 0;
-        if (mesh.halfedge(v) != Mesh::null_halfedge())
-            for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(mesh.halfedge(v), mesh))
-                if (!mesh.is_border(h))
-                    ++around;
-        if (around != uses[v.idx()]) {
+    return oneFanEach(mesh, uses);
+}
+
+// The welded faces linked directly, when every face has three corners,
+// every directed edge occurs once and the faces at each vertex form one
+// fan; false (mesh cleared) otherwise. The mesh has the points and faces in
+// their order, as adding the faces one by one makes it, but each edge's two
+// halfedges are made once, the twin of a face's edge found among the edges
+// filed by their first point, and the border's halfedges are chained
+// around the holes at the end.
+bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces, Mesh& mesh)
+{
+    mesh.clear();
+    const size_t nv = points.size(), nf = faces.size();
+    if (nv >= UINT32_MAX || 3 * nf >= UINT32_MAX)
+        return false;
+    for (const Face& f : faces)
+        if (f[0] == f[1] || f[1] == f[2] || f[0] == f[2])
+            return false;
+    // The face corners, three per face, filed by the point their edge
+    // leaves (the edge of corner k runs from corner k to corner k + 1).
+    std::vector<uint32_t> start(nv + 1, 0);
+    for (const Face& f : faces)
+        for (std::size_t v : f)
+            ++start[v + 1];
+    for (size_t v = 0; v < nv; ++v)
+        start[v + 1] += start[v];
+    std::vector<uint32_t> leaving(3 * nf);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t c = 0; c < 3 * nf; ++c)
+            leaving[fill[faces[c / 3][c % 3]]++] = static_cast<uint32_t>(c);
+    }
+    auto edgeEnd = [&](uint32_t c) { return faces[c / 3][(c + 1) % 3]; };
+    for (size_t v = 0; v < nv; ++v)
+        for (uint32_t i = start[v]; i < start[v + 1]; ++i)
+            for (uint32_t j = i + 1; j < start[v + 1]; ++j)
+                if (edgeEnd(leaving[i]) == edgeEnd(leaving[j]))
+                    return false;
+    mesh.reserve(static_cast<Mesh::size_type>(nv), static_cast<Mesh::size_type>(2 * nf + 3),
+                 static_cast<Mesh::size_type>(nf));
+    for (const Point& p : points)
+        mesh.add_vertex(p);
+    // The halfedge of each corner's edge: the twin's opposite when the twin
+    // has one already, else a new edge.
+    std::vector<Mesh::Halfedge_index> half(3 * nf);
+    for (size_t c = 0; c < 3 * nf; ++c) {
+        const std::size_t a = faces[c / 3][c % 3], b = edgeEnd(static_cast<uint32_t>(c));
+        Mesh::Halfedge_index h;
+        for (uint32_t i = start[b]; i < start[b + 1] && h == Mesh::null_halfedge(); ++i)
+            if (edgeEnd(leaving[i]) == a && half[leaving[i]] != Mesh::null_halfedge())
+                h = mesh.opposite(half[leaving[i]]);
+        if (h == Mesh::null_halfedge())
+            h = mesh.add_edge(Mesh::Vertex_index(static_cast<Mesh::size_type>(a)),
+                              Mesh::Vertex_index(static_cast<Mesh::size_type>(b)));
+        half[c] = h;
+    }
+    for (size_t f = 0; f < nf; ++f) {
+        const Mesh::Face_index fh = mesh.add_face();
+        for (unsigned k = 0; k < 3; ++k) {
+            mesh.set_next(half[3 * f + k], half[3 * f + (k + 1) % 3]);
+            mesh.set_face(half[3 * f + k], fh);
+        }
+        mesh.set_halfedge(fh, half[3 * f]);
+    }
+    // The border: at most one border halfedge may leave a vertex of one
+    // fan; each border halfedge is followed by the one leaving its target.
+    std::vector<Mesh::Halfedge_index> borderFrom(nv);
+    std::vector<Mesh::Halfedge_index> border;
+    for (size_t c = 0; c < 3 * nf; ++c) {
+        const Mesh::Halfedge_index h = mesh.opposite(half[c]);
+        if (!mesh.is_border(h))
+            continue;
+        const std::size_t from = edgeEnd(static_cast<uint32_t>(c));
+        if (borderFrom[from] != Mesh::null_halfedge()) {
             mesh.clear();
             return false;
         }
+        borderFrom[from] = h;
+        border.push_back(h);
     }
-    return true;
+    for (Mesh::Halfedge_index h : border) {
+        const Mesh::Vertex_index to = mesh.target(h);
+        mesh.set_next(h, borderFrom[to.idx()]);
+        // A vertex on the border keeps its incoming border halfedge.
+        mesh.set_halfedge(to, h);
+    }
+    for (size_t c = 0; c < 3 * nf; ++c) {
+        const Mesh::Vertex_index to = mesh.target(half[c]);
+        if (mesh.halfedge(to) == Mesh::null_halfedge())
+            mesh.set_halfedge(to, half[c]);
+    }
+    std::vector<uint32_t> uses(nv);
+    for (size_t v = 0; v < nv; ++v)
+        uses[v] = start[v + 1] - start[v];
+    return oneFanEach(mesh, uses);
 }
 
 bool indicesWithin(const std::vector<uint64_t>& idx, uint64_t n)
@@ -204,7 +305,9 @@ bool soupToMeshStrict(const std::vector<double>& coords, const std::vector<uint6
         why = "无三角形";
         return false;
     }
-    if (addFaces(points, faces, mesh))
+    // The mesh these faces make is the same however it is linked: the
+    // general route below is taken for the soups the direct one refuses.
+    if (linkFaces(points, faces, mesh))
         return true;
     if (!PMP::is_polygon_soup_a_polygon_mesh(faces)) {
         why = "三角形方向不一致或非流形边";

@@ -3,6 +3,7 @@
 #include "MeshAdapterCall.h"
 #include "MeshFaceIndex.h"
 #include "MeshFileIo.h"
+#include "TopologyMerge.h"
 
 #include "GeoCompare.h"
 #include "GeoMeshEngine.h"
@@ -11,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace Vask {
@@ -216,11 +219,46 @@ bool CGeoMeshTrangular3d::selfChecking()
     // The mesh counts as valid only when both the structural test below and
     // the algorithm adapter's check pass: a mesh checked without the adapter
     // stays invalid.
+    //
+    // Both only read the faces, so the structural test runs on a thread of
+    // its own while the adapter checks. A mesh the structural test refuses
+    // keeps the status and message it had, as if the adapter had not been
+    // asked.
     m_valid = false;
-    if (!structurallySound())
+    const _Lib_GeoMesh_Error_Status status = getLastError();
+    const CString message = getLastErrorMsg();
+    bool sound = false;
+    std::thread structural;
+    try {
+        structural = std::thread([this, &sound] {
+            try {
+                sound = structurallySound();
+            } catch (...) {
+                sound = false;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the structural test runs first, and the
+        // adapter is asked only when it passes.
+        sound = structurallySound();
+        if (!sound)
+            return false;
+    }
+    bool ok = false;
+    try {
+        ok =
+            callAdapterOn(*this, [](tagAlgorithmAdapter& ctx) { return adapterSelfChecking(ctx); });
+    } catch (...) {
+        if (structural.joinable())
+            structural.join();
+        throw;
+    }
+    if (structural.joinable())
+        structural.join();
+    if (!sound) {
+        setLastError(status, message);
         return false;
-    const bool ok =
-        callAdapterOn(*this, [](tagAlgorithmAdapter& ctx) { return adapterSelfChecking(ctx); });
+    }
     m_valid = ok;
     return ok;
 }
@@ -229,7 +267,9 @@ namespace {
 
 // Whether no directed edge of the triples occurs twice and, for `closed`,
 // every edge is met by its twin (b, a). The edges are filed by their first
-// point, each point's few sorted apart, so that the test is linear.
+// point; a point's few edges are compared with each other where they lie,
+// and only the lists of points with many edges are sorted, so that the test
+// is linear.
 bool edgesSound(const std::vector<std::array<int32_t, 3>>& tris, size_t points, bool closed)
 {
     std::vector<uint32_t> start(points + 1, 0);
@@ -243,19 +283,32 @@ bool edgesSound(const std::vector<std::array<int32_t, 3>>& tris, size_t points, 
     for (const std::array<int32_t, 3>& t : tris)
         for (unsigned k = 0; k < 3; ++k)
             to[fill[static_cast<size_t>(t[k])]++] = t[(k + 1) % 3];
+    std::vector<uint32_t>().swap(fill);
+    // Lists longer than this are sorted and searched by halves.
+    constexpr uint32_t kShort = 16;
     for (size_t v = 0; v < points; ++v) {
         const auto first = to.begin() + start[v], last = to.begin() + start[v + 1];
-        std::sort(first, last);
-        if (std::adjacent_find(first, last) != last)
-            return false;
+        if (start[v + 1] - start[v] > kShort) {
+            std::sort(first, last);
+            if (std::adjacent_find(first, last) != last)
+                return false;
+            continue;
+        }
+        for (auto a = first; a != last; ++a)
+            if (std::find(a + 1, last, *a) != last)
+                return false;
     }
     if (!closed)
         return true;
     for (size_t v = 0; v < points; ++v)
         for (uint32_t e = start[v]; e < start[v + 1]; ++e) {
             const size_t w = static_cast<size_t>(to[e]);
-            if (!std::binary_search(to.begin() + start[w], to.begin() + start[w + 1],
-                                    static_cast<int32_t>(v)))
+            const auto first = to.begin() + start[w], last = to.begin() + start[w + 1];
+            const int32_t back = static_cast<int32_t>(v);
+            const bool met = start[w + 1] - start[w] > kShort
+                                 ? std::binary_search(first, last, back)
+                                 : std::find(first, last, back) != last;
+            if (!met)
                 return false;
         }
     return true;
@@ -274,8 +327,18 @@ bool CGeoMeshTrangular3d::structurallySound() const
     }
     if (!ok)
         return false;
-    std::vector<CGeoPoint3d> points;
     std::vector<std::array<int32_t, 3>> tris;
+    size_t count = 0;
+    if (exactFaceTriples(m_faces, CGeoContext::gTol.equalPoint(), tris, count)) {
+        // No two corners lie within the weld's reach: the weld joins equal
+        // corners only, and a face it would collapse or drop as a repeat
+        // shows here as a repeated corner or as directed edges met twice.
+        for (const std::array<int32_t, 3>& t : tris)
+            if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+                return false;
+        return edgesSound(tris, count, isSolid());
+    }
+    std::vector<CGeoPoint3d> points;
     if (!mergedFaces(points, tris) || points.size() >= UINT32_MAX)
         return false;
     // Merging may collapse faces: every face must survive it.

@@ -92,16 +92,12 @@ struct SlotTable {
     }
 };
 
-// The merge of CGeoTriangleTopology::DuplicateRemoval over `points` and
-// `nt` triangles, corner(li, t) giving triangle li's point numbers (false
-// for a list that makes no triangle; numbers are checked here). Writes the
-// used merged points in exact lexicographic order, the surviving triangles
-// on them in list order and, when asked, the list each came from and the
-// output point of each input point (-1 unused).
-template <class Points, class Corner>
-void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner corner,
-                    std::vector<CGeoPoint3d>& outPoints, std::vector<std::array<int32_t, 3>>& tris,
-                    std::vector<size_t>* originOut, std::vector<int32_t>* pointTo)
+// Exact duplicates among `points`: each point's number among the distinct
+// points (equal bits, the two zeros as one) into `distinctOf`, and the first
+// original of each distinct point into `distinct`.
+template <class Points>
+void numberDistinct(const Points& points, std::vector<int32_t>& distinctOf,
+                    std::vector<int32_t>& distinct)
 {
     const size_t n = points.size();
     const int64_t sn = static_cast<int64_t>(n);
@@ -132,7 +128,7 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
         for (size_t i = 0; i < n; ++i)
             byPart[fill[static_cast<size_t>(partOf(i))]++] = static_cast<int32_t>(i);
     }
-    std::vector<int32_t> distinctOf(n); // first the number within the part
+    distinctOf.assign(n, 0); // first the number within the part
     std::array<std::vector<int32_t>, kParts> partDistinct;
 #pragma omp parallel for schedule(dynamic, 1) if (parallel::worth(sn))
     for (int k = 0; k < kParts; ++k) {
@@ -154,7 +150,7 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
             distinctOf[i] = slot;
         }
     }
-    std::vector<int32_t> distinct; // first original of each distinct point
+    distinct.clear(); // first original of each distinct point
     std::array<int32_t, kParts> partOffset{};
     for (int k = 0; k < kParts; ++k) {
         partOffset[static_cast<size_t>(k)] = static_cast<int32_t>(distinct.size());
@@ -166,8 +162,47 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
     for (int64_t i = 0; i < sn; ++i)
         distinctOf[static_cast<size_t>(i)] +=
             partOffset[static_cast<size_t>(partOf(static_cast<size_t>(i)))];
-    std::vector<uint64_t>().swap(hashes);
-    std::vector<int32_t>().swap(byPart);
+}
+
+// The cell of `p` on the merge grid of side `side`, and along each axis
+// whether a neighbour below (lo -1) or above (hi 1) may hold a point within
+// a quarter cell of p. False when p lies outside the grid.
+bool mergeWindow(const CGeoPoint3d& p, double side, std::array<int64_t, 3>& cell, int lo[3],
+                 int hi[3])
+{
+    if (!gridCell(p, side, cell))
+        return false;
+    // Cells are four tolerances wide: a neighbour on one side can hold a
+    // point within tolerance only when p lies in the quarter of its cell
+    // next to that side.
+    for (unsigned k = 0; k < 3; ++k) {
+        const double frac = p[k] / side - static_cast<double>(cell[k]);
+        lo[k] = frac < 0.26 ? -1 : 0;
+        hi[k] = frac > 0.74 ? 1 : 0;
+    }
+    return true;
+}
+
+uint64_t cellHash(const std::array<int64_t, 3>& c)
+{
+    return hashWords(static_cast<uint64_t>(c[0]), static_cast<uint64_t>(c[1]),
+                     static_cast<uint64_t>(c[2]));
+}
+
+// The merge of CGeoTriangleTopology::DuplicateRemoval over `points` and
+// `nt` triangles, corner(li, t) giving triangle li's point numbers (false
+// for a list that makes no triangle; numbers are checked here). Writes the
+// used merged points in exact lexicographic order, the surviving triangles
+// on them in list order and, when asked, the list each came from and the
+// output point of each input point (-1 unused).
+template <class Points, class Corner>
+void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner corner,
+                    std::vector<CGeoPoint3d>& outPoints, std::vector<std::array<int32_t, 3>>& tris,
+                    std::vector<size_t>* originOut, std::vector<int32_t>* pointTo)
+{
+    const size_t n = points.size();
+    std::vector<int32_t> distinctOf, distinct;
+    numberDistinct(points, distinctOf, distinct);
 
     // Tolerance merging in exact lexicographic order (distinct points never
     // tie but NaN coordinates, which fall back on their first original): a
@@ -221,10 +256,6 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
     const size_t filledBits = std::max<size_t>(64, tableSize(8 * nd));
     std::vector<uint64_t> filled(useGrid ? filledBits / 64 : 0, 0);
     const uint64_t filledMask = filledBits - 1;
-    auto cellHash = [](const std::array<int64_t, 3>& c) {
-        return hashWords(static_cast<uint64_t>(c[0]), static_cast<uint64_t>(c[1]),
-                         static_cast<uint64_t>(c[2]));
-    };
     auto cellSlot = [&](const std::array<int64_t, 3>& c, uint64_t h) -> int32_t& {
         return cells.find(h, [&](int32_t k) { return cellKeys[static_cast<size_t>(k)] == c; });
     };
@@ -234,17 +265,9 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
         const CGeoPoint3d& p = s.p;
         int32_t found = -1;
         std::array<int64_t, 3> cell{};
-        const bool inGrid = useGrid && gridCell(p, side, cell);
+        int lo[3], hi[3];
+        const bool inGrid = useGrid && mergeWindow(p, side, cell, lo, hi);
         if (inGrid) {
-            // Cells are four tolerances wide: a neighbour on one side can
-            // hold a point within tolerance only when p lies in the quarter
-            // of its cell next to that side.
-            int lo[3], hi[3];
-            for (unsigned k = 0; k < 3; ++k) {
-                const double frac = p[k] / side - static_cast<double>(cell[k]);
-                lo[k] = frac < 0.26 ? -1 : 0;
-                hi[k] = frac > 0.74 ? 1 : 0;
-            }
             for (int dx = lo[0]; dx <= hi[0] && found < 0; ++dx)
                 for (int dy = lo[1]; dy <= hi[1] && found < 0; ++dy)
                     for (int dz = lo[2]; dz <= hi[2] && found < 0; ++dz) {
@@ -398,7 +421,154 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
         originOut->swap(origin);
 }
 
+bool sameCell(const std::array<int64_t, 3>& a, const std::array<int64_t, 3>& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// Whether two distinct points lie within `pointTol` of each other where
+// the tolerance merge of mergeTriangles looks for kept points: in the cells
+// of a point's merge window. When none do, that merge keeps every distinct
+// point, whatever the order it takes them in.
+template <class Points>
+bool anyWithinMergeTolerance(const Points& points, const std::vector<int32_t>& distinct,
+                             double pointTol)
+{
+    if (!(pointTol > 0.0 && std::isfinite(pointTol)))
+        return false;
+    const size_t nd = distinct.size();
+    const int64_t snd = static_cast<int64_t>(nd);
+    const double tol2 = pointTol * pointTol;
+    const double side = 4.0 * pointTol;
+    // Each point's cell, its hash and its window (bit k: look below along
+    // axis k, bit 3 + k: above; bit 6: on the grid).
+    std::vector<std::array<int64_t, 3>> cellOf(nd);
+    std::vector<uint64_t> hashOf(nd);
+    std::vector<uint8_t> window(nd, 0);
+#pragma omp parallel for schedule(static) if (parallel::worth(snd))
+    for (int64_t sd = 0; sd < snd; ++sd) {
+        const size_t d = static_cast<size_t>(sd);
+        int lo[3], hi[3];
+        if (!mergeWindow(points[static_cast<size_t>(distinct[d])], side, cellOf[d], lo, hi))
+            continue;
+        uint8_t w = 64;
+        for (unsigned k = 0; k < 3; ++k)
+            w = static_cast<uint8_t>(w | (lo[k] ? 1u << k : 0u) | (hi[k] ? 8u << k : 0u));
+        window[d] = w;
+        hashOf[d] = cellHash(cellOf[d]);
+    }
+    // The points are dealt into parts by the top bits of their cell's hash,
+    // and each part files its cells in a table of its own, small enough to
+    // stay in cache; a cell's points form a chain. A bit per hash tells the
+    // cells that hold a point, each part's bits in words of their own.
+    constexpr int kPartBits = 5;
+    constexpr int kParts = 1 << kPartBits;
+    std::vector<int32_t> byPart;
+    byPart.reserve(nd);
+    std::array<size_t, kParts + 1> partStart{};
+    {
+        for (size_t d = 0; d < nd; ++d)
+            if (window[d])
+                ++partStart[static_cast<size_t>(hashOf[d] >> (64 - kPartBits)) + 1];
+        for (int k = 0; k < kParts; ++k)
+            partStart[k + 1] += partStart[k];
+        byPart.resize(partStart[kParts]);
+        std::array<size_t, kParts> fill{};
+        std::copy(partStart.begin(), partStart.end() - 1, fill.begin());
+        for (size_t d = 0; d < nd; ++d)
+            if (window[d])
+                byPart[fill[static_cast<size_t>(hashOf[d] >> (64 - kPartBits))]++] =
+                    static_cast<int32_t>(d);
+    }
+    int filledShift = 64;
+    for (size_t bits = 1; bits < std::max<size_t>(64 * kParts, 8 * nd); bits <<= 1)
+        --filledShift;
+    std::vector<uint64_t> filled((size_t(1) << (64 - filledShift)) / 64, 0);
+    auto filledBit = [&](uint64_t h) { return h >> filledShift; };
+    std::vector<int32_t> nextInCell(nd, -1);
+    std::vector<SlotTable> tables(kParts, SlotTable(0));
+    const bool teams = parallel::worth(snd, parallel::kSearchItems);
+#pragma omp parallel for schedule(dynamic, 1) if (teams)
+    for (int k = 0; k < kParts; ++k) {
+        const size_t from = partStart[static_cast<size_t>(k)];
+        const size_t to = partStart[static_cast<size_t>(k) + 1];
+        SlotTable& table = tables[static_cast<size_t>(k)];
+        table = SlotTable(to - from);
+        for (size_t at = from; at < to; ++at) {
+            const size_t d = static_cast<size_t>(byPart[at]);
+            const uint64_t bit = filledBit(hashOf[d]);
+            filled[bit >> 6] |= uint64_t(1) << (bit & 63);
+            int32_t& head = table.find(hashOf[d], [&](int32_t e) {
+                return sameCell(cellOf[static_cast<size_t>(e)], cellOf[d]);
+            });
+            nextInCell[d] = head;
+            head = static_cast<int32_t>(d);
+        }
+    }
+    bool near = false;
+#pragma omp parallel for schedule(static) reduction(|| : near) if (teams)
+    for (int64_t sd = 0; sd < snd; ++sd) {
+        const size_t d = static_cast<size_t>(sd);
+        const uint8_t w = window[d];
+        if (!w || near)
+            continue;
+        const CGeoPoint3d& p = points[static_cast<size_t>(distinct[d])];
+        const std::array<int64_t, 3>& cell = cellOf[d];
+        for (int dx = (w & 1) ? -1 : 0; dx <= ((w & 8) ? 1 : 0) && !near; ++dx)
+            for (int dy = (w & 2) ? -1 : 0; dy <= ((w & 16) ? 1 : 0) && !near; ++dy)
+                for (int dz = (w & 4) ? -1 : 0; dz <= ((w & 32) ? 1 : 0) && !near; ++dz) {
+                    const std::array<int64_t, 3> at{cell[0] + dx, cell[1] + dy, cell[2] + dz};
+                    const uint64_t h = dx == 0 && dy == 0 && dz == 0 ? hashOf[d] : cellHash(at);
+                    const uint64_t bit = filledBit(h);
+                    if (!((filled[bit >> 6] >> (bit & 63)) & 1u))
+                        continue;
+                    SlotTable& table = tables[static_cast<size_t>(h >> (64 - kPartBits))];
+                    const int32_t head = table.find(
+                        h, [&](int32_t e) { return sameCell(cellOf[static_cast<size_t>(e)], at); });
+                    for (int32_t e = head; e >= 0 && !near; e = nextInCell[static_cast<size_t>(e)])
+                        near = static_cast<size_t>(e) != d &&
+                               p.distanceToSqrd(
+                                   points[static_cast<size_t>(distinct[static_cast<size_t>(e)])]) <
+                                   tol2;
+                }
+    }
+    return near;
+}
+
+// Three unshared points per face, as the topology of the faces holds them,
+// read where the faces keep them.
+struct Corners {
+    const std::vector<CGeoTriangleFace>& faces;
+    size_t size() const { return 3 * faces.size(); }
+    const CGeoPoint3d& operator[](size_t i) const
+    {
+        return faces[i / 3][static_cast<unsigned>(i % 3)];
+    }
+};
+
 } // namespace
+
+bool exactFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
+                      std::vector<std::array<int32_t, 3>>& tris, size_t& points)
+{
+    tris.clear();
+    points = 0;
+    if (faces.size() > static_cast<size_t>(INT32_MAX) / 3)
+        return false;
+    const Corners corners{faces};
+    std::vector<int32_t> distinctOf, distinct;
+    numberDistinct(corners, distinctOf, distinct);
+    if (anyWithinMergeTolerance(corners, distinct, pointTol))
+        return false;
+    const int64_t nt = static_cast<int64_t>(faces.size());
+    tris.resize(faces.size());
+#pragma omp parallel for schedule(static) if (parallel::worth(nt))
+    for (int64_t f = 0; f < nt; ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            tris[static_cast<size_t>(f)][k] = distinctOf[static_cast<size_t>(3 * f + k)];
+    points = distinct.size();
+    return true;
+}
 
 bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
                        std::vector<CGeoPoint3d>& points, std::vector<std::array<int32_t, 3>>& tris)
@@ -407,16 +577,6 @@ bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointT
     tris.clear();
     if (faces.size() > static_cast<size_t>(INT32_MAX) / 3)
         return false;
-    // Three unshared points per face, as the topology of the faces holds
-    // them, read where the faces keep them.
-    struct Corners {
-        const std::vector<CGeoTriangleFace>& faces;
-        size_t size() const { return 3 * faces.size(); }
-        const CGeoPoint3d& operator[](size_t i) const
-        {
-            return faces[i / 3][static_cast<unsigned>(i % 3)];
-        }
-    };
     mergeTriangles(
         Corners{faces}, pointTol, faces.size(),
         [](size_t li, std::array<int64_t, 3>& t) {

@@ -18,4 +18,14 @@ STRANDEL_API bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, 
                                     std::vector<CGeoPoint3d>& points,
                                     std::vector<std::array<int32_t, 3>>& tris);
 
+// The corners of `faces` numbered by exact position (equal bits, the two
+// zeros as one), three numbers per face in face order, and the count of
+// numbers, when no two distinct corners lie as close as the merge of
+// mergedFaceTriples at `pointTol` joins them: that merge then keeps every
+// distinct corner, so these triples are its triples before it drops faces,
+// with the points numbered otherwise. False, both outputs empty, when some
+// corners lie that close or for more faces than the record can number.
+STRANDEL_API bool exactFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
+                                   std::vector<std::array<int32_t, 3>>& tris, size_t& points);
+
 } // namespace Vask

@@ -2,6 +2,7 @@
 // self-intersection search; the boolean pre-check; the normals of solids;
 // and the plane surface over a mesh.
 #include "CGeoMeshTrangular3d.h"
+#include "GeoAlgorithmAdapter.h"
 #include "trimesh_fixtures.h"
 
 #include "adapter_required.h"
@@ -206,6 +207,161 @@ TEST(SelfCheck, FollowsTheAdaptersVerdictOnEveryLibrary)
         }
     }
     CGeoContext::gTal = saved;
+}
+
+// Each fault refused by the check that looks for it: the kernel's
+// structural test (weld, directed edges, closedness, finite faces with
+// area) and the adapter's check (its own weld, degenerate faces, an
+// oriented surface, crossing faces, for a solid closed and facing out),
+// each on its own, and the self-check, which runs both side by side: the
+// mesh is valid only when both pass, and a mesh the structural test refuses
+// keeps the status and message it had, as if the adapter had not been
+// asked.
+TEST(SelfCheck, EachCheckRefusesTheFaultsItLooksFor)
+{
+    REQUIRE_ADAPTER();
+    const std::vector<CGeoTriangle3d> box = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 2);
+    auto turned = [](const CGeoTriangle3d& t) { return CGeoTriangle3d(t.A(), t.C(), t.B()); };
+    auto edited = [&](size_t face, const CGeoTriangle3d& to) {
+        std::vector<CGeoTriangle3d> t = box;
+        t[face] = to;
+        return t;
+    };
+    auto with = [&](const CGeoTriangle3d& extra) {
+        std::vector<CGeoTriangle3d> t = box;
+        t.push_back(extra);
+        return t;
+    };
+    std::vector<CGeoTriangle3d> open = box;
+    open.erase(open.begin() + 5);
+    std::vector<CGeoTriangle3d> inward = box;
+    for (CGeoTriangle3d& t : inward)
+        t = turned(t);
+    const CGeoTriangle3d& f = box[7];
+    const double tol = CGeoContext::gTol.equalPoint();
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool structural, adapter;
+        const wchar_t* message; // the adapter's
+    };
+    const Case cases[] = {
+        {"closed box", box, true, true, L"成功"},
+        {"a face with a repeated corner", edited(7, CGeoTriangle3d(f.A(), f.A(), f.C())), false,
+         false, L"退化三角形"},
+        {"a face the weld collapses",
+         with(CGeoTriangle3d(CGeoPoint3d(10, 10, 10), CGeoPoint3d(10 + 0.3 * tol, 10, 10),
+                             CGeoPoint3d(10, 11, 10))),
+         false, false, L"三角网不封闭"},
+        {"a directed edge twice", with(box[4]), false, false, L"三角形方向不一致或非流形边"},
+        {"open", open, false, false, L"三角网不封闭"},
+        {"a face turned", edited(3, turned(box[3])), false, false, L"三角形方向不一致或非流形边"},
+        {"crossing itself", twoBoxes(), true, false, L"三角网自相交"},
+        {"facing inwards", inward, true, false, L"三角网法向未朝外"},
+        {"a corner not a number", edited(7, CGeoTriangle3d(f.A(), CGeoPoint3d(nan, 0, 0), f.C())),
+         false, false, L"无效的三角形列表"},
+    };
+    struct Probe : CGeoMeshTinSolid3d {
+        using CGeoMeshTinSolid3d::structurallySound;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe solid;
+        solid.set(c.tris, false);
+        EXPECT_EQ(solid.structurallySound(), c.structural);
+        {
+            AlgorithmAdapterConnection adapter;
+            adapter.context().owner = &solid;
+            EXPECT_EQ(adapterSelfChecking(adapter.context()), c.adapter);
+            adapter.context().owner = nullptr;
+        }
+        EXPECT_EQ(solid.getLastError(), c.adapter ? eMeshSuccess : eMeshInvalidResult);
+        EXPECT_EQ(solid.getLastErrorMsg().str(), c.message);
+
+        solid.setLastError(eMeshOperationFailed, CString(L"before"));
+        const bool valid = c.structural && c.adapter;
+        EXPECT_EQ(solid.selfChecking(), valid);
+        EXPECT_EQ(solid.isValid(), valid);
+        if (!c.structural) {
+            EXPECT_EQ(solid.getLastError(), eMeshOperationFailed);
+            EXPECT_EQ(solid.getLastErrorMsg().str(), L"before");
+        } else {
+            EXPECT_EQ(solid.getLastErrorMsg().str(), c.message);
+        }
+    }
+}
+
+// On a mesh large enough for the adapter to search its face boxes in
+// parts side by side, a crossing is found wherever it lies (in the first,
+// a middle or the last run of boxes, or on a face whose box spans them
+// all; the mesh lying flat or upright), and none is found where there is
+// none: CGAL's verdict on the same faces.
+TEST(SelfCheck, CrossingsAreFoundWhereverTheyLieInALargeMesh)
+{
+    REQUIRE_ADAPTER();
+    const int n = 224; // 100,352 faces of terrain
+    auto height = [](int i, int j) { return 0.5 * std::sin(0.05 * i) + 0.4 * std::cos(0.07 * j); };
+    std::vector<CGeoTriangle3d> terrain;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const CGeoPoint3d a(i, j, height(i, j)), b(i + 1, j, height(i + 1, j)),
+                c(i + 1, j + 1, height(i + 1, j + 1)), d(i, j + 1, height(i, j + 1));
+            terrain.emplace_back(a, b, c);
+            terrain.emplace_back(a, c, d);
+        }
+    // A small upright face through the terrain at (x, y).
+    auto pierce = [&](double x, double y) {
+        std::vector<CGeoTriangle3d> t = terrain;
+        t.emplace_back(CGeoPoint3d(x + 0.3, y + 0.3, -5), CGeoPoint3d(x + 0.6, y + 0.4, -5),
+                       CGeoPoint3d(x + 0.45, y + 0.35, 5));
+        return t;
+    };
+    // A long face across the whole terrain, above it or dipping through it.
+    auto across = [&](double endHeight) {
+        std::vector<CGeoTriangle3d> t = terrain;
+        t.emplace_back(CGeoPoint3d(0.5, 0.5, 3), CGeoPoint3d(n - 0.5, 0.7, endHeight),
+                       CGeoPoint3d(n / 2.0, 1.5, 3.2));
+        return t;
+    };
+    // The same faces stood upright (x, y, z as z, x, y): the runs then lie
+    // along another axis.
+    auto upright = [](std::vector<CGeoTriangle3d> t) {
+        for (CGeoTriangle3d& f : t) {
+            CGeoPoint3d c[3];
+            for (unsigned k = 0; k < 3; ++k)
+                c[k] = CGeoPoint3d(f[k].z, f[k].x, f[k].y);
+            f = CGeoTriangle3d(c[0], c[1], c[2]);
+        }
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool crossing;
+    };
+    const Case cases[] = {
+        {"terrain", terrain, false},
+        {"pierced near the start", pierce(2, 100), true},
+        {"pierced in the middle", pierce(n / 2.0 + 0.1, 7), true},
+        {"pierced near the end", pierce(n - 3, 200), true},
+        {"a long face above", across(3), false},
+        {"a long face dipping through", across(-3), true},
+        {"upright, pierced in the middle", upright(pierce(n / 2.0 + 0.1, 7)), true},
+        {"upright, a long face dipping through", upright(across(-3)), true},
+        {"upright, a long face beside", upright(across(3)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!cgalPairs(c.tris).empty(), c.crossing);
+        CGeoMeshTinSurface3d surface;
+        surface.set(c.tris, false);
+        AlgorithmAdapterConnection adapter;
+        adapter.context().owner = &surface;
+        EXPECT_EQ(adapterSelfChecking(adapter.context()), !c.crossing);
+        adapter.context().owner = nullptr;
+        EXPECT_EQ(surface.getLastErrorMsg().str(), c.crossing ? L"三角网自相交" : L"成功");
+    }
 }
 
 TEST(SelfIntersection, FacesWithARepeatedCornerCountEachSharedCornerOnce)

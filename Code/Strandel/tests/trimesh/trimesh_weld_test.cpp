@@ -3,6 +3,7 @@
 // by readers on several threads at once.
 #include "CGeoMeshTrangular3d.h"
 #include "FaceContact.h"
+#include "TopologyMerge.h"
 #include "trimesh_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,78 @@ TEST(StructuralCheck, EdgesAndWeldDecideBeforeTheAdapter)
             EXPECT_FALSE(solid.selfChecking());
             EXPECT_FALSE(solid.isValid());
         }
+    }
+}
+
+// The exact numbering of corners answers only where no two distinct
+// corners lie within the weld's tolerance (the tolerance weld would then
+// join only equal corners), whatever the cells of its grid the corners fall
+// in: corners in pairs a little nearer and a little farther than the
+// tolerance, across cell borders and inside cells, against a search
+// through all pairs.
+TEST(CornerWeld, ExactNumbersOnlyWhereNoCornersLieWithinTheTolerance)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    const double cell = 4.0 * tol; // the tolerance weld's grid
+    unsigned seed = 777u;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const CGeoPoint3d origin =
+            round % 2 ? CGeoPoint3d(500000.0, 3000000.0, 100.0) : CGeoPoint3d(0.0, 0.0, 0.0);
+        // Corners a few cells apart, some on a cell's border; in some rounds
+        // a second corner beside one of them, just within or just beyond
+        // the tolerance along a random direction.
+        std::vector<CGeoPoint3d> corners;
+        for (int i = 0; i < 30; ++i) {
+            CGeoPoint3d p(origin.x + cell * (3 * i + (i % 3 ? next() : 0.0)),
+                          origin.y + cell * (2 * (i % 5) + next()), origin.z + cell * next());
+            corners.push_back(p);
+        }
+        if (round % 3 != 2) {
+            const double gap = tol * (round % 3 ? 0.999 : 1.001);
+            const double a = 6.283185307179586 * next(), b = 3.141592653589793 * (next() - 0.5);
+            const CGeoPoint3d& p = corners[static_cast<size_t>(round % 30)];
+            corners.emplace_back(p.x + gap * std::cos(a) * std::cos(b),
+                                 p.y + gap * std::sin(a) * std::cos(b), p.z + gap * std::sin(b));
+        }
+        // Faces over the corners (by three, wrapping), each corner used
+        // by more than one face, some corners repeated exactly.
+        std::vector<CGeoTriangleFace> faces;
+        const size_t n = corners.size();
+        for (size_t i = 0; i < n; ++i)
+            faces.emplace_back(corners[i], corners[(i + 1) % n], corners[(i + 7) % n]);
+        bool near = false;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                near = near || (corners[i].distanceToSqrd(corners[j]) < tol * tol &&
+                                !(corners[i].x == corners[j].x && corners[i].y == corners[j].y &&
+                                  corners[i].z == corners[j].z));
+        std::vector<std::array<int32_t, 3>> tris;
+        size_t count = 0;
+        ASSERT_EQ(exactFaceTriples(faces, tol, tris, count), !near);
+        if (near) {
+            EXPECT_TRUE(tris.empty());
+            continue;
+        }
+        // Equal numbers for equal corners only, and as many numbers as
+        // distinct corners; the tolerance weld keeps every corner too.
+        ASSERT_EQ(tris.size(), faces.size());
+        for (size_t a = 0; a < 3 * faces.size(); ++a)
+            for (size_t b = 0; b < 3 * faces.size(); ++b) {
+                const CGeoPoint3d& p = faces[a / 3][static_cast<unsigned>(a % 3)];
+                const CGeoPoint3d& q = faces[b / 3][static_cast<unsigned>(b % 3)];
+                EXPECT_EQ(tris[a / 3][a % 3] == tris[b / 3][b % 3],
+                          p.x == q.x && p.y == q.y && p.z == q.z);
+            }
+        std::vector<CGeoPoint3d> merged;
+        std::vector<std::array<int32_t, 3>> mergedTris;
+        ASSERT_TRUE(mergedFaceTriples(faces, tol, merged, mergedTris));
+        EXPECT_EQ(merged.size(), count);
+        EXPECT_EQ(merged.size(), n);
     }
 }
 

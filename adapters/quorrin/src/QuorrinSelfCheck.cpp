@@ -1,0 +1,194 @@
+// The self-check's tests on a mesh whose preconditions the entry has met
+// and tested once: a valid triangle mesh (built face by face, or from a
+// soup tested to be a polygon mesh), no face with a repeated or collinear
+// corner, and closed before its volume and facing are asked.
+//
+// CGAL repeats such tests inside its calls, the degenerate-face tests on
+// both faces of every pair tested for crossing; in this file they are off.
+// The calls run on a kernel type of their own, reading the mesh's points
+// through a map, so that none of their code is shared with the other
+// entries, which keep CGAL's preconditions on. This file must come last
+// among the library's sources: code it still shares with them (templates
+// that do not depend on the kernel) is then taken from their files.
+#define CGAL_NO_PRECONDITIONS
+
+#include "QuorrinSelfCheck.h"
+
+#include <CGAL/Filtered_kernel.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/boost/graph/helpers.h>
+#include <CGAL/box_intersection_d.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace quorrin {
+
+namespace {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// The same kernel as the adapter's, as a type of its own.
+class CheckKernel
+    : public CGAL::Filtered_kernel_adaptor<
+          CGAL::Type_equality_wrapper<CGAL::Simple_cartesian<double>::Base<CheckKernel>::Type,
+                                      CheckKernel>,
+          true> {};
+
+// The mesh's points as points of the check kernel.
+struct CheckPoints {
+    using key_type = Mesh::Vertex_index;
+    using value_type = CheckKernel::Point_3;
+    using reference = value_type;
+    using category = boost::readable_property_map_tag;
+
+    const Mesh* mesh = nullptr;
+
+    friend value_type get(const CheckPoints& map, key_type v)
+    {
+        const Point& p = map.mesh->point(v);
+        return value_type(p.x(), p.y(), p.z());
+    }
+};
+
+using Box =
+    CGAL::Box_intersection_d::Box_with_info_d<double, 3, Mesh::Face_index,
+                                              CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
+
+// Raised in a part's search: a pair of faces crosses, or another part
+// found one.
+struct Crossing {};
+struct Stopped {};
+
+// Whether two faces of `m` cross, as does_self_intersect answers it, with
+// the search for pairs of face boxes dealt into parts that run side by
+// side. The boxes are ordered by their lowest coordinate along the axis
+// their lowest corners spread most on, and cut into runs of equal count; a
+// part tests the pairs within its run and the pairs of its run with the
+// boxes of later runs that start before its run's boxes end along that
+// axis, so every pair of boxes that meet is tested by one part exactly.
+bool crossesItself(const Mesh& m)
+{
+    const CheckPoints points{&m};
+    const CheckKernel gt;
+    std::vector<Box> boxes;
+    boxes.reserve(m.number_of_faces());
+    for (Mesh::Face_index f : m.faces()) {
+        const Mesh::Halfedge_index h = m.halfedge(f);
+        const CheckKernel::Point_3 p = get(points, m.target(h)),
+                                   q = get(points, m.target(m.next(h))),
+                                   r = get(points, m.target(m.prev(h)));
+        if (gt.collinear_3_object()(p, q, r))
+            return true;
+        boxes.push_back(Box(p.bbox() + q.bbox() + r.bbox(), f));
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min<size_t>({cores, 8, boxes.size() / 20000});
+    const std::ptrdiff_t cutoff = 2000; // as does_self_intersect's
+    if (parts < 2)
+        return PMP::does_self_intersect(
+            m, CGAL::parameters::vertex_point_map(points).geom_traits(CheckKernel()));
+    int axis = 0;
+    {
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::numeric_limits<double>::infinity();
+            hi[k] = -lo[k];
+        }
+        for (const Box& b : boxes)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], b.min_coord(k));
+                hi[k] = std::max(hi[k], b.min_coord(k));
+            }
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis])
+                axis = k;
+    }
+    std::vector<const Box*> order(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        order[i] = &boxes[i];
+    std::sort(order.begin(), order.end(), [axis](const Box* a, const Box* b) {
+        return a->min_coord(axis) < b->min_coord(axis);
+    });
+    std::atomic<bool> found(false);
+    std::vector<std::exception_ptr> failed(parts);
+    auto search = [&](size_t part) {
+        const size_t from = order.size() * part / parts, to = order.size() * (part + 1) / parts;
+        double reach = -std::numeric_limits<double>::infinity();
+        for (size_t i = from; i < to; ++i)
+            reach = std::max(reach, order[i]->max_coord(axis));
+        const size_t last = static_cast<size_t>(
+            std::upper_bound(order.begin() + static_cast<std::ptrdiff_t>(to), order.end(), reach,
+                             [axis](double x, const Box* b) { return x < b->min_coord(axis); }) -
+            order.begin());
+        // Each part sorts its own copies of the pointers.
+        std::vector<const Box*> own(order.begin() + static_cast<std::ptrdiff_t>(from),
+                                    order.begin() + static_cast<std::ptrdiff_t>(to));
+        std::vector<const Box*> later(order.begin() + static_cast<std::ptrdiff_t>(to),
+                                      order.begin() + static_cast<std::ptrdiff_t>(last));
+        const auto segment = gt.construct_segment_3_object();
+        const auto triangle = gt.construct_triangle_3_object();
+        const auto meet = gt.do_intersect_3_object();
+        auto test = [&](const Box* b, const Box* c) {
+            if (found.load(std::memory_order_relaxed))
+                throw Stopped();
+            if (PMP::internal::do_faces_intersect<CheckKernel>(m.halfedge(b->info()),
+                                                               m.halfedge(c->info()), m, points,
+                                                               segment, triangle, meet))
+                throw Crossing();
+        };
+        try {
+            CGAL::box_self_intersection_d<CGAL::Sequential_tag>(own.begin(), own.end(), test,
+                                                                cutoff);
+            if (!later.empty())
+                CGAL::box_intersection_d<CGAL::Sequential_tag>(
+                    own.begin(), own.end(), later.begin(), later.end(), test, cutoff);
+        } catch (const Crossing&) {
+            found = true;
+        } catch (const Stopped&) {
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (size_t part = 1; part < parts; ++part)
+            threads.emplace_back(search, part);
+    } catch (const std::system_error&) {
+        // Fewer threads to be had: this thread searches the parts left.
+    }
+    for (size_t part = threads.size() + 1; part < parts; ++part)
+        search(part);
+    search(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    return found;
+}
+
+} // namespace
+
+const char* checkedMeshFault(const Mesh& m, bool solid)
+{
+    const auto np = CGAL::parameters::vertex_point_map(CheckPoints{&m}).geom_traits(CheckKernel());
+    if (crossesItself(m))
+        return "三角网自相交";
+    if (solid && !CGAL::is_closed(m))
+        return "三角网不封闭";
+    // A single shell turned inwards still bounds a volume: its orientation
+    // is tested as well.
+    if (solid && (!PMP::does_bound_a_volume(m, np) || !PMP::is_outward_oriented(m, np)))
+        return "三角网法向未朝外";
+    return nullptr;
+}
+
+} // namespace quorrin
