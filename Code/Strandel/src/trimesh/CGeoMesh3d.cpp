@@ -11,6 +11,7 @@
 #include <iterator>
 #include <array>
 #include <cmath>
+#include <omp.h>
 
 namespace Vask {
 
@@ -148,6 +149,29 @@ void fillOctree(CGeoOctree& tree, const std::vector<CGeoTriangleFace>& faces,
         tree.insert(&f, faceBox(f));
 }
 
+// The box of the faces' corners. Large lists are taken a part per thread
+// and the parts' boxes joined in thread order (= face order under a static
+// schedule): of equal values (0 and -0) the first met stays, as in one pass.
+CGeoExtents3d facesBox(const std::vector<CGeoTriangleFace>& faces)
+{
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(faces.size());
+    std::vector<CGeoExtents3d> parts;
+#pragma omp parallel if (parallel::worth(n))
+    {
+#pragma omp single
+        parts.resize(static_cast<size_t>(omp_get_num_threads()));
+        CGeoExtents3d& box = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            for (unsigned k = 0; k < 3; ++k)
+                box.addPoint(faces[static_cast<size_t>(i)][k]);
+    }
+    CGeoExtents3d all;
+    for (const CGeoExtents3d& box : parts)
+        all.addExt(box);
+    return all;
+}
+
 } // namespace
 
 void CGeoMesh3d::updateOctree()
@@ -156,10 +180,7 @@ void CGeoMesh3d::updateOctree()
     // Most meshes are made, handed on and dropped without a query by box:
     // the tree is left to the first query.
     std::atomic_store(&m_octree, std::shared_ptr<CGeoOctree>());
-    m_extents = CGeoExtents3d();
-    for (const CGeoTriangleFace& f : m_faces)
-        for (unsigned k = 0; k < 3; ++k)
-            m_extents.addPoint(f[k]);
+    m_extents = facesBox(m_faces);
     // With no faces there is nothing to point at: no tree is left to name
     // freed ones.
     m_octreeFaces = m_faces.size();
