@@ -3,15 +3,18 @@
 #include "GeoCuts.h"
 #include "GeoCutsImpl.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <pugixml.hpp>
 
 #include "CGeoContext.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangle3d.h"
+#include "GeoBackedVector.h"
 #include "LoadHost.h"
 #include "QnGeMatrix.h"
 #include "VyDbDatabase.h"
@@ -31,14 +34,20 @@ bool isIdentity(const QnGeMatrix& m) { return m == QnGeMatrix::kIdentity; }
 
 // The entity's triangles as kernel faces, each corner moved by the matrix
 // (left out when it is the identity). Triangles naming a missing vertex are
-// passed over.
+// passed over. The faces are made in a parallel loop, each iteration
+// writing only its own face; the ones passed over are taken out afterwards,
+// the others keeping their order.
 std::vector<Vask::CGeoTriangleFace> facesOf(VySpTriMesh* entity, const QnGeMatrix& matrix)
 {
-    std::vector<Vask::CGeoTriangleFace> faces;
     const bool move = !isIdentity(matrix);
     const auto& triangles = entity->FaceIndexArray();
-    faces.reserve(static_cast<size_t>(triangles.length()));
-    for (int i = 0; i < triangles.length(); ++i) {
+    const int n = triangles.length();
+    std::vector<Vask::CGeoTriangleFace> faces;
+    Vask::backed::resize(faces, static_cast<size_t>(std::max(n, 0)));
+    std::vector<unsigned char> made(faces.size(), 0);
+    Vask::CGeoTriangleFace* out = faces.data();
+#pragma omp parallel for schedule(static) if (n >= 16384)
+    for (int i = 0; i < n; ++i) {
         const tagGeIndex3* t = triangles[i];
         if (!t)
             continue;
@@ -53,32 +62,68 @@ std::vector<Vask::CGeoTriangleFace> facesOf(VySpTriMesh* entity, const QnGeMatri
                 q.transformBy(matrix);
             c[k] = Vask::CGeoPoint3d(q.x, q.y, q.z);
         }
-        faces.emplace_back(Vask::CGeoTriangle3d(c[0], c[1], c[2]));
+        out[i] = Vask::CGeoTriangle3d(c[0], c[1], c[2]);
+        made[static_cast<size_t>(i)] = 1;
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (made[i]) {
+            if (kept != i)
+                faces[kept] = faces[i];
+            ++kept;
+        }
+    faces.resize(kept);
     return faces;
 }
 
-// Fills the entity from the mesh, each point moved by the matrix.
-void fillEntity(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity,
-                const QnGeMatrix& matrix)
-{
-    // The merged corners and one index triple per face, as the mesh's
-    // topology holds them.
+// A mesh's merged corners and one index triple per face, as its topology
+// holds them.
+struct MergedMesh {
     std::vector<Vask::CGeoPoint3d> points;
     std::vector<std::array<int32_t, 3>> triples;
-    mesh.mergedFaces(points, triples);
+};
+
+MergedMesh mergedOf(const Vask::CGeoMeshTrangular3d& mesh)
+{
+    MergedMesh merged;
+    mesh.mergedFaces(merged.points, merged.triples);
+    return merged;
+}
+
+// The merged meshes of several meshes at once, each on its own thread (the
+// merge of one mesh runs on one); a mesh not valid is left empty.
+template <class Mesh, size_t N> void mergeAtOnce(const Mesh (&meshes)[N], MergedMesh (&merged)[N])
+{
+    std::exception_ptr failed[N];
+#pragma omp parallel for schedule(static) num_threads(N)
+    for (int i = 0; i < static_cast<int>(N); ++i) {
+        try {
+            if (meshes[i].isValid())
+                merged[i] = mergedOf(meshes[i]);
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+// Fills the entity from the merged mesh, each point moved by the matrix.
+void fillEntity(const MergedMesh& mesh, VySpTriMesh* entity, const QnGeMatrix& matrix)
+{
     const bool move = !isIdentity(matrix);
     WqArray<QnGePoint> vertices;
-    vertices.setPhysicalLength(static_cast<int>(points.size()));
-    for (const Vask::CGeoPoint3d& p : points) {
+    vertices.setPhysicalLength(static_cast<int>(mesh.points.size()));
+    for (const Vask::CGeoPoint3d& p : mesh.points) {
         QnGePoint q(p.x, p.y, p.z);
         if (move)
             q.transformBy(matrix);
         vertices.append(q);
     }
     WqArray<int> indices;
-    indices.setPhysicalLength(static_cast<int>(3 * triples.size()));
-    for (const std::array<int32_t, 3>& t : triples)
+    indices.setPhysicalLength(static_cast<int>(3 * mesh.triples.size()));
+    for (const std::array<int32_t, 3>& t : mesh.triples)
         for (int32_t k : t)
             indices.append(k);
     entity->PointArray(vertices);
@@ -113,7 +158,7 @@ private:
 // and properties under a new GUID, on the layer. Null when the database
 // refuses it.
 DbObjectId makePiece(LoadHost& host, VySpTriMesh* source, const QnGeMatrix& placed,
-                     const Vask::CGeoMeshTrangular3d& world, const DbObjectId& layer)
+                     const MergedMesh& world, const DbObjectId& layer)
 {
     VyDbDatabase* db = WorkingDatabase();
     if (!db)
@@ -289,7 +334,7 @@ QnGeMatrix BodyPlacement(const VySpTriMesh* body) { return placement(body); }
 void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity)
 {
     if (entity)
-        fillEntity(mesh, entity, QnGeMatrix::kIdentity);
+        fillEntity(mergedOf(mesh), entity, QnGeMatrix::kIdentity);
 }
 
 bool AreCutSolidsValid(const std::vector<DbObjectId>& bodies)
@@ -318,11 +363,14 @@ CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies
                     Vask::CGeoMeshTinSolid3d sides[2];
                     if (!solid.cutting(plane, sides[0], sides[1], true))
                         return false;
+                    MergedMesh merged[2];
+                    mergeAtOnce(sides, merged);
                     bool any = false;
                     for (int s = 0; s < 2; ++s) {
                         if (!sides[s].isValid())
                             continue;
-                        const DbObjectId piece = makePiece(host, body, placed, sides[s], layers[s]);
+                        const DbObjectId piece =
+                            makePiece(host, body, placed, merged[s], layers[s]);
                         if (piece.isNull())
                             continue;
                         result.pieces.push_back(piece);
@@ -383,7 +431,8 @@ CutResult CutModelsByGrid(LoadHost& host, const std::vector<DbObjectId>& bodies,
                             Vask::CGeoMeshTinSurface3d face;
                             if (!line.isClosed() || !sectionFace(line, face))
                                 continue;
-                            const DbObjectId piece = makePiece(host, body, placed, face, layer);
+                            const DbObjectId piece =
+                                makePiece(host, body, placed, mergedOf(face), layer);
                             if (piece.isNull())
                                 continue;
                             result.pieces.push_back(piece);

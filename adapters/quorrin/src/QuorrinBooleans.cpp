@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 
 namespace {
 
@@ -257,8 +258,16 @@ bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector
             keepBelow(below, cut, solid);
             keepBelow(above, cut.opposite(), solid);
         }
-        meshToSoup(above, o, *coordsAbove, *idxAbove);
-        meshToSoup(below, o, *coordsBelow, *idxBelow);
+        // Two large sides go out at once, the second on a thread of its own.
+        if (above.number_of_faces() >= 20000 && below.number_of_faces() >= 20000) {
+            std::future<void> second = std::async(
+                std::launch::async, [&] { meshToSoup(below, o, *coordsBelow, *idxBelow); });
+            meshToSoup(above, o, *coordsAbove, *idxAbove);
+            second.get();
+        } else {
+            meshToSoup(above, o, *coordsAbove, *idxAbove);
+            meshToSoup(below, o, *coordsBelow, *idxBelow);
+        }
         const auto verdict = [](const Mesh& m) {
             return m.is_empty() ? Status(false, "平面一侧无三角形") : Status(true, "成功");
         };

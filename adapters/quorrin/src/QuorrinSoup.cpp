@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
 
 namespace quorrin {
 
@@ -367,6 +368,18 @@ const char* twoMeshes(const std::vector<double>* coordsA, const std::vector<uint
     if (coordsA->empty() || coordsB->empty())
         return "三角网为空";
     o = originOf(*coordsA);
+    // Two large soups are made into meshes at once, the second on a thread
+    // of its own: neither build reads or writes what the other does.
+    constexpr size_t kApartIndices = 3 * 20000;
+    if (idxA->size() >= kApartIndices && idxB->size() >= kApartIndices) {
+        std::future<bool> second =
+            std::async(std::launch::async, [&] { return soupToMesh(*coordsB, *idxB, o, b); });
+        const bool firstMade = soupToMesh(*coordsA, *idxA, o, a, extraA);
+        const bool secondMade = second.get();
+        if (!firstMade || !secondMade)
+            return "无可用的三角形";
+        return nullptr;
+    }
     if (!soupToMesh(*coordsA, *idxA, o, a, extraA) || !soupToMesh(*coordsB, *idxB, o, b))
         return "无可用的三角形";
     return nullptr;

@@ -39,13 +39,27 @@ std::wstring runFailed(const char* entryName);
 CGeoMeshTrangular3d& triangleMesh(CGeoMesh3d* mesh);
 
 // The mesh takes a result of the adapter; a result that names a vertex it
-// does not hold raises before the mesh is touched. With `weld`, points
+// does not hold raises before the mesh is touched. With `weldFirst`, points
 // equal at the kernel's point tolerance become one and faces left without
 // three corners are dropped (results the adapter constructed); without it
 // the faces come as they are (one per face the caller handed over).
 void rebuild(CGeoMeshTrangular3d& mesh, const std::vector<double>& coords,
              const std::vector<uint64_t>& idx, bool valid, const std::wstring& message,
-             bool weld = true);
+             bool weldFirst = true);
+
+// A result welded as `rebuild` welds it, not yet in a mesh: the points are
+// the result's own (`coords` points at them) unless some had to be merged
+// into others, and the faces index them. The weld of one result does not
+// touch another's, so that several can be welded at once.
+struct WeldedResult {
+    const std::vector<double>* coords = nullptr;
+    std::vector<double> welded;
+    std::vector<uint64_t> faces;
+};
+// Raises, as `rebuild`, for a result naming a vertex it does not hold.
+void weld(const std::vector<double>& coords, const std::vector<uint64_t>& idx, WeldedResult& out);
+void rebuild(CGeoMeshTrangular3d& mesh, const WeldedResult& result, bool valid,
+             const std::wstring& message);
 
 // An entry that raised: the context records the failure; false.
 inline bool raised(tagAlgorithmAdapter& ctx, const std::wstring& text)

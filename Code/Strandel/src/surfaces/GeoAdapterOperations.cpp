@@ -168,21 +168,17 @@ CGeoMeshTrangular3d& triangleMesh(CGeoMesh3d* mesh)
     return *m;
 }
 
-// The mesh takes a result of the adapter; a result that names a vertex it
-// does not hold is refused as a failed call.
-void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& idx, bool valid,
-             const std::wstring& message, bool weld)
+// A result of the adapter welded at the kernel's point tolerance; a result
+// that names a vertex it does not hold is refused as a failed call.
+void weld(const Doubles& coords, const Indices& idx, WeldedResult& out)
 {
-    // Checked before the mesh is touched, so that a refused result keeps it.
+    out.coords = &coords;
+    out.welded.clear();
+    out.faces.clear();
     const uint64_t points = coords.size() / 3;
     for (uint64_t i : idx)
         if (i >= points)
             throw std::out_of_range("adapter index outside its points");
-    if (!weld) {
-        if (!mesh.set(coords, idx, valid, CString(message)))
-            throw std::out_of_range("adapter index outside its points");
-        return;
-    }
     // Cut points the adapter constructs beside a vertex they should meet
     // (a cut through a corner) leave slivers without area: such points are
     // welded at the kernel's point tolerance and the faces that collapse
@@ -190,7 +186,7 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
     std::vector<CGeoPoint3d> pts(static_cast<size_t>(points));
     for (size_t i = 0; i < pts.size(); ++i)
         pts[i].set(coords[3 * i], coords[3 * i + 1], coords[3 * i + 2]);
-    Indices faces;
+    Indices& faces = out.faces;
     faces.reserve(idx.size());
     // The usual result has no two points that close: then only exactly equal
     // points become one, each face keeps its points' coordinates, and the
@@ -202,17 +198,15 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
             if (a != b && b != c && a != c)
                 faces.insert(faces.end(), {a, b, c});
         }
-        if (!mesh.set(coords, faces, valid, CString(message)))
-            throw std::out_of_range("adapter index outside its points");
         return;
     }
     std::vector<int> slot;
     std::vector<CGeoPoint3d> kept;
     mergeCorners(pts, CGeoContext::gTol, slot, kept);
-    Doubles welded;
-    welded.reserve(3 * kept.size());
+    out.welded.reserve(3 * kept.size());
     for (const CGeoPoint3d& p : kept)
-        welded.insert(welded.end(), {p.x, p.y, p.z});
+        out.welded.insert(out.welded.end(), {p.x, p.y, p.z});
+    out.coords = &out.welded;
     for (size_t f = 0; f + 2 < idx.size(); f += 3) {
         const uint64_t a = static_cast<uint64_t>(slot[idx[f]]);
         const uint64_t b = static_cast<uint64_t>(slot[idx[f + 1]]);
@@ -220,8 +214,34 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
         if (a != b && b != c && a != c)
             faces.insert(faces.end(), {a, b, c});
     }
-    if (!mesh.set(welded, faces, valid, CString(message)))
+}
+
+void rebuild(CGeoMeshTrangular3d& mesh, const WeldedResult& result, bool valid,
+             const std::wstring& message)
+{
+    if (!mesh.set(*result.coords, result.faces, valid, CString(message)))
         throw std::out_of_range("adapter index outside its points");
+}
+
+// The mesh takes a result of the adapter; a result that names a vertex it
+// does not hold is refused as a failed call.
+void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& idx, bool valid,
+             const std::wstring& message, bool weldFirst)
+{
+    if (!weldFirst) {
+        // Checked before the mesh is touched, so that a refused result keeps
+        // it.
+        const uint64_t points = coords.size() / 3;
+        for (uint64_t i : idx)
+            if (i >= points)
+                throw std::out_of_range("adapter index outside its points");
+        if (!mesh.set(coords, idx, valid, CString(message)))
+            throw std::out_of_range("adapter index outside its points");
+        return;
+    }
+    WeldedResult result;
+    weld(coords, idx, result);
+    rebuild(mesh, result, valid, message);
 }
 
 } // namespace adaptercall

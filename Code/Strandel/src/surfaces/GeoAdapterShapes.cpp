@@ -12,6 +12,7 @@
 #include "CGeoPlane.h"
 #include "GeoAdapterCalls.h"
 
+#include <exception>
 #include <list>
 #include <stdexcept>
 #include <string>
@@ -133,6 +134,27 @@ bool dividePass(tagAlgorithmAdapter& ctx, DivideCall call, const CGeoMesh3d& pol
     }
 }
 
+// Each result welded into its slot of `out`, the results at once, one per
+// thread; an exception of any weld is raised again once all have ended.
+void weldAtOnce(std::initializer_list<std::pair<const Doubles*, const Indices*>> results,
+                WeldedResult* out)
+{
+    const std::vector<std::pair<const Doubles*, const Indices*>> list(results);
+    const int n = static_cast<int>(list.size());
+    std::vector<std::exception_ptr> failed(list.size());
+#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
+    for (int i = 0; i < n; ++i) {
+        try {
+            weld(*list[static_cast<size_t>(i)].first, *list[static_cast<size_t>(i)].second, out[i]);
+        } catch (...) {
+            failed[static_cast<size_t>(i)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
+
 } // namespace
 
 bool adapterClipSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other, bool clipVolume)
@@ -188,8 +210,14 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
         const bool ok =
             call(&a, &ia, &flatPlane, &c1, &i1, &c2, &i2, isSolid(ctx.owner), &text, &p1, &p2);
         if (ok) {
-            rebuild(triangleMesh(&first), c1, i1, p1.first, adapterText(p1.second));
-            rebuild(triangleMesh(&second), c2, i2, p2.first, adapterText(p2.second));
+            CGeoMeshTrangular3d& one = triangleMesh(&first);
+            CGeoMeshTrangular3d& two = triangleMesh(&second);
+            // The two sides are welded at once, each on its own thread; each
+            // mesh is then made with all threads.
+            WeldedResult sides[2];
+            weldAtOnce({{&c1, &i1}, {&c2, &i2}}, sides);
+            rebuild(one, sides[0], p1.first, adapterText(p1.second));
+            rebuild(two, sides[1], p2.first, adapterText(p2.second));
         } else {
             ctx.message = adapterText(text);
         }

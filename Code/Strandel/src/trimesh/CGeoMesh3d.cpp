@@ -3,6 +3,7 @@
 #include "CGeoMeshTetrahedron3d.h"
 #include "FaceContact.h"
 #include "MeshFaceIndex.h"
+#include "GeoBackedVector.h"
 #include "GeoParallel.h"
 #include "TopologyMerge.h"
 
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <array>
 #include <cmath>
+#include <omp.h>
 
 namespace Vask {
 
@@ -147,6 +149,29 @@ void fillOctree(CGeoOctree& tree, const std::vector<CGeoTriangleFace>& faces,
         tree.insert(&f, faceBox(f));
 }
 
+// The box of the faces' corners. Large lists are taken a part per thread
+// and the parts' boxes joined in thread order (= face order under a static
+// schedule): of equal values (0 and -0) the first met stays, as in one pass.
+CGeoExtents3d facesBox(const std::vector<CGeoTriangleFace>& faces)
+{
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(faces.size());
+    std::vector<CGeoExtents3d> parts;
+#pragma omp parallel if (parallel::worth(n))
+    {
+#pragma omp single
+        parts.resize(static_cast<size_t>(omp_get_num_threads()));
+        CGeoExtents3d& box = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            for (unsigned k = 0; k < 3; ++k)
+                box.addPoint(faces[static_cast<size_t>(i)][k]);
+    }
+    CGeoExtents3d all;
+    for (const CGeoExtents3d& box : parts)
+        all.addExt(box);
+    return all;
+}
+
 } // namespace
 
 void CGeoMesh3d::updateOctree()
@@ -155,10 +180,7 @@ void CGeoMesh3d::updateOctree()
     // Most meshes are made, handed on and dropped without a query by box:
     // the tree is left to the first query.
     std::atomic_store(&m_octree, std::shared_ptr<CGeoOctree>());
-    m_extents = CGeoExtents3d();
-    for (const CGeoTriangleFace& f : m_faces)
-        for (unsigned k = 0; k < 3; ++k)
-            m_extents.addPoint(f[k]);
+    m_extents = facesBox(m_faces);
     // With no faces there is nothing to point at: no tree is left to name
     // freed ones.
     m_octreeFaces = m_faces.size();
@@ -385,75 +407,6 @@ bool CGeoMesh3d::isEqualTo(const CGeoMesh3d& other) const
     return topology().isEqualTo(other.topology());
 }
 
-namespace {
-
-// x, y, z of the corners of faces, nine values per face, in order.
-class CornerCoordinates {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = double;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const double*;
-    using reference = double;
-
-    CornerCoordinates(const CGeoTriangleFace* faces, size_t face) : m_face(faces + face) {}
-    double operator*() const
-    {
-        const CGeoPoint3d& p = (*m_face)[m_value / 3];
-        const unsigned c = m_value % 3;
-        return c == 0 ? p.x : (c == 1 ? p.y : p.z);
-    }
-    CornerCoordinates& operator++()
-    {
-        if (++m_value == 9) {
-            m_value = 0;
-            ++m_face;
-        }
-        return *this;
-    }
-    CornerCoordinates operator++(int)
-    {
-        CornerCoordinates old = *this;
-        ++*this;
-        return old;
-    }
-    bool operator==(const CornerCoordinates& o) const
-    {
-        return m_face == o.m_face && m_value == o.m_value;
-    }
-    bool operator!=(const CornerCoordinates& o) const { return !(*this == o); }
-
-private:
-    const CGeoTriangleFace* m_face;
-    unsigned m_value = 0;
-};
-
-// 0, 1, 2, ...
-class Counting {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = uint64_t;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const uint64_t*;
-    using reference = uint64_t;
-
-    explicit Counting(uint64_t at) : m_at(at) {}
-    uint64_t operator*() const { return m_at; }
-    Counting& operator++()
-    {
-        ++m_at;
-        return *this;
-    }
-    Counting operator++(int) { return Counting(m_at++); }
-    bool operator==(const Counting& o) const { return m_at == o.m_at; }
-    bool operator!=(const Counting& o) const { return m_at != o.m_at; }
-
-private:
-    uint64_t m_at;
-};
-
-} // namespace
-
 void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& idx,
                           bool results) const
 {
@@ -463,12 +416,26 @@ void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& id
         const size_t n = m_faces.size();
         if (n == 0)
             return;
-        // Each list is made from an iterator over what it holds, so that it
-        // is written once, in one pass, without a first pass of zeros (for
-        // a large mesh these lists are fresh memory) or a check of room per
-        // value.
-        coords.assign(CornerCoordinates(m_faces.data(), 0), CornerCoordinates(m_faces.data(), n));
-        idx.assign(Counting(0), Counting(3 * n));
+        // Both lists are sized once, their pages backed first, and filled
+        // in a parallel loop over the faces, each face writing its own nine
+        // values and three indices.
+        backed::resize(coords, 9 * n);
+        backed::resize(idx, 3 * n);
+        const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
+        const CGeoTriangleFace* faces = m_faces.data();
+        double* xyz = coords.data();
+        uint64_t* corner = idx.data();
+#pragma omp parallel for schedule(static) if (parallel::worth(count))
+        for (std::ptrdiff_t i = 0; i < count; ++i) {
+            for (unsigned k = 0; k < 3; ++k) {
+                const CGeoPoint3d& p = faces[i][k];
+                const size_t at = 3 * static_cast<size_t>(i) + k;
+                xyz[3 * at] = p.x;
+                xyz[3 * at + 1] = p.y;
+                xyz[3 * at + 2] = p.z;
+                corner[at] = at;
+            }
+        }
         return;
     }
     const CGeoMatrix3d inverse = m_matrix.inverse();
@@ -511,22 +478,29 @@ bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector
     clearRes();
     if (coords.empty())
         return true;
-    // Each face is made once, in place: a list of default faces assigned
-    // afterwards costs as much again for a large mesh.
+    // The faces are made in a parallel loop, each iteration writing only its
+    // own face; a face's corners and normals do not depend on the thread.
     std::vector<CGeoTriangleFace> faces;
-    faces.reserve(n);
+    backed::resize(faces, n);
     const bool moved = !nearIdentity(m_matrix, CGeoContext::gTol.equalPoint());
-    for (size_t i = 0; i < n; ++i) {
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
+    CGeoTriangleFace* out = faces.data();
+    const double* xyz = coords.data();
+    const uint64_t* corner = idx.data();
+    const CGeoMatrix3d matrix = m_matrix;
+#pragma omp parallel for schedule(static) if (parallel::worth(count))
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
         CGeoPoint3d p[3];
         for (unsigned k = 0; k < 3; ++k) {
-            const size_t j = static_cast<size_t>(idx[3 * i + k]);
-            p[k].set(coords[3 * j], coords[3 * j + 1], coords[3 * j + 2]);
+            const size_t j = static_cast<size_t>(corner[3 * i + k]);
+            p[k].set(xyz[3 * j], xyz[3 * j + 1], xyz[3 * j + 2]);
         }
-        CGeoTriangleFace& f = faces.emplace_back(CGeoTriangle3d(p[0], p[1], p[2]));
+        CGeoTriangleFace& f = out[i];
+        f = CGeoTriangle3d(p[0], p[1], p[2]);
         if (moved) {
             CGeoVector3d corners[3] = {f.cornerNormal(0), f.cornerNormal(1), f.cornerNormal(2)};
             const CGeoVector3d face = f.faceNormal();
-            f.CGeoTriangle3d::transformBy(m_matrix);
+            f.CGeoTriangle3d::transformBy(matrix);
             f.setAllNormals(corners, face);
         }
     }

@@ -7,7 +7,10 @@
 #include "GeoMeshEngine.h"
 #include "MeshEngineBridge.h"
 
+#include "GeoParallel.h"
+
 #include <algorithm>
+#include <omp.h>
 
 namespace Vask {
 
@@ -96,7 +99,9 @@ bool CGeoMeshTrangular3d::isInclusion(const CGeoMeshTrangular3d& other) const
 namespace {
 
 // The faces whose boxes meet `box` grown by `pad`, as a soup: nine
-// coordinates and three indices per face, in list order.
+// coordinates and three indices per face, in list order. Each thread finds
+// the faces of its part of the list; the parts are joined in thread order
+// (= list order under a static schedule) and copied out in parallel.
 void soupWithin(const std::vector<CGeoTriangleFace>& faces, const CGeoExtents3d& box, double pad,
                 std::vector<double>& coords, std::vector<uint64_t>& idx)
 {
@@ -104,19 +109,43 @@ void soupWithin(const std::vector<CGeoTriangleFace>& faces, const CGeoExtents3d&
     const CGeoPoint3d& hi = box.maxPoint();
     const double x0 = lo.x - pad, y0 = lo.y - pad, z0 = lo.z - pad;
     const double x1 = hi.x + pad, y1 = hi.y + pad, z1 = hi.z + pad;
-    coords.clear();
-    idx.clear();
-    for (const CGeoTriangleFace& f : faces) {
+    const auto meets = [&](const CGeoTriangleFace& f) {
         const CGeoPoint3d& a = f.A();
         const CGeoPoint3d& b = f.B();
         const CGeoPoint3d& c = f.C();
-        if (std::max({a.x, b.x, c.x}) < x0 || std::min({a.x, b.x, c.x}) > x1 ||
-            std::max({a.y, b.y, c.y}) < y0 || std::min({a.y, b.y, c.y}) > y1 ||
-            std::max({a.z, b.z, c.z}) < z0 || std::min({a.z, b.z, c.z}) > z1)
-            continue;
-        for (const CGeoPoint3d* p : {&a, &b, &c}) {
-            idx.push_back(coords.size() / 3);
-            coords.insert(coords.end(), {p->x, p->y, p->z});
+        return !(std::max({a.x, b.x, c.x}) < x0 || std::min({a.x, b.x, c.x}) > x1 ||
+                 std::max({a.y, b.y, c.y}) < y0 || std::min({a.y, b.y, c.y}) > y1 ||
+                 std::max({a.z, b.z, c.z}) < z0 || std::min({a.z, b.z, c.z}) > z1);
+    };
+    coords.clear();
+    idx.clear();
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(faces.size());
+    std::vector<std::vector<uint32_t>> parts;
+#pragma omp parallel if (parallel::worth(n, parallel::kSearchItems))
+    {
+#pragma omp single
+        parts.resize(static_cast<size_t>(omp_get_num_threads()));
+        std::vector<uint32_t>& found = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (meets(faces[static_cast<size_t>(i)]))
+                found.push_back(static_cast<uint32_t>(i));
+    }
+    std::vector<uint32_t> kept;
+    for (const std::vector<uint32_t>& found : parts)
+        kept.insert(kept.end(), found.begin(), found.end());
+    const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(kept.size());
+    coords.resize(9 * kept.size());
+    idx.resize(3 * kept.size());
+#pragma omp parallel for schedule(static) if (parallel::worth(m))
+    for (std::ptrdiff_t j = 0; j < m; ++j) {
+        const CGeoTriangleFace& f = faces[kept[static_cast<size_t>(j)]];
+        for (unsigned k = 0; k < 3; ++k) {
+            const size_t at = 3 * static_cast<size_t>(j) + k;
+            idx[at] = at;
+            coords[3 * at] = f[k].x;
+            coords[3 * at + 1] = f[k].y;
+            coords[3 * at + 2] = f[k].z;
         }
     }
 }

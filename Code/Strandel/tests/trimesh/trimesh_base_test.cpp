@@ -214,6 +214,80 @@ TEST(MeshBase, FromArraysBuildsTransformsAndRefusesBadIndexes)
     EXPECT_FALSE(m.isValid());
 }
 
+// Lists of tens of thousands of faces are filled by several threads into
+// storage backed beforehand: every face and every value must still land in
+// its own place, as a plain loop over the faces puts it.
+TEST(MeshBase, LargeFlatListsGoInAndOutFaceForFace)
+{
+    const size_t n = 60000;
+    std::vector<double> coords;
+    std::vector<uint64_t> idx;
+    const size_t points = n + 2;
+    for (size_t i = 0; i < points; ++i)
+        coords.insert(coords.end(), {5e5 + 0.37 * static_cast<double>(i % 997),
+                                     3e6 + 0.11 * static_cast<double>(i / 997),
+                                     std::sin(0.013 * static_cast<double>(i))});
+    // Faces over points in scattered order, so that no face's corners follow
+    // from its place in the list.
+    for (size_t f = 0; f < n; ++f) {
+        const uint64_t a = (f * 7919) % points;
+        idx.insert(idx.end(), {a, (a + 1) % points, (a + 2) % points});
+    }
+    const CGeoMatrix3d move = CGeoMatrix3d::translation(CGeoVector3d(-5e5, -3e6, 2));
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "with a matrix" : "without a matrix");
+        CGeoMeshTrangular3d m;
+        if (moved)
+            m.setTtransMartix(move);
+        ASSERT_TRUE(m.fromArrays(coords, idx));
+        ASSERT_EQ(m.numTriangles(), n);
+        CGeoExtents3d box;
+        for (size_t f = 0; f < n; ++f) {
+            CGeoPoint3d p[3];
+            for (unsigned k = 0; k < 3; ++k) {
+                const size_t j = static_cast<size_t>(idx[3 * f + k]);
+                p[k].set(coords[3 * j], coords[3 * j + 1], coords[3 * j + 2]);
+            }
+            CGeoTriangleFace expected{CGeoTriangle3d(p[0], p[1], p[2])};
+            if (moved) {
+                const CGeoVector3d corners[3] = {expected.cornerNormal(0), expected.cornerNormal(1),
+                                                 expected.cornerNormal(2)};
+                const CGeoVector3d face = expected.faceNormal();
+                expected.CGeoTriangle3d::transformBy(move);
+                expected.setAllNormals(corners, face);
+            }
+            const CGeoTriangleFace& got = m.faces()[f];
+            for (unsigned k = 0; k < 3; ++k) {
+                ASSERT_EQ(got[k].x, expected[k].x) << "face " << f;
+                ASSERT_EQ(got[k].y, expected[k].y) << "face " << f;
+                ASSERT_EQ(got[k].z, expected[k].z) << "face " << f;
+                ASSERT_EQ(got.cornerNormal(k).z, expected.cornerNormal(k).z) << "face " << f;
+                box.addPoint(expected[k]);
+            }
+            ASSERT_EQ(got.normal().x, expected.normal().x) << "face " << f;
+            ASSERT_EQ(got.faceNormal().y, expected.faceNormal().y) << "face " << f;
+            ASSERT_EQ(got.cornerNormalCount(), 3u);
+        }
+        EXPECT_EQ(m.extents().minPoint().x, box.minPoint().x);
+        EXPECT_EQ(m.extents().maxPoint().z, box.maxPoint().z);
+
+        // Out again: nine values and three indices per face, in face order.
+        std::vector<double> c;
+        std::vector<uint64_t> i;
+        m.toArrays(c, i, true);
+        ASSERT_EQ(c.size(), 9 * n);
+        ASSERT_EQ(i.size(), 3 * n);
+        for (size_t f = 0; f < n; ++f)
+            for (unsigned k = 0; k < 3; ++k) {
+                const CGeoPoint3d& p = m.faces()[f][k];
+                ASSERT_EQ(i[3 * f + k], 3 * f + k);
+                ASSERT_EQ(c[9 * f + 3 * k], p.x) << "face " << f;
+                ASSERT_EQ(c[9 * f + 3 * k + 1], p.y) << "face " << f;
+                ASSERT_EQ(c[9 * f + 3 * k + 2], p.z) << "face " << f;
+            }
+    }
+}
+
 TEST(MeshBase, CopiesAndEquality)
 {
     CGeoMeshTinSolid3d box(CGeoExtents3d(0, 0, 0, 2, 2, 2));
