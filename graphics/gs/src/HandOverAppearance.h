@@ -228,6 +228,13 @@ bool sharedAppearanceKey(const osg::StateSet* state, uint64_t& key);
 // copy of its own when it holds a shared one.
 osg::StateSet* ownStateSet(osg::Node* node);
 
+// setNodeColor and then setNodeTransparency: inside a hand-over, where a
+// node without a state set of its own takes the shared state set of its
+// look, at one step to the look after both (true then); elsewhere only the
+// colour is set and false tells the caller to set the transparency.
+bool setNodeColorAndTransparency(osg::Node* node, int red, int green, int blue, int mode,
+                                 unsigned percent);
+
 // The hand-over in scope on this thread, or null.
 HandOverAppearance* currentHandOver();
 
