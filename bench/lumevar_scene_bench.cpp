@@ -407,11 +407,43 @@ FloorSets& floorSets()
     return sets;
 }
 
+// Where the next id goes in each set an update puts ids into: the ids come
+// in ascending order, so each finds its place next to the one before.
+struct FloorPlaces {
+    explicit FloorPlaces(FloorSets& sets)
+        : unselection(sets.unselection.begin()),
+          hide(sets.hide.begin()),
+          unhide(sets.unhide.begin()),
+          unwink(sets.unwink.begin())
+    {
+    }
+    std::set<DbObjectId>::iterator unselection, hide, unhide, unwink;
+};
+
+void enterAfter(std::set<DbObjectId>& set, std::set<DbObjectId>::iterator& place,
+                const DbObjectId& id)
+{
+    if (place != set.end() && *place < id)
+        place = set.lower_bound(id);
+    place = std::next(set.insert(place, id));
+}
+
+void leaveAt(std::set<DbObjectId>& set, std::set<DbObjectId>::iterator& place, const DbObjectId& id)
+{
+    if (place != set.end() && *place == id)
+        place = set.erase(place);
+    else
+        set.erase(id);
+}
+
 struct FloorScene {
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::MatrixTransform> origin;
     std::unordered_map<long, osg::ref_ptr<osg::Group>> blocks;
     std::unordered_map<long, FloorLayer> layers;
+    // The layer met last: entities of one layer mostly come together.
+    long lastLayerKey = 0;
+    FloorLayer* lastLayer = nullptr;
     std::vector<FloorNode> nodes;
     // One state set per look: colour, and transparency when the entity has
     // its own.
@@ -449,15 +481,37 @@ void transparencyLook(osg::StateSet& state, unsigned percent)
         state.setRenderBinDetails(5, "DepthSortedBin", osg::StateSet::USE_RENDERBIN_DETAILS);
 }
 
+// Takes every material not named as the module's own off the state sets of
+// the subtree, passing hidden nodes over, as colouring a node does first.
+void floorSweep(osg::Node& node)
+{
+    if (node.getNodeMask() == 0)
+        return;
+    if (osg::StateSet* state = node.getStateSet()) {
+        const osg::StateAttribute* material = state->getAttribute(osg::StateAttribute::MATERIAL);
+        if (material && material->getName() != kLumevarMaterialName)
+            state->removeAttribute(osg::StateAttribute::MATERIAL);
+    }
+    if (osg::Group* group = node.asGroup())
+        for (unsigned i = 0, n = group->getNumChildren(); i < n; ++i)
+            floorSweep(*group->getChild(i));
+}
+
 // The layer's groups, made, filed under the owner's "BlockRd" and given the
 // layer's look the first time the layer is met.
 FloorLayer& floorLayer(FloorScene& scene, const QnDbEntity& entity)
 {
     const long key = entity.layerId().asIntId();
+    if (scene.lastLayer && scene.lastLayerKey == key)
+        return *scene.lastLayer;
     const auto found = scene.layers.find(key);
-    if (found != scene.layers.end())
-        return found->second;
+    if (found != scene.layers.end()) {
+        scene.lastLayerKey = key;
+        return *(scene.lastLayer = &found->second);
+    }
     FloorLayer& layer = scene.layers[key];
+    scene.lastLayerKey = key;
+    scene.lastLayer = &layer;
     QnDbObject* object = nullptr;
     if (vydbOpenQnDbObject(object, entity.layerId(), WqDb::kForRead) != Ncad::eOk)
         vybench::failLoudly("the floor cannot open an entity's layer");
@@ -501,7 +555,7 @@ FloorLayer& floorLayer(FloorScene& scene, const QnDbEntity& entity)
 // The appearance update of one entity, or what is left of it when it looks
 // as its last update left it.
 void floorLook(FloorScene& scene, FloorNode& node, const QnDbEntity& entity,
-               const FloorLayer& layer, FloorSets& sets)
+               const FloorLayer& layer, FloorSets& sets, FloorPlaces& places)
 {
     if (entity.isHighlight() || entity.isWink() || entity.IsRenderPre())
         vybench::failLoudly("the floor has no look for highlighted, winking or on-top entities");
@@ -539,19 +593,19 @@ void floorLook(FloorScene& scene, FloorNode& node, const QnDbEntity& entity,
     node.selected = 0;
     const DbObjectId id = entity.objectId();
     sets.selection.erase(id);
-    sets.unselection.insert(sets.unselection.end(), id);
+    enterAfter(sets.unselection, places.unselection, id);
     const bool invisible = visibility != 0;
     group->setNodeMask(invisible ? 0u : 1u);
     if (invisible) {
-        sets.hide.insert(sets.hide.end(), id);
-        sets.unhide.erase(id);
+        enterAfter(sets.hide, places.hide, id);
+        leaveAt(sets.unhide, places.unhide, id);
     } else {
-        sets.unhide.insert(sets.unhide.end(), id);
-        sets.hide.erase(id);
+        enterAfter(sets.unhide, places.unhide, id);
+        leaveAt(sets.hide, places.hide, id);
     }
     if (ownTransparency && transparency != 0)
         group->addCullCallback(scene.translucent.get());
-    sets.unwink.insert(sets.unwink.end(), id);
+    enterAfter(sets.unwink, places.unwink, id);
     sets.wink.erase(id);
     node.updated = true;
     std::memcpy(node.own, ownRgb, 3);
@@ -570,18 +624,21 @@ std::unique_ptr<FloorScene> buildFloor(const std::vector<BenchMesh*>& meshes,
     scene->root->addChild(scene->origin);
     scene->nodes.resize(meshes.size());
     FloorSets& sets = floorSets();
+    // A name this long lives on the heap: copied from one kept text.
+    static const std::string kDelegateName("Entitydeletegate");
     // Announcing: node objects and filed entity groups.
     for (size_t k = 0; k < meshes.size(); ++k) {
         FloorNode& node = scene->nodes[k];
         node.workMode = 3;
         osg::ref_ptr<osg::Group> group = new osg::Group;
         osg::ref_ptr<osg::Group> delegate = new osg::Group;
-        delegate->setName("Entitydeletegate");
+        delegate->setName(kDelegateName);
         group->addChild(delegate);
         node.group = group.get();
         floorLayer(*scene, *meshes[k]).second->addChild(group);
     }
     // The closed entities: filing checked, drawn, bound and updated.
+    FloorPlaces places(sets);
     for (size_t k = 0; k < meshes.size(); ++k) {
         FloorNode& node = scene->nodes[k];
         const FloorLayer& layer = floorLayer(*scene, *meshes[k]);
@@ -597,9 +654,13 @@ std::unique_ptr<FloorScene> buildFloor(const std::vector<BenchMesh*>& meshes,
         transform->addChild(outline);
         delegate->addChild(transform);
         group->setUserData(new FloorUserData(&node));
-        floorLook(*scene, node, *meshes[k], layer, sets);
+        // Drawn anew, the subtree is swept once: nothing else puts a
+        // material into it during the hand-over.
+        floorSweep(*group);
+        floorLook(*scene, node, *meshes[k], layer, sets, places);
     }
     // The appended entities: the same entities again.
+    places = FloorPlaces(sets);
     for (size_t k = 0; k < meshes.size(); ++k) {
         FloorNode& node = scene->nodes[k];
         const FloorLayer& layer = floorLayer(*scene, *meshes[k]);
@@ -607,7 +668,7 @@ std::unique_ptr<FloorScene> buildFloor(const std::vector<BenchMesh*>& meshes,
         if (group->getNumParents() != 1 || group->getParent(0) != layer.second ||
             group->getNumChildren() == 0 || !group->getChild(0)->asGroup() || !group->getUserData())
             vybench::failLoudly("the floor lost an entity's group");
-        floorLook(*scene, node, *meshes[k], layer, sets);
+        floorLook(*scene, node, *meshes[k], layer, sets, places);
     }
     return scene;
 }

@@ -730,10 +730,13 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
             selectEntityNode(groupNode, gHighlightColor.red(), gHighlightColor.green(),
                              gHighlightColor.blue(), false);
         else if (boundTo(*groupNode, node, entity))
+            // With the colour applied in step 7 the display colour is that
+            // colour, and the group already shows it.
             restoreBoundEntityNodeColor(
                 groupNode, node, entity,
                 layer.isLayer && entity->colorIndex() == VyDbCmColor::kByLayer ? layer.colour
-                                                                               : ownColour);
+                                                                               : ownColour,
+                applyColour);
         else
             restoreEntityNodeColor(groupNode);
     }

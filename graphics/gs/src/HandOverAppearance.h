@@ -245,9 +245,11 @@ void leaveId(std::set<DbObjectId>* set, const DbObjectId& id);
 
 // restoreEntityNodeColor for a node whose user data leads to the node
 // object given, bound to the entity given, whose display colour
-// (entityDisplayColor) is known.
+// (entityDisplayColor) is known. `shown`: the caller has just given the
+// node that colour (setNodeColor, mode 1) and changed nothing since, so it
+// is not set again.
 bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
-                                 const VyDbCmColor& displayColour);
+                                 const VyDbCmColor& displayColour, bool shown = false);
 
 // The layer record's look: read once per pass inside a hand-over, at every
 // call elsewhere. isLayer false for a null id, an id that does not open or

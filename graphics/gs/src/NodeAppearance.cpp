@@ -585,7 +585,7 @@ bool restoreEntityNodeColor(osg::Node* node)
 }
 
 bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
-                                 const VyDbCmColor& colour)
+                                 const VyDbCmColor& colour, bool shown)
 {
     gsNode->setSelected(0);
     syncHighlight(gsNode, entity);
@@ -596,7 +596,8 @@ bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntit
     if (!sets.unselection)
         return false;
     enterId(sets.unselection, entity->objectId());
-    setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
+    if (!shown)
+        setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
     return true;
 }
 
