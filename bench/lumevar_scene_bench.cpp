@@ -9,7 +9,8 @@
 // the heap allocations of each side per entity (this program's own malloc
 // family counts them while asked to). Two environment variables make the
 // program do one job and leave: LUMEVAR_HANDOVER_COUNT runs the hand-over,
-// the direct geometries and the bare layout for an instruction counter,
+// the direct geometries, the hand-over's plain floor and the bare layout
+// for an instruction counter,
 // LUMEVAR_HANDOVER_DUMP writes the scene of a hand-over to a file.
 #include <benchmark/benchmark.h>
 
@@ -954,12 +955,13 @@ __attribute__((noipa)) osg::ref_ptr<osg::Group> countedLayout(const std::vector<
 }
 
 // With LUMEVAR_HANDOVER_COUNT=N this program runs N rounds and leaves: each
-// hands 10^4 appended entities over, builds the same geometries directly
-// and in the bare node layout, the three taking turns going first, and
-// checks the hand-over against the direct geometries. Under valgrind
-// --tool=callgrind --collect-atstart=no --toggle-collect='*counted*' the
-// three functions' inclusive counts are the instructions of each side, the
-// same under any load.
+// hands 10^4 appended entities over, builds the same geometries directly,
+// in the hand-over's plain floor and in the bare node layout, the four
+// taking turns going first, and checks the hand-over against the direct
+// geometries and the floor. Under valgrind --tool=callgrind
+// --collect-atstart=no --toggle-collect='*counted*' the four functions'
+// inclusive counts are the instructions of each side, the same under any
+// load.
 int runHandOverCount(int rounds)
 {
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
