@@ -9,7 +9,8 @@
 // the heap allocations of each side per entity (this program's own malloc
 // family counts them while asked to). Two environment variables make the
 // program do one job and leave: LUMEVAR_HANDOVER_COUNT runs the hand-over,
-// the direct geometries and the bare layout for an instruction counter,
+// the direct geometries, the hand-over's plain floor and the bare layout
+// for an instruction counter,
 // LUMEVAR_HANDOVER_DUMP writes the scene of a hand-over to a file.
 #include <benchmark/benchmark.h>
 
@@ -20,17 +21,27 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include <osg/BlendColor>
+#include <osg/BlendFunc>
 #include <osg/Geode>
+#include <osg/Material>
 #include <osg/MatrixTransform>
 #include <osg/Geometry>
 #include <osg/NodeVisitor>
 #include <osgDB/WriteFile>
 
 #include "DbHostApplicationServices.h"
+#include "LumevarClientSets.h"
+#include "NodeAppearance.h"
 #include "QnDbDictionary.h"
 #include "QnDbFiler.h"
 #include "QnDbMemoryFiler.h"
@@ -42,6 +53,7 @@
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyDbGouJian.h"
+#include "VyDbLayerTable.h"
 #include "OrvPending.h"
 #include "VyDbOpen.h"
 #include "VyRxClass.h"
@@ -344,6 +356,391 @@ osg::ref_ptr<osg::Group> buildDirectGroup(const std::vector<BenchMesh*>& meshes,
     return peer;
 }
 
+// The floor of the whole hand-over: everything the hand-over must leave in
+// the scene and in the client's id sets, done with plain loops over the
+// entities and no framework machinery. Three passes as the framework makes
+// them: announcing every entity (its node object, its group with
+// "Entitydeletegate", filed under its layer's "layerSecondGroup", the layer's
+// groups made and coloured the first time), then the closed entities (drawn,
+// user data, appearance and id sets) and the appended ones again (filing
+// checked, appearance found unchanged). It covers the looks the benchmark
+// gives its entities: own or layer colour and transparency, hidden or shown;
+// highlighted, winking and on-top entities stop the run.
+
+// What the floor keeps per entity: its group and what its last update
+// applied.
+struct FloorNode {
+    osg::Group* group = nullptr;
+    int workMode = 0;
+    int selected = 0;
+    unsigned char stored[3] = {0, 0, 0};
+    bool updated = false;
+    // The inputs of the last update.
+    unsigned char own[3] = {0, 0, 0};
+    uint16_t colourIndex = 0;
+    uint16_t transparency = 0;
+    uint8_t visibility = 0;
+};
+
+// The user data tying an entity group to its node.
+class FloorUserData : public osg::Referenced {
+public:
+    explicit FloorUserData(FloorNode* node) : node(node) {}
+    FloorNode* const node;
+};
+
+struct FloorLayer {
+    osg::ref_ptr<osg::Group> group;
+    osg::Group* second = nullptr;
+    unsigned char colour[3] = {0, 0, 0};
+    int trans = 0;
+};
+
+// The client's six id sets, kept for the floor's runs as the model's are
+// kept for its own.
+struct FloorSets {
+    std::set<DbObjectId> selection, unselection, hide, unhide, wink, unwink;
+};
+
+FloorSets& floorSets()
+{
+    static FloorSets sets;
+    return sets;
+}
+
+// Where the next id goes in each set an update puts ids into: the ids come
+// in ascending order, so each finds its place next to the one before.
+struct FloorPlaces {
+    explicit FloorPlaces(FloorSets& sets)
+        : unselection(sets.unselection.begin()),
+          hide(sets.hide.begin()),
+          unhide(sets.unhide.begin()),
+          unwink(sets.unwink.begin())
+    {
+    }
+    std::set<DbObjectId>::iterator unselection, hide, unhide, unwink;
+};
+
+void enterAfter(std::set<DbObjectId>& set, std::set<DbObjectId>::iterator& place,
+                const DbObjectId& id)
+{
+    if (place != set.end() && *place < id)
+        place = set.lower_bound(id);
+    place = std::next(set.insert(place, id));
+}
+
+void leaveAt(std::set<DbObjectId>& set, std::set<DbObjectId>::iterator& place, const DbObjectId& id)
+{
+    if (place != set.end() && *place == id)
+        place = set.erase(place);
+    else
+        set.erase(id);
+}
+
+struct FloorScene {
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::MatrixTransform> origin;
+    std::unordered_map<long, osg::ref_ptr<osg::Group>> blocks;
+    std::unordered_map<long, FloorLayer> layers;
+    // The layer met last: entities of one layer mostly come together.
+    long lastLayerKey = 0;
+    FloorLayer* lastLayer = nullptr;
+    std::vector<FloorNode> nodes;
+    // One state set per look: colour, and transparency when the entity has
+    // its own.
+    std::unordered_map<uint64_t, osg::ref_ptr<osg::StateSet>> looks;
+    osg::ref_ptr<osg::Callback> translucent = new osg::Callback;
+};
+
+void colourLook(osg::StateSet& state, const unsigned char rgb[3])
+{
+    osg::ref_ptr<osg::Material> material = new osg::Material;
+    material->setName(kLumevarMaterialName);
+    state.setAttributeAndModes(material, osg::StateAttribute::ON);
+    state.setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+    const osg::Vec4 colour(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f);
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, colour);
+    material->setAmbient(osg::Material::FRONT_AND_BACK, colour);
+    material->setSpecular(osg::Material::FRONT_AND_BACK, osg::Vec4(0.8f, 0.8f, 0.8f, 1.0f));
+    material->setShininess(osg::Material::FRONT_AND_BACK, 128.0f);
+}
+
+void transparencyLook(osg::StateSet& state, unsigned percent)
+{
+    state.setMode(GL_BLEND, osg::StateAttribute::ON);
+    state.setMode(GL_DEPTH_TEST, osg::StateAttribute::ON);
+    state.setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+    state.setAttributeAndModes(
+        new osg::BlendColor(osg::Vec4(1.0f, 1.0f, 1.0f, float(1.0 - percent / 100.0))),
+        osg::StateAttribute::ON);
+    state.setAttributeAndModes(new osg::BlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA,
+                                                  GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA),
+                               osg::StateAttribute::ON);
+    if (percent == 0)
+        state.setRenderBinDetails(0, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    else
+        state.setRenderBinDetails(5, "DepthSortedBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+}
+
+// Takes every material not named as the module's own off the state sets of
+// the subtree, passing hidden nodes over, as colouring a node does first.
+void floorSweep(osg::Node& node)
+{
+    if (node.getNodeMask() == 0)
+        return;
+    if (osg::StateSet* state = node.getStateSet()) {
+        const osg::StateAttribute* material = state->getAttribute(osg::StateAttribute::MATERIAL);
+        if (material && material->getName() != kLumevarMaterialName)
+            state->removeAttribute(osg::StateAttribute::MATERIAL);
+    }
+    if (osg::Group* group = node.asGroup())
+        for (unsigned i = 0, n = group->getNumChildren(); i < n; ++i)
+            floorSweep(*group->getChild(i));
+}
+
+// The layer's groups, made, filed under the owner's "BlockRd" and given the
+// layer's look the first time the layer is met.
+FloorLayer& floorLayer(FloorScene& scene, const QnDbEntity& entity)
+{
+    const long key = entity.layerId().asIntId();
+    if (scene.lastLayer && scene.lastLayerKey == key)
+        return *scene.lastLayer;
+    const auto found = scene.layers.find(key);
+    if (found != scene.layers.end()) {
+        scene.lastLayerKey = key;
+        return *(scene.lastLayer = &found->second);
+    }
+    FloorLayer& layer = scene.layers[key];
+    scene.lastLayerKey = key;
+    scene.lastLayer = &layer;
+    QnDbObject* object = nullptr;
+    if (vydbOpenQnDbObject(object, entity.layerId(), WqDb::kForRead) != Ncad::eOk)
+        vybench::failLoudly("the floor cannot open an entity's layer");
+    auto* record = VyDbLayerTableRecord::cast(object);
+    if (!record)
+        vybench::failLoudly("an entity's layer is no layer record");
+    const VyDbCmColor& c = record->color();
+    layer.colour[0] = c.red();
+    layer.colour[1] = c.green();
+    layer.colour[2] = c.blue();
+    layer.trans = record->trans();
+    const bool off = record->isOff();
+    object->close();
+    layer.group = new osg::Group;
+    layer.group->setName("layerRd");
+    layer.group->setNodeMask(off ? 0u : 1u);
+    osg::ref_ptr<osg::Group> scribe = new osg::Group;
+    scribe->setName("layerRdscribe");
+    applyScribeState(scribe.get());
+    osg::ref_ptr<osg::Group> second = new osg::Group;
+    second->setName("layerSecondGroup");
+    second->setDataVariance(osg::Object::DYNAMIC);
+    osg::StateSet* state = second->getOrCreateStateSet();
+    transparencyLook(*state, unsigned(layer.trans));
+    colourLook(*state, layer.colour);
+    if (layer.trans != 0)
+        second->addCullCallback(scene.translucent.get());
+    layer.group->addChild(scribe);
+    layer.group->addChild(second);
+    layer.second = second.get();
+    osg::ref_ptr<osg::Group>& block = scene.blocks[entity.ownerId().asIntId()];
+    if (!block) {
+        block = new osg::Group;
+        block->setName("BlockRd");
+        scene.origin->addChild(block);
+    }
+    block->addChild(layer.group);
+    return layer;
+}
+
+// The appearance update of one entity, or what is left of it when it looks
+// as its last update left it.
+void floorLook(FloorScene& scene, FloorNode& node, const QnDbEntity& entity,
+               const FloorLayer& layer, FloorSets& sets, FloorPlaces& places)
+{
+    if (entity.isHighlight() || entity.isWink() || entity.IsRenderPre())
+        vybench::failLoudly("the floor has no look for highlighted, winking or on-top entities");
+    const VyDbCmColor& own = entity.color();
+    const uint16_t index = entity.colorIndex();
+    const uint16_t transparency = entity.transparency();
+    const uint8_t visibility = entity.visibility();
+    osg::Group* group = node.group;
+    if (node.updated && node.own[0] == own.red() && node.own[1] == own.green() &&
+        node.own[2] == own.blue() && node.colourIndex == index &&
+        node.transparency == transparency && node.visibility == visibility)
+        return;
+    const bool byLayer =
+        index == VyDbCmColor::kByLayer || transparency == QnDbEntity::kTransparencyByLayer;
+    const unsigned char ownRgb[3] = {own.red(), own.green(), own.blue()};
+    const unsigned char* colour = byLayer ? layer.colour : ownRgb;
+    // The colour that shows: the display colour the highlight is taken off
+    // with, unless the reserved colour is set again after it.
+    const unsigned char* shown = index == VyDbCmColor::kByLayer ? layer.colour : ownRgb;
+    if (colour[0] == 15 && colour[1] == 25 && colour[2] == 71)
+        shown = colour;
+    const bool ownTransparency = transparency != QnDbEntity::kTransparencyByLayer;
+    const uint64_t key = uint64_t(shown[0]) | uint64_t(shown[1]) << 8 | uint64_t(shown[2]) << 16 |
+                         uint64_t(ownTransparency) << 24 | uint64_t(transparency) << 25;
+    osg::ref_ptr<osg::StateSet>& look = scene.looks[key];
+    if (!look) {
+        look = new osg::StateSet;
+        colourLook(*look, shown);
+        if (ownTransparency)
+            transparencyLook(*look, transparency);
+    }
+    group->setDataVariance(osg::Object::DYNAMIC);
+    group->setStateSet(look.get());
+    std::memcpy(node.stored, colour, 3);
+    node.selected = 0;
+    const DbObjectId id = entity.objectId();
+    sets.selection.erase(id);
+    enterAfter(sets.unselection, places.unselection, id);
+    const bool invisible = visibility != 0;
+    group->setNodeMask(invisible ? 0u : 1u);
+    if (invisible) {
+        enterAfter(sets.hide, places.hide, id);
+        leaveAt(sets.unhide, places.unhide, id);
+    } else {
+        enterAfter(sets.unhide, places.unhide, id);
+        leaveAt(sets.hide, places.hide, id);
+    }
+    if (ownTransparency && transparency != 0)
+        group->addCullCallback(scene.translucent.get());
+    enterAfter(sets.unwink, places.unwink, id);
+    sets.wink.erase(id);
+    node.updated = true;
+    std::memcpy(node.own, ownRgb, 3);
+    node.colourIndex = index;
+    node.transparency = transparency;
+    node.visibility = visibility;
+}
+
+// The whole hand-over of the meshes the plainest way.
+std::unique_ptr<FloorScene> buildFloor(const std::vector<BenchMesh*>& meshes,
+                                       const osg::Vec3d& origin)
+{
+    auto scene = std::make_unique<FloorScene>();
+    scene->origin = new osg::MatrixTransform(osg::Matrixd::translate(origin));
+    scene->origin->setName("QnSceneOrigin");
+    scene->root->addChild(scene->origin);
+    scene->nodes.resize(meshes.size());
+    FloorSets& sets = floorSets();
+    // A name this long lives on the heap: copied from one kept text.
+    static const std::string kDelegateName("Entitydeletegate");
+    // Announcing: node objects and filed entity groups.
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        FloorNode& node = scene->nodes[k];
+        node.workMode = 3;
+        osg::ref_ptr<osg::Group> group = new osg::Group;
+        osg::ref_ptr<osg::Group> delegate = new osg::Group;
+        delegate->setName(kDelegateName);
+        group->addChild(delegate);
+        node.group = group.get();
+        floorLayer(*scene, *meshes[k]).second->addChild(group);
+    }
+    // The closed entities: filing checked, drawn, bound and updated.
+    FloorPlaces places(sets);
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        FloorNode& node = scene->nodes[k];
+        const FloorLayer& layer = floorLayer(*scene, *meshes[k]);
+        osg::Group* group = node.group;
+        if (group->getNumParents() != 1 || group->getParent(0) != layer.second)
+            vybench::failLoudly("the floor filed an entity elsewhere");
+        osg::Group* delegate = group->getChild(0)->asGroup();
+        osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
+        transform->setName("QnTransEntity");
+        osg::ref_ptr<osg::Group> outline = new osg::Group;
+        outline->setName("OutLineGp");
+        transform->addChild(buildDirect(*meshes[k], origin));
+        transform->addChild(outline);
+        delegate->addChild(transform);
+        group->setUserData(new FloorUserData(&node));
+        // Drawn anew, the subtree is swept once: nothing else puts a
+        // material into it during the hand-over.
+        floorSweep(*group);
+        floorLook(*scene, node, *meshes[k], layer, sets, places);
+    }
+    // The appended entities: the same entities again.
+    places = FloorPlaces(sets);
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        FloorNode& node = scene->nodes[k];
+        const FloorLayer& layer = floorLayer(*scene, *meshes[k]);
+        osg::Group* group = node.group;
+        if (group->getNumParents() != 1 || group->getParent(0) != layer.second ||
+            group->getNumChildren() == 0 || !group->getChild(0)->asGroup() || !group->getUserData())
+            vybench::failLoudly("the floor lost an entity's group");
+        floorLook(*scene, node, *meshes[k], layer, sets, places);
+    }
+    return scene;
+}
+
+// Where two scenes differ in what the hand-over leaves: node kinds, names,
+// masks, data variance, user data, state sets (modes, attributes and their
+// values, bins), cull callbacks, transforms and the drawn geometry; empty
+// when they agree.
+std::string sceneDifference(osg::Node& ours, osg::Node& floor, const std::string& path)
+{
+    const std::string here = path + "/" + ours.className() + "\"" + ours.getName() + "\"";
+    if (std::strcmp(ours.className(), floor.className()) != 0 || ours.getName() != floor.getName())
+        return here + ": the floor has " + floor.className() + " \"" + floor.getName() + "\"";
+    if (ours.getNodeMask() != floor.getNodeMask())
+        return here + ": node masks differ";
+    if (ours.getDataVariance() != floor.getDataVariance())
+        return here + ": data variances differ";
+    if ((ours.getUserData() == nullptr) != (floor.getUserData() == nullptr))
+        return here + ": one has user data, the other none";
+    if ((ours.getCullCallback() == nullptr) != (floor.getCullCallback() == nullptr))
+        return here + ": one has a cull callback, the other none";
+    const osg::StateSet* a = ours.getStateSet();
+    const osg::StateSet* b = floor.getStateSet();
+    if ((a == nullptr) != (b == nullptr) || (a && a->compare(*b, true) != 0))
+        return here + ": state sets differ";
+    if (const osg::MatrixTransform* t =
+            ours.asTransform() ? ours.asTransform()->asMatrixTransform() : nullptr)
+        if (t->getMatrix() != floor.asTransform()->asMatrixTransform()->getMatrix())
+            return here + ": matrices differ";
+    if (osg::Geode* geode = ours.asGeode()) {
+        osg::Geode* other = floor.asGeode();
+        if (geode->getNumDrawables() != other->getNumDrawables())
+            return here + ": drawable counts differ";
+        const std::string difference = differenceOf(geode, other);
+        return difference.empty() ? std::string() : here + ": " + difference;
+    }
+    osg::Group* group = ours.asGroup();
+    if (!group)
+        return {};
+    osg::Group* other = floor.asGroup();
+    if (group->getNumChildren() != other->getNumChildren())
+        return here + ": child counts differ";
+    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+        std::string difference = sceneDifference(*group->getChild(i), *other->getChild(i),
+                                                 here + "[" + std::to_string(i) + "]");
+        if (!difference.empty())
+            return difference;
+    }
+    return {};
+}
+
+// Stops the run unless the floor left the scene and the id sets the model
+// left.
+void checkFloor(const std::vector<BenchMesh*>& meshes, Scene& scene, FloorScene& floor)
+{
+    const std::string difference = sceneDifference(*scene.root, *floor.root, "");
+    if (!difference.empty())
+        vybench::failLoudly("the hand-over's scene and the floor's: " + difference);
+    const LumevarClientSets ours = lumevarClientSets();
+    const FloorSets& sets = floorSets();
+    const std::pair<const std::set<DbObjectId>*, const std::set<DbObjectId>*> pairs[] = {
+        {ours.selection, &sets.selection}, {ours.unselection, &sets.unselection},
+        {ours.hide, &sets.hide},           {ours.unhide, &sets.unhide},
+        {ours.wink, &sets.wink},           {ours.unwink, &sets.unwink}};
+    for (const BenchMesh* mesh : meshes)
+        for (const auto& [model, plain] : pairs)
+            if (!model || model->count(mesh->objectId()) != plain->count(mesh->objectId()))
+                vybench::failLoudly("the hand-over's id sets and the floor's differ for entity " +
+                                    std::to_string(mesh->objectId().asIntId()));
+}
+
 // 10^4 small meshes appended to the scene's database, not yet handed over.
 std::vector<BenchMesh*> appendMeshes(Scene& scene)
 {
@@ -357,6 +754,22 @@ std::vector<BenchMesh*> appendMeshes(Scene& scene)
         meshes.push_back(mesh);
     }
     return meshes;
+}
+
+// Some meshes coloured or made translucent by their layer, some translucent
+// of their own and some hidden.
+void varyLooks(const std::vector<BenchMesh*>& meshes)
+{
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        if (k % 3 == 0)
+            meshes[k]->setColorIndex(VyDbCmColor::kByLayer);
+        if (k % 5 == 0)
+            meshes[k]->setTransparency(QnDbEntity::kTransparencyByLayer);
+        else if (k % 7 == 0)
+            meshes[k]->setTransparency(30);
+        if (k % 11 == 0)
+            meshes[k]->setVisibility(WqDb::kInvisible);
+    }
 }
 
 // Stops the run unless every mesh's scene group holds the geometry the
@@ -377,14 +790,18 @@ void checkHandedOver(const std::vector<BenchMesh*>& meshes, osg::Group* peer)
 }
 
 // Each iteration hands 10^4 appended entities over to the model (filing,
-// drawing, appearance) and builds the same geometries directly under one
-// group, the two sides taking turns going first; "ratio" is the model's time
-// over the direct time. An untimed first pass counts each side's heap
-// allocations per entity ("model_allocs", "direct_allocs").
+// drawing, appearance), builds the same geometries directly under one group
+// and does the whole hand-over's floor (buildFloor) for the same entities,
+// the three sides taking turns going first; "ratio" is the model's time over
+// the direct time, "floor_ratio" the floor's over the direct time and
+// "over_floor" the model's over the floor's. Untimed first passes count each
+// side's heap allocations per entity ("model_allocs", "direct_allocs",
+// "floor_allocs") and check that the floor leaves the scene and the id sets
+// the model leaves, for these entities and for entities of varied looks.
 void BM_HandOver10k(benchmark::State& state)
 {
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
-    vybench::Pairs pairs;
+    vybench::Pairs pairs, floorPairs, overFloor;
     std::vector<BenchMesh*> meshes;
     // Entities appended to a fresh scene, not yet handed over.
     auto freshScene = [&] {
@@ -395,44 +812,76 @@ void BM_HandOver10k(benchmark::State& state)
     auto buildPeer = [&] { return buildDirectGroup(meshes, origin); };
     {
         Scene* scene = freshScene();
+        varyLooks(meshes);
+        scene->handOver();
+        checkFloor(meshes, *scene, *buildFloor(meshes, origin));
+        delete scene;
+    }
+    {
+        Scene* scene = freshScene();
         const uint64_t ours = allocationsOf([&] { scene->handOver(); });
         osg::ref_ptr<osg::Group> peer;
         const uint64_t direct = allocationsOf([&] { peer = buildPeer(); });
+        std::unique_ptr<FloorScene> floor;
+        const uint64_t plain = allocationsOf([&] { floor = buildFloor(meshes, origin); });
         state.counters["model_allocs"] = double(ours) / kHandedEntities;
         state.counters["direct_allocs"] = double(direct) / kHandedEntities;
+        state.counters["floor_allocs"] = double(plain) / kHandedEntities;
         checkHandedOver(meshes, peer.get());
+        checkFloor(meshes, *scene, *floor);
         peer = nullptr;
+        floor.reset();
         delete scene;
     }
-    bool modelFirst = true;
+    int rep = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Scene* scene = freshScene();
         state.ResumeTiming();
-        double model = 0, direct = 0;
+        struct Times {
+            double model = 0, direct = 0, floor = 0;
+        } times;
         osg::ref_ptr<osg::Group> peer;
-        for (int side = 0; side < 2; ++side) {
-            const auto t0 = std::chrono::steady_clock::now();
-            if ((side == 0) == modelFirst) {
+        std::unique_ptr<FloorScene> floor;
+        using Side = std::function<void(Times&)>;
+        const std::vector<Side> sides = {
+            [&](Times& t) {
+                const auto t0 = std::chrono::steady_clock::now();
                 scene->handOver();
-                model = seconds(std::chrono::steady_clock::now() - t0);
-            } else {
+                t.model = seconds(std::chrono::steady_clock::now() - t0);
+            },
+            [&](Times& t) {
+                const auto t0 = std::chrono::steady_clock::now();
                 peer = buildPeer();
-                direct = seconds(std::chrono::steady_clock::now() - t0);
-            }
-        }
+                t.direct = seconds(std::chrono::steady_clock::now() - t0);
+            },
+            [&](Times& t) {
+                const auto t0 = std::chrono::steady_clock::now();
+                floor = buildFloor(meshes, origin);
+                t.floor = seconds(std::chrono::steady_clock::now() - t0);
+            }};
+        // Each side goes first, second and last in turn.
+        std::vector<Side> order(sides.begin() + rep % 3, sides.end());
+        order.insert(order.end(), sides.begin(), sides.begin() + rep % 3);
+        vybench::runInTurns(order, rep / 3, times);
+        ++rep;
         state.PauseTiming();
-        modelFirst = !modelFirst;
-        pairs.add(model, direct);
+        pairs.add(times.model, times.direct);
+        floorPairs.add(times.floor, times.direct);
+        overFloor.add(times.model, times.floor);
         benchmark::DoNotOptimize(scene->root->getNumChildren());
         peer = nullptr;
+        floor.reset();
         delete scene;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kHandedEntities);
     pairs.report(state, "model", "direct");
+    floorPairs.report(state, "floor", "direct", "floor_ratio");
+    state.counters["over_floor_min"] = overFloor.ratioMin();
+    state.counters["over_floor_median"] = overFloor.ratioMedian();
 }
-BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The floor the entity's node layout sets on the hand-over: the same direct
 // geometries, each under the nodes every drawn entity has in the scene
@@ -494,6 +943,11 @@ __attribute__((noipa)) osg::ref_ptr<osg::Group> countedDirect(const std::vector<
 {
     return buildDirectGroup(meshes, origin);
 }
+__attribute__((noipa)) std::unique_ptr<FloorScene>
+countedFloor(const std::vector<BenchMesh*>& meshes, const osg::Vec3d& origin)
+{
+    return buildFloor(meshes, origin);
+}
 __attribute__((noipa)) osg::ref_ptr<osg::Group> countedLayout(const std::vector<BenchMesh*>& meshes,
                                                               const osg::Vec3d& origin)
 {
@@ -501,12 +955,13 @@ __attribute__((noipa)) osg::ref_ptr<osg::Group> countedLayout(const std::vector<
 }
 
 // With LUMEVAR_HANDOVER_COUNT=N this program runs N rounds and leaves: each
-// hands 10^4 appended entities over, builds the same geometries directly
-// and in the bare node layout, the three taking turns going first, and
-// checks the hand-over against the direct geometries. Under valgrind
-// --tool=callgrind --collect-atstart=no --toggle-collect='*counted*' the
-// three functions' inclusive counts are the instructions of each side, the
-// same under any load.
+// hands 10^4 appended entities over, builds the same geometries directly,
+// in the hand-over's plain floor and in the bare node layout, the four
+// taking turns going first, and checks the hand-over against the direct
+// geometries and the floor. Under valgrind --tool=callgrind
+// --collect-atstart=no --toggle-collect='*counted*' the four functions'
+// inclusive counts are the instructions of each side, the same under any
+// load.
 int runHandOverCount(int rounds)
 {
     const osg::Vec3d origin(500000.0, 3500000.0, 0.0);
@@ -514,13 +969,17 @@ int runHandOverCount(int rounds)
         Scene scene;
         const std::vector<BenchMesh*> meshes = appendMeshes(scene);
         osg::ref_ptr<osg::Group> direct, layout;
-        for (int turn = 0; turn < 3; ++turn) {
-            switch ((turn + round) % 3) {
+        std::unique_ptr<FloorScene> floor;
+        for (int turn = 0; turn < 4; ++turn) {
+            switch ((turn + round) % 4) {
             case 0:
                 countedHandOver(scene);
                 break;
             case 1:
                 direct = countedDirect(meshes, origin);
+                break;
+            case 2:
+                floor = countedFloor(meshes, origin);
                 break;
             default:
                 layout = countedLayout(meshes, origin);
@@ -528,6 +987,7 @@ int runHandOverCount(int rounds)
             }
         }
         checkHandedOver(meshes, direct.get());
+        checkFloor(meshes, scene, *floor);
     }
     return 0;
 }
@@ -541,16 +1001,7 @@ int runHandOverDump(const char* path)
 {
     Scene scene;
     const std::vector<BenchMesh*> meshes = appendMeshes(scene);
-    for (size_t k = 0; k < meshes.size(); ++k) {
-        if (k % 3 == 0)
-            meshes[k]->setColorIndex(VyDbCmColor::kByLayer);
-        if (k % 5 == 0)
-            meshes[k]->setTransparency(QnDbEntity::kTransparencyByLayer);
-        else if (k % 7 == 0)
-            meshes[k]->setTransparency(30);
-        if (k % 11 == 0)
-            meshes[k]->setVisibility(WqDb::kInvisible);
-    }
+    varyLooks(meshes);
     scene.handOver();
     return osgDB::writeNodeFile(*scene.root, path) ? 0 : 4;
 }

@@ -714,8 +714,14 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         }
     }
     osg::Node* scribe = layer.scribe;
-    // 7.-8.
-    if (applyColour)
+    // 7.-8. Where the transparency is the entity's own too, the group takes
+    // the look after step 12 at once: nothing in between reads it, and
+    // colouring it again in between keeps the transparency.
+    bool transparencySet = false;
+    if (applyColour && applyTransparency)
+        transparencySet = setNodeColorAndTransparency(groupNode, colour->red(), colour->green(),
+                                                      colour->blue(), 1, transparency);
+    else if (applyColour)
         setNodeColor(groupNode, colour->red(), colour->green(), colour->blue(), 1);
     node->setStoredColor(*colour);
     // 9. Highlight.
@@ -724,10 +730,13 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
             selectEntityNode(groupNode, gHighlightColor.red(), gHighlightColor.green(),
                              gHighlightColor.blue(), false);
         else if (boundTo(*groupNode, node, entity))
+            // With the colour applied in step 7 the display colour is that
+            // colour, and the group already shows it.
             restoreBoundEntityNodeColor(
                 groupNode, node, entity,
                 layer.isLayer && entity->colorIndex() == VyDbCmColor::kByLayer ? layer.colour
-                                                                               : ownColour);
+                                                                               : ownColour,
+                applyColour);
         else
             restoreEntityNodeColor(groupNode);
     }
@@ -746,7 +755,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         leaveId(sets.hide, id);
     }
     // 12. Transparency.
-    if (applyTransparency)
+    if (applyTransparency && !transparencySet)
         setNodeTransparency(groupNode, transparency);
     // 13. Wink.
     const double rgb[3] = {double(colour->red()), double(colour->green()), double(colour->blue())};

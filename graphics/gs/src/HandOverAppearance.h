@@ -228,6 +228,13 @@ bool sharedAppearanceKey(const osg::StateSet* state, uint64_t& key);
 // copy of its own when it holds a shared one.
 osg::StateSet* ownStateSet(osg::Node* node);
 
+// setNodeColor and then setNodeTransparency: inside a hand-over, where a
+// node without a state set of its own takes the shared state set of its
+// look, at one step to the look after both (true then); elsewhere only the
+// colour is set and false tells the caller to set the transparency.
+bool setNodeColorAndTransparency(osg::Node* node, int red, int green, int blue, int mode,
+                                 unsigned percent);
+
 // The hand-over in scope on this thread, or null.
 HandOverAppearance* currentHandOver();
 
@@ -238,9 +245,11 @@ void leaveId(std::set<DbObjectId>* set, const DbObjectId& id);
 
 // restoreEntityNodeColor for a node whose user data leads to the node
 // object given, bound to the entity given, whose display colour
-// (entityDisplayColor) is known.
+// (entityDisplayColor) is known. `shown`: the caller has just given the
+// node that colour (setNodeColor, mode 1) and changed nothing since, so it
+// is not set again.
 bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
-                                 const VyDbCmColor& displayColour);
+                                 const VyDbCmColor& displayColour, bool shown = false);
 
 // The layer record's look: read once per pass inside a hand-over, at every
 // call elsewhere. isLayer false for a null id, an id that does not open or

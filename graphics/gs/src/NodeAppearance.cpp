@@ -394,6 +394,39 @@ void setNodeColor(osg::Node* node, int red, int green, int blue, int mode)
     change(*ownStateSet(node));
 }
 
+bool setNodeColorAndTransparency(osg::Node* node, int red, int green, int blue, int mode,
+                                 unsigned percent)
+{
+    if (!node)
+        return false;
+    if (!tHandOver || percent > 100 || !isByte(red) || !isByte(green) || !isByte(blue) ||
+        !isByte(mode)) {
+        setNodeColor(node, red, green, blue, mode);
+        return false;
+    }
+    node->setDataVariance(osg::Object::DYNAMIC);
+    MaterialSweepRecord* record = &tHandOver->sweeps;
+    if (stripForeignMaterials(*node, record))
+        record->markClean(*node);
+    // The shared state set of the look after both changes, made as the two
+    // changes one after the other would make it.
+    const auto change = [&](osg::StateSet& state) {
+        colourState(state, red, green, blue, mode);
+        transparencyState(state, percent);
+    };
+    if (shareChanged(
+            *node,
+            [&](uint64_t key) {
+                return withTransparency(withColour(key, red, green, blue, mode), percent);
+            },
+            change)) {
+        setDrawnTranslucent(node, percent != 0);
+        return true;
+    }
+    colourState(*ownStateSet(node), red, green, blue, mode);
+    return false;
+}
+
 void applyNodeColorRgba(osg::Node* node, const double rgb[3])
 {
     VyDbCmColor current(0, 0, 0);
@@ -552,7 +585,7 @@ bool restoreEntityNodeColor(osg::Node* node)
 }
 
 bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
-                                 const VyDbCmColor& colour)
+                                 const VyDbCmColor& colour, bool shown)
 {
     gsNode->setSelected(0);
     syncHighlight(gsNode, entity);
@@ -563,7 +596,8 @@ bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntit
     if (!sets.unselection)
         return false;
     enterId(sets.unselection, entity->objectId());
-    setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
+    if (!shown)
+        setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
     return true;
 }
 

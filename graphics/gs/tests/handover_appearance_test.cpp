@@ -230,6 +230,59 @@ TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
     EXPECT_EQ(*sets.unwink, ids({0, 1, 2, 3, 4}));
 }
 
+// An entity with a colour and a transparency of its own ends a hand-over
+// with the state a plain node gets from the colour and then the
+// transparency, shared with the entities of the same look; recoloured or
+// made opaque later, it keeps the other half of its look.
+TEST_F(LumevarSceneTest, OwnColourAndTransparencyGiveTheStateOfBothChanges)
+{
+    struct Look {
+        VyDbCmColor colour;
+        uint16_t transparency;
+    };
+    const Look looks[] = {{VyDbCmColor(200, 60, 30), 40},
+                          {VyDbCmColor(200, 60, 30), 40},
+                          {VyDbCmColor(200, 60, 30), 0},
+                          {VyDbCmColor(15, 25, 71), 70},
+                          {VyDbCmColor(10, 20, 30), 100}};
+    std::vector<TestMesh*> meshes;
+    for (size_t i = 0; i < std::size(looks); ++i) {
+        meshes.push_back(appendRectangle(2.0 * i, 0, 0, 1, 1, looks[i].colour));
+        meshes.back()->setTransparency(looks[i].transparency);
+    }
+    handOver();
+    // The state a node of its own gets from the two changes.
+    const auto expectLook = [&](TestMesh* mesh, const VyDbCmColor& colour, unsigned percent) {
+        osg::ref_ptr<osg::Group> plain = new osg::Group;
+        setNodeColor(plain.get(), colour.red(), colour.green(), colour.blue(), 1);
+        setNodeTransparency(plain.get(), percent);
+        osg::Group* group = groupOf(mesh);
+        ASSERT_NE(group->getStateSet(), nullptr);
+        EXPECT_EQ(group->getStateSet()->compare(*plain->getStateSet(), true), 0)
+            << "colour " << int(colour.red()) << " transparency " << percent;
+        EXPECT_EQ(group->getCullCallback() != nullptr, percent != 0);
+        EXPECT_FLOAT_EQ(constantAlpha(group), 1.0f - percent / 100.0f);
+    };
+    for (size_t i = 0; i < meshes.size(); ++i)
+        expectLook(meshes[i], looks[i].colour, looks[i].transparency);
+    EXPECT_EQ(groupOf(meshes[0])->getStateSet(), groupOf(meshes[1])->getStateSet());
+    EXPECT_NE(groupOf(meshes[0])->getStateSet(), groupOf(meshes[2])->getStateSet());
+
+    // One recoloured keeps its transparency, the other made opaque keeps
+    // its colour.
+    QnDbEntity* opened = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, meshes[0]->objectId(), WqDb::kForWrite), Ncad::eOk);
+    meshes[0]->setColor(VyDbCmColor(10, 20, 30));
+    meshes[0]->close();
+    ASSERT_EQ(vydbOpenQnDbEntity(opened, meshes[1]->objectId(), WqDb::kForWrite), Ncad::eOk);
+    meshes[1]->setTransparency(0);
+    meshes[1]->close();
+    handOver();
+    expectLook(meshes[0], VyDbCmColor(10, 20, 30), 40);
+    expectLook(meshes[1], VyDbCmColor(200, 60, 30), 0);
+    EXPECT_EQ(groupOf(meshes[1])->getStateSet(), groupOf(meshes[2])->getStateSet());
+}
+
 // An appended entity is handed over twice in one hand-over (as appended
 // and as closed after write); the second update must still show what
 // changed after the first one, in the entity or in its scene group. The
