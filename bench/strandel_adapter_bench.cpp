@@ -22,7 +22,7 @@
 // floor of the self-check with CGAL's preconditions on; the same built and
 // tested bare ("cgal_soup_s", "ratio_soup") is its floor now that the
 // adapter's entry tests the preconditions of its CGAL calls once itself and
-// runs them without CGAL's own. The self-check's sides take turns going
+// runs them without CGAL's own. The union's and the self-check's sides take turns going
 // first. Every side's result is compared with the others' in every run, and
 // the program fails when they differ.
 #include "CGeoMeshTrangular3d.h"
@@ -136,26 +136,42 @@ void runUnion(benchmark::State& state, int library)
         Mesh ma = cgalOf(a), mb = cgalOf(b), out;
         PMP::corefine_and_compute_union(ma, mb, out);
     }
+    int turn = 0;
     for (auto _ : state) {
+        // The three sides take turns going first.
         CGeoMeshTinSolid3d owner = solidA;
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = owner.unionWith(solidB);
-        const auto t1 = std::chrono::steady_clock::now();
-        Mesh ma = cgalOf(a), mb = cgalOf(b), out;
-        const auto t2 = std::chrono::steady_clock::now();
-        const bool cgalOk = PMP::corefine_and_compute_union(ma, mb, out);
-        const auto t3 = std::chrono::steady_clock::now();
-        // The same union with the adapter's settings, without and with the
-        // check along the cut.
+        bool ok = false, cgalOk = false;
+        double oursRun = 0, bareRun = 0;
+        Mesh out;
         cgalchecked::UnionResult checked, checkedCut;
-        const double checkedRun = cgalchecked::unionOf(flatA, flatB, false, checked);
-        const double checkedCutRun = cgalchecked::unionOf(flatA, flatB, true, checkedCut);
-        const auto t3b = std::chrono::steady_clock::now();
+        double checkedRun = 0, checkedCutRun = 0;
+        const std::function<void()> sides[3] = {
+            [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                ok = owner.unionWith(solidB);
+                oursRun = seconds(t0, std::chrono::steady_clock::now());
+            },
+            [&] {
+                Mesh ma = cgalOf(a), mb = cgalOf(b);
+                const auto t0 = std::chrono::steady_clock::now();
+                cgalOk = PMP::corefine_and_compute_union(ma, mb, out);
+                bareRun = seconds(t0, std::chrono::steady_clock::now());
+            },
+            [&] {
+                // The same union with the adapter's settings, without and
+                // with the check along the cut.
+                checkedRun = cgalchecked::unionOf(flatA, flatB, false, checked);
+                checkedCutRun = cgalchecked::unionOf(flatA, flatB, true, checkedCut);
+            }};
+        for (int k = 0; k < 3; ++k)
+            sides[(turn + k) % 3]();
+        turn = (turn + 1) % 3;
         // The adapter's own costs around the call: the soups out and the
         // result back, and one load and free of the library; and the entry
         // alone on the same soups (the part the conversions do not explain).
         std::vector<double> ca, cb, rc;
         std::vector<uint64_t> ia, ib, ri;
+        const auto t3b = std::chrono::steady_clock::now();
         solidA.toArrays(ca, ia, true);
         solidB.toArrays(cb, ib, true);
         CGeoMeshTinSolid3d back;
@@ -185,8 +201,8 @@ void runUnion(benchmark::State& state, int library)
         }
         if (!ok || !cgalOk || !entryOk || !checked.ok || !checkedCut.ok)
             vybench::failLoudly("a union failed");
-        kernelS += seconds(t0, t1);
-        cgalS += seconds(t2, t3);
+        kernelS += oursRun;
+        cgalS += bareRun;
         convertS += seconds(t3b, t4);
         loadS += seconds(t4, t5);
         entryS += entryRun;

@@ -1,9 +1,12 @@
 #include "FaceContact.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <omp.h>
 
 namespace Vask {
 
@@ -155,10 +158,7 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
         double x, y, z;
         uint32_t i;
     };
-    std::vector<Sorted> sorted(n);
-    for (size_t i = 0; i < n; ++i)
-        sorted[i] = {pts[i].x, pts[i].y, pts[i].z, static_cast<uint32_t>(i)};
-    std::sort(sorted.begin(), sorted.end(), [](const Sorted& p, const Sorted& q) {
+    auto before = [](const Sorted& p, const Sorted& q) {
         if (p.x != q.x)
             return p.x < q.x;
         if (p.y != q.y)
@@ -166,37 +166,99 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
         if (p.z != q.z)
             return p.z < q.z;
         return p.i < q.i;
-    });
+    };
+    std::vector<Sorted> sorted(n);
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
+    bool unordered = false; // a coordinate that is not a number
+#pragma omp parallel for schedule(static) reduction(|| : unordered) if (parallel::worth(count))
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        const CGeoPoint3d& p = pts[static_cast<size_t>(i)];
+        sorted[static_cast<size_t>(i)] = {p.x, p.y, p.z, static_cast<uint32_t>(i)};
+        unordered = unordered || p.x != p.x || p.y != p.y || p.z != p.z;
+    }
+    // Without NaN the order is total (equal points by their numbers), so
+    // runs sorted apart and merged give the one order std::sort gives.
+    const int runs = std::min(omp_get_max_threads(), 8);
+    if (unordered || runs < 2 || !parallel::worth(count, 2 * parallel::kCopyItems)) {
+        std::sort(sorted.begin(), sorted.end(), before);
+    } else {
+        std::vector<size_t> bound(static_cast<size_t>(runs) + 1);
+        for (int k = 0; k <= runs; ++k)
+            bound[static_cast<size_t>(k)] = n * static_cast<size_t>(k) / static_cast<size_t>(runs);
+#pragma omp parallel for schedule(static, 1) num_threads(runs)
+        for (int k = 0; k < runs; ++k)
+            std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(bound[static_cast<size_t>(k)]),
+                      sorted.begin() +
+                          static_cast<std::ptrdiff_t>(bound[static_cast<size_t>(k) + 1]),
+                      before);
+        std::vector<Sorted> merged(n);
+        for (int width = 1; width < runs; width *= 2) {
+            const int pairs = (runs + 2 * width - 1) / (2 * width);
+#pragma omp parallel for schedule(static, 1) num_threads(pairs)
+            for (int k = 0; k < pairs; ++k) {
+                const size_t a = bound[static_cast<size_t>(2 * width * k)];
+                const size_t m = bound[static_cast<size_t>(std::min(2 * width * k + width, runs))];
+                const size_t b = bound[static_cast<size_t>(std::min(2 * width * (k + 1), runs))];
+                std::merge(sorted.begin() + static_cast<std::ptrdiff_t>(a),
+                           sorted.begin() + static_cast<std::ptrdiff_t>(m),
+                           sorted.begin() + static_cast<std::ptrdiff_t>(m),
+                           sorted.begin() + static_cast<std::ptrdiff_t>(b),
+                           merged.begin() + static_cast<std::ptrdiff_t>(a), before);
+            }
+            sorted.swap(merged);
+        }
+    }
     slot.assign(n, -1);
     kept.clear();
-    // Kept points by cell of the weld grid.
+    kept.reserve(n);
+    // The kept points filed by cell of the weld grid: an open-addressed table
+    // of cells, each with a chain of its kept points, newest first. Most of
+    // the neighbours a point looks at hold none; a bit per hash spares their
+    // look-up in the table, whose slots lie far apart in memory.
     const WeldGrid grid(t);
-    auto hashOf = [](const std::array<double, 3>& c) {
-        size_t h = 1469598103934665603ull;
-        for (double v : c) {
-            uint64_t bits;
-            const double w = v == 0.0 ? 0.0 : v; // one key for both zeros
-            std::memcpy(&bits, &w, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
+    using Cell = std::array<double, 3>;
+    // Cells of whole numbers within range hash by a sum of their numbers
+    // (cheap, and a neighbour's sum is near at hand); others, or cells too
+    // far out, by their bits.
+    auto hashOf = [](const Cell& c) {
+        const double limit = 4.0e18;
+        uint64_t h = 0;
+        if (std::fabs(c[0]) < limit && std::fabs(c[1]) < limit && std::fabs(c[2]) < limit) {
+            h = static_cast<uint64_t>(static_cast<int64_t>(c[0])) * 0x9E3779B97F4A7C15ull +
+                static_cast<uint64_t>(static_cast<int64_t>(c[1])) * 0xC2B2AE3D27D4EB4Full +
+                static_cast<uint64_t>(static_cast<int64_t>(c[2])) * 0x165667B19E3779F9ull;
+        } else {
+            for (double v : c) {
+                uint64_t bits;
+                const double w = v + 0.0; // one key for both zeros
+                std::memcpy(&bits, &w, sizeof bits);
+                h = (h ^ bits) * 0x100000001B3ull;
+            }
         }
-        return h;
+        h ^= h >> 32;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 29);
     };
-    // The kept points filed under their cell's hash: an open-addressed table
-    // of hashes, each with a chain of kept points.
     constexpr int kNone = -1;
     size_t slots = 16;
-    while (slots < n / 2 + 16)
+    while (slots < 2 * n)
         slots <<= 1;
-    std::vector<size_t> keys(slots);
+    // Only slots with a head hold a cell; the others are never read.
+    std::unique_ptr<Cell[]> cells(new Cell[slots]);
     std::vector<int> head(slots, kNone), next;
     next.reserve(n);
-    auto find = [&](size_t key) {
-        size_t s = (key ^ (key >> 29)) & (slots - 1);
-        while (head[s] != kNone && keys[s] != key)
+    auto find = [&](const Cell& c, uint64_t h) {
+        size_t s = static_cast<size_t>(h) & (slots - 1);
+        while (head[s] != kNone &&
+               !(cells[s][0] == c[0] && cells[s][1] == c[1] && cells[s][2] == c[2]))
             s = (s + 1) & (slots - 1);
         return s;
     };
-    size_t used = 0;
+    size_t bits = 64;
+    while (bits < 8 * n)
+        bits <<= 1;
+    std::vector<uint64_t> filled(bits / 64, 0);
+    const uint64_t bitMask = bits - 1;
     for (size_t r = 0; r < n; ++r) {
         const uint32_t i = sorted[r].i;
         const CGeoPoint3d& p = pts[i];
@@ -208,17 +270,22 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
                 continue;
             }
         }
-        const std::array<double, 3> c = grid.cellOf(p);
+        const Cell c = grid.cellOf(p);
+        const bool finite = std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
         int found = -1;
-        if (std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) {
+        if (finite) {
             const std::array<double, 3> side = grid.nearerSide(p, c);
             for (int dx = 0; dx <= 1; ++dx)
                 for (int dy = 0; dy <= 1; ++dy)
                     for (int dz = 0; dz <= 1; ++dz) {
-                        const size_t s = find(hashOf(
-                            {c[0] + dx * side[0], c[1] + dy * side[1], c[2] + dz * side[2]}));
+                        const Cell near = {c[0] + dx * side[0], c[1] + dy * side[1],
+                                           c[2] + dz * side[2]};
+                        const uint64_t h = hashOf(near);
+                        if (!((filled[(h & bitMask) >> 6] >> (h & 63)) & 1u))
+                            continue;
                         // The earliest kept point within tolerance wins.
-                        for (int k = head[s]; k != kNone; k = next[static_cast<size_t>(k)])
+                        for (int k = head[find(near, h)]; k != kNone;
+                             k = next[static_cast<size_t>(k)])
                             if ((found < 0 || k < found) &&
                                 p.isEqualTo(kept[static_cast<size_t>(k)], t))
                                 found = k;
@@ -227,27 +294,17 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
         if (found < 0) {
             found = static_cast<int>(kept.size());
             kept.push_back(p);
-            const size_t key = hashOf(c);
-            const size_t s = find(key);
-            if (head[s] == kNone) {
-                keys[s] = key;
-                ++used;
-            }
-            next.push_back(head[s]);
-            head[s] = found;
-            if (2 * used > slots) {
-                // Grown: the chains move with their keys.
-                std::vector<size_t> oldKeys(std::move(keys));
-                std::vector<int> oldHead(std::move(head));
-                slots <<= 1;
-                keys.assign(slots, 0);
-                head.assign(slots, kNone);
-                for (size_t o = 0; o < oldKeys.size(); ++o)
-                    if (oldHead[o] != kNone) {
-                        const size_t to = find(oldKeys[o]);
-                        keys[to] = oldKeys[o];
-                        head[to] = oldHead[o];
-                    }
+            // A cell that is not finite is never looked at: the neighbours
+            // of a finite cell are finite.
+            next.push_back(kNone);
+            if (finite) {
+                const uint64_t h = hashOf(c);
+                filled[(h & bitMask) >> 6] |= uint64_t(1) << (h & 63);
+                const size_t s = find(c, h);
+                if (head[s] == kNone)
+                    cells[s] = c;
+                next.back() = head[s];
+                head[s] = found;
             }
         }
         slot[i] = found;

@@ -62,6 +62,53 @@ void expectSameGroups(const std::vector<CGeoPoint3d>& pts, const std::vector<uin
     EXPECT_EQ(groups.size(), kept.size());
 }
 
+// The tolerance weld against a plain reading of what it promises: points
+// in exact lexicographic order, each joining the earliest kept point within
+// tolerance or else kept itself. The kept points come in x order, so the
+// search for an earlier one starts at the first whose x lies within twice
+// the tolerance.
+void expectThePlainReading(const std::vector<CGeoPoint3d>& pts, std::vector<int>& slot,
+                           std::vector<CGeoPoint3d>& kept)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    mergeCorners(pts, CGeoContext::gTol, slot, kept);
+    std::vector<size_t> order(pts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const CGeoPoint3d& p = pts[a];
+        const CGeoPoint3d& q = pts[b];
+        if (p.x != q.x)
+            return p.x < q.x;
+        if (p.y != q.y)
+            return p.y < q.y;
+        return p.z < q.z;
+    });
+    std::vector<int> want(pts.size(), -1);
+    std::vector<CGeoPoint3d> wantKept;
+    for (size_t r = 0; r < order.size(); ++r) {
+        const CGeoPoint3d& p = pts[order[r]];
+        auto k = std::lower_bound(wantKept.begin(), wantKept.end(), p.x - 2.0 * tol,
+                                  [](const CGeoPoint3d& q, double x) { return q.x < x; });
+        int found = -1;
+        for (; k != wantKept.end() && found < 0; ++k)
+            if (p.isEqualTo(*k, CGeoContext::gTol))
+                found = static_cast<int>(k - wantKept.begin());
+        if (found < 0) {
+            found = static_cast<int>(wantKept.size());
+            wantKept.push_back(p);
+        }
+        want[order[r]] = found;
+    }
+    ASSERT_EQ(kept.size(), wantKept.size());
+    EXPECT_EQ(slot, want);
+    size_t differ = 0;
+    for (size_t k = 0; k < kept.size(); ++k)
+        differ += !(kept[k].x == wantKept[k].x && kept[k].y == wantKept[k].y &&
+                    kept[k].z == wantKept[k].z);
+    EXPECT_EQ(differ, 0u) << "kept points of other coordinates";
+}
+
 } // namespace
 
 // The shortcut answers only where the tolerance weld merges exact repeats
@@ -127,11 +174,9 @@ TEST(CornerWeld, ExactShortcutOnlyWhereTheToleranceWeldMergesNothingMore)
     }
 }
 
-// The tolerance weld against a plain reading of what it promises: points
-// in exact lexicographic order, each joining the earliest kept point within
-// tolerance or else kept itself. Clusters of points a fraction of the
-// tolerance apart, chains that reach further than the tolerance, exact
-// repeats and points far from the origin.
+// The tolerance weld keeps its promise (expectThePlainReading) on clusters of points a fraction of
+// the tolerance apart, chains that reach further than the tolerance, exact repeats and points far
+// from the origin.
 TEST(CornerWeld, ToleranceWeldKeepsTheEarliestPointWithinTolerance)
 {
     const double tol = CGeoContext::gTol.equalPoint();
@@ -149,44 +194,68 @@ TEST(CornerWeld, ToleranceWeldKeepsTheEarliestPointWithinTolerance)
 
     std::vector<int> slot;
     std::vector<CGeoPoint3d> kept;
-    mergeCorners(pts, CGeoContext::gTol, slot, kept);
-
-    std::vector<size_t> order(pts.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const CGeoPoint3d& p = pts[a];
-        const CGeoPoint3d& q = pts[b];
-        if (p.x != q.x)
-            return p.x < q.x;
-        if (p.y != q.y)
-            return p.y < q.y;
-        return p.z < q.z;
-    });
-    std::vector<int> want(pts.size(), -1);
-    std::vector<CGeoPoint3d> wantKept;
-    for (size_t r = 0; r < order.size(); ++r) {
-        const CGeoPoint3d& p = pts[order[r]];
-        int found = -1;
-        for (size_t k = 0; k < wantKept.size() && found < 0; ++k)
-            if (p.isEqualTo(wantKept[k], CGeoContext::gTol))
-                found = static_cast<int>(k);
-        if (found < 0) {
-            found = static_cast<int>(wantKept.size());
-            wantKept.push_back(p);
-        }
-        want[order[r]] = found;
-    }
-    ASSERT_EQ(kept.size(), wantKept.size());
-    EXPECT_EQ(slot, want);
-    for (size_t k = 0; k < kept.size(); ++k)
-        EXPECT_TRUE(kept[k].x == wantKept[k].x && kept[k].y == wantKept[k].y &&
-                    kept[k].z == wantKept[k].z)
-            << "kept point " << k;
+    expectThePlainReading(pts, slot, kept);
     // The near copies joined their points, the chain of six kept three and
     // the two zeros one; the chain's ends stayed apart.
     EXPECT_EQ(kept.size(), n + 4);
     EXPECT_NE(slot[slot.size() - 3], slot[slot.size() - 8]);
+}
+
+// The same on large sets, which the weld orders on several threads, and
+// on cells too far out for whole numbers, which it files by their bits.
+TEST(CornerWeld, LargeAndFarOutSetsKeepTheEarliestPointWithinTolerance)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    unsigned seed = 977u;
+    auto unit = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+    };
+    // Clusters of points a fraction of the tolerance apart, exact repeats,
+    // and each point moved to a random place in the list.
+    auto clusters = [&](const CGeoPoint3d& origin, double step, int count) {
+        std::vector<CGeoPoint3d> pts;
+        for (int i = 0; i < count; ++i) {
+            const CGeoPoint3d p(origin.x + step * unit(), origin.y + step * unit(),
+                                origin.z + step * unit());
+            pts.push_back(p);
+            for (int k = static_cast<int>(4 * unit()); k > 0; --k)
+                pts.emplace_back(p.x + 0.6 * tol * (unit() - 0.5), p.y + 0.6 * tol * (unit() - 0.5),
+                                 p.z + 0.6 * tol * (unit() - 0.5));
+            if (unit() < 0.2)
+                pts.push_back(p);
+        }
+        for (size_t i = pts.size(); i > 1; --i)
+            std::swap(pts[i - 1], pts[static_cast<size_t>(unit() * static_cast<double>(i))]);
+        return pts;
+    };
+    struct Case {
+        std::string name;
+        std::vector<CGeoPoint3d> pts;
+    };
+    std::vector<Case> cases = {
+        {"40,000 clusters near the origin", clusters(CGeoPoint3d(0, 0, 0), 1e-6, 16000)},
+        {"clusters at survey coordinates", clusters(CGeoPoint3d(5e5, 3e6, 100), 1.0, 16000)},
+        {"cells too far out for whole numbers", clusters(CGeoPoint3d(1e12, 0, 0), 1e-3, 500)},
+    };
+    // Points along a chain 0.45 tolerance a step, with zeros of both signs.
+    std::vector<CGeoPoint3d> chain;
+    for (int k = 0; k < 36000; ++k)
+        chain.emplace_back(0.45 * tol * k, k % 2 ? -0.0 : 0.0, k % 3 ? 0.0 : -0.0);
+    cases.push_back({"a long chain on the axis", chain});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CGeoPoint3d>& pts = c.pts;
+        std::vector<int> slot;
+        std::vector<CGeoPoint3d> kept;
+        expectThePlainReading(pts, slot, kept);
+        // Points did merge beyond exact repeats.
+        std::set<std::array<double, 3>> distinct;
+        for (const CGeoPoint3d& p : pts)
+            distinct.insert({p.x + 0.0, p.y + 0.0, p.z + 0.0});
+        EXPECT_LT(kept.size(), distinct.size());
+    }
 }
 
 // The kernel's structural test before the adapter's: faces must be finite
