@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <omp.h>
 
 namespace Vask {
@@ -239,21 +238,23 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
         h *= 0xBF58476D1CE4E5B9ull;
         return h ^ (h >> 29);
     };
+    // The table's slots hold a cell's hash (the cell's own key: cells whose
+    // hashes agree share a chain, which the tolerance test sorts out) and
+    // its chain; it grows at half full.
     constexpr int kNone = -1;
     size_t slots = 16;
-    while (slots < 2 * n)
+    while (slots < n / 2 + 16)
         slots <<= 1;
-    // Only slots with a head hold a cell; the others are never read.
-    std::unique_ptr<Cell[]> cells(new Cell[slots]);
+    std::vector<uint64_t> keys(slots);
     std::vector<int> head(slots, kNone), next;
     next.reserve(n);
-    auto find = [&](const Cell& c, uint64_t h) {
+    auto find = [&](uint64_t h) {
         size_t s = static_cast<size_t>(h) & (slots - 1);
-        while (head[s] != kNone &&
-               !(cells[s][0] == c[0] && cells[s][1] == c[1] && cells[s][2] == c[2]))
+        while (head[s] != kNone && keys[s] != h)
             s = (s + 1) & (slots - 1);
         return s;
     };
+    size_t used = 0;
     size_t bits = 64;
     while (bits < 8 * n)
         bits <<= 1;
@@ -284,8 +285,7 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
                         if (!((filled[(h & bitMask) >> 6] >> (h & 63)) & 1u))
                             continue;
                         // The earliest kept point within tolerance wins.
-                        for (int k = head[find(near, h)]; k != kNone;
-                             k = next[static_cast<size_t>(k)])
+                        for (int k = head[find(h)]; k != kNone; k = next[static_cast<size_t>(k)])
                             if ((found < 0 || k < found) &&
                                 p.isEqualTo(kept[static_cast<size_t>(k)], t))
                                 found = k;
@@ -300,11 +300,27 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
             if (finite) {
                 const uint64_t h = hashOf(c);
                 filled[(h & bitMask) >> 6] |= uint64_t(1) << (h & 63);
-                const size_t s = find(c, h);
-                if (head[s] == kNone)
-                    cells[s] = c;
+                const size_t s = find(h);
+                if (head[s] == kNone) {
+                    keys[s] = h;
+                    ++used;
+                }
                 next.back() = head[s];
                 head[s] = found;
+                if (2 * used > slots) {
+                    // Grown: the chains move with their keys.
+                    std::vector<uint64_t> oldKeys(std::move(keys));
+                    std::vector<int> oldHead(std::move(head));
+                    slots <<= 1;
+                    keys.assign(slots, 0);
+                    head.assign(slots, kNone);
+                    for (size_t o = 0; o < oldKeys.size(); ++o)
+                        if (oldHead[o] != kNone) {
+                            const size_t to = find(oldKeys[o]);
+                            keys[to] = oldKeys[o];
+                            head[to] = oldHead[o];
+                        }
+                }
             }
         }
         slot[i] = found;
