@@ -157,8 +157,10 @@ int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCoun
     osg::Vec3f* local = &(*vertices)[0];
     for (int32_t i = 0; i < pointCount; ++i)
         local[i] = osg::Vec3f(osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin);
-    osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(GL_TRIANGLES);
-    elements->reserve(static_cast<size_t>(indexCount));
+    osg::ref_ptr<osg::DrawElementsUInt> elements =
+        new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(indexCount / 3 * 3));
+    unsigned* kept = elements->empty() ? nullptr : &elements->front();
+    size_t keptCount = 0;
     for (int32_t i = 0; i + 2 < indexCount; i += 3) {
         const int64_t a = int64_t(indices[i]) - base;
         const int64_t b = int64_t(indices[i + 1]) - base;
@@ -167,10 +169,11 @@ int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCoun
         // read past the vertex array: it is left out.
         if (a < 0 || b < 0 || c < 0 || a >= pointCount || b >= pointCount || c >= pointCount)
             continue;
-        elements->push_back(static_cast<unsigned>(a));
-        elements->push_back(static_cast<unsigned>(b));
-        elements->push_back(static_cast<unsigned>(c));
+        kept[keptCount++] = static_cast<unsigned>(a);
+        kept[keptCount++] = static_cast<unsigned>(b);
+        kept[keptCount++] = static_cast<unsigned>(c);
     }
+    elements->resize(keptCount);
     return addTriangles(vertices.get(), elements.get(), color);
 }
 

@@ -2,6 +2,7 @@
 // under a transform of its own, and split it into a plain triangle list
 // whose triangle ranges are handed to the entity at its end.
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include <osg/Geode>
@@ -133,10 +134,9 @@ void fillRange(const SplitRange& range, const std::vector<unsigned>& corners,
         }
         geometry->setTexCoordArray(0, pairs.get(), osg::Array::BIND_PER_VERTEX);
     }
-    osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
-    triangles->reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        triangles->push_back(unsigned(i));
+    osg::ref_ptr<osg::DrawElementsUInt> triangles =
+        new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(count));
+    std::iota(triangles->begin(), triangles->end(), 0u);
     geometry->addPrimitiveSet(triangles.get());
     geometry->dirtyBound();
 }
@@ -152,10 +152,19 @@ bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
         geometry ? dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray()) : nullptr;
     if (!vertices || vertices->size() < 2)
         return false;
-    osg::TriangleIndexFunctor<TriangleCollector> collect;
     std::vector<unsigned> corners;
-    collect.corners = &corners;
-    geometry->accept(collect);
+    const osg::PrimitiveSet* only =
+        geometry->getNumPrimitiveSets() == 1 ? geometry->getPrimitiveSet(0) : nullptr;
+    if (only && only->getMode() == GL_TRIANGLES &&
+        only->getType() == osg::PrimitiveSet::DrawElementsUIntPrimitiveType) {
+        // One list of triangles (most meshes): its corners as they stand.
+        const auto* list = static_cast<const osg::DrawElementsUInt*>(only);
+        corners.assign(list->begin(), list->begin() + list->size() / 3 * 3);
+    } else {
+        osg::TriangleIndexFunctor<TriangleCollector> collect;
+        collect.corners = &corners;
+        geometry->accept(collect);
+    }
     const size_t n = vertices->size();
     for (unsigned c : corners)
         if (c >= n)

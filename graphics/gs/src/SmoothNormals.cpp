@@ -137,16 +137,11 @@ uint32_t groupByHash(const osg::Vec3f* v, size_t n, uint32_t* group)
     };
     constexpr uint32_t kEmpty = 0xffffffffu;
     const Slot empty{0, 0, 0, kEmpty};
-    // A small mesh (most entities) gets a small table on the stack with room
-    // for all its positions: filling a large one, or taking one from the
-    // heap, would cost more than the mesh.
+    // Large meshes only: the table starts at a quarter of the vertices and
+    // grows with the positions found.
     size_t capacity = 16;
-    if (n <= kSmall)
-        while (capacity < 2 * n + 2)
-            capacity <<= 1;
-    else
-        while (capacity < n / 4)
-            capacity <<= 1;
+    while (capacity < n / 4)
+        capacity <<= 1;
     Scratch<Slot, 4 * kSmall> tableRoom;
     std::vector<Slot> grown;
     Slot* table = tableRoom.take(capacity, empty);
@@ -211,6 +206,62 @@ uint32_t groupByHash(const osg::Vec3f* v, size_t n, uint32_t* group)
     return groups;
 }
 
+// The grouping of a mesh of at most kTabled vertices, in one pass over a
+// table sized once for all its vertices (at most half full, so nothing
+// grows) and kept by the thread from mesh to mesh. A slot belongs to the
+// current mesh only when it carries the mesh's stamp, so no mesh clears the
+// table for the next one; it is cleared only when the stamps wrap round.
+constexpr size_t kTabled = size_t(1) << 15;
+
+uint32_t groupByStampedTable(const osg::Vec3f* v, size_t n, uint32_t* group)
+{
+    struct Slot {
+        uint32_t x, y, z;
+        uint32_t group;
+        uint32_t stamp;
+    };
+    struct Table {
+        std::vector<Slot> slots;
+        uint32_t stamp = 0;
+    };
+    thread_local Table kept;
+    unsigned bits = 5;
+    while ((size_t(1) << bits) < 2 * n)
+        ++bits;
+    const size_t capacity = size_t(1) << bits;
+    if (kept.slots.size() < capacity || ++kept.stamp == 0) {
+        kept.slots.assign(std::max(capacity, kept.slots.size()), Slot{0, 0, 0, 0, 0});
+        kept.stamp = 1;
+    }
+    Slot* table = kept.slots.data();
+    const uint32_t stamp = kept.stamp;
+    const size_t mask = capacity - 1;
+    const unsigned shift = 64 - bits;
+    uint32_t groups = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t x = keyBits(v[i].x()), y = keyBits(v[i].y()), z = keyBits(v[i].z());
+        // Multiplicative hashing: the high bits of the product mix every
+        // bit of the key.
+        const uint64_t h =
+            x * 0x9E3779B97F4A7C15ull ^ y * 0xBF58476D1CE4E5B9ull ^ z * 0x94D049BB133111EBull;
+        size_t slot = static_cast<size_t>((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> shift);
+        while (true) {
+            Slot& s = table[slot];
+            if (s.stamp != stamp) {
+                s = Slot{x, y, z, groups, stamp};
+                group[i] = groups++;
+                break;
+            }
+            if (s.x == x && s.y == y && s.z == z) {
+                group[i] = s.group;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+    }
+    return groups;
+}
+
 // The same grouping for a mesh of a few vertices, each compared with the
 // positions found before it: no table to fill.
 uint32_t groupByScan(const osg::Vec3f* v, size_t n, uint32_t* group)
@@ -259,7 +310,9 @@ void smoothNormals(osg::Geometry& geometry)
     Scratch<uint32_t, kSmall> groupRoom;
     uint32_t* group = groupRoom.take(n, 0);
     const osg::Vec3f* v = &(*coords)[0];
-    const uint32_t groups = n <= kScanned ? groupByScan(v, n, group) : groupByHash(v, n, group);
+    const uint32_t groups = n <= kScanned  ? groupByScan(v, n, group)
+                            : n <= kTabled ? groupByStampedTable(v, n, group)
+                                           : groupByHash(v, n, group);
 
     // Each triangle's normal goes to its corners' positions, triangle by
     // triangle and corner by corner, as osgUtil adds them.

@@ -457,21 +457,30 @@ int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
     if (m_assemblyPending)
         applyAssembly();
 
-    std::vector<QnGePoint> points;
+    // Both lists are written in place at their full length: the meshes are
+    // large and every point is taken.
     const VyDbPointPtrArray& stored = *Get3dPtrArrayOriginal();
-    points.reserve(static_cast<size_t>(stored.length()));
-    for (int i = 0; i < stored.length(); ++i)
-        points.push_back(stored[i] ? *stored[i] : QnGePoint());
-    std::vector<int32_t> indices;
+    const int storedCount = std::max(stored.length(), 0);
+    std::vector<QnGePoint> points(static_cast<size_t>(storedCount));
+    QnGePoint* point = points.data();
+    QnGePoint* const* from = stored.asArrayPtr();
+    for (int i = 0; i < storedCount; ++i)
+        if (from[i])
+            point[i] = *from[i];
     const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
-    indices.reserve(3 * static_cast<size_t>(drawn.length()));
-    for (int i = 0; i < drawn.length(); ++i) {
-        if (!drawn[i])
+    const int drawnCount = std::max(drawn.length(), 0);
+    std::vector<int32_t> indices(3 * static_cast<size_t>(drawnCount));
+    size_t taken = 0;
+    tagGeIndex3* const* faces = drawn.asArrayPtr();
+    for (int i = 0; i < drawnCount; ++i) {
+        const tagGeIndex3* face = faces[i];
+        if (!face)
             continue;
-        indices.push_back(drawn[i]->a);
-        indices.push_back(drawn[i]->b);
-        indices.push_back(drawn[i]->c);
+        indices[taken++] = face->a;
+        indices[taken++] = face->b;
+        indices[taken++] = face->c;
     }
+    indices.resize(taken);
     const VyDbCmColor colour = color();
     const int32_t pointCount = static_cast<int32_t>(points.size());
     const int32_t indexCount = static_cast<int32_t>(indices.size());
