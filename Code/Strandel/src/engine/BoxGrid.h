@@ -64,6 +64,7 @@ public:
                         m_cells.emplace_back(key(x, y, z), static_cast<uint32_t>(i));
         }
         sortCells(m_cells, m_size[0] * m_size[1] * m_size[2]);
+        indexColumns();
         m_ready = true;
     }
 
@@ -149,6 +150,25 @@ private:
             cells.swap(other);
         }
     }
+    // Where each column (x, y) of cells begins among the sorted entries,
+    // when the columns are not many more than the entries (a surface fills
+    // few of a grid's cells, but most of its columns hold some): a query
+    // then looks its columns up instead of searching all the entries.
+    void indexColumns()
+    {
+        const uint64_t columns = m_size[0] * m_size[1];
+        const size_t n = m_cells.size();
+        if (n >= UINT32_MAX || columns > 2 * static_cast<uint64_t>(n) + 4096)
+            return;
+        m_columnStart.resize(static_cast<size_t>(columns) + 1);
+        size_t at = 0;
+        for (uint64_t c = 0; c <= columns; ++c) {
+            const uint64_t first = c * m_size[2];
+            while (at < n && m_cells[at].first < first)
+                ++at;
+            m_columnStart[static_cast<size_t>(c)] = static_cast<uint32_t>(at);
+        }
+    }
     // The cells c0 .. c1 the box spans; false when the grid cannot answer
     // for it.
     bool answerable(const OctBox& box, int64_t c0[3], int64_t c1[3]) const
@@ -170,6 +190,21 @@ private:
             hi[k] = std::min<int64_t>(c1[k], static_cast<int64_t>(m_size[k]) - 1);
             if (lo[k] > hi[k])
                 return;
+        }
+        if (!m_columnStart.empty()) {
+            for (int64_t x = lo[0]; x <= hi[0]; ++x)
+                for (int64_t y = lo[1]; y <= hi[1]; ++y) {
+                    const size_t c = static_cast<size_t>(x) * m_size[1] + static_cast<size_t>(y);
+                    auto from = m_cells.begin() + m_columnStart[c];
+                    const auto end = m_cells.begin() + m_columnStart[c + 1];
+                    if (lo[2] > 0)
+                        from = std::lower_bound(from, end,
+                                                std::make_pair(key(x, y, lo[2]), uint32_t(0)));
+                    const uint64_t last = key(x, y, hi[2]);
+                    for (auto it = from; it != end && it->first <= last; ++it)
+                        f(it->second);
+                }
+            return;
         }
         auto from = m_cells.begin();
         for (int64_t x = lo[0]; x <= hi[0]; ++x)
@@ -216,6 +251,8 @@ private:
     uint64_t m_size[3] = {0, 0, 0};
     std::vector<std::pair<uint64_t, uint32_t>> m_cells;
     std::vector<uint32_t> m_big;
+    // Empty, or one start per column and the end (see indexColumns).
+    std::vector<uint32_t> m_columnStart;
 };
 
 } // namespace QmdTriMesh

@@ -89,22 +89,6 @@ bool OctBox::contains(const OctBox& b) const
     return true;
 }
 
-bool OctBox::overlaps(const OctBox& b) const
-{
-    for (int a = 0; a < 3; ++a)
-        if (lo[a] > b.hi[a] || b.lo[a] > hi[a])
-            return false;
-    return true;
-}
-
-bool OctBox::isFinite() const
-{
-    for (int a = 0; a < 3; ++a)
-        if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
-            return false;
-    return true;
-}
-
 std::array<OctBox, 8> splitBoxOctants(const OctBox& box, double k)
 {
     std::array<OctBox, 8> out;

@@ -8,6 +8,7 @@
 #include "StrandelExport.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,23 @@ struct STRANDEL_API OctBox {
     }
     // This box holds b on every axis.
     bool contains(const OctBox& b) const;
-    // The boxes share at least one point (touching counts).
-    bool overlaps(const OctBox& b) const;
+    // The boxes share at least one point (touching counts). Inline: the
+    // searches ask it of every candidate.
+    bool overlaps(const OctBox& b) const
+    {
+        for (int a = 0; a < 3; ++a)
+            if (lo[a] > b.hi[a] || b.lo[a] > hi[a])
+                return false;
+        return true;
+    }
     // Every coordinate is a finite number.
-    bool isFinite() const;
+    bool isFinite() const
+    {
+        for (int a = 0; a < 3; ++a)
+            if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
+                return false;
+        return true;
+    }
 };
 
 // The eight child boxes of `box` for looseness k, in slot order: per axis the

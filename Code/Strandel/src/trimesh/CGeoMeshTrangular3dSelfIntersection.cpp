@@ -62,21 +62,22 @@ bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3]
     // corners merged into one point) would otherwise count one corner twice.
     int shared = 0;
     int pa[3], pb[3];
-    for (unsigned i = 0; i < 3; ++i) {
-        if ((i > 0 && ia[i] == ia[0]) || (i > 1 && ia[i] == ia[1]))
-            continue;
-        for (unsigned j = 0; j < 3; ++j)
-            if (ia[i] == ib[j]) {
-                pa[shared] = static_cast<int>(i);
-                pb[shared] = static_cast<int>(j);
-                ++shared;
-                break;
-            }
-    }
+    // Where in b each of a's corners comes first (-1: nowhere), taken once
+    // per distinct corner.
+    const auto at = [ib](int c) { return c == ib[0] ? 0 : c == ib[1] ? 1 : c == ib[2] ? 2 : -1; };
+    const int at0 = at(ia[0]);
+    const int at1 = ia[1] == ia[0] ? -1 : at(ia[1]);
+    const int at2 = ia[2] == ia[0] || ia[2] == ia[1] ? -1 : at(ia[2]);
+    if (at0 < 0 && at1 < 0 && at2 < 0)
+        return trianglesMeet(a, b, tol);
+    for (const auto& [i, j] : {std::pair<int, int>{0, at0}, {1, at1}, {2, at2}})
+        if (j >= 0) {
+            pa[shared] = i;
+            pb[shared] = j;
+            ++shared;
+        }
     if (shared >= 3)
         return true;
-    if (shared == 0)
-        return trianglesMeet(a, b, tol);
     if (shared == 1) {
         const unsigned p = static_cast<unsigned>(pa[0]), q = static_cast<unsigned>(pb[0]);
         if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, tol) ||

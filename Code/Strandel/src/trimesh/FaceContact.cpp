@@ -112,14 +112,9 @@ struct WeldGrid {
 
 } // namespace
 
-bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoTriangle3d& t,
-                          double tol)
+bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                   const CGeoTriangle3d& t, double d0, double d1, double tol)
 {
-    const CGeoVector3d& n = t.normal();
-    const double d0 = dot(p0 - t.A(), n);
-    const double d1 = dot(p1 - t.A(), n);
-    if ((d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol))
-        return false;
     const InsideTriangle inside(t);
     if (std::fabs(d0) <= tol && std::fabs(d1) <= tol) {
         // The segment lies in the plane: an end inside, or crossing an edge.

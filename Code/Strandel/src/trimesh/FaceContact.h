@@ -29,10 +29,23 @@ inline double lengthOf(const CGeoVector3d& v)
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+// segmentMeetsTriangle for a segment whose ends lie d0 and d1 from the
+// triangle's plane, not both beyond tol on one side.
+bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                   const CGeoTriangle3d& t, double d0, double d1, double tol);
 // Whether segment p0-p1 meets triangle t within tol (touching counts; a
-// segment in the triangle's plane meets it when it enters it).
-bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoTriangle3d& t,
-                          double tol);
+// segment in the triangle's plane meets it when it enters it). Most
+// segments asked about lie clear of the plane: that answer is inline.
+inline bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                 const CGeoTriangle3d& t, double tol)
+{
+    const CGeoVector3d& n = t.normal();
+    const double d0 = (p0 - t.A()).dotProduct(n);
+    const double d1 = (p1 - t.A()).dotProduct(n);
+    if ((d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol))
+        return false;
+    return segmentNearPlaneMeetsTriangle(p0, p1, t, d0, d1, tol);
+}
 // Whether the two triangles have a point in common within tol: an edge of
 // one meets the other (coplanar overlaps count).
 bool trianglesMeet(const CGeoTriangle3d& a, const CGeoTriangle3d& b, double tol);
