@@ -28,6 +28,17 @@
 // "ratio_to_checked_check_fill") is the floor of a checked grid cut; its
 // faces and ours must cover the sections' area.
 //
+// The cut checks its body with a crossing search spread over the machine's
+// threads, so a floor that checks on one thread is no floor. The same closed
+// split ("cgal_threads_check_closed_split", "ratio_to_threads_check_closed")
+// and the same slices and faces ("cgal_threads_check_slicer_fill",
+// "ratio_to_threads_check_fill") after the check done plainly on as many
+// threads as the cut's search uses (`checkedOnThreads`; its share
+// "threads_check_ms") are the floors of both cuts now; before any run its
+// verdict is set against the cut's own on a clean body and on bodies failing
+// each test. "*_over_split" and "*_over_slicer" give each floor over bare
+// CGAL.
+//
 // Every side runs once per repetition, in their order on even repetitions
 // and in reverse on odd ones, so that no side always goes first.
 //
@@ -37,17 +48,25 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_slicer.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
+#include <CGAL/box_intersection_d.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DbHostApplicationServices.h"
@@ -197,10 +216,230 @@ struct Scene {
     }
 };
 
+// The checks the cut makes of a body before it takes it, done the plain
+// way on the machine's threads: no two faces cross (a degenerate face
+// counts as crossing, as in does_self_intersect), and, for a solid, closed,
+// bounding a volume and facing outwards. The face boxes are made in
+// parallel, one slice of the faces per thread; they are dealt by their
+// lowest coordinate along the axis their lowest corners spread most on into
+// as many runs as threads (nth_element, no full sort), and each thread tests
+// the pairs within its run and those of its run with the boxes of later
+// runs that start before its run ends, with CGAL's box intersection and its
+// exact face-pair test. Every thread stops at the first crossing found.
+// Answers whether the body passes.
+bool checkedOnThreads(const CMesh& m, size_t parts)
+{
+    using Box =
+        CGAL::Box_intersection_d::Box_with_info_d<double, 3, CMesh::Face_index,
+                                                  CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
+    const size_t faces = m.number_of_faces();
+    if (parts < 2)
+        return !PMP::does_self_intersect(m) && CGAL::is_closed(m) && PMP::does_bound_a_volume(m) &&
+               PMP::is_outward_oriented(m);
+    struct Key {
+        double low;
+        uint32_t box;
+    };
+    std::vector<Box> boxes(faces);
+    std::vector<std::array<double, 6>> spread(parts);
+    std::atomic<bool> degenerate(false);
+    const K gt;
+    auto runParts = [parts](const std::function<void(size_t)>& work) {
+        std::vector<std::thread> threads;
+        for (size_t part = 1; part < parts; ++part)
+            threads.emplace_back(work, part);
+        work(0);
+        for (std::thread& t : threads)
+            t.join();
+    };
+    runParts([&](size_t part) {
+        std::array<double, 6>& s = spread[part];
+        for (size_t k = 0; k < 3; ++k) {
+            s[k] = std::numeric_limits<double>::infinity();
+            s[k + 3] = -s[k];
+        }
+        for (size_t i = faces * part / parts; i < faces * (part + 1) / parts; ++i) {
+            const CMesh::Face_index f(static_cast<CMesh::size_type>(i));
+            const CMesh::Halfedge_index h = m.halfedge(f);
+            const K::Point_3 &p = m.point(m.target(h)), &q = m.point(m.target(m.next(h))),
+                             &r = m.point(m.target(m.prev(h)));
+            if (gt.collinear_3_object()(p, q, r))
+                degenerate = true;
+            boxes[i] = Box(p.bbox() + q.bbox() + r.bbox(), f);
+            for (size_t k = 0; k < 3; ++k) {
+                s[k] = std::min(s[k], boxes[i].min_coord(int(k)));
+                s[k + 3] = std::max(s[k + 3], boxes[i].min_coord(int(k)));
+            }
+        }
+    });
+    if (degenerate)
+        return false;
+    int axis = 0;
+    double width[3];
+    for (size_t k = 0; k < 3; ++k) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const std::array<double, 6>& s : spread) {
+            lo = std::min(lo, s[k]);
+            hi = std::max(hi, s[k + 3]);
+        }
+        width[k] = hi - lo;
+        if (width[k] > width[axis])
+            axis = int(k);
+    }
+    std::vector<Key> keys(faces);
+    for (size_t i = 0; i < faces; ++i)
+        keys[i] = {boxes[i].min_coord(axis), static_cast<uint32_t>(i)};
+    const auto lower = [](const Key& a, const Key& b) { return a.low < b.low; };
+    for (size_t part = 1; part < parts; ++part)
+        std::nth_element(keys.begin() + std::ptrdiff_t(faces * (part - 1) / parts),
+                         keys.begin() + std::ptrdiff_t(faces * part / parts), keys.end(), lower);
+    std::atomic<bool> found(false);
+    struct Crossing {};
+    runParts([&](size_t part) {
+        const size_t from = faces * part / parts, to = faces * (part + 1) / parts;
+        std::vector<const Box*> own, later;
+        own.reserve(to - from);
+        double reach = -std::numeric_limits<double>::infinity();
+        for (size_t i = from; i < to; ++i) {
+            own.push_back(&boxes[keys[i].box]);
+            reach = std::max(reach, own.back()->max_coord(axis));
+        }
+        for (size_t i = to; i < faces; ++i)
+            if (keys[i].low <= reach)
+                later.push_back(&boxes[keys[i].box]);
+        const auto segment = gt.construct_segment_3_object();
+        const auto triangle = gt.construct_triangle_3_object();
+        const auto meet = gt.do_intersect_3_object();
+        const auto points = get(CGAL::vertex_point, m);
+        auto test = [&](const Box* b, const Box* c) {
+            if (found.load(std::memory_order_relaxed))
+                throw Crossing();
+            if (PMP::internal::do_faces_intersect<K>(m.halfedge(b->info()), m.halfedge(c->info()),
+                                                     m, points, segment, triangle, meet)) {
+                found = true;
+                throw Crossing();
+            }
+        };
+        try {
+            CGAL::box_self_intersection_d<CGAL::Sequential_tag>(own.begin(), own.end(), test,
+                                                                std::ptrdiff_t(2000));
+            if (!later.empty())
+                CGAL::box_intersection_d<CGAL::Sequential_tag>(
+                    own.begin(), own.end(), later.begin(), later.end(), test, std::ptrdiff_t(2000));
+        } catch (const Crossing&) {
+        }
+    });
+    return !found && CGAL::is_closed(m) && PMP::does_bound_a_volume(m) &&
+           PMP::is_outward_oriented(m);
+}
+
+// As many parts as the cut's own crossing search deals a body into.
+size_t partsFor(size_t faces)
+{
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<size_t>({cores, 8, faces / 20000});
+}
+
+// The parallel check agrees with the cut's own on a clean body and on
+// bodies each failing one of its tests (pierced, pierced from end to end,
+// open, turned inwards);
+// at about 10^5 faces, so that the search is dealt into parts.
+void compareCheckVerdicts()
+{
+    const GeoMeshData clean = gridBox(91);
+    GeoMeshData pierced = clean, through = clean, open = clean, turned = clean;
+    // The point of the side where axis `a` is `at` nearest to (u, v) on
+    // the other two axes.
+    auto nearest = [&](int a, double at, double u, double v) {
+        size_t found = 0;
+        double best = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < clean.points.size(); ++i) {
+            const CGeDataPoint3D& p = clean.points[i];
+            const double c[3] = {p.x, p.y, p.z};
+            const double d = std::hypot(c[(a + 1) % 3] - u, c[(a + 2) % 3] - v);
+            if (c[a] == at && d < best) {
+                best = d;
+                found = i;
+            }
+        }
+        return found;
+    };
+    // A vertex inside the top face pushed through the bottom one.
+    pierced.points[nearest(2, 40, 50, 30)].z = -10;
+    // A vertex in the middle of the end at x = 0 pulled out through the far
+    // end: its faces, first along x, cross only faces of the last run.
+    through.points[nearest(0, 0, 30, 20)].x = 150;
+    open.triangles.pop_back();
+    for (auto& t : turned.triangles)
+        std::swap(t[1], t[2]);
+    const std::pair<const char*, const GeoMeshData*> cases[] = {
+        {"clean", &clean},
+        {"pierced", &pierced},
+        {"pierced from end to end", &through},
+        {"open", &open},
+        {"turned", &turned}};
+    for (const auto& c : cases) {
+        const bool floorSays =
+            checkedOnThreads(cgalMesh(*c.second), partsFor(c.second->triangles.size()));
+        Scene scene(*c.second);
+        const bool oursSays = geocut::AreCutSolidsValid({scene.body});
+        if (floorSays != oursSays || floorSays != (c.second == &clean))
+            vybench::failLoudly(std::string("the parallel check and the cut's disagree on the ") +
+                                c.first + " body");
+    }
+}
+
 double seconds(Clock::time_point t)
 {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
+
+// "<name>_min" and "<name>_median" of a floor over bare CGAL.
+void reportOverBare(benchmark::State& state, const vybench::Pairs& floorAndBare,
+                    const std::string& name)
+{
+    state.counters[name + "_min"] = floorAndBare.ratioMin();
+    state.counters[name + "_median"] = floorAndBare.ratioMedian();
+}
+
+// Once per run: the parallel check gives the cut's verdicts.
+void ensureVerdictsCompared()
+{
+    static const bool done = [] {
+        compareCheckVerdicts();
+        return true;
+    }();
+    (void)done;
+}
+
+// The check on the machine's threads as the floors run it: on the body
+// built once, before the runs (the split or slicer after it builds its own
+// mesh, timed, as the single-threaded floors build theirs once).
+struct ThreadsCheck {
+    explicit ThreadsCheck(const GeoMeshData& body)
+        : mesh(cgalMesh(body)),
+          parts(partsFor(body.triangles.size()))
+    {
+        ensureVerdictsCompared();
+    }
+    // Seconds of one check; `passed` its verdict.
+    double run(bool& passed)
+    {
+        const auto t = Clock::now();
+        passed = checkedOnThreads(mesh, parts);
+        times.push_back(seconds(t));
+        return times.back();
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["threads_check_ms"] = 1e3 * vybench::medianOf(times);
+        state.counters["threads_check_parts"] = double(parts);
+    }
+
+    const CMesh mesh;
+    const size_t parts;
+    std::vector<double> times;
+};
 
 void BM_PlaneCutOverCgalSplit(benchmark::State& state)
 {
@@ -212,7 +451,9 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     const K::Plane_3 cgalPlane(1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20));
     const cgalchecked::Plane peerPlane{1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20)};
     const cgalchecked::FlatMesh flat = flatOf(body);
-    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, closedFloor;
+    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, closedFloor, threadsFloor;
+    vybench::Pairs closedOverBare, threadsOverBare;
+    ThreadsCheck threadsCheck(body);
     int rep = 0;
     for (auto _ : state) {
         Scene scene(body);
@@ -223,6 +464,8 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         bool crossing = false, peerCrossing = false, floorCrossing = false;
         bool closedCrossing = false, closedSides = false;
         double peerArea = 0, floorArea = 0, closedArea = 0;
+        double threadsSeconds = 0, threadsArea = 0;
+        bool threadsPassed = false, threadsSides = false;
         const std::vector<std::function<void(int)>> sides = {
             [&](int) {
                 const auto t = Clock::now();
@@ -260,6 +503,14 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
                 closedSeconds = cgalchecked::splitClosed(flat, peerPlane, true, closedCrossing,
                                                          closedSides, closedArea);
             },
+            // The same closed split after the check done on the machine's
+            // threads.
+            [&](int) {
+                const double check = threadsCheck.run(threadsPassed);
+                bool unused = false;
+                threadsSeconds = check + cgalchecked::splitClosed(flat, peerPlane, false, unused,
+                                                                  threadsSides, threadsArea);
+            },
         };
         int unused = 0;
         vybench::runInTurns(sides, rep++, unused);
@@ -268,6 +519,12 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         sameSettings.add(oursSeconds, sameSeconds);
         sameSettingsFloor.add(oursSeconds, sameFloorSeconds);
         closedFloor.add(oursSeconds, closedSeconds);
+        threadsFloor.add(oursSeconds, threadsSeconds);
+        closedOverBare.add(closedSeconds, peerSeconds);
+        threadsOverBare.add(threadsSeconds, peerSeconds);
+        if (!threadsPassed || !threadsSides)
+            vybench::failLoudly(
+                "the check on threads refuses the body, or its closed split failed");
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
         if (floorCrossing)
@@ -288,9 +545,10 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         if (std::fabs(oursSurface - clipped) > 1e-6 * clipped)
             vybench::failLoudly("the pieces' surface " + std::to_string(oursSurface) +
                                 " is not CGAL's " + std::to_string(clipped));
-        if (std::fabs(closedArea - clipped) > 1e-6 * clipped)
-            vybench::failLoudly("the closed split's surface " + std::to_string(closedArea) +
-                                " is not CGAL's clips' " + std::to_string(clipped));
+        for (const double a : {closedArea, threadsArea})
+            if (std::fabs(a - clipped) > 1e-6 * clipped)
+                vybench::failLoudly("the closed split's surface " + std::to_string(a) +
+                                    " is not CGAL's clips' " + std::to_string(clipped));
         // CGAL's split keeps the body's surface.
         const double peerSurface = CGAL::to_double(PMP::area(peer));
         if (std::fabs(peerSurface - 24800.0) > 1e-6 * 24800.0)
@@ -308,6 +566,11 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     sameSettingsFloor.report(state, "ours", "cgal_checked_check_split", "ratio_to_checked_check");
     closedFloor.report(state, "ours", "cgal_checked_check_closed_split",
                        "ratio_to_checked_check_closed");
+    threadsFloor.report(state, "ours", "cgal_threads_check_closed_split",
+                        "ratio_to_threads_check_closed");
+    reportOverBare(state, closedOverBare, "checked_check_closed_over_split");
+    reportOverBare(state, threadsOverBare, "threads_check_closed_over_split");
+    threadsCheck.report(state);
 }
 
 void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
@@ -316,7 +579,9 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     const int n = small() ? 30 : static_cast<int>(state.range(0));
     const GeoMeshData body = gridBox(n);
     const cgalchecked::FlatMesh flat = flatOf(body);
-    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, filledFloor;
+    vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, filledFloor, threadsFloor;
+    vybench::Pairs filledOverBare, threadsOverBare;
+    ThreadsCheck threadsCheck(body);
     // The same planes: x and y where the grid put them.
     std::vector<K::Plane_3> planes;
     for (int i = 0; i < 10; ++i) {
@@ -339,6 +604,9 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         size_t loops = 0, peerLoops = 0, floorLoops = 0, filledLoops = 0, filledTriangles = 0;
         bool crossing = false, peerCrossing = false, floorCrossing = false, filledCrossing = false;
         double filledArea = 0;
+        double threadsSeconds = 0, threadsArea = 0;
+        size_t threadsLoops = 0, threadsTriangles = 0;
+        bool threadsPassed = false;
         const std::vector<std::function<void(int)>> sides = {
             [&](int) {
                 const auto t = Clock::now();
@@ -385,6 +653,15 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
                 filledSeconds = cgalchecked::sliceAndFill(flat, peerPlanes, true, filledCrossing,
                                                           filledLoops, filledTriangles, filledArea);
             },
+            // The same slices and faces after the check done on the
+            // machine's threads.
+            [&](int) {
+                const double check = threadsCheck.run(threadsPassed);
+                bool unused = false;
+                threadsSeconds =
+                    check + cgalchecked::sliceAndFill(flat, peerPlanes, false, unused, threadsLoops,
+                                                      threadsTriangles, threadsArea);
+            },
         };
         int unused = 0;
         vybench::runInTurns(sides, rep++, unused);
@@ -393,6 +670,11 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         sameSettings.add(oursSeconds, sameSeconds);
         sameSettingsFloor.add(oursSeconds, sameFloorSeconds);
         filledFloor.add(oursSeconds, filledSeconds);
+        threadsFloor.add(oursSeconds, threadsSeconds);
+        filledOverBare.add(filledSeconds, peerSeconds);
+        threadsOverBare.add(threadsSeconds, peerSeconds);
+        if (!threadsPassed)
+            vybench::failLoudly("the check on threads refuses the body the cut took");
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
         if (floorCrossing || filledCrossing)
@@ -405,15 +687,16 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
             vybench::failLoudly("sections: ours " + std::to_string(ours.pieces.size()) +
                                 ", CGAL's loops " + std::to_string(loops));
 
-        if (filledLoops != loops)
-            vybench::failLoudly("the filled slices found " + std::to_string(filledLoops) +
-                                " loops, the slicer " + std::to_string(loops));
+        if (filledLoops != loops || threadsLoops != loops)
+            vybench::failLoudly("the filled slices found " + std::to_string(filledLoops) + " and " +
+                                std::to_string(threadsLoops) + " loops, the slicer " +
+                                std::to_string(loops));
         // Ten sections of 60 x 40 and ten of 100 x 40.
         const double sections = 10 * 60 * 40 + 10 * 100 * 40;
         double oursArea = 0;
         for (const DbObjectId& piece : ours.pieces)
             oursArea += scene.area(piece);
-        for (const double a : {oursArea, filledArea})
+        for (const double a : {oursArea, filledArea, threadsArea})
             if (std::fabs(a - sections) > 1e-6 * sections)
                 vybench::failLoudly("section faces of area " + std::to_string(a) + ", not " +
                                     std::to_string(sections));
@@ -425,6 +708,11 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     sameSettingsFloor.report(state, "ours", "cgal_checked_check_slicer", "ratio_to_checked_check");
     filledFloor.report(state, "ours", "cgal_checked_check_slicer_fill",
                        "ratio_to_checked_check_fill");
+    threadsFloor.report(state, "ours", "cgal_threads_check_slicer_fill",
+                        "ratio_to_threads_check_fill");
+    reportOverBare(state, filledOverBare, "checked_check_fill_over_slicer");
+    reportOverBare(state, threadsOverBare, "threads_check_fill_over_slicer");
+    threadsCheck.report(state);
 }
 
 } // namespace
