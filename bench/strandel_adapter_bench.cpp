@@ -22,9 +22,15 @@
 // floor of the self-check with CGAL's preconditions on; the same built and
 // tested bare ("cgal_soup_s", "ratio_soup") is its floor now that the
 // adapter's entry tests the preconditions of its CGAL calls once itself and
-// runs them without CGAL's own. The union's and the self-check's sides take turns going
-// first. Every side's result is compared with the others' in every run, and
-// the program fails when they differ.
+// runs them without CGAL's own. Our self-check searches for crossing faces
+// on up to 8 threads, so a floor on one thread is no floor: the same soup
+// built the same way and checked plainly on as many threads as our search
+// uses ("cgal_threads_soup_s", "ratio_threads_soup"; the build alone
+// "threads_soup_build_s") is its floor on threads; before the runs its
+// verdict is set against ours on a clean and on a pierced terrain of 10^5
+// faces (dealt into parts). "*_over_bare" give each soup floor over bare
+// CGAL. The union's and the self-check's sides take turns going first. Every side's result is
+// compared with the others' in every run, and the program fails when they differ.
 #include "CGeoMeshTrangular3d.h"
 #include "CgalCheckedPeer.h"
 #include "SoupMesh.h"
@@ -38,6 +44,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"
+#include "cgal_threads_check.h"
 
 #include <chrono>
 #include <cmath>
@@ -246,10 +253,10 @@ void runUnion(benchmark::State& state, int library)
 void BM_UnionOnTheAdapterOverCgal(benchmark::State& state) { runUnion(state, 2); }
 void BM_UnionOnTheEngineOverCgal(benchmark::State& state) { runUnion(state, 0); }
 
-void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
+// A terrain of 2 n^2 triangles on an n x n grid of unit cells.
+std::vector<CGeoTriangle3d> terrain(int n)
 {
     std::vector<CGeoTriangle3d> tris;
-    const int n = gTerrainGrid;
     auto at = [](int i, int j) {
         return CGeoPoint3d(i, j, 3.0 * std::sin(0.013 * i) + 2.0 * std::cos(0.007 * j));
     };
@@ -258,6 +265,66 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
             tris.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
             tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
+    return tris;
+}
+
+// Our self-check's verdict on a surface: whether it passes.
+bool oursPasses(CGeoMeshTinSurface3d& surface)
+{
+    AlgorithmAdapterConnection adapter;
+    adapter.context().owner = &surface;
+    const bool ok = adapterSelfChecking(adapter.context());
+    adapter.context().owner = nullptr;
+    return ok;
+}
+
+// The floor on threads: the soup built into a mesh, then checked plainly in
+// as many parts as our search uses. Adds the seconds of the build and of the
+// whole; answers whether the surface passes.
+bool threadsSoupPasses(const cgalchecked::FlatMesh& soup, double& buildS, double& wholeS)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const Mesh built = cgalchecked::soupMesh<Mesh>(soup);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool passes =
+        cgalthreads::checkedOnThreads(built, cgalthreads::partsFor(built.number_of_faces()), false);
+    const auto t2 = std::chrono::steady_clock::now();
+    buildS += seconds(t0, t1);
+    wholeS += seconds(t0, t2);
+    return passes;
+}
+
+// Once per run: the floor on threads gives our verdicts on a terrain of
+// 100,352 faces (5 parts), clean and pierced by an upright triangle that
+// runs along x over the whole terrain (its box lies in the first run and
+// meets faces of every run).
+void compareThreadsVerdicts()
+{
+    const int n = 224;
+    const std::vector<CGeoTriangle3d> clean = terrain(n);
+    std::vector<CGeoTriangle3d> pierced = clean;
+    pierced.emplace_back(CGeoPoint3d(0.25, n / 2 + 0.3, -20),
+                         CGeoPoint3d(n - 0.25, n / 2 + 0.3, -20),
+                         CGeoPoint3d(n / 2 + 0.1, n / 2 + 0.3, 20));
+    const std::pair<const char*, const std::vector<CGeoTriangle3d>*> cases[] = {
+        {"clean", &clean}, {"pierced", &pierced}};
+    for (const auto& c : cases) {
+        CGeoMeshTinSurface3d surface(*c.second, true);
+        cgalchecked::FlatMesh soup;
+        surface.toArrays(soup.points, soup.triangles, true);
+        double buildS = 0, wholeS = 0;
+        const bool floorSays = threadsSoupPasses(soup, buildS, wholeS);
+        const bool oursSays = oursPasses(surface);
+        if (floorSays != oursSays || floorSays != (c.second == &clean))
+            vybench::failLoudly(std::string("the check on threads and ours disagree on the ") +
+                                c.first + " terrain");
+    }
+}
+
+void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
+{
+    compareThreadsVerdicts();
+    const std::vector<CGeoTriangle3d> tris = terrain(gTerrainGrid);
     CGeoMeshTinSurface3d surface(tris, true);
     // CGAL's side starts from its own mesh; building it from the triangles
     // ("cgal_load_s", by a map of equal corners) is shown apart.
@@ -269,9 +336,10 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     // triangle): the entry must build its mesh from it.
     cgalchecked::FlatMesh soup;
     surface.toArrays(soup.points, soup.triangles, true);
-    double kernelS = 0, cgalS = 0, checkedS = 0, soupS = 0, bareSoupS = 0;
+    double kernelS = 0, cgalS = 0, checkedS = 0, soupS = 0, bareSoupS = 0, threadsS = 0,
+           threadsBuildS = 0;
     bool kernelOk = false, cgalCrossing = true, checkedCrossing = true, soupCrossing = true,
-         bareSoupCrossing = true;
+         bareSoupCrossing = true, threadsOk = false;
     {
         AlgorithmAdapterConnection adapter;
         adapter.context().owner = &surface;
@@ -284,12 +352,7 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     const std::vector<std::function<void(int&)>> sides = {
         [&](int&) {
             const auto t0 = Clock::now();
-            {
-                AlgorithmAdapterConnection adapter;
-                adapter.context().owner = &surface;
-                kernelOk = adapterSelfChecking(adapter.context());
-                adapter.context().owner = nullptr;
-            }
+            kernelOk = oursPasses(surface);
             kernelS += seconds(t0, Clock::now());
         },
         [&](int&) {
@@ -307,10 +370,13 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
             bareSoupCrossing = PMP::does_self_intersect(built);
             bareSoupS += seconds(t0, Clock::now());
         },
+        [&](int&) { threadsOk = threadsSoupPasses(soup, threadsBuildS, threadsS); },
     };
     int rep = 0, unused = 0;
     for (auto _ : state) {
         vybench::runInTurns(sides, rep++, unused);
+        if (threadsOk != kernelOk)
+            vybench::failLoudly("the check on threads and ours disagree on the terrain");
         if (cgalCrossing || checkedCrossing || soupCrossing || bareSoupCrossing || !kernelOk)
             vybench::failLoudly("the self-checks disagree on a terrain that does not cross itself");
     }
@@ -324,6 +390,12 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     state.counters["ratio_checked_soup"] = soupS > 0 ? kernelS / soupS : 0.0;
     state.counters["cgal_soup_s"] = bareSoupS / it;
     state.counters["ratio_soup"] = bareSoupS > 0 ? kernelS / bareSoupS : 0.0;
+    state.counters["cgal_threads_soup_s"] = threadsS / it;
+    state.counters["threads_soup_build_s"] = threadsBuildS / it;
+    state.counters["ratio_threads_soup"] = threadsS > 0 ? kernelS / threadsS : 0.0;
+    state.counters["soup_over_bare"] = cgalS > 0 ? bareSoupS / cgalS : 0.0;
+    state.counters["threads_soup_over_bare"] = cgalS > 0 ? threadsS / cgalS : 0.0;
+    state.counters["threads_soup_parts"] = double(cgalthreads::partsFor(tris.size()));
     state.counters["cgal_load_s"] = cgalLoadS;
     state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
     state.counters["cgal_passes"] = cgalCrossing ? 0.0 : 1.0;
