@@ -28,9 +28,11 @@
 // uses ("cgal_threads_soup_s", "ratio_threads_soup"; the build alone
 // "threads_soup_build_s") is its floor on threads; before the runs its
 // verdict is set against ours on a clean and on a pierced terrain of 10^5
-// faces (dealt into parts). "*_over_bare" give each soup floor over bare
-// CGAL. The union's and the self-check's sides take turns going first. Every side's result is
-// compared with the others' in every run, and the program fails when they differ.
+// faces (dealt into parts). "*_over_bare_min" / "_median" give ours and
+// each soup floor over bare CGAL, "ours_over_threads_soup_*" ours over the
+// floor on threads (the ratio of the best times, the median of the
+// repetitions' ratios). The union's and the self-check's sides take turns going first. Every side's
+// result is compared with the others' in every run, and the program fails when they differ.
 #include "CGeoMeshTrangular3d.h"
 #include "CgalCheckedPeer.h"
 #include "SoupMesh.h"
@@ -373,8 +375,16 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
         [&](int&) { threadsOk = threadsSoupPasses(soup, threadsBuildS, threadsS); },
     };
     int rep = 0, unused = 0;
+    // Per repetition: ours, the threads floor and the old soup floor over
+    // bare CGAL, and ours over the threads floor.
+    vybench::Pairs oursBare, threadsBare, soupBare, oursThreads;
     for (auto _ : state) {
+        const double k0 = kernelS, c0 = cgalS, s0 = bareSoupS, t0 = threadsS;
         vybench::runInTurns(sides, rep++, unused);
+        oursBare.add(kernelS - k0, cgalS - c0);
+        threadsBare.add(threadsS - t0, cgalS - c0);
+        soupBare.add(bareSoupS - s0, cgalS - c0);
+        oursThreads.add(kernelS - k0, threadsS - t0);
         if (threadsOk != kernelOk)
             vybench::failLoudly("the check on threads and ours disagree on the terrain");
         if (cgalCrossing || checkedCrossing || soupCrossing || bareSoupCrossing || !kernelOk)
@@ -393,8 +403,15 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     state.counters["cgal_threads_soup_s"] = threadsS / it;
     state.counters["threads_soup_build_s"] = threadsBuildS / it;
     state.counters["ratio_threads_soup"] = threadsS > 0 ? kernelS / threadsS : 0.0;
-    state.counters["soup_over_bare"] = cgalS > 0 ? bareSoupS / cgalS : 0.0;
-    state.counters["threads_soup_over_bare"] = cgalS > 0 ? threadsS / cgalS : 0.0;
+    const std::pair<const char*, const vybench::Pairs*> perRepetition[] = {
+        {"ours_over_bare", &oursBare},
+        {"soup_over_bare", &soupBare},
+        {"threads_soup_over_bare", &threadsBare},
+        {"ours_over_threads_soup", &oursThreads}};
+    for (const auto& r : perRepetition) {
+        state.counters[std::string(r.first) + "_min"] = r.second->ratioMin();
+        state.counters[std::string(r.first) + "_median"] = r.second->ratioMedian();
+    }
     state.counters["threads_soup_parts"] = double(cgalthreads::partsFor(tris.size()));
     state.counters["cgal_load_s"] = cgalLoadS;
     state.counters["kernel_passes"] = kernelOk ? 1.0 : 0.0;
@@ -404,7 +421,7 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
 
 BENCHMARK(BM_UnionOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_UnionOnTheEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(3);
 
 } // namespace
 
