@@ -27,6 +27,14 @@
 #include "VyDbTextureTable.h"
 #include "VyRxClass.h"
 
+// Whether the node bears the name: the lengths are compared first, so the
+// names of the nodes an update passes are not measured each time.
+template <size_t N> static bool named(const osg::Node* node, const char (&name)[N])
+{
+    const std::string& own = node->getName();
+    return own.size() == N - 1 && std::memcmp(own.data(), name, N - 1) == 0;
+}
+
 osg::Matrixd sceneLocalMatrix(osg::Node* group, const QnGeMatrix& world)
 {
     const osg::Matrixd m(static_cast<const double*>(world));
@@ -105,6 +113,15 @@ static QnGeMatrix combinedOf(const VyDbEntity& entity)
     return combined;
 }
 
+// Whether the entity stands where it was drawn: its three matrices are all
+// exactly the identity, and so is its placement.
+static bool placedAsDrawn(const VyDbEntity& entity)
+{
+    return isExactIdentity(entity.GetVyDbShapeEntityMartix()) &&
+           isExactIdentity(entity.GetVyDbPlaceHolderEntityMartix()) &&
+           isExactIdentity(entity.GetVyDbHeftEntityMartix());
+}
+
 QnGeMatrix entityPlacement(const VyDbEntity& entity)
 {
     return placementOf(entity.GetVyDbShapeEntityMartix(), combinedOf(entity));
@@ -118,7 +135,7 @@ static int placeDirectlyAddedGroup(osg::Group* group, const QnGeMatrix& target)
 {
     if (!lumevar::exactCast<OsgNodeUserData>(group->getUserData()) || group->getNumChildren() == 0)
         return 0;
-    const bool placedBefore = group->getChild(0)->getName() == "QnTransEntity";
+    const bool placedBefore = named(group->getChild(0), "QnTransEntity");
     if (!placedBefore && target == QnGeMatrix::kIdentity)
         return 0;
     return moveUnderEntityTransform(group, sceneLocalMatrix(group, target));
@@ -130,13 +147,13 @@ static int placeEntity(osg::Node* group, const QnGeMatrix& target)
     if (!g)
         return 0;
     osg::Group* delegate = nullptr;
-    if (g->getName() == "Entitydeletegate")
+    if (named(g, "Entitydeletegate"))
         delegate = g;
-    else if (g->getNumChildren() > 0 && g->getChild(0)->getName() == "Entitydeletegate")
+    else if (g->getNumChildren() > 0 && named(g->getChild(0), "Entitydeletegate"))
         delegate = g->getChild(0)->asGroup();
     else if (g->getNumChildren() > 0 && g->getChild(0)->asGroup() &&
              g->getChild(0)->asGroup()->getNumChildren() > 0 &&
-             g->getChild(0)->asGroup()->getChild(0)->getName() == "Entitydeletegate")
+             named(g->getChild(0)->asGroup()->getChild(0), "Entitydeletegate"))
         delegate = g->getChild(0)->asGroup()->getChild(0)->asGroup();
     if (!delegate)
         return placeDirectlyAddedGroup(g, target);
@@ -156,10 +173,10 @@ static osg::Node* drawnEntityTransform(osg::Node* groupNode)
     osg::Group* group = groupNode->asGroup();
     osg::Group* delegate =
         group && group->getNumChildren() > 0 ? group->getChild(0)->asGroup() : nullptr;
-    if (!delegate || delegate->getNumChildren() != 1 || delegate->getName() != "Entitydeletegate")
+    if (!delegate || delegate->getNumChildren() != 1 || !named(delegate, "Entitydeletegate"))
         return nullptr;
     osg::Transform* transform = delegate->getChild(0)->asTransform();
-    if (!transform || !transform->asMatrixTransform() || transform->getName() != "QnTransEntity")
+    if (!transform || !transform->asMatrixTransform() || !named(transform, "QnTransEntity"))
         return nullptr;
     return transform;
 }
@@ -193,7 +210,7 @@ int moveUnderEntityTransform(osg::Group* group, const osg::Matrixd& local)
     osg::ref_ptr<osg::MatrixTransform> transform = first ? first->asMatrixTransform() : nullptr;
     if (transform) {
         // Drawn before: only what was added since moves in.
-        if (transform->getName() != "QnTransEntity")
+        if (!named(transform, "QnTransEntity"))
             return 0;
         moveChildren(group, 1, transform.get());
     } else {
@@ -230,7 +247,7 @@ bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
     if (!geode)
         return false;
     osg::MatrixTransform* transform = nullptr;
-    if (geode->getName() != "QnTransGeo") {
+    if (!named(geode, "QnTransGeo")) {
         osg::MatrixTransform* made = addOperationTransform(geode);
         if (!made)
             return false;
@@ -254,7 +271,7 @@ bool applyOperationGeometryChange(osg::Geometry* geometry, VyDbEntity* setOwner,
         transform = geode->getNumParents() > 0
                         ? dynamic_cast<osg::MatrixTransform*>(geode->getParent(0))
                         : nullptr;
-        if (!transform || transform->getName() != "QnTransForm")
+        if (!transform || !named(transform, "QnTransForm"))
             return false;
     }
     switch (change.kind) {
@@ -281,7 +298,7 @@ static osg::Vec3d sceneOriginAbove(osg::Node* node)
         return osg::Vec3d();
     for (const osg::NodePath& path : node->getParentalNodePaths())
         for (osg::Node* above : path)
-            if (above->getName() == "QnSceneOrigin")
+            if (named(above, "QnSceneOrigin"))
                 if (auto* t = dynamic_cast<osg::MatrixTransform*>(above))
                     return t->getMatrix().getTrans();
     return osg::Vec3d();
@@ -640,8 +657,13 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     // forget that update.
     osg::Node* unmoved = nullptr;
     if (mesh) {
-        const QnGeMatrix target = entityPlacement(*mesh);
-        const bool stays = isExactIdentity(target) || target == QnGeMatrix::kIdentity;
+        // Most entities stand where they were drawn: no placement is formed.
+        const bool asDrawn = placedAsDrawn(*mesh);
+        std::optional<QnGeMatrix> placed;
+        if (!asDrawn)
+            placed = entityPlacement(*mesh);
+        const QnGeMatrix& target = asDrawn ? QnGeMatrix::kIdentity : *placed;
+        const bool stays = asDrawn || isExactIdentity(target) || target == QnGeMatrix::kIdentity;
         osg::Group* group = groupNode->asGroup();
         osg::Group* delegate = updatedBefore && stays && applied.transform && group &&
                                        group->getNumChildren() > 0 &&
@@ -670,7 +692,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     const int highlighted = entity->isHighlight();
     const int winking = entity->isWink();
     const bool invisible = entity->visibility() != 0;
-    const VyDbCmColor ownColour = entity->color();
+    const VyDbCmColor& ownColour = entity->color();
     // Its own colour or its layer's, pointed at: nothing is copied.
     const VyDbCmColor* colour = &ownColour;
     unsigned transparency = entity->transparency();
@@ -736,7 +758,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
                 groupNode, node, entity,
                 layer.isLayer && entity->colorIndex() == VyDbCmColor::kByLayer ? layer.colour
                                                                                : ownColour,
-                applyColour);
+                applyColour, &sets);
         else
             restoreEntityNodeColor(groupNode);
     }
@@ -746,7 +768,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     else
         groupNode->setNodeMask(invisible ? 0u : 1u);
     // Inside a hand-over the sets change when the pass ends.
-    const DbObjectId id = entity->objectId();
+    const DbObjectId& id = entity->objectId();
     if (invisible) {
         enterId(sets.hide, id);
         leaveId(sets.unhide, id);
@@ -779,8 +801,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     if (mesh && group && group->getNumChildren() > 0) {
         osg::Group* child = group->getChild(0)->asGroup();
         osg::Node* candidates[2] = {nullptr, nullptr};
-        if (child && child->getNumChildren() == 1 &&
-            child->getChild(0)->getName() == "QnTransEntity") {
+        if (child && child->getNumChildren() == 1 && named(child->getChild(0), "QnTransEntity")) {
             osg::Group* t = child->getChild(0)->asGroup();
             if (t && t->getNumChildren() > 0)
                 candidates[0] = t->getChild(0);
@@ -791,7 +812,7 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
             candidates[1] = child->getChild(1);
         }
         for (osg::Node* c : candidates) {
-            if (c && c->getName() == "OutLineGp") {
+            if (c && named(c, "OutLineGp")) {
                 osg::Group* outline = c->asGroup();
                 if (outline && outline->getNumChildren() > 0)
                     outline->setNodeMask(mesh->IsShowOutLine() ? 1u : 0u);

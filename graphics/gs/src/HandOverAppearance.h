@@ -247,9 +247,11 @@ void leaveId(std::set<DbObjectId>* set, const DbObjectId& id);
 // object given, bound to the entity given, whose display colour
 // (entityDisplayColor) is known. `shown`: the caller has just given the
 // node that colour (setNodeColor, mode 1) and changed nothing since, so it
-// is not set again.
+// is not set again. `sets`: the client's id sets when the caller has them
+// at hand (else they are asked for).
 bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
-                                 const VyDbCmColor& displayColour, bool shown = false);
+                                 const VyDbCmColor& displayColour, bool shown = false,
+                                 const LumevarClientSets* sets = nullptr);
 
 // The layer record's look: read once per pass inside a hand-over, at every
 // call elsewhere. isLayer false for a null id, an id that does not open or

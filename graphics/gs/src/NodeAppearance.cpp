@@ -585,17 +585,19 @@ bool restoreEntityNodeColor(osg::Node* node)
 }
 
 bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntity* entity,
-                                 const VyDbCmColor& colour, bool shown)
+                                 const VyDbCmColor& colour, bool shown,
+                                 const LumevarClientSets* known)
 {
     gsNode->setSelected(0);
     syncHighlight(gsNode, entity);
-    LumevarClientSets sets = lumevarClientSets();
+    const LumevarClientSets sets = known ? *known : lumevarClientSets();
     if (!sets.selection)
         return false;
-    leaveId(sets.selection, entity->objectId());
+    const DbObjectId& id = entity->objectId();
+    leaveId(sets.selection, id);
     if (!sets.unselection)
         return false;
-    enterId(sets.unselection, entity->objectId());
+    enterId(sets.unselection, id);
     if (!shown)
         setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
     return true;

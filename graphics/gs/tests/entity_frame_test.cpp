@@ -337,3 +337,52 @@ TEST_F(EntityFrameRenderTest, OutlineShowsDarkOverTheBackground)
     EXPECT_EQ(darkest(kSize / 2 + 110), 255);
     expectColour(view.pixel(kSize / 2, kSize / 2 + 20), VyDbCmColor(255, 255, 255));
 }
+
+// The entity transform finds the delegate group and its transform by their
+// exact names: a name that only begins like them, or is cut short, belongs
+// to a node of someone else's, which is left as it is.
+TEST(EntityTransformNames, OnlyTheExactNamesAreTheEntitysGroups)
+{
+    const struct {
+        const char* delegate;
+        const char* transform; // child 0 of the delegate, null: none yet
+        int placed;
+    } cases[] = {
+        {"Entitydeletegate", nullptr, 1},         {"EntitydeletegateX", nullptr, 0},
+        {"Entitydeletegat", nullptr, 0},          {"entitydeletegate", nullptr, 0},
+        {"Entitydeletegate", "QnTransEntity", 1}, {"Entitydeletegate", "QnTransEntityX", 0},
+        {"Entitydeletegate", "QnTransEntit", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.delegate) + " / " + (c.transform ? c.transform : "-"));
+        osg::ref_ptr<osg::Group> group = new osg::Group;
+        osg::ref_ptr<osg::Group> delegate = new osg::Group;
+        delegate->setName(c.delegate);
+        group->addChild(delegate);
+        osg::ref_ptr<osg::MatrixTransform> before;
+        if (c.transform) {
+            before = new osg::MatrixTransform;
+            before->setName(c.transform);
+            delegate->addChild(before);
+        }
+        osg::ref_ptr<osg::Geode> drawn = new osg::Geode;
+        delegate->addChild(drawn);
+        EXPECT_EQ(setEntityTransformMatrix(group, translation(10, 20, 0), QnGeMatrix()), c.placed);
+        ASSERT_GE(delegate->getNumChildren(), 1u);
+        auto* t = dynamic_cast<osg::MatrixTransform*>(delegate->getChild(0));
+        if (c.placed) {
+            // The drawing hangs below the one entity transform, moved.
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getName(), "QnTransEntity");
+            EXPECT_EQ(delegate->getNumChildren(), 1u);
+            EXPECT_TRUE(t->containsNode(drawn));
+            EXPECT_EQ(t->getMatrix().getTrans(), osg::Vec3d(10, 20, 0));
+        } else {
+            // Nothing moved, nothing made.
+            EXPECT_EQ(delegate->getNumChildren(), c.transform ? 2u : 1u);
+            EXPECT_EQ(delegate->getChild(c.transform ? 1 : 0), drawn.get());
+            if (before)
+                EXPECT_TRUE(before->getMatrix().isIdentity());
+        }
+    }
+}
