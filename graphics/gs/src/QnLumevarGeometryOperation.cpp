@@ -2,6 +2,7 @@
 // under a transform of its own, and split it into a plain triangle list
 // whose triangle ranges are handed to the entity at its end.
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -101,13 +102,12 @@ struct SplitRange {
 // The range's corners as unshared vertices 3k, 3k + 1, 3k + 2, with the
 // per-vertex normals and coordinate stages the whole geometry had, stage 0
 // taking the texture unit's pairs when it has them.
-void fillRange(const SplitRange& range, const std::vector<unsigned>& corners,
-               const osg::Vec3Array& vertices, const osg::Array* normals,
-               const std::vector<const osg::Array*>& stages, const WqArray<vec2d*>* unitPairs,
-               bool inOrder)
+void fillRange(const SplitRange& range, const unsigned* corners, const osg::Vec3Array& vertices,
+               const osg::Array* normals, const std::vector<const osg::Array*>& stages,
+               const WqArray<vec2d*>* unitPairs, bool inOrder)
 {
     const size_t n = vertices.size();
-    const unsigned* mine = corners.data() + 3 * range.first;
+    const unsigned* mine = corners + 3 * range.first;
     const size_t count = 3 * range.count;
     osg::Geometry* geometry = range.geometry;
     // Earlier primitive sets index the old vertices: they go.
@@ -134,9 +134,13 @@ void fillRange(const SplitRange& range, const std::vector<unsigned>& corners,
         }
         geometry->setTexCoordArray(0, pairs.get(), osg::Array::BIND_PER_VERTEX);
     }
+    // Corner k is vertex k now. Corners in order already say so and are
+    // taken as they are; others are counted out.
     osg::ref_ptr<osg::DrawElementsUInt> triangles =
-        new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(count));
-    std::iota(triangles->begin(), triangles->end(), 0u);
+        inOrder ? new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(count), mine)
+                : new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(count));
+    if (!inOrder)
+        std::iota(triangles->begin(), triangles->end(), 0u);
     geometry->addPrimitiveSet(triangles.get());
     geometry->dirtyBound();
 }
@@ -152,29 +156,51 @@ bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
         geometry ? dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray()) : nullptr;
     if (!vertices || vertices->size() < 2)
         return false;
-    std::vector<unsigned> corners;
+    // The corners, three per triangle. One list of triangles (most meshes)
+    // is read where it stands, held here while the first range replaces
+    // the geometry's primitive sets; other forms are gathered.
+    std::vector<unsigned> gathered;
+    osg::ref_ptr<const osg::DrawElementsUInt> list;
     const osg::PrimitiveSet* only =
         geometry->getNumPrimitiveSets() == 1 ? geometry->getPrimitiveSet(0) : nullptr;
     if (only && only->getMode() == GL_TRIANGLES &&
         only->getType() == osg::PrimitiveSet::DrawElementsUIntPrimitiveType) {
-        // One list of triangles (most meshes): its corners as they stand.
-        const auto* list = static_cast<const osg::DrawElementsUInt*>(only);
-        corners.assign(list->begin(), list->begin() + list->size() / 3 * 3);
+        list = static_cast<const osg::DrawElementsUInt*>(only);
     } else {
         osg::TriangleIndexFunctor<TriangleCollector> collect;
-        collect.corners = &corners;
+        collect.corners = &gathered;
         geometry->accept(collect);
     }
-    const size_t n = vertices->size();
-    for (unsigned c : corners)
-        if (c >= n)
-            return false;
-    if (corners.empty())
+    const unsigned* corners = list ? (list->empty() ? nullptr : &list->front()) : gathered.data();
+    const size_t cornerCount = list ? list->size() / 3 * 3 : gathered.size();
+    if (cornerCount == 0)
         return false;
-    const size_t total = corners.size() / 3;
+    const size_t n = vertices->size();
+    const size_t total = cornerCount / 3;
     const size_t perRange =
         trianglesPerRange > 0 ? std::min(total, size_t(trianglesPerRange)) : total;
     const size_t rangeCount = (total - 1) / perRange + 1;
+    // One range whose corners are the vertices in order keeps the arrays.
+    // Such corners are all vertices, so only other lists are checked for a
+    // corner past the vertex array.
+    // Compared a block at a time, without a branch per corner.
+    bool inOrder = rangeCount == 1 && cornerCount == n && n <= UINT32_MAX;
+    constexpr size_t kBlock = 256;
+    for (size_t from = 0; inOrder && from < cornerCount; from += kBlock) {
+        const size_t to = std::min(cornerCount, from + kBlock);
+        uint32_t differ = 0;
+        size_t c = from;
+        for (; c + 8 <= to; c += 8)
+            for (size_t k = 0; k < 8; ++k)
+                differ |= corners[c + k] ^ uint32_t(c + k);
+        for (; c < to; ++c)
+            differ |= corners[c] ^ uint32_t(c);
+        inOrder = differ == 0;
+    }
+    if (!inOrder)
+        for (size_t c = 0; c < cornerCount; ++c)
+            if (corners[c] >= n)
+                return false;
     if (rangeCount > 1 && geometry->getNumParents() == 0)
         return false; // no geode to hold the other ranges
 
@@ -217,15 +243,16 @@ bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
         record->extra = range.geometry;
         m_operationRecords.push_back(record);
     }
-    // One range whose corners are the vertices in order keeps the arrays.
-    bool inOrder = rangeCount == 1 && corners.size() == n;
-    for (size_t c = 0; inOrder && c < corners.size(); ++c)
-        inOrder = corners[c] == c;
+    if (rangeCount == 1) {
+        // One range: filled here, with no team of threads to start.
+        fillRange(ranges[0], corners, *keepVertices, normals.get(), stages, unitPairs, inOrder);
+        return true;
+    }
     const long count = long(rangeCount);
-#pragma omp parallel for schedule(static) if (count > 1)
+#pragma omp parallel for schedule(static)
     for (long i = 0; i < count; ++i)
         fillRange(ranges[size_t(i)], corners, *keepVertices, normals.get(), stages, unitPairs,
-                  inOrder);
+                  false);
     return true;
 }
 

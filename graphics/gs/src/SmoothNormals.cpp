@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "FreshGeometry.h"
@@ -284,6 +285,42 @@ uint32_t groupByScan(const osg::Vec3f* v, size_t n, uint32_t* group)
     return groups;
 }
 
+// The normal of each vertex, its position's, read off in vertex order:
+// the normal array is made from these at its full size, with nothing
+// written twice.
+struct NormalOfVertex {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = osg::Vec3f;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const osg::Vec3f*;
+    using reference = const osg::Vec3f&;
+
+    const osg::Vec3f* sums;
+    const uint32_t* group;
+    size_t i;
+
+    reference operator*() const { return sums[group[i]]; }
+    NormalOfVertex& operator++()
+    {
+        ++i;
+        return *this;
+    }
+    difference_type operator-(const NormalOfVertex& other) const
+    {
+        return difference_type(i) - difference_type(other.i);
+    }
+    bool operator==(const NormalOfVertex& other) const { return i == other.i; }
+    bool operator!=(const NormalOfVertex& other) const { return i != other.i; }
+};
+
+// Room for a mesh's groups and sums, kept by the thread from mesh to mesh
+// for meshes of at most kTabled vertices (at most 512 KiB a thread); a
+// larger mesh has rooms of its own.
+struct SmoothingRooms {
+    std::vector<uint32_t> group;
+    std::vector<osg::Vec3f> sums;
+};
+
 } // namespace
 
 void smoothNormals(osg::Geometry& geometry)
@@ -306,9 +343,14 @@ void smoothNormals(osg::Geometry& geometry)
     const size_t n = coords->size();
 
     // Group the vertices by position: group[v] numbers the distinct
-    // positions in the order they first appear.
-    Scratch<uint32_t, kSmall> groupRoom;
-    uint32_t* group = groupRoom.take(n, 0);
+    // positions in the order they first appear. Every grouping writes each
+    // vertex's entry, so the room is not filled first.
+    thread_local SmoothingRooms kept;
+    SmoothingRooms own;
+    SmoothingRooms& rooms = n <= kTabled ? kept : own;
+    if (rooms.group.size() < n)
+        rooms.group.resize(n);
+    uint32_t* group = rooms.group.data();
     const osg::Vec3f* v = &(*coords)[0];
     const uint32_t groups = n <= kScanned  ? groupByScan(v, n, group)
                             : n <= kTabled ? groupByStampedTable(v, n, group)
@@ -316,8 +358,8 @@ void smoothNormals(osg::Geometry& geometry)
 
     // Each triangle's normal goes to its corners' positions, triangle by
     // triangle and corner by corner, as osgUtil adds them.
-    Scratch<osg::Vec3f, kSmall> sumsRoom;
-    osg::Vec3f* sums = sumsRoom.take(groups, osg::Vec3f(0.0f, 0.0f, 0.0f));
+    rooms.sums.assign(groups, osg::Vec3f(0.0f, 0.0f, 0.0f));
+    osg::Vec3f* sums = rooms.sums.data();
     for (size_t t = 0; t + 2 < cornerCount; t += 3) {
         const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         if (a >= n || b >= n || c >= n)
@@ -330,9 +372,8 @@ void smoothNormals(osg::Geometry& geometry)
     for (uint32_t g = 0; g < groups; ++g)
         sums[g].normalize();
 
-    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array(n);
-    for (size_t i = 0; i < n; ++i)
-        (*normals)[i] = sums[group[i]];
+    osg::ref_ptr<osg::Vec3Array> normals =
+        new osg::Vec3Array(NormalOfVertex{sums, group, 0}, NormalOfVertex{sums, group, n});
     setVertexNormals(geometry, normals.get());
 }
 

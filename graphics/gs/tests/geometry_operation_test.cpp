@@ -4,6 +4,7 @@
 
 #include "QnGiGeometryPoolMgr.h"
 #include "EntityAppearance.h"
+#include "QnLumevarGeometry.h"
 #include "QnLumevarMeshData.h"
 #include "VyDbEntity.h"
 #include "lumevar_test_support.h"
@@ -212,6 +213,87 @@ TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntit
         EXPECT_EQ(record->first[1], 2);
         EXPECT_EQ(record->second.length(), 0);
         EXPECT_EQ(record->extra, geometry);
+    }
+}
+
+TEST_F(LumevarSceneTest, SplitRangesTakeTheCornersAndKeepTheArraysOnlyForCornersInOrder)
+{
+    // Two triangles; a range is the corners of its triangles as vertices
+    // 0, 1, 2, ... with the normals they had. A single range whose corners
+    // are already the vertices in order keeps the arrays themselves.
+    struct Case {
+        const char* what;
+        int32_t points;
+        std::vector<int32_t> corners;
+        int32_t perRange;
+        bool keepsArrays;
+    };
+    const Case cases[] = {
+        {"in order, one range", 6, {0, 1, 2, 3, 4, 5}, 0, true},
+        {"in order, a range a triangle", 6, {0, 1, 2, 3, 4, 5}, 1, false},
+        {"out of order", 6, {0, 2, 1, 3, 5, 4}, 0, false},
+        {"in order with a point no corner names", 7, {0, 1, 2, 3, 4, 5}, 0, false},
+        {"shared corners", 4, {0, 1, 2, 0, 2, 3}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QnGePoint> points;
+        for (int32_t j = 0; j < c.points; ++j)
+            points.emplace_back(500000 + j, 3500000 + (j * j) % 5, 2 * (j % 3));
+        bool split = false;
+        osg::ref_ptr<osg::Array> vertexArray, normalArray;
+        std::vector<osg::Vec3f> normalsBefore;
+        TestShape* shape = nullptr;
+        shape = appendShape(
+            [&](QnGiWorldGeometry* g) {
+                auto* lumevarGeometry = static_cast<QnLumevarGeometry*>(g);
+                const unsigned before = lumevarGeometry->geode()->getNumDrawables();
+                const int built =
+                    g->texturedTriMesh(points.data(), c.points, nullptr, c.corners.data(),
+                                       int32_t(c.corners.size()), 1.0, VyDbCmColor(255, 255, 255));
+                osg::Geometry* drawn = lumevarGeometry->geode()->getDrawable(before)->asGeometry();
+                vertexArray = drawn->getVertexArray();
+                normalArray = drawn->getNormalArray();
+                const auto* normals = dynamic_cast<const osg::Vec3Array*>(normalArray.get());
+                if (normals)
+                    normalsBefore.assign(normals->begin(), normals->end());
+                split = lumevarGeometry->splitOperationGeometry(c.perRange);
+                shape->SetIsSliceGeom(false);
+                shape->SetIsCalcRegenedTri(true);
+                return built;
+            },
+            VyDbCmColor(255, 255, 255));
+        handOver();
+        ASSERT_TRUE(split);
+        ASSERT_EQ(normalsBefore.size(), size_t(c.points));
+        const std::vector<void*>& records = *shape->GetEntityOperGeomMap();
+        const size_t perRange = c.perRange > 0 ? size_t(c.perRange) : 2;
+        ASSERT_EQ(records.size(), 2 / perRange);
+        for (size_t r = 0; r < records.size(); ++r) {
+            const auto* range = static_cast<const OperGeoRecord*>(records[r]);
+            ASSERT_EQ(range->first.length(), 2);
+            EXPECT_EQ(range->first[0], int32_t(r * perRange));
+            ASSERT_EQ(range->first[1], int32_t(perRange));
+            auto* g = static_cast<osg::Geometry*>(range->extra);
+            EXPECT_EQ(g->getVertexArray() == vertexArray.get(), c.keepsArrays);
+            EXPECT_EQ(g->getNormalArray() == normalArray.get(), c.keepsArrays);
+            const auto* normals = dynamic_cast<const osg::Vec3Array*>(g->getNormalArray());
+            ASSERT_NE(normals, nullptr);
+            const unsigned count = 3 * unsigned(perRange);
+            ASSERT_EQ(g->getVertexArray()->getNumElements(), count);
+            ASSERT_EQ(normals->size(), count);
+            ASSERT_EQ(g->getNumPrimitiveSets(), 1u);
+            ASSERT_EQ(g->getPrimitiveSet(0)->getNumIndices(), count);
+            for (unsigned k = 0; k < count; ++k) {
+                const int32_t point = c.corners[r * count + k];
+                EXPECT_EQ(g->getPrimitiveSet(0)->index(k), k);
+                const osg::Vec3d at = worldVertex(g, k);
+                EXPECT_NEAR(at.x(), points[size_t(point)].x, 1e-6) << k;
+                EXPECT_NEAR(at.y(), points[size_t(point)].y, 1e-6) << k;
+                EXPECT_NEAR(at.z(), points[size_t(point)].z, 1e-6) << k;
+                EXPECT_EQ((*normals)[k], normalsBefore[size_t(point)]) << k;
+            }
+        }
     }
 }
 
