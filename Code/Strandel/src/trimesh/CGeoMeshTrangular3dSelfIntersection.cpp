@@ -23,12 +23,15 @@ namespace {
 
 const wchar_t* const kSuccessText = L"成功";
 
-CGeoVector3d rawNormal(const CGeoTriangle3d& t) { return crossOf(t.B() - t.A(), t.C() - t.A()); }
-
-// A face's raw normal and its length, worked out once for every face it is
-// tested against.
+// A face's plane from its raw normal and that normal's length (worked out
+// once per face with its edges).
 struct FacePlane {
-    explicit FacePlane(const CGeoTriangle3d& t) : a(t.A()), n(rawNormal(t)), len(lengthOf(n)) {}
+    FacePlane(const CGeoTriangle3d& t, const TriangleEdges& e)
+        : a(t.A()),
+          n(e.normal()),
+          len(e.normalLength())
+    {
+    }
 
     // Signed distance of p from the plane (0 for a face without area).
     double distance(const CGeoPoint3d& p) const
@@ -36,8 +39,8 @@ struct FacePlane {
         return len > 0.0 ? n.dotProduct(p - a) / len : 0.0;
     }
 
-    CGeoPoint3d a;
-    CGeoVector3d n;
+    const CGeoPoint3d& a;
+    const CGeoVector3d& n;
     double len;
 };
 
@@ -54,9 +57,10 @@ bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVect
 // Whether two faces with the corner ids ia and ib cross improperly: faces
 // sharing nothing meet; faces sharing one corner meet elsewhere; faces
 // sharing an edge fold onto each other; repeated faces always. `plane` is
-// a's.
-bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3],
-                const CGeoTriangle3d& b, const int ib[3], double tol)
+// a's; `ea` and `eb` are the faces' edges.
+bool facesCross(const CGeoTriangle3d& a, const TriangleEdges& ea, const FacePlane& plane,
+                const int ia[3], const CGeoTriangle3d& b, const TriangleEdges& eb, const int ib[3],
+                double tol)
 {
     // Distinct corners the faces share: a face with a repeated corner (two
     // corners merged into one point) would otherwise count one corner twice.
@@ -69,7 +73,7 @@ bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3]
     const int at1 = ia[1] == ia[0] ? -1 : at(ia[1]);
     const int at2 = ia[2] == ia[0] || ia[2] == ia[1] ? -1 : at(ia[2]);
     if (at0 < 0 && at1 < 0 && at2 < 0)
-        return trianglesMeet(a, b, tol);
+        return trianglesMeet(a, ea, b, eb, tol);
     for (const auto& [i, j] : {std::pair<int, int>{0, at0}, {1, at1}, {2, at2}})
         if (j >= 0) {
             pa[shared] = i;
@@ -80,8 +84,8 @@ bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3]
         return true;
     if (shared == 1) {
         const unsigned p = static_cast<unsigned>(pa[0]), q = static_cast<unsigned>(pb[0]);
-        if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, tol) ||
-            segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, tol))
+        if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, eb, tol) ||
+            segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, ea, tol))
             return true;
         // Coplanar faces that overlap at their common corner.
         if (std::fabs(plane.distance(b[(q + 1) % 3])) > tol ||
@@ -154,6 +158,14 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
                                       e.maxPoint().x, e.maxPoint().y, e.maxPoint().z);
     }
     const auto faceBox = [&boxes](size_t i) { return boxes[i]; };
+    // Each face's edges likewise, for every face it is tested against:
+    // faces in one plane with their neighbours test each other's edges in
+    // that plane.
+    std::vector<TriangleEdges> edges(n);
+    const long faceCount = static_cast<long>(n);
+#pragma omp parallel for schedule(static) if (parallel::worth(faceCount))
+    for (long li = 0; li < faceCount; ++li)
+        edges[static_cast<size_t>(li)] = TriangleEdges(m_faces[static_cast<size_t>(li)]);
     const QmdTriMesh::BoxGrid cells(n, faceBox);
     // A face's box widened by the tolerance (half of it on either side).
     const double half = tol / 2.0;
@@ -180,9 +192,11 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
                 box.expandBy(tol, tol, tol);
                 planGrid()->query(box, near);
             }
-            const FacePlane plane(a);
+            const TriangleEdges& ea = edges[i];
+            const FacePlane plane(a, ea);
             for (uint32_t j : near)
-                if (j > i && facesCross(a, plane, &id[3 * i], m_faces[j], &id[3 * j], tol))
+                if (j > i &&
+                    facesCross(a, ea, plane, &id[3 * i], m_faces[j], edges[j], &id[3 * j], tol))
                     mine.emplace_back(static_cast<uint32_t>(i), j);
         }
     }
