@@ -23,15 +23,12 @@ namespace {
 
 const wchar_t* const kSuccessText = L"成功";
 
-// A face's plane from its raw normal and that normal's length (worked out
-// once per face with its edges).
+CGeoVector3d rawNormal(const CGeoTriangle3d& t) { return crossOf(t.B() - t.A(), t.C() - t.A()); }
+
+// A face's raw normal and its length, worked out once for every face it is
+// tested against.
 struct FacePlane {
-    FacePlane(const CGeoTriangle3d& t, const TriangleEdges& e)
-        : a(t.A()),
-          n(e.normal()),
-          len(e.normalLength())
-    {
-    }
+    explicit FacePlane(const CGeoTriangle3d& t) : a(t.A()), n(rawNormal(t)), len(lengthOf(n)) {}
 
     // Signed distance of p from the plane (0 for a face without area).
     double distance(const CGeoPoint3d& p) const
@@ -39,17 +36,18 @@ struct FacePlane {
         return len > 0.0 ? n.dotProduct(p - a) / len : 0.0;
     }
 
-    const CGeoPoint3d& a;
-    const CGeoVector3d& n;
+    CGeoPoint3d a;
+    CGeoVector3d n;
     double len;
 };
 
 // Whether direction d at the corner leaves into the open angle between e1
-// and e2 (all in the plane with normal n; e1 to e2 turning about n).
+// and e2 (all in the plane with normal n; e1 to e2 turning about n). l1, l2
+// and ld are the lengths of e1, e2 and d.
 bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVector3d& d,
-                  const CGeoVector3d& n)
+                  const CGeoVector3d& n, double l1, double l2, double ld)
 {
-    const double scale = lengthOf(e1) * lengthOf(d) + lengthOf(e2) * lengthOf(d);
+    const double scale = l1 * ld + l2 * ld;
     const double eps = 1e-12 * scale;
     return crossOf(e1, d).dotProduct(n) > eps && crossOf(d, e2).dotProduct(n) > eps;
 }
@@ -57,10 +55,9 @@ bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVect
 // Whether two faces with the corner ids ia and ib cross improperly: faces
 // sharing nothing meet; faces sharing one corner meet elsewhere; faces
 // sharing an edge fold onto each other; repeated faces always. `plane` is
-// a's; `ea` and `eb` are the faces' edges.
-bool facesCross(const CGeoTriangle3d& a, const TriangleEdges& ea, const FacePlane& plane,
-                const int ia[3], const CGeoTriangle3d& b, const TriangleEdges& eb, const int ib[3],
-                double tol)
+// a's, and so are the edges `ea` (kept from pair to pair).
+bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane& plane,
+                const int ia[3], const CGeoTriangle3d& b, const int ib[3], double tol)
 {
     // Distinct corners the faces share: a face with a repeated corner (two
     // corners merged into one point) would otherwise count one corner twice.
@@ -72,6 +69,7 @@ bool facesCross(const CGeoTriangle3d& a, const TriangleEdges& ea, const FacePlan
     const int at0 = at(ia[0]);
     const int at1 = ia[1] == ia[0] ? -1 : at(ia[1]);
     const int at2 = ia[2] == ia[0] || ia[2] == ia[1] ? -1 : at(ia[2]);
+    TriangleEdgesOnce eb(b);
     if (at0 < 0 && at1 < 0 && at2 < 0)
         return trianglesMeet(a, ea, b, eb, tol);
     for (const auto& [i, j] : {std::pair<int, int>{0, at0}, {1, at1}, {2, at2}})
@@ -98,13 +96,19 @@ bool facesCross(const CGeoTriangle3d& a, const TriangleEdges& ea, const FacePlan
         // b's corner taken in a's turning sense.
         if (crossOf(b1, b2).dotProduct(n) < 0.0)
             std::swap(b1, b2);
-        const CGeoVector3d bm = b1 * (1.0 / std::max(lengthOf(b1), 1e-300)) +
-                                b2 * (1.0 / std::max(lengthOf(b2), 1e-300));
-        const CGeoVector3d am = a1 * (1.0 / std::max(lengthOf(a1), 1e-300)) +
-                                a2 * (1.0 / std::max(lengthOf(a2), 1e-300));
-        return insideCorner(a1, a2, b1, n) || insideCorner(a1, a2, b2, n) ||
-               insideCorner(a1, a2, bm, n) || insideCorner(b1, b2, a1, n) ||
-               insideCorner(b1, b2, a2, n) || insideCorner(b1, b2, am, n);
+        // The edges' lengths, each worked out once.
+        const double la1 = lengthOf(a1), la2 = lengthOf(a2);
+        const double lb1 = lengthOf(b1), lb2 = lengthOf(b2);
+        const CGeoVector3d bm =
+            b1 * (1.0 / std::max(lb1, 1e-300)) + b2 * (1.0 / std::max(lb2, 1e-300));
+        const CGeoVector3d am =
+            a1 * (1.0 / std::max(la1, 1e-300)) + a2 * (1.0 / std::max(la2, 1e-300));
+        return insideCorner(a1, a2, b1, n, la1, la2, lb1) ||
+               insideCorner(a1, a2, b2, n, la1, la2, lb2) ||
+               insideCorner(a1, a2, bm, n, la1, la2, lengthOf(bm)) ||
+               insideCorner(b1, b2, a1, n, lb1, lb2, la1) ||
+               insideCorner(b1, b2, a2, n, lb1, lb2, la2) ||
+               insideCorner(b1, b2, am, n, lb1, lb2, lengthOf(am));
     }
     // One common edge: the faces cross when b's far corner lies in a's plane
     // on the same side of the edge as a's far corner.
@@ -158,14 +162,6 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
                                       e.maxPoint().x, e.maxPoint().y, e.maxPoint().z);
     }
     const auto faceBox = [&boxes](size_t i) { return boxes[i]; };
-    // Each face's edges likewise, for every face it is tested against:
-    // faces in one plane with their neighbours test each other's edges in
-    // that plane.
-    std::vector<TriangleEdges> edges(n);
-    const long faceCount = static_cast<long>(n);
-#pragma omp parallel for schedule(static) if (parallel::worth(faceCount))
-    for (long li = 0; li < faceCount; ++li)
-        edges[static_cast<size_t>(li)] = TriangleEdges(m_faces[static_cast<size_t>(li)]);
     const QmdTriMesh::BoxGrid cells(n, faceBox);
     // A face's box widened by the tolerance (half of it on either side).
     const double half = tol / 2.0;
@@ -192,11 +188,11 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
                 box.expandBy(tol, tol, tol);
                 planGrid()->query(box, near);
             }
-            const TriangleEdges& ea = edges[i];
-            const FacePlane plane(a, ea);
+            // a's edges, worked out once for all its candidates.
+            TriangleEdgesOnce ea(a);
+            const FacePlane plane(a);
             for (uint32_t j : near)
-                if (j > i &&
-                    facesCross(a, ea, plane, &id[3 * i], m_faces[j], edges[j], &id[3 * j], tol))
+                if (j > i && facesCross(a, ea, plane, &id[3 * i], m_faces[j], &id[3 * j], tol))
                     mine.emplace_back(static_cast<uint32_t>(i), j);
         }
     }

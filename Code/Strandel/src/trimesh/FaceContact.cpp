@@ -120,8 +120,8 @@ bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
     return edges.holds(t, x, tol);
 }
 
-bool trianglesMeet(const CGeoTriangle3d& a, const TriangleEdges& ea, const CGeoTriangle3d& b,
-                   const TriangleEdges& eb, double tol)
+bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,
+                   TriangleEdgesOnce& eb, double tol)
 {
     for (unsigned k = 0; k < 3; ++k) {
         if (segmentMeetsTriangle(a[k], a[(k + 1) % 3], b, eb, tol))

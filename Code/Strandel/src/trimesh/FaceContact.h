@@ -51,46 +51,58 @@ private:
     double m_el[3] = {0.0, 0.0, 0.0};
 };
 
+// A triangle's TriangleEdges, worked out when first asked for and kept for
+// the later questions (most triangles tested are never asked: segments
+// seldom come near their planes).
+class TriangleEdgesOnce {
+public:
+    explicit TriangleEdgesOnce(const CGeoTriangle3d& t) : m_t(t) {}
+
+    const TriangleEdges& get()
+    {
+        if (!m_made) {
+            m_edges = TriangleEdges(m_t);
+            m_made = true;
+        }
+        return m_edges;
+    }
+
+private:
+    const CGeoTriangle3d& m_t;
+    bool m_made = false;
+    TriangleEdges m_edges;
+};
+
 // segmentMeetsTriangle for a segment whose ends lie d0 and d1 from the
 // triangle's plane, not both beyond tol on one side; `edges` are t's.
 bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
                                    const CGeoTriangle3d& t, const TriangleEdges& edges, double d0,
                                    double d1, double tol);
-// Whether the ends of segment p0-p1, d0 and d1 from t's plane, lie both
-// beyond tol on one side of it.
-inline bool segmentClearOfPlane(double d0, double d1, double tol)
-{
-    return (d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol);
-}
 // Whether segment p0-p1 meets triangle t within tol (touching counts; a
 // segment in the triangle's plane meets it when it enters it). Most
-// segments asked about lie clear of the plane: that answer is inline.
+// segments asked about lie clear of the plane: that answer is inline, and
+// t's edges are worked out only past it.
 inline bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
-                                 const CGeoTriangle3d& t, const TriangleEdges& edges, double tol)
+                                 const CGeoTriangle3d& t, TriangleEdgesOnce& edges, double tol)
 {
     const CGeoVector3d& n = t.normal();
     const double d0 = (p0 - t.A()).dotProduct(n);
     const double d1 = (p1 - t.A()).dotProduct(n);
-    if (segmentClearOfPlane(d0, d1, tol))
+    if ((d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol))
         return false;
-    return segmentNearPlaneMeetsTriangle(p0, p1, t, edges, d0, d1, tol);
+    return segmentNearPlaneMeetsTriangle(p0, p1, t, edges.get(), d0, d1, tol);
 }
-// The same, t's edges worked out only when the segment comes near its plane.
 inline bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
                                  const CGeoTriangle3d& t, double tol)
 {
-    const CGeoVector3d& n = t.normal();
-    const double d0 = (p0 - t.A()).dotProduct(n);
-    const double d1 = (p1 - t.A()).dotProduct(n);
-    if (segmentClearOfPlane(d0, d1, tol))
-        return false;
-    return segmentNearPlaneMeetsTriangle(p0, p1, t, TriangleEdges(t), d0, d1, tol);
+    TriangleEdgesOnce edges(t);
+    return segmentMeetsTriangle(p0, p1, t, edges, tol);
 }
 // Whether the two triangles have a point in common within tol: an edge of
 // one meets the other (coplanar overlaps count). `ea` and `eb` are the
 // triangles' edges.
-bool trianglesMeet(const CGeoTriangle3d& a, const TriangleEdges& ea, const CGeoTriangle3d& b,
-                   const TriangleEdges& eb, double tol);
+bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,
+                   TriangleEdgesOnce& eb, double tol);
 // Merges points equal under tol: `kept` receives one point per cluster in
 // exact lexicographic order (the first of a run survives), slot[i] the
 // cluster of point i.
