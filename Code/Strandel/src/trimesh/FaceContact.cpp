@@ -47,6 +47,27 @@ double segmentDistance(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoP
     return std::sqrt(cp.distanceToSqrd(cq));
 }
 
+// Whether segments p0-p1 and q0-q1 lie apart along an axis by more than tol
+// and than segmentDistance's rounding: its closest points lie within the
+// segments' ranges on each axis but for a few units in the last place of
+// the largest coordinate, so the distance it gives then exceeds tol too.
+bool apartAlongAnAxis(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoPoint3d& q0,
+                      const CGeoPoint3d& q1, double tol)
+{
+    const double p[2][3] = {{p0.x, p0.y, p0.z}, {p1.x, p1.y, p1.z}};
+    const double q[2][3] = {{q0.x, q0.y, q0.z}, {q1.x, q1.y, q1.z}};
+    for (unsigned c = 0; c < 3; ++c) {
+        const double pLo = std::min(p[0][c], p[1][c]), pHi = std::max(p[0][c], p[1][c]);
+        const double qLo = std::min(q[0][c], q[1][c]), qHi = std::max(q[0][c], q[1][c]);
+        const double gap = std::max(qLo - pHi, pLo - qHi);
+        const double big = std::max(std::max(std::fabs(pLo), std::fabs(pHi)),
+                                    std::max(std::fabs(qLo), std::fabs(qHi)));
+        if (gap > tol * (1.0 + 1e-12) + 1e-13 * big)
+            return true;
+    }
+    return false;
+}
+
 // The grid both welds file points by: cells of twice the tolerance. A point
 // within tolerance of p lies in p's cell or, along each axis, in the
 // neighbour on the side p is nearer to (eight cells in all).
@@ -111,7 +132,8 @@ bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
         if (edges.holds(t, p0, tol) || edges.holds(t, p1, tol))
             return true;
         for (unsigned k = 0; k < 3; ++k)
-            if (segmentDistance(p0, p1, t[k], t[(k + 1) % 3]) <= tol)
+            if (!apartAlongAnAxis(p0, p1, t[k], t[(k + 1) % 3], tol) &&
+                segmentDistance(p0, p1, t[k], t[(k + 1) % 3]) <= tol)
                 return true;
         return false;
     }
