@@ -69,9 +69,10 @@ bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane&
     const int at0 = at(ia[0]);
     const int at1 = ia[1] == ia[0] ? -1 : at(ia[1]);
     const int at2 = ia[2] == ia[0] || ia[2] == ia[1] ? -1 : at(ia[2]);
-    TriangleEdgesOnce eb(b);
-    if (at0 < 0 && at1 < 0 && at2 < 0)
+    if (at0 < 0 && at1 < 0 && at2 < 0) {
+        TriangleEdgesOnce eb(b);
         return trianglesMeet(a, ea, b, eb, tol);
+    }
     for (const auto& [i, j] : {std::pair<int, int>{0, at0}, {1, at1}, {2, at2}})
         if (j >= 0) {
             pa[shared] = i;
@@ -82,6 +83,7 @@ bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane&
         return true;
     if (shared == 1) {
         const unsigned p = static_cast<unsigned>(pa[0]), q = static_cast<unsigned>(pb[0]);
+        TriangleEdgesOnce eb(b);
         if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, eb, tol) ||
             segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, ea, tol))
             return true;
