@@ -42,11 +42,12 @@ struct FacePlane {
 };
 
 // Whether direction d at the corner leaves into the open angle between e1
-// and e2 (all in the plane with normal n; e1 to e2 turning about n).
+// and e2 (all in the plane with normal n; e1 to e2 turning about n). l1, l2
+// and ld are the lengths of e1, e2 and d.
 bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVector3d& d,
-                  const CGeoVector3d& n)
+                  const CGeoVector3d& n, double l1, double l2, double ld)
 {
-    const double scale = lengthOf(e1) * lengthOf(d) + lengthOf(e2) * lengthOf(d);
+    const double scale = l1 * ld + l2 * ld;
     const double eps = 1e-12 * scale;
     return crossOf(e1, d).dotProduct(n) > eps && crossOf(d, e2).dotProduct(n) > eps;
 }
@@ -54,9 +55,9 @@ bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVect
 // Whether two faces with the corner ids ia and ib cross improperly: faces
 // sharing nothing meet; faces sharing one corner meet elsewhere; faces
 // sharing an edge fold onto each other; repeated faces always. `plane` is
-// a's.
-bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3],
-                const CGeoTriangle3d& b, const int ib[3], double tol)
+// a's, and so are the edges `ea` (kept from pair to pair).
+bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane& plane,
+                const int ia[3], const CGeoTriangle3d& b, const int ib[3], double tol)
 {
     // Distinct corners the faces share: a face with a repeated corner (two
     // corners merged into one point) would otherwise count one corner twice.
@@ -68,8 +69,10 @@ bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3]
     const int at0 = at(ia[0]);
     const int at1 = ia[1] == ia[0] ? -1 : at(ia[1]);
     const int at2 = ia[2] == ia[0] || ia[2] == ia[1] ? -1 : at(ia[2]);
-    if (at0 < 0 && at1 < 0 && at2 < 0)
-        return trianglesMeet(a, b, tol);
+    if (at0 < 0 && at1 < 0 && at2 < 0) {
+        TriangleEdgesOnce eb(b);
+        return trianglesMeet(a, ea, b, eb, tol);
+    }
     for (const auto& [i, j] : {std::pair<int, int>{0, at0}, {1, at1}, {2, at2}})
         if (j >= 0) {
             pa[shared] = i;
@@ -80,8 +83,9 @@ bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3]
         return true;
     if (shared == 1) {
         const unsigned p = static_cast<unsigned>(pa[0]), q = static_cast<unsigned>(pb[0]);
-        if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, tol) ||
-            segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, tol))
+        TriangleEdgesOnce eb(b);
+        if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, eb, tol) ||
+            segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, ea, tol))
             return true;
         // Coplanar faces that overlap at their common corner.
         if (std::fabs(plane.distance(b[(q + 1) % 3])) > tol ||
@@ -94,13 +98,19 @@ bool facesCross(const CGeoTriangle3d& a, const FacePlane& plane, const int ia[3]
         // b's corner taken in a's turning sense.
         if (crossOf(b1, b2).dotProduct(n) < 0.0)
             std::swap(b1, b2);
-        const CGeoVector3d bm = b1 * (1.0 / std::max(lengthOf(b1), 1e-300)) +
-                                b2 * (1.0 / std::max(lengthOf(b2), 1e-300));
-        const CGeoVector3d am = a1 * (1.0 / std::max(lengthOf(a1), 1e-300)) +
-                                a2 * (1.0 / std::max(lengthOf(a2), 1e-300));
-        return insideCorner(a1, a2, b1, n) || insideCorner(a1, a2, b2, n) ||
-               insideCorner(a1, a2, bm, n) || insideCorner(b1, b2, a1, n) ||
-               insideCorner(b1, b2, a2, n) || insideCorner(b1, b2, am, n);
+        // The edges' lengths, each worked out once.
+        const double la1 = lengthOf(a1), la2 = lengthOf(a2);
+        const double lb1 = lengthOf(b1), lb2 = lengthOf(b2);
+        const CGeoVector3d bm =
+            b1 * (1.0 / std::max(lb1, 1e-300)) + b2 * (1.0 / std::max(lb2, 1e-300));
+        const CGeoVector3d am =
+            a1 * (1.0 / std::max(la1, 1e-300)) + a2 * (1.0 / std::max(la2, 1e-300));
+        return insideCorner(a1, a2, b1, n, la1, la2, lb1) ||
+               insideCorner(a1, a2, b2, n, la1, la2, lb2) ||
+               insideCorner(a1, a2, bm, n, la1, la2, lengthOf(bm)) ||
+               insideCorner(b1, b2, a1, n, lb1, lb2, la1) ||
+               insideCorner(b1, b2, a2, n, lb1, lb2, la2) ||
+               insideCorner(b1, b2, am, n, lb1, lb2, lengthOf(am));
     }
     // One common edge: the faces cross when b's far corner lies in a's plane
     // on the same side of the edge as a's far corner.
@@ -180,9 +190,11 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
                 box.expandBy(tol, tol, tol);
                 planGrid()->query(box, near);
             }
+            // a's edges, worked out once for all its candidates.
+            TriangleEdgesOnce ea(a);
             const FacePlane plane(a);
             for (uint32_t j : near)
-                if (j > i && facesCross(a, plane, &id[3 * i], m_faces[j], &id[3 * j], tol))
+                if (j > i && facesCross(a, ea, plane, &id[3 * i], m_faces[j], &id[3 * j], tol))
                     mine.emplace_back(static_cast<uint32_t>(i), j);
         }
     }

@@ -47,48 +47,27 @@ double segmentDistance(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoP
     return std::sqrt(cp.distanceToSqrd(cq));
 }
 
-// Whether points lie in a triangle (they are taken to lie in its plane):
-// the triangle's raw normal, its length and the edges are worked out once
-// for all the points asked about.
-class InsideTriangle {
-public:
-    explicit InsideTriangle(const CGeoTriangle3d& t) : m_t(t)
-    {
-        m_n = crossOf(t.B() - t.A(), t.C() - t.A());
-        const double nn = m_n.lengthSqrd();
-        m_flat = !(nn > 0.0);
-        if (m_flat)
-            return;
-        m_len = std::sqrt(nn);
-        for (unsigned k = 0; k < 3; ++k) {
-            m_e[k] = t[(k + 1) % 3] - t[k];
-            m_el[k] = lengthOf(m_e[k]);
-        }
+// Whether segments p0-p1 and q0-q1 lie apart along an axis by more than tol
+// and than segmentDistance's rounding: its closest points lie within the
+// segments' ranges on each axis but for a few units in the last place of
+// the largest coordinate, so the distance it gives then exceeds tol too.
+bool apartAlongAnAxis(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoPoint3d& q0,
+                      const CGeoPoint3d& q1, double tol)
+{
+    const double p[2][3] = {{p0.x, p0.y, p0.z}, {p1.x, p1.y, p1.z}};
+    const double q[2][3] = {{q0.x, q0.y, q0.z}, {q1.x, q1.y, q1.z}};
+    for (unsigned c = 0; c < 3; ++c) {
+        const double pLo = std::min(p[0][c], p[1][c]), pHi = std::max(p[0][c], p[1][c]);
+        const double qLo = std::min(q[0][c], q[1][c]), qHi = std::max(q[0][c], q[1][c]);
+        const double gap = std::max(qLo - pHi, pLo - qHi);
+        const double big = std::max(std::max(std::fabs(pLo), std::fabs(pHi)),
+                                    std::max(std::fabs(qLo), std::fabs(qHi)));
+        if (gap > tol * (1.0 + 1e-12) + 1e-13 * big)
+            return true;
     }
+    return false;
+}
 
-    bool holds(const CGeoPoint3d& p, double tol) const
-    {
-        if (m_flat)
-            return false;
-        for (unsigned k = 0; k < 3; ++k) {
-            // Signed distance of p from edge k inside the plane.
-            const double side = dot(crossOf(m_e[k], p - m_t[k]), m_n) / m_len;
-            if (m_el[k] > 0.0 && side / m_el[k] < -tol)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    const CGeoTriangle3d& m_t;
-    CGeoVector3d m_n;
-    bool m_flat = true;
-    double m_len = 0.0;
-    CGeoVector3d m_e[3];
-    double m_el[3] = {0.0, 0.0, 0.0};
-};
-
-// Whether segment p0-p1 meets triangle t.
 // The grid both welds file points by: cells of twice the tolerance. A point
 // within tolerance of p lies in p's cell or, along each axis, in the
 // neighbour on the side p is nearer to (eight cells in all).
@@ -112,30 +91,64 @@ struct WeldGrid {
 
 } // namespace
 
-bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
-                                   const CGeoTriangle3d& t, double d0, double d1, double tol)
+TriangleEdges::TriangleEdges(const CGeoTriangle3d& t)
+    : m_n(crossOf(t.B() - t.A(), t.C() - t.A())),
+      m_len(0.0),
+      m_el{0.0, 0.0, 0.0}
 {
-    const InsideTriangle inside(t);
+    const double nn = m_n.lengthSqrd();
+    if (!(nn > 0.0))
+        return; // no area: m_len stays 0, and holds answers no
+    m_len = std::sqrt(nn);
+    for (unsigned k = 0; k < 3; ++k)
+        m_el[k] = lengthOf(t[(k + 1) % 3] - t[k]);
+}
+
+bool TriangleEdges::holds(const CGeoTriangle3d& t, const CGeoPoint3d& p, double tol) const
+{
+    if (!(m_len > 0.0))
+        return false;
+    for (unsigned k = 0; k < 3; ++k) {
+        // Signed distance of p from edge k inside the plane.
+        const double along = dot(crossOf(t[(k + 1) % 3] - t[k], p - t[k]), m_n);
+        // A point on the inner side of the edge (or on it) passes it
+        // without the divisions when tol is not negative: the distance
+        // then has along's sign and cannot fall below -tol.
+        if (along >= 0.0 && tol >= 0.0)
+            continue;
+        const double side = along / m_len;
+        if (m_el[k] > 0.0 && side / m_el[k] < -tol)
+            return false;
+    }
+    return true;
+}
+
+bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                   const CGeoTriangle3d& t, const TriangleEdges& edges, double d0,
+                                   double d1, double tol)
+{
     if (std::fabs(d0) <= tol && std::fabs(d1) <= tol) {
         // The segment lies in the plane: an end inside, or crossing an edge.
-        if (inside.holds(p0, tol) || inside.holds(p1, tol))
+        if (edges.holds(t, p0, tol) || edges.holds(t, p1, tol))
             return true;
         for (unsigned k = 0; k < 3; ++k)
-            if (segmentDistance(p0, p1, t[k], t[(k + 1) % 3]) <= tol)
+            if (!apartAlongAnAxis(p0, p1, t[k], t[(k + 1) % 3], tol) &&
+                segmentDistance(p0, p1, t[k], t[(k + 1) % 3]) <= tol)
                 return true;
         return false;
     }
     const double s = d0 / (d0 - d1);
     const CGeoPoint3d x = p0 + (p1 - p0) * std::clamp(s, 0.0, 1.0);
-    return inside.holds(x, tol);
+    return edges.holds(t, x, tol);
 }
 
-bool trianglesMeet(const CGeoTriangle3d& a, const CGeoTriangle3d& b, double tol)
+bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,
+                   TriangleEdgesOnce& eb, double tol)
 {
     for (unsigned k = 0; k < 3; ++k) {
-        if (segmentMeetsTriangle(a[k], a[(k + 1) % 3], b, tol))
+        if (segmentMeetsTriangle(a[k], a[(k + 1) % 3], b, eb, tol))
             return true;
-        if (segmentMeetsTriangle(b[k], b[(k + 1) % 3], a, tol))
+        if (segmentMeetsTriangle(b[k], b[(k + 1) % 3], a, ea, tol))
             return true;
     }
     return false;

@@ -29,26 +29,80 @@ inline double lengthOf(const CGeoVector3d& v)
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+// A triangle's raw normal (B - A) x (C - A), its length and the lengths of
+// its edges (edge k from corner k to corner k + 1), worked out once for all
+// the points and segments tested against the triangle.
+class TriangleEdges {
+public:
+    // A triangle without area (nothing holds in it).
+    TriangleEdges() = default;
+    explicit TriangleEdges(const CGeoTriangle3d& t);
+
+    const CGeoVector3d& normal() const { return m_n; }
+    double normalLength() const { return m_len; }
+    // Whether p, taken to lie in the plane of t (the triangle these were
+    // worked out for), lies in t within tol; never for a triangle without
+    // area.
+    bool holds(const CGeoTriangle3d& t, const CGeoPoint3d& p, double tol) const;
+
+private:
+    CGeoVector3d m_n;
+    double m_len = 0.0;
+    double m_el[3] = {0.0, 0.0, 0.0};
+};
+
+// A triangle's TriangleEdges, worked out when first asked for and kept for
+// the later questions (most triangles tested are never asked: segments
+// seldom come near their planes).
+class TriangleEdgesOnce {
+public:
+    explicit TriangleEdgesOnce(const CGeoTriangle3d& t) : m_t(t) {}
+
+    const TriangleEdges& get()
+    {
+        if (!m_made) {
+            m_edges = TriangleEdges(m_t);
+            m_made = true;
+        }
+        return m_edges;
+    }
+
+private:
+    const CGeoTriangle3d& m_t;
+    bool m_made = false;
+    TriangleEdges m_edges;
+};
+
 // segmentMeetsTriangle for a segment whose ends lie d0 and d1 from the
-// triangle's plane, not both beyond tol on one side.
+// triangle's plane, not both beyond tol on one side; `edges` are t's.
 bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
-                                   const CGeoTriangle3d& t, double d0, double d1, double tol);
+                                   const CGeoTriangle3d& t, const TriangleEdges& edges, double d0,
+                                   double d1, double tol);
 // Whether segment p0-p1 meets triangle t within tol (touching counts; a
 // segment in the triangle's plane meets it when it enters it). Most
-// segments asked about lie clear of the plane: that answer is inline.
+// segments asked about lie clear of the plane: that answer is inline, and
+// t's edges are worked out only past it.
 inline bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
-                                 const CGeoTriangle3d& t, double tol)
+                                 const CGeoTriangle3d& t, TriangleEdgesOnce& edges, double tol)
 {
     const CGeoVector3d& n = t.normal();
     const double d0 = (p0 - t.A()).dotProduct(n);
     const double d1 = (p1 - t.A()).dotProduct(n);
     if ((d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol))
         return false;
-    return segmentNearPlaneMeetsTriangle(p0, p1, t, d0, d1, tol);
+    return segmentNearPlaneMeetsTriangle(p0, p1, t, edges.get(), d0, d1, tol);
+}
+inline bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                 const CGeoTriangle3d& t, double tol)
+{
+    TriangleEdgesOnce edges(t);
+    return segmentMeetsTriangle(p0, p1, t, edges, tol);
 }
 // Whether the two triangles have a point in common within tol: an edge of
-// one meets the other (coplanar overlaps count).
-bool trianglesMeet(const CGeoTriangle3d& a, const CGeoTriangle3d& b, double tol);
+// one meets the other (coplanar overlaps count). `ea` and `eb` are the
+// triangles' edges.
+bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,
+                   TriangleEdgesOnce& eb, double tol);
 // Merges points equal under tol: `kept` receives one point per cluster in
 // exact lexicographic order (the first of a run survives), slot[i] the
 // cluster of point i.
