@@ -3,11 +3,16 @@
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
 #include <random>
+#include <thread>
+#include <vector>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -158,14 +163,94 @@ void* mapZeroedPages(size_t bytes)
     return p == MAP_FAILED ? nullptr : p;
 }
 
-bool backPagesNow(void* pages, size_t bytes)
-{
+namespace {
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
-    if (!pages || !bytes)
+
+size_t pageBytes()
+{
+    static const size_t bytes = [] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        return page > 0 ? static_cast<size_t>(page) : size_t(4096);
+    }();
+    return bytes;
+}
+
+// The whole pages [from, to) that the bytes [data, data + bytes) touch;
+// false for a null or empty range or one that runs past the end of the
+// address space.
+//
+// Widening a range to whole pages is sound for backing: a mapping always
+// spans whole pages, so the page that holds the range's first byte and the
+// one that holds its last lie in the range's own mapping, with its
+// protection, and so does every page between; and backing a page writes
+// nothing into it (a page already present is left as it is, a fresh one
+// reads as zero as it would at first touch), so the bytes around the range
+// on those pages, whoever owns them, keep what they hold.
+bool wholePages(void* data, size_t bytes, uintptr_t& from, uintptr_t& to)
+{
+    const uintptr_t page = pageBytes();
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    if (!data || bytes == 0 || bytes > UINTPTR_MAX - start)
         return false;
-    return ::madvise(pages, bytes, MADV_POPULATE_WRITE) == 0;
+    const uintptr_t end = start + bytes;
+    if (end > UINTPTR_MAX - (page - 1))
+        return false;
+    from = start & ~(page - 1);
+    to = (end + page - 1) & ~(page - 1);
+    return true;
+}
+
+bool populate(uintptr_t from, size_t bytes)
+{
+    return ::madvise(reinterpret_cast<void*>(from), bytes, MADV_POPULATE_WRITE) == 0;
+}
+
+} // namespace
+
+bool backPagesNow(void* data, size_t bytes)
+{
+    uintptr_t from = 0, to = 0;
+    return wholePages(data, bytes, from, to) && populate(from, to - from);
+}
+
+bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads)
+{
+    uintptr_t from = 0, to = 0;
+    if (!wholePages(data, bytes, from, to))
+        return false;
+    const size_t length = to - from;
+    const size_t page = pageBytes();
+    // Pieces of whole pages, so that no two threads back the same page.
+    if (piece == 0 || piece >= length)
+        piece = length;
+    else
+        piece = (piece + page - 1) / page * page;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> backed{true};
+    auto work = [&] {
+        for (size_t at; (at = next.fetch_add(piece, std::memory_order_relaxed)) < length;)
+            if (!populate(from + at, std::min(piece, length - at)))
+                backed.store(false, std::memory_order_relaxed);
+    };
+    const unsigned cores = std::thread::hardware_concurrency();
+    const size_t helpers = std::min<size_t>(
+        {threads > 1 ? threads - 1 : 0, cores > 1 ? cores - 1 : 0, length / piece / 2});
+    std::vector<std::thread> started;
+    try {
+        started.reserve(helpers);
+        for (size_t i = 0; i < helpers; ++i)
+            started.emplace_back(work);
+    } catch (...) {
+        // Without a thread (or room to note one) the pieces left are this
+        // thread's.
+    }
+    work();
+    for (std::thread& t : started)
+        t.join();
+    return backed.load();
 }
 
 void unmapPages(void* pages, size_t bytes)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "vyplat/Host.h"
 #include "vyplat/Module.h"
@@ -183,6 +187,165 @@ TEST(VyPlatformSystem, MappedFilesAndZeroedPages)
     EXPECT_EQ(pages[0] + pages[bytes - 1], 18);
     vyplat::unmapPages(pages, bytes);
     EXPECT_FALSE(vyplat::backPagesNow(nullptr, bytes));
+}
+
+namespace {
+
+size_t pageSize() { return static_cast<size_t>(::sysconf(_SC_PAGESIZE)); }
+
+// Which of the first `pages` pages at `base` the system holds in memory.
+std::vector<bool> residentPages(const unsigned char* base, size_t pages)
+{
+    std::vector<unsigned char> in(pages);
+    if (::mincore(const_cast<unsigned char*>(base), pages * pageSize(), in.data()) != 0)
+        return {};
+    std::vector<bool> out(pages);
+    for (size_t i = 0; i < pages; ++i)
+        out[i] = (in[i] & 1) != 0;
+    return out;
+}
+
+// A range in page units plus bytes (offset = pages * page + bytes), the pages
+// backing it must bring in, [firstPage, endPage), and the answer.
+struct PageRange {
+    const char* name;
+    size_t offsetPages;
+    std::ptrdiff_t offsetBytes;
+    size_t lengthPages;
+    std::ptrdiff_t lengthBytes;
+    size_t piece; // in bytes, for the pieces
+    unsigned threads;
+    size_t firstPage;
+    size_t endPage;
+    bool backed;
+};
+
+size_t bytesOf(size_t pages, std::ptrdiff_t bytes)
+{
+    return static_cast<size_t>(static_cast<std::ptrdiff_t>(pages * pageSize()) + bytes);
+}
+
+// Backs each range in fresh pages (none touched yet) with `back` and checks
+// that exactly the pages the range touches came in.
+void checkBacking(const std::vector<PageRange>& cases, size_t mappedPages,
+                  const std::function<bool(void*, size_t, const PageRange&)>& back)
+{
+    const size_t bytes = mappedPages * pageSize();
+    for (const PageRange& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* pages = static_cast<unsigned char*>(vyplat::mapZeroedPages(bytes));
+        ASSERT_NE(pages, nullptr);
+        ASSERT_EQ(residentPages(pages, mappedPages), std::vector<bool>(mappedPages, false));
+        EXPECT_EQ(back(pages + bytesOf(c.offsetPages, c.offsetBytes),
+                       bytesOf(c.lengthPages, c.lengthBytes), c),
+                  c.backed);
+        std::vector<bool> want(mappedPages, false);
+        for (size_t i = c.firstPage; i < c.endPage; ++i)
+            want[i] = true;
+        EXPECT_EQ(residentPages(pages, mappedPages), want);
+        // Backed or not, every byte still reads as zero.
+        EXPECT_EQ(std::count(pages, pages + bytes, 0), static_cast<std::ptrdiff_t>(bytes));
+        vyplat::unmapPages(pages, bytes);
+    }
+}
+
+} // namespace
+
+// A range starting or ending inside a page backs every page it touches and
+// none beside them.
+TEST(VyPlatformSystem, BackingARangeBacksEveryPageItTouches)
+{
+    const std::vector<PageRange> cases = {
+        {"whole pages", 4, 0, 2, 0, 0, 1, 4, 6, true},
+        {"from and to the middle of pages", 1, 100, 2, 0, 0, 1, 1, 4, true},
+        {"from the middle of a page to a page's end", 0, 2048, 1, 2048, 0, 1, 0, 2, true},
+        {"from a page's start to the middle of a page", 2, 0, 1, 1, 0, 1, 2, 4, true},
+        {"shorter than a page, inside it", 5, 10, 0, 20, 0, 1, 5, 6, true},
+        {"shorter than a page, across a page's end", 6, -8, 0, 16, 0, 1, 5, 7, true},
+        {"the last byte of a page", 8, -1, 0, 1, 0, 1, 7, 8, true},
+        {"the last byte of the mapping", 16, -1, 0, 1, 0, 1, 15, 16, true},
+        {"no bytes", 3, 5, 0, 0, 0, 1, 0, 0, false},
+    };
+    // The cases are written for 4 KiB pages; larger ones would merge them.
+    if (pageSize() != 4096)
+        GTEST_SKIP() << "pages of " << pageSize() << " bytes";
+    checkBacking(cases, 16, [](void* data, size_t bytes, const PageRange&) {
+        return vyplat::backPagesNow(data, bytes);
+    });
+}
+
+// Backing in pieces on several threads brings in the same pages as backing
+// the whole range at once, whatever the pieces (parts of pages, more than
+// the range) and the threads (none asked, more than the pieces).
+TEST(VyPlatformSystem, BackingInPiecesBacksTheSamePagesAsAtOnce)
+{
+    const size_t page = 4096;
+    const std::vector<PageRange> cases = {
+        {"pages as pieces on four threads", 0, 100, 40, 0, page, 4, 0, 41, true},
+        {"pieces of parts of pages", 1, 1, 10, 0, 3 * page + 5, 3, 1, 12, true},
+        {"one-byte pieces", 2, 7, 6, 0, 1, 8, 2, 9, true},
+        {"the whole mapping, one piece", 0, 0, 64, 0, 0, 8, 0, 64, true},
+        {"a piece longer than the range", 3, 7, 20, 0, 64 * page, 2, 3, 24, true},
+        {"no threads asked", 10, -1, 30, 2, 2 * page, 0, 9, 41, true},
+        {"more threads than pieces", 20, 0, 4, 0, 2 * page, 64, 20, 24, true},
+        {"shorter than a page, across a page's end", 50, -8, 0, 16, page, 4, 49, 51, true},
+        {"no bytes", 3, 5, 0, 0, page, 4, 0, 0, false},
+    };
+    if (pageSize() != page)
+        GTEST_SKIP() << "pages of " << pageSize() << " bytes";
+    checkBacking(cases, 64, [](void* data, size_t bytes, const PageRange& c) {
+        return vyplat::backPagesInPieces(data, bytes, c.piece, c.threads);
+    });
+}
+
+// Backing writes nothing: bytes written before it, on the pages of the range
+// and beside it, and heap memory around a range that does not start or end
+// on a page's edge keep what they held.
+TEST(VyPlatformSystem, BackingKeepsWhatThePagesHold)
+{
+    const size_t page = pageSize();
+    const size_t bytes = 8 * page;
+    auto* pages = static_cast<unsigned char*>(vyplat::mapZeroedPages(bytes));
+    ASSERT_NE(pages, nullptr);
+    const size_t written[] = {0, page - 1, page, 3 * page + 17, 5 * page - 1, 8 * page - 1};
+    for (size_t at : written)
+        pages[at] = static_cast<unsigned char>(at % 251 + 1);
+    EXPECT_TRUE(vyplat::backPagesNow(pages + page / 2, 4 * page));
+    EXPECT_TRUE(vyplat::backPagesInPieces(pages + 1, bytes - 2, page + 1, 4));
+    size_t nonZero = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        nonZero += pages[i] != 0;
+    EXPECT_EQ(nonZero, std::size(written));
+    for (size_t at : written)
+        EXPECT_EQ(pages[at], at % 251 + 1) << at;
+    vyplat::unmapPages(pages, bytes);
+
+    std::vector<uint32_t> heap(size_t(3) << 18);
+    for (size_t i = 0; i < heap.size(); ++i)
+        heap[i] = static_cast<uint32_t>(i * 2654435761u);
+    const std::vector<uint32_t> before = heap;
+    EXPECT_TRUE(vyplat::backPagesNow(heap.data() + 3, 1000 * sizeof(uint32_t)));
+    EXPECT_TRUE(vyplat::backPagesInPieces(heap.data() + 5, (heap.size() - 9) * sizeof(uint32_t),
+                                          size_t(64) << 10, 4));
+    EXPECT_EQ(heap, before);
+}
+
+// Ranges that are not mapped memory answer false without harm.
+TEST(VyPlatformSystem, BackingRangesThatAreNotMemoryFails)
+{
+    EXPECT_FALSE(vyplat::backPagesNow(nullptr, 4096));
+    EXPECT_FALSE(vyplat::backPagesInPieces(nullptr, 4096, 4096, 4));
+    const size_t bytes = 4 * pageSize();
+    void* gone = vyplat::mapZeroedPages(bytes);
+    ASSERT_NE(gone, nullptr);
+    vyplat::unmapPages(gone, bytes);
+    EXPECT_FALSE(vyplat::backPagesNow(gone, bytes));
+    EXPECT_FALSE(vyplat::backPagesInPieces(gone, bytes, pageSize(), 4));
+    // A range running past the end of the address space.
+    void* last = reinterpret_cast<void*>(UINTPTR_MAX - 100);
+    EXPECT_FALSE(vyplat::backPagesNow(last, 50));
+    EXPECT_FALSE(vyplat::backPagesNow(last, 4096));
+    EXPECT_FALSE(vyplat::backPagesInPieces(last, 4096, 1, 4));
 }
 
 TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)

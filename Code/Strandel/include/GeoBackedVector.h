@@ -18,27 +18,16 @@ namespace Vask::backed {
 
 // Below this many bytes the pages are left to their first touch.
 constexpr size_t kBackedBytes = size_t(4) << 20;
+// Threads that back the pieces of a list at most.
+constexpr unsigned kBackingThreads = 4;
 
-// Has the system back the whole pages of [data, data + bytes), a piece per
-// thread. Nothing changes where the system cannot (the pages then come at
-// first touch).
+// Has the system back the pages of [data, data + bytes), in pieces of 8 MiB
+// that a few threads take in turn. Nothing changes where the system cannot
+// (the pages then come at first touch).
 inline void backPages(void* data, size_t bytes)
 {
-    constexpr uintptr_t kPage = 4096;
-    constexpr std::ptrdiff_t kPiece = std::ptrdiff_t(8) << 20;
-    if (bytes < kBackedBytes)
-        return;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
-    if (to <= from)
-        return;
-    const std::ptrdiff_t pieces = static_cast<std::ptrdiff_t>((to - from + kPiece - 1) / kPiece);
-#pragma omp parallel for schedule(static) if (pieces > 1)
-    for (std::ptrdiff_t i = 0; i < pieces; ++i) {
-        const uintptr_t at = from + static_cast<uintptr_t>(i * kPiece);
-        const uintptr_t end = at + kPiece < to ? at + kPiece : to;
-        vyplat::backPagesNow(reinterpret_cast<void*>(at), end - at);
-    }
+    if (bytes >= kBackedBytes)
+        vyplat::backPagesInPieces(data, bytes, size_t(8) << 20, kBackingThreads);
 }
 
 // `list` resized to `n` elements (default ones, or value-initialised for

@@ -2,12 +2,8 @@
 #include "QnGeSlotPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "vyplat/System.h"
 
@@ -51,36 +47,6 @@ void QnGeSlotPool::newBlock()
     m_blockBytes = std::min(2 * bytes, kLargestBlockBytes);
 }
 
-namespace {
-
-// Has the system back the pages of the block now: a few threads take
-// pieces of it in turn, as the kernel fills pages in parallel.
-void backAtOnce(unsigned char* block, std::size_t bytes)
-{
-    constexpr std::size_t kPiece = std::size_t(8) << 20;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t at; (at = next.fetch_add(kPiece)) < bytes;)
-            vyplat::backPagesNow(block + at, std::min(kPiece, bytes - at));
-    };
-    std::vector<std::thread> helpers;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t wanted =
-        std::min<std::size_t>({3, cores > 1 ? cores - 1 : 0, bytes / kPiece / 2});
-    for (std::size_t i = 0; i < wanted; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the pieces left are this thread's
-        }
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-}
-
-} // namespace
-
 void QnGeSlotPool::reserve(std::size_t n)
 {
 #ifndef QNGE_SLOTS_FROM_HEAP
@@ -96,7 +62,9 @@ void QnGeSlotPool::reserve(std::size_t n)
     auto* block = static_cast<unsigned char*>(vyplat::mapZeroedPages(bytes));
     if (!block)
         return;
-    backAtOnce(block, bytes);
+    // A few threads take pieces of the block in turn, as the kernel fills
+    // pages on several at once.
+    vyplat::backPagesInPieces(block, bytes, std::size_t(8) << 20, 4);
     std::lock_guard<std::mutex> lock(m_mutex);
     // The rest of the block in use is kept as free slots.
     for (; m_next != m_end; m_next += m_slotBytes)

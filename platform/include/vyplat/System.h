@@ -67,11 +67,19 @@ VYPLAT_API std::wstring loadedModulePath(void* handle);
 // unmapPages (the same size); null when the system has none to give.
 VYPLAT_API void* mapZeroedPages(size_t bytes);
 VYPLAT_API void unmapPages(void* pages, size_t bytes);
-// Has the system back a range of mapped pages now, in one call, rather than
-// one fault at a time at first touch (the pages stay zero-filled). Answers
-// false, changing nothing, where the system cannot; the pages then come at
-// first touch as usual.
-VYPLAT_API bool backPagesNow(void* pages, size_t bytes);
+// Has the system back every page a range of mapped memory touches now, in
+// one call, rather than one fault at a time at first touch. The range may
+// start and end anywhere: it is widened to whole pages here. What the pages
+// hold stays as it was (fresh ones stay zero-filled). Answers false, changing
+// nothing, for a null or empty range and where the system cannot; the pages
+// then come at first touch as usual.
+VYPLAT_API bool backPagesNow(void* data, size_t bytes);
+// The same for a large range, cut into pieces of about `piece` bytes (whole
+// pages; 0: one piece) that up to `threads` threads, the caller among them,
+// take in turn, as the system fills pages on several threads at once. No
+// more threads than the machine has cores are used, and a thread is started
+// only for two more pieces. Answers true when every piece was backed.
+VYPLAT_API bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads);
 
 // A whole regular file mapped read-only for one pass from start to end (an
 // empty file maps to no bytes).

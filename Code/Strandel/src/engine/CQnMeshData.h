@@ -209,10 +209,7 @@ private:
         const Block& b = m_blocks.back();
         const size_t next =
             std::min(b.count, m_backed + std::max<size_t>(1, kBackStep / sizeof(T)));
-        const uintptr_t page = 4096;
-        const uintptr_t from = reinterpret_cast<uintptr_t>(b.items + m_backed) & ~(page - 1);
-        const uintptr_t to = reinterpret_cast<uintptr_t>(b.items + next);
-        vyplat::backPagesNow(reinterpret_cast<void*>(from), to - from);
+        vyplat::backPagesNow(b.items + m_backed, (next - m_backed) * sizeof(T));
         m_backed = next;
     }
 
