@@ -185,10 +185,10 @@ size_t pageBytes()
 // Widening a range to whole pages is sound for backing: a mapping always
 // spans whole pages, so the page that holds the range's first byte and the
 // one that holds its last lie in the range's own mapping, with its
-// protection, and so does every page between; and backing a page writes
-// nothing into it (a page already present is left as it is, a fresh one
+// protection, and so does every page between; and backing a page changes
+// none of its bytes (a page already present keeps what it holds, a fresh one
 // reads as zero as it would at first touch), so the bytes around the range
-// on those pages, whoever owns them, keep what they hold.
+// on those pages, whoever owns them, stay as they were.
 bool wholePages(void* data, size_t bytes, uintptr_t& from, uintptr_t& to)
 {
     const uintptr_t page = pageBytes();

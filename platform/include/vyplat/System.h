@@ -77,8 +77,9 @@ VYPLAT_API bool backPagesNow(void* data, size_t bytes);
 // The same for a large range, cut into pieces of about `piece` bytes (whole
 // pages; 0: one piece) that up to `threads` threads, the caller among them,
 // take in turn, as the system fills pages on several threads at once. No
-// more threads than the machine has cores are used, and a thread is started
-// only for two more pieces. Answers true when every piece was backed.
+// more threads than the machine has cores, nor than one besides the caller
+// for every two whole pieces, are used. Answers true when every piece was
+// backed.
 VYPLAT_API bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads);
 
 // A whole regular file mapped read-only for one pass from start to end (an
