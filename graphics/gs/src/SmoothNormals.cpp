@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -116,7 +116,7 @@ inline uint32_t keyBits(float f)
     return bits;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // x, y and z of a point in the first three lanes, a zero in the fourth.
 inline __m128 lanesOf(const osg::Vec3f& p)
 {
@@ -129,7 +129,7 @@ inline __m128 lanesOf(const osg::Vec3f& p)
 // and z; the same bits as keyBits gives each.
 inline void keyOf(const osg::Vec3f& p, uint64_t& xy, uint32_t& z)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     const __m128i bits = _mm_castps_si128(_mm_add_ps(lanesOf(p), _mm_setzero_ps()));
     xy = static_cast<uint64_t>(_mm_cvtsi128_si64(bits));
     z = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
@@ -334,7 +334,7 @@ struct alignas(16) NormalSum {
 void addTriangleNormals(const osg::Vec3f* v, size_t n, const uint32_t* triangles,
                         size_t cornerCount, const uint32_t* group, NormalSum* sums)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     const auto add = [sums, group](uint32_t corner, __m128 normal) {
         float* sum = sums[group[corner]].v;
         _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), normal));
