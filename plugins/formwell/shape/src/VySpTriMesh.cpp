@@ -59,13 +59,27 @@ void appendMade(Array& array, int count, const Keep& keep, const Has& has, const
     for (int first = 0; first < count; first += kBatch) {
         const int end = std::min(count, first + kBatch);
         size_t needed = 0;
+        int kept = 0;
         for (int i = first; i < end; ++i)
-            needed += keep(i) && has(i) ? 1 : 0;
+            if (keep(i)) {
+                ++kept;
+                needed += has(i) ? 1 : 0;
+            }
         T::allocateMany(needed, slots);
         size_t k = 0;
-        for (int i = first; i < end; ++i)
-            if (keep(i))
-                array.append(has(i) ? make(i, slots[k++]) : nullptr);
+        const int at = array.length();
+        if (array.physicalLength() - at >= kept) {
+            // The room is there: the entries are written in place.
+            array.setLogicalLength(at + kept);
+            auto* out = array.asArrayPtr() + at;
+            for (int i = first; i < end; ++i)
+                if (keep(i))
+                    *out++ = has(i) ? make(i, slots[k++]) : nullptr;
+        } else {
+            for (int i = first; i < end; ++i)
+                if (keep(i))
+                    array.append(has(i) ? make(i, slots[k++]) : nullptr);
+        }
     }
 }
 
