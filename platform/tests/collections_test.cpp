@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "vyplat/Collections.h"
+#include "vyplat/IndexIterator.h"
 #include "vyplat/WinTypes.h"
 
 TEST(VyPlatformCollections, ArrayEditing)
@@ -48,4 +52,32 @@ TEST(VyPlatformCollections, RectHelpers)
     EXPECT_TRUE(r.PtInRect(CPoint(0, 5)));
     EXPECT_FALSE(r.PtInRect(CPoint(10, 5)));
     static_assert(sizeof(RECT) == 16, "RECT is four 32-bit integers");
+}
+
+// A container made from an index range holds f(0) ... f(n - 1), each
+// computed once, for empty, single and longer ranges and for entries that
+// are not trivially copied.
+TEST(VyPlatformCollections, IndexRangeGivesEachEntryOnce)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(1000)}) {
+        SCOPED_TRACE(n);
+        std::vector<int> calls(n, 0);
+        const auto square = [&calls](size_t i) {
+            ++calls[i];
+            return int64_t(i) * int64_t(i) - 7;
+        };
+        const std::vector<int64_t> squares(vyplat::IndexIterator(square, 0),
+                                           vyplat::IndexIterator(square, n));
+        ASSERT_EQ(squares.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(squares[i], int64_t(i) * int64_t(i) - 7);
+            EXPECT_EQ(calls[i], 1) << i;
+        }
+        const auto text = [](size_t i) { return std::string(i % 5, char('a' + i % 26)); };
+        const std::vector<std::string> texts(vyplat::IndexIterator(text, 0),
+                                             vyplat::IndexIterator(text, n));
+        ASSERT_EQ(texts.size(), n);
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(texts[i], text(i));
+    }
 }

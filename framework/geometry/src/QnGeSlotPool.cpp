@@ -87,8 +87,28 @@ void QnGeSlotPool::takeMany(std::size_t n, void** slots)
     std::lock_guard<std::mutex> lock(m_mutex);
     std::size_t i = 0;
     try {
+#ifdef QNGE_SLOTS_FROM_HEAP
         for (; i < n; ++i)
             slots[i] = takeLocked();
+#else
+        // The slots given back first, as one by one, then runs of fresh
+        // slots, each run as much of the block in use as the rest needs.
+        for (; i < n && m_free; ++i) {
+            slots[i] = m_free;
+            m_free = m_free->next;
+        }
+        while (i < n) {
+            if (m_next == m_end)
+                newBlock();
+            const std::size_t run =
+                std::min(n - i, static_cast<std::size_t>(m_end - m_next) / m_slotBytes);
+            unsigned char* p = m_next;
+            for (std::size_t k = 0; k < run; ++k, p += m_slotBytes)
+                slots[i + k] = p;
+            m_next = p;
+            i += run;
+        }
+#endif
     } catch (...) {
         while (i > 0)
             giveLocked(slots[--i]);

@@ -743,3 +743,80 @@ TEST(SlotPoolTest, ReservedSlotsComeFromOneRegionAndNoneIsLost)
     pool.giveMany(before.size(), [&](std::size_t i) { return before[i]; });
     pool.giveMany(after.size(), [&](std::size_t i) { return after[i]; });
 }
+
+// A batch larger than what was given back: the given-back slots first, in
+// the order one-by-one takes would give them, then fresh slots running on
+// through the block in use and into new ones, none of them already out.
+TEST(SlotPoolTest, ABatchTakesTheGivenBackSlotsThenFreshOnesAcrossBlocks)
+{
+    struct Case {
+        const char* name;
+        std::size_t out, back, batch;
+    };
+    // Blocks grow from 64 KiB: 2048 slots of 32 bytes in the first.
+    for (const Case& c :
+         {Case{"within the first block", 100, 40, 60}, Case{"into the second block", 2000, 10, 100},
+          Case{"over several blocks", 3000, 2999, 20000},
+          Case{"nothing given back", 50, 0, 5000}}) {
+        SCOPED_TRACE(c.name);
+        QnGeSlotPool pool(32);
+        QnGeSlotPool oneByOne(32);
+        std::vector<void*> out(c.out), outOne(c.out);
+        pool.takeMany(c.out, out.data());
+        for (void*& p : outOne)
+            p = oneByOne.take();
+        // Every other slot goes back, from the last taken down.
+        std::vector<void*> back, backOne;
+        for (std::size_t k = 0; k < c.back; ++k) {
+            back.push_back(out[c.out - 1 - k]);
+            backOne.push_back(outOne[c.out - 1 - k]);
+        }
+        pool.giveMany(back.size(), [&](std::size_t i) { return back[i]; });
+        for (void* p : backOne)
+            oneByOne.give(p);
+        std::vector<void*> batch(c.batch);
+        pool.takeMany(c.batch, batch.data());
+        // The given-back slots come in the order one-by-one takes give them
+        // from a pool in the same state; the fresh ones after them follow
+        // each other in their block, as one-by-one takes give them too.
+        const auto indexIn = [](const std::vector<void*>& list, void* p) {
+            return std::find(list.begin(), list.end(), p) - list.begin();
+        };
+        const std::size_t reused = std::min(c.back, c.batch);
+        std::size_t steps = 0, stepsOne = 0;
+        void* previousOne = nullptr;
+        for (std::size_t i = 0; i < c.batch; ++i) {
+            void* one = oneByOne.take();
+            if (i < reused) {
+                EXPECT_EQ(indexIn(out, batch[i]), indexIn(outOne, one)) << i;
+            } else if (i > reused) {
+                steps += static_cast<unsigned char*>(batch[i]) -
+                                     static_cast<unsigned char*>(batch[i - 1]) ==
+                                 32
+                             ? 1
+                             : 0;
+                stepsOne +=
+                    static_cast<unsigned char*>(one) - static_cast<unsigned char*>(previousOne) ==
+                            32
+                        ? 1
+                        : 0;
+            }
+            previousOne = one;
+            std::memset(batch[i], int(i % 251), 32);
+        }
+        if (kSlotsInBlocks)
+            EXPECT_EQ(steps, stepsOne);
+        // No slot is out twice: those still out and the batch are distinct,
+        // and each keeps what was written to it.
+        std::vector<uintptr_t> all;
+        for (std::size_t k = 0; k < c.out - c.back; ++k)
+            all.push_back(reinterpret_cast<uintptr_t>(out[k]));
+        for (std::size_t i = 0; i < c.batch; ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(batch[i]);
+            ASSERT_TRUE(bytes[0] == i % 251 && bytes[31] == i % 251) << i;
+            all.push_back(reinterpret_cast<uintptr_t>(batch[i]));
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    }
+}

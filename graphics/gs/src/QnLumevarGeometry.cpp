@@ -1,5 +1,6 @@
 #include "QnLumevarGeometry.h"
 
+#include <algorithm>
 #include <string>
 
 #include <osg/LineWidth>
@@ -27,6 +28,7 @@
 #include "GuardedRead.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
+#include "vyplat/IndexIterator.h"
 
 QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw)
     : m_draw(draw),
@@ -148,32 +150,44 @@ int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCoun
         return 0;
     // Every point relative to the scene origin, which the first fixes when
     // none is set yet (as toLocal does point by point).
-    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array(static_cast<size_t>(pointCount));
     osg::Vec3d origin;
     if (m_draw) {
         m_draw->fixOrigin(osg::Vec3d(points[0].x, points[0].y, points[0].z));
         origin = m_draw->origin();
     }
-    osg::Vec3f* local = &(*vertices)[0];
-    for (int32_t i = 0; i < pointCount; ++i)
-        local[i] = osg::Vec3f(osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin);
-    osg::ref_ptr<osg::DrawElementsUInt> elements =
-        new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(indexCount / 3 * 3));
-    unsigned* kept = elements->empty() ? nullptr : &elements->front();
-    size_t keptCount = 0;
-    for (int32_t i = 0; i + 2 < indexCount; i += 3) {
-        const int64_t a = int64_t(indices[i]) - base;
-        const int64_t b = int64_t(indices[i + 1]) - base;
-        const int64_t c = int64_t(indices[i + 2]) - base;
-        // A triangle naming a point outside the list would make the draw
-        // read past the vertex array: it is left out.
-        if (a < 0 || b < 0 || c < 0 || a >= pointCount || b >= pointCount || c >= pointCount)
-            continue;
-        kept[keptCount++] = static_cast<unsigned>(a);
-        kept[keptCount++] = static_cast<unsigned>(b);
-        kept[keptCount++] = static_cast<unsigned>(c);
+    // Both arrays are made at their size with each entry written once.
+    const auto local = [points, origin](size_t i) {
+        return osg::Vec3f(osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin);
+    };
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array(
+        vyplat::IndexIterator(local, 0), vyplat::IndexIterator(local, size_t(pointCount)));
+    const size_t corners = size_t(indexCount / 3 * 3);
+    // With no base, every corner names a point when the largest as an
+    // unsigned number (a negative one is larger than any point) does.
+    uint32_t largest = 0;
+    for (size_t i = 0; i < corners; ++i)
+        largest = std::max(largest, static_cast<uint32_t>(indices[i]));
+    osg::ref_ptr<osg::DrawElementsUInt> elements;
+    if (base == 0 && largest < static_cast<uint32_t>(pointCount)) {
+        const auto corner = [indices](size_t i) { return static_cast<GLuint>(indices[i]); };
+        elements = new osg::DrawElementsUInt(GL_TRIANGLES, vyplat::IndexIterator(corner, 0),
+                                             vyplat::IndexIterator(corner, corners));
+    } else {
+        elements = new osg::DrawElementsUInt(GL_TRIANGLES);
+        elements->reserve(corners);
+        for (size_t i = 0; i < corners; i += 3) {
+            const int64_t a = int64_t(indices[i]) - base;
+            const int64_t b = int64_t(indices[i + 1]) - base;
+            const int64_t c = int64_t(indices[i + 2]) - base;
+            // A triangle naming a point outside the list would make the
+            // draw read past the vertex array: it is left out.
+            if (a < 0 || b < 0 || c < 0 || a >= pointCount || b >= pointCount || c >= pointCount)
+                continue;
+            elements->push_back(static_cast<unsigned>(a));
+            elements->push_back(static_cast<unsigned>(b));
+            elements->push_back(static_cast<unsigned>(c));
+        }
     }
-    elements->resize(keptCount);
     return addTriangles(vertices.get(), elements.get(), color);
 }
 

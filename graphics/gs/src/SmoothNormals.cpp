@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "FreshGeometry.h"
+#include "vyplat/IndexIterator.h"
 
 namespace lumevar {
 
@@ -112,6 +116,29 @@ inline uint32_t keyBits(float f)
     return bits;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// x, y and z of a point in the first three lanes, a zero in the fourth.
+inline __m128 lanesOf(const osg::Vec3f& p)
+{
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.ptr())));
+    return _mm_movelh_ps(xy, _mm_load_ss(p.ptr() + 2));
+}
+#endif
+
+// The key bits of a point: x in the low and y in the high half of `xy`,
+// and z; the same bits as keyBits gives each.
+inline void keyOf(const osg::Vec3f& p, uint64_t& xy, uint32_t& z)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i bits = _mm_castps_si128(_mm_add_ps(lanesOf(p), _mm_setzero_ps()));
+    xy = static_cast<uint64_t>(_mm_cvtsi128_si64(bits));
+    z = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
+#else
+    xy = keyBits(p.x()) | uint64_t(keyBits(p.y())) << 32;
+    z = keyBits(p.z());
+#endif
+}
+
 inline uint32_t hashOf(uint32_t x, uint32_t y, uint32_t z)
 {
     uint64_t h = x * 0x9E3779B97F4A7C15ull;
@@ -209,57 +236,64 @@ uint32_t groupByHash(const osg::Vec3f* v, size_t n, uint32_t* group)
 
 // The grouping of a mesh of at most kTabled vertices, in one pass over a
 // table sized once for all its vertices (at most half full, so nothing
-// grows) and kept by the thread from mesh to mesh. A slot belongs to the
-// current mesh only when it carries the mesh's stamp, so no mesh clears the
-// table for the next one; it is cleared only when the stamps wrap round.
+// grows) and kept by the thread from mesh to mesh. Every slot is empty
+// between meshes: each mesh notes the slots it fills and empties just those
+// at its end, so no mesh clears the whole table for the next one.
 constexpr size_t kTabled = size_t(1) << 15;
 
-uint32_t groupByStampedTable(const osg::Vec3f* v, size_t n, uint32_t* group)
+uint32_t groupByKeptTable(const osg::Vec3f* v, size_t n, uint32_t* group)
 {
+    // A slot holds a position's key, x and y in one word, and its group.
+    // No key has x == -0 (keyBits makes it +0), so that marks an empty slot.
     struct Slot {
-        uint32_t x, y, z;
+        uint64_t xy;
+        uint32_t z;
         uint32_t group;
-        uint32_t stamp;
     };
+    constexpr uint64_t kEmptyXy = 0x80000000u;
     struct Table {
         std::vector<Slot> slots;
-        uint32_t stamp = 0;
+        std::vector<uint32_t> filled; // the slot of each group of the mesh
     };
     thread_local Table kept;
     unsigned bits = 5;
     while ((size_t(1) << bits) < 2 * n)
         ++bits;
     const size_t capacity = size_t(1) << bits;
-    if (kept.slots.size() < capacity || ++kept.stamp == 0) {
-        kept.slots.assign(std::max(capacity, kept.slots.size()), Slot{0, 0, 0, 0, 0});
-        kept.stamp = 1;
+    if (kept.slots.size() < capacity) {
+        kept.slots.assign(capacity, Slot{kEmptyXy, 0, 0});
+        kept.filled.resize(capacity / 2);
     }
     Slot* table = kept.slots.data();
-    const uint32_t stamp = kept.stamp;
+    uint32_t* filled = kept.filled.data();
     const size_t mask = capacity - 1;
     const unsigned shift = 64 - bits;
     uint32_t groups = 0;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t x = keyBits(v[i].x()), y = keyBits(v[i].y()), z = keyBits(v[i].z());
-        // Multiplicative hashing: the high bits of the product mix every
+        uint64_t xy;
+        uint32_t z;
+        keyOf(v[i], xy, z);
+        // Multiplicative hashing: the high bits of the products mix every
         // bit of the key.
-        const uint64_t h =
-            x * 0x9E3779B97F4A7C15ull ^ y * 0xBF58476D1CE4E5B9ull ^ z * 0x94D049BB133111EBull;
-        size_t slot = static_cast<size_t>((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> shift);
+        const uint64_t h = xy * 0x9E3779B97F4A7C15ull ^ z * 0xBF58476D1CE4E5B9ull;
+        size_t slot = static_cast<size_t>(h >> shift);
         while (true) {
             Slot& s = table[slot];
-            if (s.stamp != stamp) {
-                s = Slot{x, y, z, groups, stamp};
-                group[i] = groups++;
+            if (s.xy == xy && s.z == z) {
+                group[i] = s.group;
                 break;
             }
-            if (s.x == x && s.y == y && s.z == z) {
-                group[i] = s.group;
+            if (s.xy == kEmptyXy) {
+                s = Slot{xy, z, groups};
+                filled[groups] = static_cast<uint32_t>(slot);
+                group[i] = groups++;
                 break;
             }
             slot = (slot + 1) & mask;
         }
     }
+    for (uint32_t g = 0; g < groups; ++g)
+        table[filled[g]].xy = kEmptyXy;
     return groups;
 }
 
@@ -285,40 +319,64 @@ uint32_t groupByScan(const osg::Vec3f* v, size_t n, uint32_t* group)
     return groups;
 }
 
-// The normal of each vertex, its position's, read off in vertex order:
-// the normal array is made from these at its full size, with nothing
-// written twice.
-struct NormalOfVertex {
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = osg::Vec3f;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const osg::Vec3f*;
-    using reference = const osg::Vec3f&;
-
-    const osg::Vec3f* sums;
-    const uint32_t* group;
-    size_t i;
-
-    reference operator*() const { return sums[group[i]]; }
-    NormalOfVertex& operator++()
-    {
-        ++i;
-        return *this;
-    }
-    difference_type operator-(const NormalOfVertex& other) const
-    {
-        return difference_type(i) - difference_type(other.i);
-    }
-    bool operator==(const NormalOfVertex& other) const { return i == other.i; }
-    bool operator!=(const NormalOfVertex& other) const { return i != other.i; }
+// A position's sum of triangle normals, then its normal: x, y, z and a
+// fourth number that only pads the sum to 16 bytes, so that a sum is added
+// with one vector instruction where the processor has them.
+struct alignas(16) NormalSum {
+    float v[4];
 };
 
+// Adds each triangle's normal (the cross product of its two sides from its
+// first corner) to its corners' positions, triangle by triangle and corner
+// by corner, as osgUtil adds them: the same products, differences and sums
+// in the same order, lane by lane. Triangles naming a vertex past n are
+// left out.
+void addTriangleNormals(const osg::Vec3f* v, size_t n, const uint32_t* triangles,
+                        size_t cornerCount, const uint32_t* group, NormalSum* sums)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    const auto add = [sums, group](uint32_t corner, __m128 normal) {
+        float* sum = sums[group[corner]].v;
+        _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), normal));
+    };
+    for (size_t t = 0; t + 2 < cornerCount; t += 3) {
+        const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+        if ((a >= n) | (b >= n) | (c >= n))
+            continue;
+        const __m128 pa = lanesOf(v[a]);
+        const __m128 u = _mm_sub_ps(lanesOf(v[b]), pa), w = _mm_sub_ps(lanesOf(v[c]), pa);
+        // (u.y w.z - u.z w.y, u.z w.x - u.x w.z, u.x w.y - u.y w.x), as
+        // osg::Vec3f's cross product computes it.
+        const __m128 uYzx = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 uZxy = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 1, 0, 2));
+        const __m128 wYzx = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 wZxy = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 1, 0, 2));
+        const __m128 normal = _mm_sub_ps(_mm_mul_ps(uYzx, wZxy), _mm_mul_ps(uZxy, wYzx));
+        add(a, normal);
+        add(b, normal);
+        add(c, normal);
+    }
+#else
+    for (size_t t = 0; t + 2 < cornerCount; t += 3) {
+        const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+        if ((a >= n) | (b >= n) | (c >= n))
+            continue;
+        const osg::Vec3f normal = (v[b] - v[a]) ^ (v[c] - v[a]);
+        for (const uint32_t corner : {a, b, c}) {
+            float* sum = sums[group[corner]].v;
+            for (int k = 0; k < 3; ++k)
+                sum[k] += normal[k];
+        }
+    }
+#endif
+}
+
 // Room for a mesh's groups and sums, kept by the thread from mesh to mesh
-// for meshes of at most kTabled vertices (at most 512 KiB a thread); a
+// for meshes of at most kTabled vertices (at most 640 KiB a thread); a
 // larger mesh has rooms of its own.
 struct SmoothingRooms {
     std::vector<uint32_t> group;
-    std::vector<osg::Vec3f> sums;
+    std::vector<NormalSum> sums;
 };
 
 } // namespace
@@ -353,27 +411,30 @@ void smoothNormals(osg::Geometry& geometry)
     uint32_t* group = rooms.group.data();
     const osg::Vec3f* v = &(*coords)[0];
     const uint32_t groups = n <= kScanned  ? groupByScan(v, n, group)
-                            : n <= kTabled ? groupByStampedTable(v, n, group)
+                            : n <= kTabled ? groupByKeptTable(v, n, group)
                                            : groupByHash(v, n, group);
 
-    // Each triangle's normal goes to its corners' positions, triangle by
-    // triangle and corner by corner, as osgUtil adds them.
-    rooms.sums.assign(groups, osg::Vec3f(0.0f, 0.0f, 0.0f));
-    osg::Vec3f* sums = rooms.sums.data();
-    for (size_t t = 0; t + 2 < cornerCount; t += 3) {
-        const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
-        if (a >= n || b >= n || c >= n)
-            continue;
-        const osg::Vec3f normal = (v[b] - v[a]) ^ (v[c] - v[a]);
-        sums[group[a]] += normal;
-        sums[group[b]] += normal;
-        sums[group[c]] += normal;
+    // Each triangle's normal goes to its corners' positions, then each sum
+    // is made a unit as osg::Vec3f::normalize makes it.
+    rooms.sums.assign(groups, NormalSum{{0.0f, 0.0f, 0.0f, 0.0f}});
+    NormalSum* sums = rooms.sums.data();
+    addTriangleNormals(v, n, triangles, cornerCount, group, sums);
+    for (uint32_t g = 0; g < groups; ++g) {
+        float* sum = sums[g].v;
+        osg::Vec3f normal(sum[0], sum[1], sum[2]);
+        normal.normalize();
+        for (int k = 0; k < 3; ++k)
+            sum[k] = normal[k];
     }
-    for (uint32_t g = 0; g < groups; ++g)
-        sums[g].normalize();
 
+    // The normal of each vertex, its position's, read off in vertex order:
+    // the normal array is made at its full size, with nothing written twice.
+    const auto normalOf = [sums, group](size_t i) {
+        const float* sum = sums[group[i]].v;
+        return osg::Vec3f(sum[0], sum[1], sum[2]);
+    };
     osg::ref_ptr<osg::Vec3Array> normals =
-        new osg::Vec3Array(NormalOfVertex{sums, group, 0}, NormalOfVertex{sums, group, n});
+        new osg::Vec3Array(vyplat::IndexIterator(normalOf, 0), vyplat::IndexIterator(normalOf, n));
     setVertexNormals(geometry, normals.get());
 }
 

@@ -90,12 +90,11 @@ public:
     BorrowedDataTriMesh(const std::vector<CGeDataPoint3D>& points,
                         std::vector<CGeDataIndex3>& faces)
     {
-        data.points.setPhysicalLength(static_cast<int>(points.size()));
-        for (const CGeDataPoint3D& p : points)
-            data.points.append(const_cast<CGeDataPoint3D*>(&p));
-        data.indexes.setPhysicalLength(static_cast<int>(faces.size()));
-        for (CGeDataIndex3& f : faces)
-            data.indexes.append(&f);
+        // Written in place at their length (appended one by one only when
+        // the room could not be made).
+        borrow(data.points, points.size(),
+               [&points](size_t i) { return const_cast<CGeDataPoint3D*>(&points[i]); });
+        borrow(data.indexes, faces.size(), [&faces](size_t i) { return &faces[i]; });
     }
     // The arrays let go of the borrowed records before the mesh would
     // delete them.
@@ -108,6 +107,22 @@ public:
     BorrowedDataTriMesh& operator=(const BorrowedDataTriMesh&) = delete;
 
     CGeDataTriMesh data;
+
+private:
+    template <class Array, class At> static void borrow(Array& array, size_t count, const At& at)
+    {
+        const int n = static_cast<int>(count);
+        array.setPhysicalLength(n);
+        if (array.physicalLength() < n) {
+            for (size_t i = 0; i < count; ++i)
+                array.append(at(i));
+            return;
+        }
+        array.setLogicalLength(n);
+        auto* out = array.asArrayPtr();
+        for (size_t i = 0; i < count; ++i)
+            out[i] = at(i);
+    }
 };
 
 } // namespace

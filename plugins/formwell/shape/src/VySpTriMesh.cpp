@@ -10,10 +10,12 @@
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
 #include "VyDbCmColor.h"
+#include "vyplat/IndexIterator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -57,13 +59,27 @@ void appendMade(Array& array, int count, const Keep& keep, const Has& has, const
     for (int first = 0; first < count; first += kBatch) {
         const int end = std::min(count, first + kBatch);
         size_t needed = 0;
+        int kept = 0;
         for (int i = first; i < end; ++i)
-            needed += keep(i) && has(i) ? 1 : 0;
+            if (keep(i)) {
+                ++kept;
+                needed += has(i) ? 1 : 0;
+            }
         T::allocateMany(needed, slots);
         size_t k = 0;
-        for (int i = first; i < end; ++i)
-            if (keep(i))
-                array.append(has(i) ? make(i, slots[k++]) : nullptr);
+        const int at = array.length();
+        if (array.physicalLength() - at >= kept) {
+            // The room is there: the entries are written in place.
+            array.setLogicalLength(at + kept);
+            auto* out = array.asArrayPtr() + at;
+            for (int i = first; i < end; ++i)
+                if (keep(i))
+                    *out++ = has(i) ? make(i, slots[k++]) : nullptr;
+        } else {
+            for (int i = first; i < end; ++i)
+                if (keep(i))
+                    array.append(has(i) ? make(i, slots[k++]) : nullptr);
+        }
     }
 }
 
@@ -457,36 +473,36 @@ int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
     if (m_assemblyPending)
         applyAssembly();
 
-    // Both lists are written in place at their full length: the meshes are
-    // large and every point is taken.
+    // Each point and corner is written once: the point list is made at its
+    // length from the stored points, the corners go into room that is not
+    // filled first. The meshes are large and every point is taken.
     const VyDbPointPtrArray& stored = *Get3dPtrArrayOriginal();
-    const int storedCount = std::max(stored.length(), 0);
-    std::vector<QnGePoint> points(static_cast<size_t>(storedCount));
-    QnGePoint* point = points.data();
     QnGePoint* const* from = stored.asArrayPtr();
-    for (int i = 0; i < storedCount; ++i)
-        if (from[i])
-            point[i] = *from[i];
+    const auto pointOrOrigin = [from](size_t i) { return from[i] ? *from[i] : QnGePoint(); };
+    std::vector<QnGePoint> points(
+        vyplat::IndexIterator(pointOrOrigin, 0),
+        vyplat::IndexIterator(pointOrOrigin, size_t(std::max(stored.length(), 0))));
     const VyDbIndexPtrArray& drawn = *GetGeFaceIndexArray();
-    const int drawnCount = std::max(drawn.length(), 0);
-    std::vector<int32_t> indices(3 * static_cast<size_t>(drawnCount));
-    size_t taken = 0;
     tagGeIndex3* const* faces = drawn.asArrayPtr();
-    for (int i = 0; i < drawnCount; ++i) {
+    const size_t drawnCount = size_t(std::max(drawn.length(), 0));
+    const std::unique_ptr<int32_t[]> indexRoom(new int32_t[3 * drawnCount + 1]);
+    int32_t* const indices = indexRoom.get();
+    size_t taken = 0;
+    for (size_t i = 0; i < drawnCount; ++i) {
         const tagGeIndex3* face = faces[i];
         if (!face)
             continue;
-        indices[taken++] = face->a;
-        indices[taken++] = face->b;
-        indices[taken++] = face->c;
+        indices[taken] = face->a;
+        indices[taken + 1] = face->b;
+        indices[taken + 2] = face->c;
+        taken += 3;
     }
-    indices.resize(taken);
     const VyDbCmColor colour = color();
     const int32_t pointCount = static_cast<int32_t>(points.size());
-    const int32_t indexCount = static_cast<int32_t>(indices.size());
+    const int32_t indexCount = static_cast<int32_t>(taken);
 
     if (static_cast<int>(GetRenderEntityMode()) == 5) {
-        geometry->TriMesh(points.data(), pointCount, indices.data(), indexCount, 5,
+        geometry->TriMesh(points.data(), pointCount, indices, indexCount, 5,
                           m_fieldGraphData.asArrayPtr(), m_fieldGraphData.length());
         SetIsCalcRegenedTri(true);
     } else if (!m_constraintEdges.isEmpty()) {
@@ -504,8 +520,8 @@ int VySpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
                                       m_lineMode);
     } else if (points.empty()) {
         return 0;
-    } else if (!indices.empty()) {
-        geometry->texturedTriMesh(points.data(), pointCount, nullptr, indices.data(), indexCount,
+    } else if (taken > 0) {
+        geometry->texturedTriMesh(points.data(), pointCount, nullptr, indices, indexCount,
                                   m_textureScale, colour);
     } else if (m_pointIndexArray.isEmpty()) {
         geometry->delaunayTriangulate(points.data(), pointCount, colour, m_lineMode);
