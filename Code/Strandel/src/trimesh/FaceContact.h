@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace Vask {
@@ -69,23 +71,27 @@ private:
 // A triangle's TriangleEdges, worked out when first asked for and kept for
 // the later questions (most triangles tested are never asked: segments
 // seldom come near their planes).
+// They are made in place: most are never asked for, and nothing of them is
+// written before.
 class TriangleEdgesOnce {
 public:
     explicit TriangleEdgesOnce(const CGeoTriangle3d& t) : m_t(t) {}
+    TriangleEdgesOnce(const TriangleEdgesOnce&) = delete;
+    TriangleEdgesOnce& operator=(const TriangleEdgesOnce&) = delete;
 
     const TriangleEdges& get()
     {
-        if (!m_made) {
-            m_edges = TriangleEdges(m_t);
-            m_made = true;
-        }
-        return m_edges;
+        if (!m_edges)
+            m_edges = new (m_store) TriangleEdges(m_t);
+        return *m_edges;
     }
 
 private:
+    static_assert(std::is_trivially_destructible<TriangleEdges>::value,
+                  "the edges are never destroyed");
     const CGeoTriangle3d& m_t;
-    bool m_made = false;
-    TriangleEdges m_edges;
+    const TriangleEdges* m_edges = nullptr;
+    alignas(TriangleEdges) unsigned char m_store[sizeof(TriangleEdges)];
 };
 
 // Whether segment p0-p1 lies so far from t that segmentNearPlaneMeetsTriangle,
