@@ -105,11 +105,23 @@ bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane&
             b1 * (1.0 / std::max(lb1, 1e-300)) + b2 * (1.0 / std::max(lb2, 1e-300));
         const CGeoVector3d am =
             a1 * (1.0 / std::max(la1, 1e-300)) + a2 * (1.0 / std::max(la2, 1e-300));
-        return insideCorner(a1, a2, b1, n, la1, la2, lb1) ||
-               insideCorner(a1, a2, b2, n, la1, la2, lb2) ||
+        // insideCorner for the edges of a and b, its turns between them each
+        // worked out once: the turn from e to d is minus that from d to e,
+        // bit for bit (the same products, their difference negated; a zero
+        // of either sign compares alike).
+        const auto turn = [&n](const CGeoVector3d& e, const CGeoVector3d& d) {
+            return crossOf(e, d).dotProduct(n);
+        };
+        const auto within = [](double from, double to, double l1, double l2, double ld) {
+            const double scale = l1 * ld + l2 * ld;
+            const double eps = 1e-12 * scale;
+            return from > eps && to > eps;
+        };
+        const double a1b1 = turn(a1, b1), b1a2 = turn(b1, a2);
+        const double a1b2 = turn(a1, b2), b2a2 = turn(b2, a2);
+        return within(a1b1, b1a2, la1, la2, lb1) || within(a1b2, b2a2, la1, la2, lb2) ||
                insideCorner(a1, a2, bm, n, la1, la2, lengthOf(bm)) ||
-               insideCorner(b1, b2, a1, n, lb1, lb2, la1) ||
-               insideCorner(b1, b2, a2, n, lb1, lb2, la2) ||
+               within(-a1b1, a1b2, lb1, lb2, la1) || within(b1a2, -b2a2, lb1, lb2, la2) ||
                insideCorner(b1, b2, am, n, lb1, lb2, lengthOf(am));
     }
     // One common edge: the faces cross when b's far corner lies in a's plane
