@@ -71,18 +71,59 @@ private:
 // A triangle's TriangleEdges, worked out when first asked for and kept for
 // the later questions (most triangles tested are never asked: segments
 // seldom come near their planes).
-// They are made in place: most are never asked for, and nothing of them is
-// written before.
+// Faces' TriangleEdges kept by face number in a small table (one for each
+// thread), so that a face met again soon after is not worked out anew: a
+// slot keeps the last face whose number falls on it. What get answers
+// holds until the next get.
+class TriangleEdgesTable {
+public:
+    // A table for faces numbered below `faces`.
+    explicit TriangleEdgesTable(size_t faces)
+    {
+        size_t slots = 16;
+        while (slots < faces && slots < 1024)
+            slots <<= 1;
+        m_slots.resize(slots);
+    }
+
+    const TriangleEdges& get(uint32_t face, const CGeoTriangle3d& t)
+    {
+        Slot& s = m_slots[face & (m_slots.size() - 1)];
+        if (s.face != face) {
+            new (&s.edges) TriangleEdges(t);
+            s.face = face;
+        }
+        return s.edges;
+    }
+
+private:
+    struct Slot {
+        uint32_t face = UINT32_MAX;
+        TriangleEdges edges;
+    };
+    std::vector<Slot> m_slots;
+};
+
+// They are made in place, or taken from a table: most are never asked for,
+// and nothing of them is written before.
 class TriangleEdgesOnce {
 public:
     explicit TriangleEdgesOnce(const CGeoTriangle3d& t) : m_t(t) {}
+    // t's edges from `table`, where t is face number `face`: the table's
+    // other users must not ask it while these are in use.
+    TriangleEdgesOnce(const CGeoTriangle3d& t, TriangleEdgesTable& table, uint32_t face)
+        : m_t(t),
+          m_table(&table),
+          m_face(face)
+    {
+    }
     TriangleEdgesOnce(const TriangleEdgesOnce&) = delete;
     TriangleEdgesOnce& operator=(const TriangleEdgesOnce&) = delete;
 
     const TriangleEdges& get()
     {
         if (!m_edges)
-            m_edges = new (m_store) TriangleEdges(m_t);
+            m_edges = m_table ? &m_table->get(m_face, m_t) : new (m_store) TriangleEdges(m_t);
         return *m_edges;
     }
 
@@ -90,6 +131,8 @@ private:
     static_assert(std::is_trivially_destructible<TriangleEdges>::value,
                   "the edges are never destroyed");
     const CGeoTriangle3d& m_t;
+    TriangleEdgesTable* m_table = nullptr;
+    uint32_t m_face = 0;
     const TriangleEdges* m_edges = nullptr;
     alignas(TriangleEdges) unsigned char m_store[sizeof(TriangleEdges)];
 };
