@@ -55,9 +55,11 @@ bool insideCorner(const CGeoVector3d& e1, const CGeoVector3d& e2, const CGeoVect
 // Whether two faces with the corner ids ia and ib cross improperly: faces
 // sharing nothing meet; faces sharing one corner meet elsewhere; faces
 // sharing an edge fold onto each other; repeated faces always. `plane` is
-// a's, and so are the edges `ea` (kept from pair to pair).
+// a's, and so are the edges `ea` (kept from pair to pair); b is face number
+// jb, its edges taken from `table`.
 bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane& plane,
-                const int ia[3], const CGeoTriangle3d& b, const int ib[3], double tol)
+                const int ia[3], const CGeoTriangle3d& b, const int ib[3], uint32_t jb,
+                TriangleEdgesTable& table, double tol)
 {
     // Distinct corners the faces share: a face with a repeated corner (two
     // corners merged into one point) would otherwise count one corner twice.
@@ -70,7 +72,7 @@ bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane&
     const int at1 = ia[1] == ia[0] ? -1 : at(ia[1]);
     const int at2 = ia[2] == ia[0] || ia[2] == ia[1] ? -1 : at(ia[2]);
     if (at0 < 0 && at1 < 0 && at2 < 0) {
-        TriangleEdgesOnce eb(b);
+        TriangleEdgesOnce eb(b, table, jb);
         return trianglesMeet(a, ea, b, eb, tol);
     }
     for (const auto& [i, j] : {std::pair<int, int>{0, at0}, {1, at1}, {2, at2}})
@@ -83,7 +85,7 @@ bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane&
         return true;
     if (shared == 1) {
         const unsigned p = static_cast<unsigned>(pa[0]), q = static_cast<unsigned>(pb[0]);
-        TriangleEdgesOnce eb(b);
+        TriangleEdgesOnce eb(b, table, jb);
         if (segmentMeetsTriangle(a[(p + 1) % 3], a[(p + 2) % 3], b, eb, tol) ||
             segmentMeetsTriangle(b[(q + 1) % 3], b[(q + 2) % 3], a, ea, tol))
             return true;
@@ -105,11 +107,23 @@ bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane&
             b1 * (1.0 / std::max(lb1, 1e-300)) + b2 * (1.0 / std::max(lb2, 1e-300));
         const CGeoVector3d am =
             a1 * (1.0 / std::max(la1, 1e-300)) + a2 * (1.0 / std::max(la2, 1e-300));
-        return insideCorner(a1, a2, b1, n, la1, la2, lb1) ||
-               insideCorner(a1, a2, b2, n, la1, la2, lb2) ||
+        // insideCorner for the edges of a and b, its turns between them each
+        // worked out once: the turn from e to d is minus that from d to e,
+        // bit for bit (the same products, their difference negated; a zero
+        // of either sign compares alike).
+        const auto turn = [&n](const CGeoVector3d& e, const CGeoVector3d& d) {
+            return crossOf(e, d).dotProduct(n);
+        };
+        const auto within = [](double from, double to, double l1, double l2, double ld) {
+            const double scale = l1 * ld + l2 * ld;
+            const double eps = 1e-12 * scale;
+            return from > eps && to > eps;
+        };
+        const double a1b1 = turn(a1, b1), b1a2 = turn(b1, a2);
+        const double a1b2 = turn(a1, b2), b2a2 = turn(b2, a2);
+        return within(a1b1, b1a2, la1, la2, lb1) || within(a1b2, b2a2, la1, la2, lb2) ||
                insideCorner(a1, a2, bm, n, la1, la2, lengthOf(bm)) ||
-               insideCorner(b1, b2, a1, n, lb1, lb2, la1) ||
-               insideCorner(b1, b2, a2, n, lb1, lb2, la2) ||
+               within(-a1b1, a1b2, lb1, lb2, la1) || within(b1a2, -b2a2, lb1, lb2, la2) ||
                insideCorner(b1, b2, am, n, lb1, lb2, lengthOf(am));
     }
     // One common edge: the faces cross when b's far corner lies in a's plane
@@ -177,6 +191,9 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
             found[static_cast<size_t>(omp_get_thread_num())];
         std::vector<uint32_t> near, seen;
         uint32_t stamp = 0;
+        // Candidates' edges: a face is mostly a candidate of several faces
+        // numbered close together. Face i's own are kept apart (below).
+        TriangleEdgesTable table(n);
 #pragma omp for schedule(static)
         for (long li = 0; li < count; ++li) {
             const size_t i = static_cast<size_t>(li);
@@ -194,7 +211,8 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
             TriangleEdgesOnce ea(a);
             const FacePlane plane(a);
             for (uint32_t j : near)
-                if (j > i && facesCross(a, ea, plane, &id[3 * i], m_faces[j], &id[3 * j], tol))
+                if (j > i &&
+                    facesCross(a, ea, plane, &id[3 * i], m_faces[j], &id[3 * j], j, table, tol))
                     mine.emplace_back(static_cast<uint32_t>(i), j);
         }
     }

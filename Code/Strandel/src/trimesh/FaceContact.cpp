@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <omp.h>
@@ -12,6 +13,24 @@ namespace Vask {
 namespace {
 
 double dot(const CGeoVector3d& a, const CGeoVector3d& b) { return a.dotProduct(b); }
+
+// a x b without crossOf's care for the signs of zeros.
+CGeoVector3d plainCross(const CGeoVector3d& a, const CGeoVector3d& b)
+{
+    return CGeoVector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+double norm1(const CGeoVector3d& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); }
+
+double largestOf(const CGeoPoint3d& p)
+{
+    return std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
+}
+
+// Coordinates of at most this and lengths of at least kShortest keep
+// overflow and underflow out of clearOfAnEdge's sums.
+constexpr double kLargest = 1e40;
+constexpr double kShortest = 1e-30;
 
 // Closest distance between segments p0-p1 and q0-q1.
 double segmentDistance(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoPoint3d& q0,
@@ -102,6 +121,19 @@ TriangleEdges::TriangleEdges(const CGeoTriangle3d& t)
     m_len = std::sqrt(nn);
     for (unsigned k = 0; k < 3; ++k)
         m_el[k] = lengthOf(t[(k + 1) % 3] - t[k]);
+    for (unsigned k = 0; k < 3; ++k)
+        m_big = std::max(m_big, largestOf(t[k]));
+    if (!(m_len >= kShortest) || !(m_big <= kLargest))
+        return;
+    for (unsigned k = 0; k < 3; ++k) {
+        const CGeoPoint3d& o = t[k];
+        m_in[k] = plainCross(m_n, t[(k + 1) % 3] - o);
+        m_scale[k] = m_len * m_el[k];
+        // The third corner on the inner side by more than the rounding of
+        // its side (see clearOfAnEdge).
+        const CGeoVector3d w = t[(k + 2) % 3] - o;
+        m_usable[k] = m_el[k] >= kShortest && dot(m_in[k], w) > 1e-12 * norm1(w) * m_scale[k];
+    }
 }
 
 bool TriangleEdges::holds(const CGeoTriangle3d& t, const CGeoPoint3d& p, double tol) const
@@ -123,9 +155,103 @@ bool TriangleEdges::holds(const CGeoTriangle3d& t, const CGeoPoint3d& p, double 
     return true;
 }
 
+bool clearOfAnEdge(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoTriangle3d& t,
+                   const TriangleEdges& edges, double d0, double d1, double tol)
+{
+    // Why the full tests answer no when this answers yes (u = 2^-53;
+    // coordinates of at most kLargest and lengths of at least kShortest keep
+    // overflow and underflow out).
+    //
+    // Both ends beyond edge k. With n the raw normal and e = t[k+1] - t[k]
+    // as computed (exact values of those doubles), f(x) = ((e x (x - t[k]))
+    // . n) / (|n| |e|) changes by at most |x - y| between points x and y,
+    // and is linear along a segment. Its numerator worked out as (n x e) .
+    // (x - t[k]) (the side's `along` below), or as holds works it out, is
+    // within 100 u |e| |x - t[k]| |n| of the exact one, and len and el within
+    // a few u of |n| and |e|. So when both ends pass `along < -m len el` with
+    // m = tol (1 + 1e-12) + 1e-12 s + 2e-13 big (s: the larger 1-norm of
+    // p - t[k], big: the largest coordinate), every point of the segment has
+    // f < -(tol (1 + 0.99e-12) + 0.98e-12 s + 1.9e-13 big). Corners k and
+    // k + 1 have f >= -u |e|, and the third corner f > 0 (the edge is usable
+    // only then), so every point of t has f > -4e-16 big: the segment lies
+    // farther than tol (1 + 0.99e-12) + 1.8e-13 big from t. Then
+    // - in the plane: holds rejects both ends at edge k (or earlier), and
+    //   segmentDistance to each edge exceeds tol: its closest points lie
+    //   within 6 u big of each segment on every axis (see apartAlongAnAxis);
+    // - across the plane (d0 and d1 finite, so not both within tol, and not
+    //   equal): the crossing point x lies within 1.2e-15 big of the segment,
+    //   so f(x) < -(tol (1 + 0.98e-12) + 0.98e-12 s), and holds rejects x
+    //   at edge k (its `along` is off by at most 100 u (s + 1e-15 big)).
+    // Not-a-number distances (a crossing point not a number, which holds
+    // takes) are left to the tests.
+    //
+    // In the plane, each end beyond some edge and t beyond the segment's
+    // line. holds rejects each end as above. With d = p1 - p0 and m = n x d
+    // as computed, |m| >= |n| |d| / 2 (asked below), g(x) = m . (x - p0) /
+    // |m| is the signed distance from a plane through p0 on which p1 lies
+    // but for 9 u |d|. When each corner passes `m . (t[j] - p0) > m' len |d|`
+    // (m' as m, s the largest 1-norm of t[j] - p0), every point of t has
+    // g > tol (1 + 0.99e-12) + 0.99e-12 s + 1.99e-13 big and every point of
+    // the segment |g| < 4e-15 big: segmentDistance to each edge exceeds tol
+    // as above. (Likewise with all corners on the other side.)
+    if (!(tol >= 0.0) || !(std::fabs(d0 - d1) <= DBL_MAX))
+        return false; // d0 - d1 finite: both finite
+    double big = -1.0;
+    bool out0 = false, out1 = false; // each end beyond some edge
+    for (unsigned k = 0; k < 3; ++k) {
+        if (!edges.usable(k))
+            continue;
+        const CGeoPoint3d& o = t[k];
+        const CGeoVector3d& in = edges.inward(k);
+        const CGeoVector3d w0 = p0 - o, w1 = p1 - o;
+        const double a0 = dot(in, w0), a1 = dot(in, w1);
+        if (!(a0 < 0.0) && !(a1 < 0.0))
+            continue;
+        if (big < 0.0) {
+            big = std::max(edges.largest(), std::max(largestOf(p0), largestOf(p1)));
+            if (!(big <= kLargest))
+                return false;
+        }
+        const double s = std::max(norm1(w0), norm1(w1));
+        const double margin =
+            (tol * (1.0 + 1e-12) + 1e-12 * s + 2e-13 * big) * edges.inwardScale(k);
+        const bool beyond0 = a0 < -margin, beyond1 = a1 < -margin;
+        if (beyond0 && beyond1)
+            return true;
+        out0 = out0 || beyond0;
+        out1 = out1 || beyond1;
+    }
+    if (!out0 || !out1 || !(std::fabs(d0) <= tol && std::fabs(d1) <= tol))
+        return false;
+    const CGeoVector3d d = p1 - p0;
+    const CGeoVector3d m = plainCross(edges.normal(), d);
+    const double len = edges.normalLength();
+    const double dd = dot(d, d);
+    if (!(dd >= kShortest * kShortest) || !(dot(m, m) >= 0.3 * (len * len) * dd))
+        return false;
+    double b[3], s = 0.0;
+    for (unsigned j = 0; j < 3; ++j) {
+        const CGeoVector3d w = t[j] - p0;
+        b[j] = dot(m, w);
+        s = std::max(s, norm1(w));
+    }
+    const double margin = (tol * (1.0 + 1e-12) + 1e-12 * s + 2e-13 * big) * (len * std::sqrt(dd));
+    return (b[0] > margin && b[1] > margin && b[2] > margin) ||
+           (b[0] < -margin && b[1] < -margin && b[2] < -margin);
+}
+
 bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
                                    const CGeoTriangle3d& t, const TriangleEdges& edges, double d0,
                                    double d1, double tol)
+{
+    if (clearOfAnEdge(p0, p1, t, edges, d0, d1, tol))
+        return false;
+    return segmentNearPlaneMeetsTriangleInFull(p0, p1, t, edges, d0, d1, tol);
+}
+
+bool segmentNearPlaneMeetsTriangleInFull(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                         const CGeoTriangle3d& t, const TriangleEdges& edges,
+                                         double d0, double d1, double tol)
 {
     if (std::fabs(d0) <= tol && std::fabs(d1) <= tol) {
         // The segment lies in the plane: an end inside, or crossing an edge.
@@ -140,6 +266,21 @@ bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
     const double s = d0 / (d0 - d1);
     const CGeoPoint3d x = p0 + (p1 - p0) * std::clamp(s, 0.0, 1.0);
     return edges.holds(t, x, tol);
+}
+
+bool segmentMeetsTriangleBothWays(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                  const CGeoTriangle3d& t, double tol, bool& clear, bool& full)
+{
+    clear = full = false;
+    const CGeoVector3d& n = t.normal();
+    const double d0 = (p0 - t.A()).dotProduct(n);
+    const double d1 = (p1 - t.A()).dotProduct(n);
+    if ((d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol))
+        return false;
+    const TriangleEdges edges(t);
+    clear = clearOfAnEdge(p0, p1, t, edges, d0, d1, tol);
+    full = segmentNearPlaneMeetsTriangleInFull(p0, p1, t, edges, d0, d1, tol);
+    return true;
 }
 
 bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace Vask {
@@ -45,39 +47,116 @@ public:
     // area.
     bool holds(const CGeoTriangle3d& t, const CGeoPoint3d& p, double tol) const;
 
+    // Edge k's outward side, for clearOfAnEdge: n x (t[k+1] - t[k]) with n
+    // the raw normal, its dot product with p - t[k] being negative outside
+    // the edge; the product of the normal's and the edge's lengths; and
+    // whether the edge can be used at all (lengths not too short, the third
+    // corner clearly inside).
+    const CGeoVector3d& inward(unsigned k) const { return m_in[k]; }
+    double inwardScale(unsigned k) const { return m_scale[k]; }
+    bool usable(unsigned k) const { return m_usable[k]; }
+    // The largest magnitude of t's corners' coordinates.
+    double largest() const { return m_big; }
+
 private:
     CGeoVector3d m_n;
     double m_len = 0.0;
     double m_el[3] = {0.0, 0.0, 0.0};
+    CGeoVector3d m_in[3];
+    double m_scale[3] = {0.0, 0.0, 0.0};
+    bool m_usable[3] = {false, false, false};
+    double m_big = 0.0;
 };
 
 // A triangle's TriangleEdges, worked out when first asked for and kept for
 // the later questions (most triangles tested are never asked: segments
 // seldom come near their planes).
-class TriangleEdgesOnce {
+// Faces' TriangleEdges kept by face number in a small table (one for each
+// thread), so that a face met again soon after is not worked out anew: a
+// slot keeps the last face whose number falls on it. What get answers
+// holds until the next get.
+class TriangleEdgesTable {
 public:
-    explicit TriangleEdgesOnce(const CGeoTriangle3d& t) : m_t(t) {}
-
-    const TriangleEdges& get()
+    // A table for faces numbered below `faces`.
+    explicit TriangleEdgesTable(size_t faces)
     {
-        if (!m_made) {
-            m_edges = TriangleEdges(m_t);
-            m_made = true;
+        size_t slots = 16;
+        while (slots < faces && slots < 1024)
+            slots <<= 1;
+        m_slots.resize(slots);
+    }
+
+    const TriangleEdges& get(uint32_t face, const CGeoTriangle3d& t)
+    {
+        Slot& s = m_slots[face & (m_slots.size() - 1)];
+        if (s.face != face) {
+            new (&s.edges) TriangleEdges(t);
+            s.face = face;
         }
-        return m_edges;
+        return s.edges;
     }
 
 private:
-    const CGeoTriangle3d& m_t;
-    bool m_made = false;
-    TriangleEdges m_edges;
+    struct Slot {
+        uint32_t face = UINT32_MAX;
+        TriangleEdges edges;
+    };
+    std::vector<Slot> m_slots;
 };
 
+// They are made in place, or taken from a table: most are never asked for,
+// and nothing of them is written before.
+class TriangleEdgesOnce {
+public:
+    explicit TriangleEdgesOnce(const CGeoTriangle3d& t) : m_t(t) {}
+    // t's edges from `table`, where t is face number `face`: the table's
+    // other users must not ask it while these are in use.
+    TriangleEdgesOnce(const CGeoTriangle3d& t, TriangleEdgesTable& table, uint32_t face)
+        : m_t(t),
+          m_table(&table),
+          m_face(face)
+    {
+    }
+    TriangleEdgesOnce(const TriangleEdgesOnce&) = delete;
+    TriangleEdgesOnce& operator=(const TriangleEdgesOnce&) = delete;
+
+    const TriangleEdges& get()
+    {
+        if (!m_edges)
+            m_edges = m_table ? &m_table->get(m_face, m_t) : new (m_store) TriangleEdges(m_t);
+        return *m_edges;
+    }
+
+private:
+    static_assert(std::is_trivially_destructible<TriangleEdges>::value,
+                  "the edges are never destroyed");
+    const CGeoTriangle3d& m_t;
+    TriangleEdgesTable* m_table = nullptr;
+    uint32_t m_face = 0;
+    const TriangleEdges* m_edges = nullptr;
+    alignas(TriangleEdges) unsigned char m_store[sizeof(TriangleEdges)];
+};
+
+// Whether segment p0-p1 lies so far from t that segmentNearPlaneMeetsTriangle,
+// given the ends' distances d0 and d1 from t's plane, answers no: beyond
+// one of t's edges, or (in t's plane) each end beyond some edge and t
+// beyond the segment's line, farther than tol plus a bound on the rounding
+// of the tests. False when that cannot be shown cheaply (a segment near t,
+// a triangle without area, coordinates beyond 1e40, tol negative). `edges`
+// are t's.
+bool clearOfAnEdge(const CGeoPoint3d& p0, const CGeoPoint3d& p1, const CGeoTriangle3d& t,
+                   const TriangleEdges& edges, double d0, double d1, double tol);
 // segmentMeetsTriangle for a segment whose ends lie d0 and d1 from the
 // triangle's plane, not both beyond tol on one side; `edges` are t's.
+// Segments clearOfAnEdge answers for are answered without the tests.
 bool segmentNearPlaneMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
                                    const CGeoTriangle3d& t, const TriangleEdges& edges, double d0,
                                    double d1, double tol);
+// segmentNearPlaneMeetsTriangle's answer worked out by its tests in full,
+// without the quick answer of clearOfAnEdge.
+bool segmentNearPlaneMeetsTriangleInFull(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                         const CGeoTriangle3d& t, const TriangleEdges& edges,
+                                         double d0, double d1, double tol);
 // Whether segment p0-p1 meets triangle t within tol (touching counts; a
 // segment in the triangle's plane meets it when it enters it). Most
 // segments asked about lie clear of the plane: that answer is inline, and
@@ -98,6 +177,13 @@ inline bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
     TriangleEdgesOnce edges(t);
     return segmentMeetsTriangle(p0, p1, t, edges, tol);
 }
+// segmentMeetsTriangle for segment p0-p1 and t within tol, past its plane
+// test, worked out both ways: `clear` whether clearOfAnEdge gives its quick
+// answer, `full` the answer of the tests in full. False (and both false)
+// when the plane test answers.
+STRANDEL_API bool segmentMeetsTriangleBothWays(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
+                                               const CGeoTriangle3d& t, double tol, bool& clear,
+                                               bool& full);
 // Whether the two triangles have a point in common within tol: an edge of
 // one meets the other (coplanar overlaps count). `ea` and `eb` are the
 // triangles' edges.
