@@ -337,21 +337,9 @@ void DeferredIdSets::apply()
     m_changes.clear();
 }
 
-void enterId(std::set<DbObjectId>* set, const DbObjectId& id)
-{
-    if (tHandOver)
-        tHandOver->idSets.enter(set, id);
-    else
-        set->insert(set->end(), id);
-}
+void enterId(std::set<DbObjectId>* set, const DbObjectId& id) { enterId(tHandOver, set, id); }
 
-void leaveId(std::set<DbObjectId>* set, const DbObjectId& id)
-{
-    if (tHandOver)
-        tHandOver->idSets.leave(set, id);
-    else
-        set->erase(id);
-}
+void leaveId(std::set<DbObjectId>* set, const DbObjectId& id) { leaveId(tHandOver, set, id); }
 
 osg::StateSet* ownStateSet(osg::Node* node)
 {
@@ -594,10 +582,11 @@ bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntit
     if (!sets.selection)
         return false;
     const DbObjectId& id = entity->objectId();
-    leaveId(sets.selection, id);
+    HandOverAppearance* handOver = tHandOver;
+    leaveId(handOver, sets.selection, id);
     if (!sets.unselection)
         return false;
-    enterId(sets.unselection, id);
+    enterId(handOver, sets.unselection, id);
     if (!shown)
         setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
     return true;
