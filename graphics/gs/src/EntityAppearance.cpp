@@ -684,8 +684,9 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         rebuildOperationGeometries(node, mesh);
         entity->SetRegenButNoAllCreateGeometry(false);
     }
-    // 4. The client's id sets.
-    LumevarClientSets sets = lumevarClientSets();
+    // 4. The client's id sets, as a hand-over keeps them for its pass.
+    const LumevarClientSets sets =
+        handOver && handOver->lookups.setsKnown ? handOver->lookups.sets : lumevarClientSets();
     if (!sets.hide || !sets.unhide || !sets.wink)
         return;
     // 5.-6. Colour and transparency, by layer where asked.
