@@ -154,7 +154,8 @@ bool vyrxObjectIsKindOf(const VyRxObject* obj, VyRxClass** cache, const wchar_t*
 {
     if (!obj)
         return false;
-    VyRxClass* target = vyrxLookupClass(cache, name);
+    // Once the class is known, its descriptor is read from the cache here.
+    VyRxClass* target = *cache ? *cache : vyrxLookupClass(cache, name);
     VyRxClass* cls = obj->isA();
     if (!cls)
         return false;

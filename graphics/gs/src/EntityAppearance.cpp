@@ -684,8 +684,9 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
         rebuildOperationGeometries(node, mesh);
         entity->SetRegenButNoAllCreateGeometry(false);
     }
-    // 4. The client's id sets.
-    LumevarClientSets sets = lumevarClientSets();
+    // 4. The client's id sets, as a hand-over keeps them for its pass.
+    const LumevarClientSets sets =
+        handOver && handOver->lookups.setsKnown ? handOver->lookups.sets : lumevarClientSets();
     if (!sets.hide || !sets.unhide || !sets.wink)
         return;
     // 5.-6. Colour and transparency, by layer where asked.
@@ -770,11 +771,11 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     // Inside a hand-over the sets change when the pass ends.
     const DbObjectId& id = entity->objectId();
     if (invisible) {
-        enterId(sets.hide, id);
-        leaveId(sets.unhide, id);
+        enterId(handOver, sets.hide, id);
+        leaveId(handOver, sets.unhide, id);
     } else {
-        enterId(sets.unhide, id);
-        leaveId(sets.hide, id);
+        enterId(handOver, sets.unhide, id);
+        leaveId(handOver, sets.hide, id);
     }
     // 12. Transparency.
     if (applyTransparency && !transparencySet)
@@ -783,13 +784,13 @@ void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNod
     const double rgb[3] = {double(colour->red()), double(colour->green()), double(colour->blue())};
     applyNodeColorChoice(groupNode, winking != 0, rgb);
     if (winking) {
-        enterId(sets.wink, id);
+        enterId(handOver, sets.wink, id);
         if (sets.unwink)
-            leaveId(sets.unwink, id);
+            leaveId(handOver, sets.unwink, id);
     } else {
         if (sets.unwink)
-            enterId(sets.unwink, id);
-        leaveId(sets.wink, id);
+            enterId(handOver, sets.unwink, id);
+        leaveId(handOver, sets.wink, id);
     }
     // 14. Drawing on top.
     if (entity->IsRenderPre())

@@ -242,6 +242,22 @@ HandOverAppearance* currentHandOver();
 // a hand-over, at once elsewhere.
 void enterId(std::set<DbObjectId>* set, const DbObjectId& id);
 void leaveId(std::set<DbObjectId>* set, const DbObjectId& id);
+// The same for a caller that holds the hand-over in scope (currentHandOver,
+// null outside one), which is then not looked up again for every id.
+inline void enterId(HandOverAppearance* handOver, std::set<DbObjectId>* set, const DbObjectId& id)
+{
+    if (handOver)
+        handOver->idSets.enter(set, id);
+    else
+        set->insert(set->end(), id);
+}
+inline void leaveId(HandOverAppearance* handOver, std::set<DbObjectId>* set, const DbObjectId& id)
+{
+    if (handOver)
+        handOver->idSets.leave(set, id);
+    else
+        set->erase(id);
+}
 
 // restoreEntityNodeColor for a node whose user data leads to the node
 // object given, bound to the entity given, whose display colour

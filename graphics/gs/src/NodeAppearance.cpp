@@ -11,12 +11,14 @@
 #include <osg/LightSource>
 #include <osg/Material>
 #include <osg/MatrixTransform>
+#include <osg/UserDataContainer>
 
 #include "ExactCast.h"
 #include "LumevarClientSets.h"
 #include "HandOverAppearance.h"
 #include "QnDbEntity.h"
 #include "QnGsOsgNode.h"
+#include "ReadAhead.h"
 #include "TranslucentPasses.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
@@ -157,6 +159,56 @@ void transparencyState(osg::StateSet& state, unsigned percent)
     blendColor->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, static_cast<float>(1.0 - t)));
 }
 
+// A group with this many children or more is read ahead as it is swept.
+constexpr unsigned kReadAheadFrom = 16;
+
+// Whether a swept group is recorded clean is known four objects deep: the
+// group, its user data container, the user data and the node object. A
+// layer's sweep passes thousands of entity groups that have long left the
+// caches and would wait for the four in turn at every group. Instead the
+// reads of the groups ahead are started early, a group the further down
+// that chain the nearer it comes, so that the waits overlap. Only reads
+// are started: what the sweep does is unchanged.
+class SweepReadAhead {
+public:
+    explicit SweepReadAhead(osg::Group& group) : m_group(group), m_count(group.getNumChildren()) {}
+    // Child `i` is about to be swept.
+    void before(unsigned i)
+    {
+        if (osg::Node* node = child(i + kGroupAhead))
+            lumevar::readAhead(node, sizeof(osg::Group));
+        if (osg::UserDataContainer* container = containerOf(i + kContainerAhead))
+            lumevar::readAhead(container, sizeof(osg::DefaultUserDataContainer));
+        if (osg::UserDataContainer* container = containerOf(i + kDataAhead)) {
+            if (osg::Referenced* data = container->getUserData())
+                lumevar::readAhead(data, sizeof(OsgNodeUserData));
+        }
+        if (osg::UserDataContainer* container = containerOf(i + kNodeAhead)) {
+            // User data of another kind has no node object to read ahead.
+            osg::Referenced* data = container->getUserData();
+            if (data && typeid(*data) == typeid(OsgNodeUserData))
+                if (QnGsOsgNode* node = static_cast<OsgNodeUserData*>(data)->GetQnGsOsgNode())
+                    lumevar::readAhead(node);
+        }
+    }
+
+private:
+    static constexpr unsigned kGroupAhead = 12;
+    static constexpr unsigned kContainerAhead = 8;
+    static constexpr unsigned kDataAhead = 5;
+    static constexpr unsigned kNodeAhead = 2;
+
+    osg::Node* child(unsigned i) const { return i < m_count ? m_group.getChild(i) : nullptr; }
+    osg::UserDataContainer* containerOf(unsigned i) const
+    {
+        osg::Node* node = child(i);
+        return node ? node->getUserDataContainer() : nullptr;
+    }
+
+    osg::Group& m_group;
+    const unsigned m_count;
+};
+
 // Takes every material that is not the module's own off the subtree's state
 // sets (drawables included), so that the colour set on the top node is the
 // one that shows. A hidden node (mask 0) is passed over with its subtree, as
@@ -171,9 +223,20 @@ bool stripForeignMaterials(osg::Node& node, const MaterialSweepRecord* record)
         return true;
     stripForeignMaterial(node.getStateSet());
     bool complete = true;
-    if (osg::Group* group = node.asGroup())
-        for (unsigned i = 0, n = group->getNumChildren(); i < n; ++i)
+    osg::Group* group = node.asGroup();
+    if (!group)
+        return complete;
+    const unsigned n = group->getNumChildren();
+    if (record && n >= kReadAheadFrom) {
+        SweepReadAhead ahead(*group);
+        for (unsigned i = 0; i < n; ++i) {
+            ahead.before(i);
             complete = stripForeignMaterials(*group->getChild(i), record) && complete;
+        }
+        return complete;
+    }
+    for (unsigned i = 0; i < n; ++i)
+        complete = stripForeignMaterials(*group->getChild(i), record) && complete;
     return complete;
 }
 
@@ -337,21 +400,9 @@ void DeferredIdSets::apply()
     m_changes.clear();
 }
 
-void enterId(std::set<DbObjectId>* set, const DbObjectId& id)
-{
-    if (tHandOver)
-        tHandOver->idSets.enter(set, id);
-    else
-        set->insert(set->end(), id);
-}
+void enterId(std::set<DbObjectId>* set, const DbObjectId& id) { enterId(tHandOver, set, id); }
 
-void leaveId(std::set<DbObjectId>* set, const DbObjectId& id)
-{
-    if (tHandOver)
-        tHandOver->idSets.leave(set, id);
-    else
-        set->erase(id);
-}
+void leaveId(std::set<DbObjectId>* set, const DbObjectId& id) { leaveId(tHandOver, set, id); }
 
 osg::StateSet* ownStateSet(osg::Node* node)
 {
@@ -594,10 +645,11 @@ bool restoreBoundEntityNodeColor(osg::Node* node, QnGsOsgNode* gsNode, QnDbEntit
     if (!sets.selection)
         return false;
     const DbObjectId& id = entity->objectId();
-    leaveId(sets.selection, id);
+    HandOverAppearance* handOver = tHandOver;
+    leaveId(handOver, sets.selection, id);
     if (!sets.unselection)
         return false;
-    enterId(sets.unselection, id);
+    enterId(handOver, sets.unselection, id);
     if (!shown)
         setNodeColor(node, colour.red(), colour.green(), colour.blue(), 1);
     return true;

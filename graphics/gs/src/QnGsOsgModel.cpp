@@ -17,6 +17,7 @@
 #include "QnGsOsgUtils.h"
 #include "QnLumevarDraw.h"
 #include "QnLumevarGeometry.h"
+#include "ReadAhead.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
@@ -611,6 +612,80 @@ struct DrawnEntity {
     osg::Group* group;
 };
 
+// The entities of a pass, their node objects found a few entities ahead.
+// An entity handed over a second time in one hand-over was last touched a
+// whole pass before: the entity, its record, its node object, its group and
+// the group's parts are read ahead of it, each the nearer the further down
+// that chain it lies, so that the waits for them overlap. Finding a node
+// early finds the same node: handing an entity over changes no other
+// entity's node (see DealEntArrRelation).
+template <class FindNode> class EntityReadAhead {
+public:
+    EntityReadAhead(const std::vector<QnDbEntity*>& entities, FindNode find)
+        : m_entities(entities),
+          m_find(find)
+    {
+        for (size_t i = 0; i < kNodeAhead; ++i)
+            m_found[i] = {at(i), find(at(i))};
+    }
+
+    // The node object of the entity at `i`, or null; the entities after it
+    // are read ahead.
+    QnGsOsgNode* nodeAt(size_t i)
+    {
+        // An entity the list did not hold yet when its node was looked for
+        // (the list grew) has it found now.
+        const Found& mine = m_found[i % kKept];
+        QnGsOsgNode* node = mine.entity == at(i) ? mine.node : m_find(at(i));
+        // An entity's own part and its record: its flags, colour and node.
+        constexpr size_t kEntityBytes = 256;
+        if (QnDbEntity* entity = at(i + kEntityAhead))
+            lumevar::readAhead(entity, kEntityBytes);
+        if (QnDbEntity* entity = at(i + kRecordAhead))
+            lumevar::readAhead(entity->ImpObject(), kEntityBytes);
+        Found& found = m_found[(i + kNodeAhead) % kKept];
+        found.entity = at(i + kNodeAhead);
+        found.node = m_find(found.entity);
+        if (found.node)
+            lumevar::readAhead(found.node);
+        if (osg::Node* group = groupAt(i + kGroupAhead))
+            lumevar::readAhead(group, sizeof(osg::Group));
+        if (osg::Node* group = groupAt(i + kPartsAhead)) {
+            // Up to the state set's user data: the mark of a shared one.
+            constexpr size_t kStateBytes = 128;
+            lumevar::readAhead(group->getUserDataContainer(),
+                               sizeof(osg::DefaultUserDataContainer));
+            lumevar::readAhead(group->getStateSet(), kStateBytes);
+        }
+        return node;
+    }
+
+private:
+    static constexpr size_t kEntityAhead = 12;
+    static constexpr size_t kRecordAhead = 9;
+    static constexpr size_t kNodeAhead = 6;
+    static constexpr size_t kGroupAhead = 3;
+    static constexpr size_t kPartsAhead = 1;
+    static constexpr size_t kKept = 8;
+
+    QnDbEntity* at(size_t i) const { return i < m_entities.size() ? m_entities[i] : nullptr; }
+    // The group of a node found before.
+    osg::Node* groupAt(size_t i) const
+    {
+        QnGsOsgNode* node = i < m_entities.size() ? m_found[i % kKept].node : nullptr;
+        return node ? node->osgNode() : nullptr;
+    }
+
+    struct Found {
+        QnDbEntity* entity = nullptr;
+        QnGsOsgNode* node = nullptr;
+    };
+
+    const std::vector<QnDbEntity*>& m_entities;
+    FindNode m_find;
+    Found m_found[kKept];
+};
+
 } // namespace
 
 // The pending lists come in pairs, entities first: each entity pass starts
@@ -643,9 +718,11 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
             bindStep(d.entity, d.node, d.group);
         drawn.clear();
     };
+    const auto findNode = [this](QnDbEntity* entity) { return entity ? nodeOf(entity) : nullptr; };
+    EntityReadAhead<decltype(findNode)> ahead(entities, findNode);
     for (size_t i = 0; i < entities.size(); ++i) {
         QnDbEntity* entity = entities[i];
-        QnGsOsgNode* node = entity ? nodeOf(entity) : nullptr;
+        QnGsOsgNode* node = ahead.nodeAt(i);
         if (!node)
             continue;
         osg::Group* group = node->osgNode() ? node->osgNode()->asGroup() : nullptr;

@@ -3,6 +3,7 @@
 // was swept before; state sets shared by entities of one appearance, which
 // a change of one entity never carries over to the others; the symbol of
 // an invisible light hidden while the light goes on shining.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -174,6 +175,69 @@ TEST_F(LumevarSceneTest, ForeignMaterialsAreSweptAtEveryHandOverThatColoursThem)
     handOver();
     ASSERT_NE(firstGeode(groupOf(boxed)), nullptr);
     EXPECT_EQ(foreignMaterialsBelow(groupOf(boxed)), 0);
+}
+
+// A layer's colour change sweeps every child of the layer's group, however
+// many there are and whatever they carry: nodes without user data, with
+// user data of another kind or with a user data container that holds none
+// are swept as entity groups are, a hidden one is passed over.
+TEST_F(LumevarSceneTest, ALayersSweepCoversEveryKindOfChildInALongRow)
+{
+    std::vector<TestMesh*> meshes;
+    for (int k = 0; k < 20; ++k)
+        meshes.push_back(appendRectangle(2.0 * k, 0, 0, 1, 1, VyDbCmColor(10, 20, 30)));
+    handOver();
+    osg::Group* first = groupOf(meshes.front());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->getNumParents(), 1u);
+    osg::Group* layerGroup = first->getParent(0);
+
+    enum Kind { kPlain, kOtherUserData, kEmptyContainer, kHidden, kGeode };
+    struct Case {
+        Kind kind;
+        unsigned at; // where it goes among the layer group's children
+        bool swept;
+    };
+    const unsigned last = layerGroup->getNumChildren();
+    const std::vector<Case> cases = {
+        {kPlain, 0, true},      {kOtherUserData, 1, true},
+        {kHidden, 2, false},    {kEmptyContainer, 9, true},
+        {kGeode, 10, true},     {kOtherUserData, last, true},
+        {kHidden, last, false}, {kEmptyContainer, last, true},
+        {kPlain, last, true},
+    };
+    std::vector<osg::ref_ptr<osg::Node>> added;
+    for (const Case& c : cases) {
+        osg::ref_ptr<osg::Node> node;
+        if (c.kind == kGeode)
+            node = new osg::Geode;
+        else
+            node = new osg::Group;
+        if (c.kind == kOtherUserData)
+            node->setUserData(new osg::Group);
+        if (c.kind == kEmptyContainer)
+            node->setUserValue("note", 1);
+        if (c.kind == kHidden)
+            node->setNodeMask(0);
+        node->getOrCreateStateSet()->setAttributeAndModes(foreignMaterial());
+        layerGroup->insertChild(std::min(c.at, layerGroup->getNumChildren()), node);
+        added.push_back(node);
+    }
+    for (TestMesh* m : meshes)
+        firstGeode(groupOf(m))->getOrCreateStateSet()->setAttributeAndModes(foreignMaterial());
+
+    QnDbObject* object = nullptr;
+    ASSERT_EQ(vydbOpenQnDbObject(object, meshes.front()->layerId(), WqDb::kForWrite), Ncad::eOk);
+    VyDbLayerTableRecord::cast(object)->setColor(VyDbCmColor(1, 2, 3));
+    object->close();
+    handOver();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(foreignMaterialsBelow(added[i].get()), cases[i].swept ? 0 : 1) << "case " << i;
+    for (TestMesh* m : meshes)
+        EXPECT_EQ(foreignMaterialsBelow(groupOf(m)), 0);
+    for (size_t i = 0; i < cases.size(); ++i)
+        layerGroup->removeChild(added[i].get());
 }
 
 TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
