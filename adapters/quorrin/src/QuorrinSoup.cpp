@@ -54,8 +54,11 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
     points.clear();
     if (faces.empty())
         return;
+    // The table starts at about four slots per point of a closed surface
+    // (which has half as many points as faces), small enough to stay in the
+    // cache, and doubles at half full.
     size_t slots = 16;
-    while (slots < 6 * faces.size())
+    while (slots < 2 * faces.size())
         slots <<= 1;
     constexpr uint32_t kFree = UINT32_MAX;
     std::vector<uint32_t> table(slots, kFree);
@@ -79,11 +82,14 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
         x *= 0xC4CEB9FE1A85EC53ull;
         return x ^ (x >> 33);
     };
+    const auto hashOf = [&](const std::array<double, 3>& p) {
+        return mix(bits(p[0]) ^ mix(bits(p[1]) ^ mix(bits(p[2]))));
+    };
     for (Face& f : faces)
         for (std::size_t& v : f) {
             const std::array<double, 3> p = {coords[3 * v] - o.x, coords[3 * v + 1] - o.y,
                                              coords[3 * v + 2] - o.z};
-            const uint64_t h = mix(bits(p[0]) ^ mix(bits(p[1]) ^ mix(bits(p[2]))));
+            const uint64_t h = hashOf(p);
             size_t slot = static_cast<size_t>(h) & (slots - 1);
             while (table[slot] != kFree && at[table[slot]] != p)
                 slot = (slot + 1) & (slots - 1);
@@ -91,6 +97,19 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
                 table[slot] = static_cast<uint32_t>(at.size());
                 at.push_back(p);
                 points.emplace_back(p[0], p[1], p[2]);
+                if (2 * at.size() > slots) {
+                    // Grown: every point is filed again, in its order.
+                    slots <<= 1;
+                    table.assign(slots, kFree);
+                    for (size_t k = 0; k < at.size(); ++k) {
+                        size_t s = static_cast<size_t>(hashOf(at[k])) & (slots - 1);
+                        while (table[s] != kFree)
+                            s = (s + 1) & (slots - 1);
+                        table[s] = static_cast<uint32_t>(k);
+                    }
+                    v = at.size() - 1;
+                    continue;
+                }
             }
             v = table[slot];
         }
