@@ -167,11 +167,11 @@ bool addFaces(const std::vector<Point>& points, const std::vector<Face>& faces, 
 
 // The welded faces linked directly, when every face has three corners,
 // every directed edge occurs once and the faces at each vertex form one
-// fan; false (mesh cleared) otherwise. The mesh has the points and faces in
-// their order, as adding the faces one by one makes it, but each edge's two
-// halfedges are made once, the twin of a face's edge found among the edges
-// filed by their first point, and the border's halfedges are chained
-// around the holes at the end.
+// fan; false (mesh cleared) otherwise. The mesh is the one adding the faces
+// one by one makes, halfedge for halfedge, but each edge's two halfedges
+// are made once, the twin of a face's edge found among the edges filed by
+// their first point, and the border's halfedges are chained around the
+// holes at the end.
 bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces, Mesh& mesh)
 {
     mesh.clear();
@@ -225,7 +225,7 @@ bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces,
             mesh.set_next(half[3 * f + k], half[3 * f + (k + 1) % 3]);
             mesh.set_face(half[3 * f + k], fh);
         }
-        mesh.set_halfedge(fh, half[3 * f]);
+        mesh.set_halfedge(fh, half[3 * f + 2]); // as adding the face makes it
     }
     // The border: at most one border halfedge may leave a vertex of one
     // fan; each border halfedge is followed by the one leaving its target.
@@ -249,9 +249,12 @@ bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces,
         // A vertex on the border keeps its incoming border halfedge.
         mesh.set_halfedge(to, h);
     }
+    // Any other vertex keeps the halfedge into it of the last face around
+    // it, where adding the faces one by one leaves it: that face closed the
+    // last gap of its fan, whose border halfedge it took.
     for (size_t c = 0; c < 3 * nf; ++c) {
         const Mesh::Vertex_index to = mesh.target(half[c]);
-        if (mesh.halfedge(to) == Mesh::null_halfedge())
+        if (borderFrom[to.idx()] == Mesh::null_halfedge())
             mesh.set_halfedge(to, half[c]);
     }
     std::vector<uint32_t> uses(nv);
@@ -293,7 +296,10 @@ bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& 
     // repair.
     readFaces(idx, extra, faces);
     weldUsed(coords, o, faces, points);
-    if (!faces.empty() && addFaces(points, faces, mesh))
+    // Linked directly, the mesh is the one adding the faces one by one
+    // makes; that is tried after for the soups the direct linking refuses
+    // (a vertex where two fans meet along the border).
+    if (!faces.empty() && (linkFaces(points, faces, mesh) || addFaces(points, faces, mesh)))
         return true;
     readSoup(coords, idx, extra, o, points, faces);
     PMP::repair_polygon_soup(points, faces);
