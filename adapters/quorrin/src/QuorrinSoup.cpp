@@ -54,8 +54,11 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
     points.clear();
     if (faces.empty())
         return;
+    // The table starts at about four slots per point of a closed surface
+    // (which has half as many points as faces), small enough to stay in the
+    // cache, and doubles at half full.
     size_t slots = 16;
-    while (slots < 6 * faces.size())
+    while (slots < 2 * faces.size())
         slots <<= 1;
     constexpr uint32_t kFree = UINT32_MAX;
     std::vector<uint32_t> table(slots, kFree);
@@ -79,11 +82,14 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
         x *= 0xC4CEB9FE1A85EC53ull;
         return x ^ (x >> 33);
     };
+    const auto hashOf = [&](const std::array<double, 3>& p) {
+        return mix(bits(p[0]) ^ mix(bits(p[1]) ^ mix(bits(p[2]))));
+    };
     for (Face& f : faces)
         for (std::size_t& v : f) {
             const std::array<double, 3> p = {coords[3 * v] - o.x, coords[3 * v + 1] - o.y,
                                              coords[3 * v + 2] - o.z};
-            const uint64_t h = mix(bits(p[0]) ^ mix(bits(p[1]) ^ mix(bits(p[2]))));
+            const uint64_t h = hashOf(p);
             size_t slot = static_cast<size_t>(h) & (slots - 1);
             while (table[slot] != kFree && at[table[slot]] != p)
                 slot = (slot + 1) & (slots - 1);
@@ -91,6 +97,19 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
                 table[slot] = static_cast<uint32_t>(at.size());
                 at.push_back(p);
                 points.emplace_back(p[0], p[1], p[2]);
+                if (2 * at.size() > slots) {
+                    // Grown: every point is filed again, in its order.
+                    slots <<= 1;
+                    table.assign(slots, kFree);
+                    for (size_t k = 0; k < at.size(); ++k) {
+                        size_t s = static_cast<size_t>(hashOf(at[k])) & (slots - 1);
+                        while (table[s] != kFree)
+                            s = (s + 1) & (slots - 1);
+                        table[s] = static_cast<uint32_t>(k);
+                    }
+                    v = at.size() - 1;
+                    continue;
+                }
             }
             v = table[slot];
         }
@@ -148,11 +167,11 @@ bool addFaces(const std::vector<Point>& points, const std::vector<Face>& faces, 
 
 // The welded faces linked directly, when every face has three corners,
 // every directed edge occurs once and the faces at each vertex form one
-// fan; false (mesh cleared) otherwise. The mesh has the points and faces in
-// their order, as adding the faces one by one makes it, but each edge's two
-// halfedges are made once, the twin of a face's edge found among the edges
-// filed by their first point, and the border's halfedges are chained
-// around the holes at the end.
+// fan; false (mesh cleared) otherwise. The mesh is the one adding the faces
+// one by one makes, halfedge for halfedge, but each edge's two halfedges
+// are made once, the twin of a face's edge found among the edges filed by
+// their first point, and the border's halfedges are chained around the
+// holes at the end.
 bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces, Mesh& mesh)
 {
     mesh.clear();
@@ -206,7 +225,7 @@ bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces,
             mesh.set_next(half[3 * f + k], half[3 * f + (k + 1) % 3]);
             mesh.set_face(half[3 * f + k], fh);
         }
-        mesh.set_halfedge(fh, half[3 * f]);
+        mesh.set_halfedge(fh, half[3 * f + 2]); // as adding the face makes it
     }
     // The border: at most one border halfedge may leave a vertex of one
     // fan; each border halfedge is followed by the one leaving its target.
@@ -230,9 +249,12 @@ bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces,
         // A vertex on the border keeps its incoming border halfedge.
         mesh.set_halfedge(to, h);
     }
+    // Any other vertex keeps the halfedge into it of the last face around
+    // it, where adding the faces one by one leaves it: that face closed the
+    // last gap of its fan, whose border halfedge it took.
     for (size_t c = 0; c < 3 * nf; ++c) {
         const Mesh::Vertex_index to = mesh.target(half[c]);
-        if (mesh.halfedge(to) == Mesh::null_halfedge())
+        if (borderFrom[to.idx()] == Mesh::null_halfedge())
             mesh.set_halfedge(to, half[c]);
     }
     std::vector<uint32_t> uses(nv);
@@ -274,7 +296,10 @@ bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& 
     // repair.
     readFaces(idx, extra, faces);
     weldUsed(coords, o, faces, points);
-    if (!faces.empty() && addFaces(points, faces, mesh))
+    // Linked directly, the mesh is the one adding the faces one by one
+    // makes; that is tried after for the soups the direct linking refuses
+    // (a vertex where two fans meet along the border).
+    if (!faces.empty() && (linkFaces(points, faces, mesh) || addFaces(points, faces, mesh)))
         return true;
     readSoup(coords, idx, extra, o, points, faces);
     PMP::repair_polygon_soup(points, faces);

@@ -186,34 +186,41 @@ void weld(const Doubles& coords, const Indices& idx, WeldedResult& out)
     std::vector<CGeoPoint3d> pts(static_cast<size_t>(points));
     for (size_t i = 0; i < pts.size(); ++i)
         pts[i].set(coords[3 * i], coords[3 * i + 1], coords[3 * i + 2]);
+    // The faces on their welded points, those that collapse left out.
     Indices& faces = out.faces;
-    faces.reserve(idx.size());
+    auto keepFaces = [&](const auto& to) {
+        faces.resize(idx.size());
+        uint64_t* at = faces.data();
+        for (size_t f = 0; f + 2 < idx.size(); f += 3) {
+            const uint64_t a = to(idx[f]), b = to(idx[f + 1]), c = to(idx[f + 2]);
+            if (a != b && b != c && a != c) {
+                at[0] = a;
+                at[1] = b;
+                at[2] = c;
+                at += 3;
+            }
+        }
+        faces.resize(static_cast<size_t>(at - faces.data()));
+    };
     // The usual result has no two points that close: then only exactly equal
     // points become one, each face keeps its points' coordinates, and the
     // points can stay where they are.
     std::vector<uint32_t> same;
     if (mergeExactWhenApart(pts, CGeoContext::gTol, same)) {
-        for (size_t f = 0; f + 2 < idx.size(); f += 3) {
-            const uint64_t a = same[idx[f]], b = same[idx[f + 1]], c = same[idx[f + 2]];
-            if (a != b && b != c && a != c)
-                faces.insert(faces.end(), {a, b, c});
-        }
+        keepFaces([&](uint64_t i) { return static_cast<uint64_t>(same[i]); });
         return;
     }
     std::vector<int> slot;
     std::vector<CGeoPoint3d> kept;
     mergeCorners(pts, CGeoContext::gTol, slot, kept);
-    out.welded.reserve(3 * kept.size());
-    for (const CGeoPoint3d& p : kept)
-        out.welded.insert(out.welded.end(), {p.x, p.y, p.z});
-    out.coords = &out.welded;
-    for (size_t f = 0; f + 2 < idx.size(); f += 3) {
-        const uint64_t a = static_cast<uint64_t>(slot[idx[f]]);
-        const uint64_t b = static_cast<uint64_t>(slot[idx[f + 1]]);
-        const uint64_t c = static_cast<uint64_t>(slot[idx[f + 2]]);
-        if (a != b && b != c && a != c)
-            faces.insert(faces.end(), {a, b, c});
+    out.welded.resize(3 * kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        out.welded[3 * k] = kept[k].x;
+        out.welded[3 * k + 1] = kept[k].y;
+        out.welded[3 * k + 2] = kept[k].z;
     }
+    out.coords = &out.welded;
+    keepFaces([&](uint64_t i) { return static_cast<uint64_t>(slot[i]); });
 }
 
 void rebuild(CGeoMeshTrangular3d& mesh, const WeldedResult& result, bool valid,

@@ -2,6 +2,7 @@
 
 #include "CGeoTriangle3d.h"
 #include "TopologyMerge.h"
+#include "WeldCellHash.h"
 #include "GeoParallel.h"
 
 #include <algorithm>
@@ -183,11 +184,7 @@ bool mergeWindow(const CGeoPoint3d& p, double side, std::array<int64_t, 3>& cell
     return true;
 }
 
-uint64_t cellHash(const std::array<int64_t, 3>& c)
-{
-    return hashWords(static_cast<uint64_t>(c[0]), static_cast<uint64_t>(c[1]),
-                     static_cast<uint64_t>(c[2]));
-}
+uint64_t cellHash(const std::array<int64_t, 3>& c) { return weldCellHash(c[0], c[1], c[2]); }
 
 // The merge of CGeoTriangleTopology::DuplicateRemoval over `points` and
 // `nt` triangles, corner(li, t) giving triangle li's point numbers (false
@@ -257,7 +254,8 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
     std::vector<uint64_t> filled(useGrid ? filledBits / 64 : 0, 0);
     const uint64_t filledMask = filledBits - 1;
     auto cellSlot = [&](const std::array<int64_t, 3>& c, uint64_t h) -> int32_t& {
-        return cells.find(h, [&](int32_t k) { return cellKeys[static_cast<size_t>(k)] == c; });
+        return cells.find(
+            h, [&](int32_t k) { return sameWeldCell(cellKeys[static_cast<size_t>(k)], c); });
     };
     const double tol2 = pointTol * pointTol;
     const double side = 4.0 * pointTol;
@@ -421,11 +419,6 @@ void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner cor
         originOut->swap(origin);
 }
 
-bool sameCell(const std::array<int64_t, 3>& a, const std::array<int64_t, 3>& b)
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
 // Whether two distinct points lie within `pointTol` of each other where
 // the tolerance merge of mergeTriangles looks for kept points: in the cells
 // of a point's merge window. When none do, that merge keeps every distinct
@@ -499,7 +492,7 @@ bool anyWithinMergeTolerance(const Points& points, const std::vector<int32_t>& d
             const uint64_t bit = filledBit(hashOf[d]);
             filled[bit >> 6] |= uint64_t(1) << (bit & 63);
             int32_t& head = table.find(hashOf[d], [&](int32_t e) {
-                return sameCell(cellOf[static_cast<size_t>(e)], cellOf[d]);
+                return sameWeldCell(cellOf[static_cast<size_t>(e)], cellOf[d]);
             });
             nextInCell[d] = head;
             head = static_cast<int32_t>(d);
@@ -523,8 +516,9 @@ bool anyWithinMergeTolerance(const Points& points, const std::vector<int32_t>& d
                     if (!((filled[bit >> 6] >> (bit & 63)) & 1u))
                         continue;
                     SlotTable& table = tables[static_cast<size_t>(h >> (64 - kPartBits))];
-                    const int32_t head = table.find(
-                        h, [&](int32_t e) { return sameCell(cellOf[static_cast<size_t>(e)], at); });
+                    const int32_t head = table.find(h, [&](int32_t e) {
+                        return sameWeldCell(cellOf[static_cast<size_t>(e)], at);
+                    });
                     for (int32_t e = head; e >= 0 && !near; e = nextInCell[static_cast<size_t>(e)])
                         near = static_cast<size_t>(e) != d &&
                                p.distanceToSqrd(

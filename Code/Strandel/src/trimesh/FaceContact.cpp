@@ -1,5 +1,6 @@
 #include "FaceContact.h"
 #include "GeoParallel.h"
+#include "WeldCellHash.h"
 
 #include <algorithm>
 #include <array>
@@ -365,27 +366,19 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
     // look-up in the table, whose slots lie far apart in memory.
     const WeldGrid grid(t);
     using Cell = std::array<double, 3>;
-    // Cells of whole numbers within range hash by a sum of their numbers
-    // (cheap, and a neighbour's sum is near at hand); others, or cells too
-    // far out, by their bits.
+    // Cells of whole numbers within range hash by their numbers; others, too
+    // far out, by their bits (both zeros on one key).
     auto hashOf = [](const Cell& c) {
         const double limit = 4.0e18;
-        uint64_t h = 0;
-        if (std::fabs(c[0]) < limit && std::fabs(c[1]) < limit && std::fabs(c[2]) < limit) {
-            h = static_cast<uint64_t>(static_cast<int64_t>(c[0])) * 0x9E3779B97F4A7C15ull +
-                static_cast<uint64_t>(static_cast<int64_t>(c[1])) * 0xC2B2AE3D27D4EB4Full +
-                static_cast<uint64_t>(static_cast<int64_t>(c[2])) * 0x165667B19E3779F9ull;
-        } else {
-            for (double v : c) {
-                uint64_t bits;
-                const double w = v + 0.0; // one key for both zeros
-                std::memcpy(&bits, &w, sizeof bits);
-                h = (h ^ bits) * 0x100000001B3ull;
-            }
+        if (std::fabs(c[0]) < limit && std::fabs(c[1]) < limit && std::fabs(c[2]) < limit)
+            return weldCellHash(static_cast<int64_t>(c[0]), static_cast<int64_t>(c[1]),
+                                static_cast<int64_t>(c[2]));
+        int64_t bits[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            const double w = c[k] + 0.0;
+            std::memcpy(&bits[k], &w, sizeof w);
         }
-        h ^= h >> 32;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return h ^ (h >> 29);
+        return weldCellHash(bits[0], bits[1], bits[2]);
     };
     // The table's slots hold a cell's hash (the cell's own key: cells whose
     // hashes agree share a chain, which the tolerance test sorts out) and
@@ -409,70 +402,99 @@ void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::ve
         bits <<= 1;
     std::vector<uint64_t> filled(bits / 64, 0);
     const uint64_t bitMask = bits - 1;
-    for (size_t r = 0; r < n; ++r) {
-        const uint32_t i = sorted[r].i;
-        const CGeoPoint3d& p = pts[i];
-        // Exact repeats follow each other in the order.
-        if (r > 0) {
-            const CGeoPoint3d& q = pts[sorted[r - 1].i];
-            if (p.x == q.x && p.y == q.y && p.z == q.z) {
-                slot[i] = slot[sorted[r - 1].i];
-                continue;
+    // Where each point looks, worked out a block of the order at a time on
+    // the team: the hashes of its own cell (first) and of the seven
+    // neighbours on its nearer sides, or none for a cell that is not finite
+    // or a point that repeats the one before it.
+    struct Look {
+        uint64_t h[8];
+        bool finite;
+    };
+    constexpr size_t kBlock = 8192;
+    std::vector<Look> looks(std::min(n, kBlock));
+    for (size_t from = 0; from < n; from += kBlock) {
+        const size_t to = std::min(n, from + kBlock);
+        const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(to - from);
+#pragma omp parallel for schedule(static) if (parallel::worth(span, parallel::kSearchItems))
+        for (std::ptrdiff_t j = 0; j < span; ++j) {
+            const size_t r = from + static_cast<size_t>(j);
+            Look& look = looks[static_cast<size_t>(j)];
+            look.finite = false;
+            const CGeoPoint3d& p = pts[sorted[r].i];
+            if (r > 0) {
+                const CGeoPoint3d& q = pts[sorted[r - 1].i];
+                if (p.x == q.x && p.y == q.y && p.z == q.z)
+                    continue;
             }
-        }
-        const Cell c = grid.cellOf(p);
-        const bool finite = std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
-        int found = -1;
-        if (finite) {
+            const Cell c = grid.cellOf(p);
+            if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])))
+                continue;
+            look.finite = true;
             const std::array<double, 3> side = grid.nearerSide(p, c);
             for (int dx = 0; dx <= 1; ++dx)
                 for (int dy = 0; dy <= 1; ++dy)
-                    for (int dz = 0; dz <= 1; ++dz) {
-                        const Cell near = {c[0] + dx * side[0], c[1] + dy * side[1],
-                                           c[2] + dz * side[2]};
-                        const uint64_t h = hashOf(near);
-                        if (!((filled[(h & bitMask) >> 6] >> (h & 63)) & 1u))
-                            continue;
-                        // The earliest kept point within tolerance wins.
-                        for (int k = head[find(h)]; k != kNone; k = next[static_cast<size_t>(k)])
-                            if ((found < 0 || k < found) &&
-                                p.isEqualTo(kept[static_cast<size_t>(k)], t))
-                                found = k;
-                    }
+                    for (int dz = 0; dz <= 1; ++dz)
+                        look.h[4 * dx + 2 * dy + dz] =
+                            hashOf({c[0] + dx * side[0], c[1] + dy * side[1], c[2] + dz * side[2]});
         }
-        if (found < 0) {
-            found = static_cast<int>(kept.size());
-            kept.push_back(p);
-            // A cell that is not finite is never looked at: the neighbours
-            // of a finite cell are finite.
-            next.push_back(kNone);
-            if (finite) {
-                const uint64_t h = hashOf(c);
-                filled[(h & bitMask) >> 6] |= uint64_t(1) << (h & 63);
-                const size_t s = find(h);
-                if (head[s] == kNone) {
-                    keys[s] = h;
-                    ++used;
-                }
-                next.back() = head[s];
-                head[s] = found;
-                if (2 * used > slots) {
-                    // Grown: the chains move with their keys.
-                    std::vector<uint64_t> oldKeys(std::move(keys));
-                    std::vector<int> oldHead(std::move(head));
-                    slots <<= 1;
-                    keys.assign(slots, 0);
-                    head.assign(slots, kNone);
-                    for (size_t o = 0; o < oldKeys.size(); ++o)
-                        if (oldHead[o] != kNone) {
-                            const size_t to = find(oldKeys[o]);
-                            keys[to] = oldKeys[o];
-                            head[to] = oldHead[o];
-                        }
+        for (size_t r = from; r < to; ++r) {
+            const uint32_t i = sorted[r].i;
+            const CGeoPoint3d& p = pts[i];
+            // Exact repeats follow each other in the order.
+            if (r > 0) {
+                const CGeoPoint3d& q = pts[sorted[r - 1].i];
+                if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                    slot[i] = slot[sorted[r - 1].i];
+                    continue;
                 }
             }
+            const Look& look = looks[r - from];
+            int found = -1;
+            if (look.finite) {
+                for (uint64_t h : look.h) {
+                    if (!((filled[(h & bitMask) >> 6] >> (h & 63)) & 1u))
+                        continue;
+                    // The earliest kept point within tolerance wins.
+                    for (int k = head[find(h)]; k != kNone; k = next[static_cast<size_t>(k)])
+                        if ((found < 0 || k < found) &&
+                            p.isEqualTo(kept[static_cast<size_t>(k)], t))
+                            found = k;
+                }
+            }
+            if (found < 0) {
+                found = static_cast<int>(kept.size());
+                kept.push_back(p);
+                // A cell that is not finite is never looked at: the
+                // neighbours of a finite cell are finite.
+                next.push_back(kNone);
+                if (look.finite) {
+                    const uint64_t h = look.h[0];
+                    filled[(h & bitMask) >> 6] |= uint64_t(1) << (h & 63);
+                    const size_t s = find(h);
+                    if (head[s] == kNone) {
+                        keys[s] = h;
+                        ++used;
+                    }
+                    next.back() = head[s];
+                    head[s] = found;
+                    if (2 * used > slots) {
+                        // Grown: the chains move with their keys.
+                        std::vector<uint64_t> oldKeys(std::move(keys));
+                        std::vector<int> oldHead(std::move(head));
+                        slots <<= 1;
+                        keys.assign(slots, 0);
+                        head.assign(slots, kNone);
+                        for (size_t o = 0; o < oldKeys.size(); ++o)
+                            if (oldHead[o] != kNone) {
+                                const size_t at = find(oldKeys[o]);
+                                keys[at] = oldKeys[o];
+                                head[at] = oldHead[o];
+                            }
+                    }
+                }
+            }
+            slot[i] = found;
         }
-        slot[i] = found;
     }
 }
 
@@ -484,27 +506,28 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
         return false;
     slot.resize(n);
     // The cells are mergeCorners's; each holds the distinct points in it as
-    // a chain, in input order.
+    // a chain, in input order. Each point's cell and its hash are worked out
+    // on the team.
     const WeldGrid grid(t);
     const double limit = 4.0e18;
     std::vector<std::array<int64_t, 3>> cellOf(n);
-    for (size_t i = 0; i < n; ++i) {
+    std::vector<uint64_t> hashOf(n);
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
+    bool outside = false;
+#pragma omp parallel for schedule(static) reduction(|| : outside) if (parallel::worth(count))
+    for (std::ptrdiff_t si = 0; si < count; ++si) {
+        const size_t i = static_cast<size_t>(si);
         const std::array<double, 3> c = grid.cellOf(pts[i]);
-        for (unsigned k = 0; k < 3; ++k) {
-            if (!(std::fabs(c[k]) < limit))
-                return false;
+        if (!(std::fabs(c[0]) < limit && std::fabs(c[1]) < limit && std::fabs(c[2]) < limit)) {
+            outside = true;
+            continue;
+        }
+        for (unsigned k = 0; k < 3; ++k)
             cellOf[i][k] = static_cast<int64_t>(c[k]);
-        }
+        hashOf[i] = weldCellHash(cellOf[i][0], cellOf[i][1], cellOf[i][2]);
     }
-    auto hashOf = [](const std::array<int64_t, 3>& c) {
-        uint64_t h = 0;
-        for (int64_t v : c) {
-            h ^= static_cast<uint64_t>(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-            h ^= h >> 31;
-            h *= 0xBF58476D1CE4E5B9ull;
-        }
-        return h ^ (h >> 29);
-    };
+    if (outside)
+        return false;
     size_t slots = 16;
     while (slots < 2 * n)
         slots <<= 1;
@@ -514,7 +537,7 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
     std::vector<uint32_t> head(slots, kNone), next(n, kNone), tail(slots, kNone);
     auto find = [&](const std::array<int64_t, 3>& c, uint64_t h) {
         size_t s = static_cast<size_t>(h) & (slots - 1);
-        while (head[s] != kNone && cellOf[head[s]] != c)
+        while (head[s] != kNone && !sameWeldCell(cellOf[head[s]], c))
             s = (s + 1) & (slots - 1);
         return s;
     };
@@ -530,7 +553,7 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
     distinct.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const CGeoPoint3d& p = pts[i];
-        const uint64_t h = hashOf(cellOf[i]);
+        const uint64_t h = hashOf[i];
         filled[(h & bitMask) >> 6] |= uint64_t(1) << (h & 63);
         const size_t s = find(cellOf[i], h);
         uint32_t same = kNone;
@@ -565,12 +588,12 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
         for (int dx = 0; dx <= 1; ++dx)
             for (int dy = 0; dy <= 1; ++dy)
                 for (int dz = 0; dz <= 1; ++dz) {
-                    const std::array<int64_t, 3> near = {c[0] + dx * side[0], c[1] + dy * side[1],
-                                                         c[2] + dz * side[2]};
-                    const uint64_t h = hashOf(near);
+                    const std::array<int64_t, 3> at = {c[0] + dx * side[0], c[1] + dy * side[1],
+                                                       c[2] + dz * side[2]};
+                    const uint64_t h = weldCellHash(at[0], at[1], at[2]);
                     if (!((filled[(h & bitMask) >> 6] >> (h & 63)) & 1u))
                         continue;
-                    for (uint32_t k = head[find(near, h)]; k != kNone; k = next[k])
+                    for (uint32_t k = head[find(at, h)]; k != kNone; k = next[k])
                         if (k != i && p.isEqualTo(pts[k], t))
                             return false;
                 }

@@ -145,6 +145,57 @@ TEST(MeshBooleans, OperatorsLeaveTheOperandAndTheDifferenceKeepsItsOrder)
     expectClosedSolid(c, 1.5, 1e-9);
 }
 
+// Operands of 20,000 faces and more are made into meshes and readied at
+// once on the adapter. Two boxes of 40,368 faces each (every side split
+// into 58 x 58 squares) overlapping in a 0.5 x 0.7 x 0.8 block: their union
+// bounds 1 + 1 - 0.28 = 1.72. A second box facing inward bounds all space
+// outside it, as on the engine: the union is then the outside of the part
+// of the second box not in the first, of volume -(1 - 0.28) = -0.72. An
+// operand with a hole is refused, the owner keeping its triangles.
+TEST(MeshBooleans, LargeOperandsAreReadiedAtOnceAndRefusedWhenOpen)
+{
+    REQUIRE_ADAPTER();
+    LibraryScope lib(2);
+    const int k = 58;
+    const std::vector<CGeoTriangle3d> boxA = TrimeshFixtures::splitBox({0, 0, 0}, {1, 1, 1}, k);
+    const std::vector<CGeoTriangle3d> boxB =
+        TrimeshFixtures::splitBox({0.5, 0.3, 0.2}, {1.5, 1.3, 1.2}, k);
+    std::vector<CGeoTriangle3d> inwardB;
+    for (const CGeoTriangle3d& t : boxB)
+        inwardB.emplace_back(t[0], t[2], t[1]);
+    const std::vector<CGeoTriangle3d> openA(boxA.begin() + 1, boxA.end());
+    const std::vector<CGeoTriangle3d> openB(boxB.begin(), boxB.end() - 1);
+    struct Case {
+        const char* name;
+        const std::vector<CGeoTriangle3d>* a;
+        const std::vector<CGeoTriangle3d>* b;
+        bool closed;
+        double volume;
+    };
+    const Case cases[] = {
+        {"both outward", &boxA, &boxB, true, 1.72},
+        {"second inward", &boxA, &inwardB, true, -0.72},
+        {"first open", &openA, &boxB, false, 0.0},
+        {"second open", &boxA, &openB, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeoMeshTinSurface3d a = TrimeshFixtures::flaggedValid<CGeoMeshTinSurface3d>(*c.a);
+        const CGeoMeshTinSurface3d b = TrimeshFixtures::flaggedValid<CGeoMeshTinSurface3d>(*c.b);
+        ASSERT_GE(a.numTriangles(), 20000u);
+        ASSERT_GE(b.numTriangles(), 20000u);
+        ASSERT_TRUE(a.isValid() && b.isValid());
+        EXPECT_EQ(a.unionWith(b), c.closed);
+        if (c.closed) {
+            expectClosedSolid(a, c.volume, 1e-9);
+        } else {
+            EXPECT_EQ(a.getLastError(), eMeshInvalidResult);
+            EXPECT_EQ(a.getLastErrorMsg().str(), L"三角网不封闭");
+            EXPECT_EQ(a.numTriangles(), c.a->size());
+        }
+    }
+}
+
 TEST(MeshBooleans, UnsupportedLibrariesAnswerStatus22AndKeepTheTriangles)
 {
     const struct {
