@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 using Vask::CGeoPoint3d;
 using Vask::CGeoVector3d;
@@ -47,7 +48,95 @@ struct Scale {
         const double d = std::sqrt(std::max(best, 0.0));
         return std::fabs(g - best) <= 1e-9 * best + 2.0 * d * zero() + zero() * zero();
     }
+    // The squared distance beyond which no triangle can tie with a nearest
+    // one at best.
+    double reach(double best) const
+    {
+        const double z = zero();
+        return best + 1e-9 * best + 2.0 * std::sqrt(best) * z + z * z;
+    }
 };
+
+struct Near {
+    MeshTriangle* triangle;
+    double g; // squared distance to the point
+};
+
+// The squared distance from p to a triangle that counts in the search for
+// the nearest (false for one without area or without a distance).
+bool distanceOf(const CGeoPoint3d& p, const MeshTriangle* t, double& g)
+{
+    const CGeoPoint3d a = t->v[0]->point(), b = t->v[1]->point(), c = t->v[2]->point();
+    g = squaredDistancePointTriangle3d(p, a, b, c);
+    return !(g < 0.0) && !isCollinear3d(a, b, c);
+}
+
+// The triangles nearest to p and their squared distance `best`, found by a
+// scan of every triangle: the answer of the tree walk in ubietyOfPoint
+// where it does not depend on the order in which the walk meets the
+// triangles, that is where the triangles within reach of the least
+// distance all tie with each other both ways and none of the others ties
+// with any of them either way. Then the walk, whatever its order, keeps
+// exactly those (one of them, met first, drops any others listed before
+// it; the others are never listed after it) and ends with the least
+// distance as its best. False (nothing decided) otherwise, or for a
+// distance that is not a number.
+bool nearestByScan(const CQnMeshData& store, const CGeoPoint3d& p, const Scale& scale,
+                   std::vector<Near>& nearest, double& best)
+{
+    const double zero = scale.zero();
+    // A triangle whose box lies beyond far(g) is more than three times as
+    // far from p as anything within reach of g, and more than 16 zero^2:
+    // far enough for no tie either way with those, whatever the rounding.
+    auto far = [&](double g) { return 3.0 * scale.reach(g) + 16.0 * zero * zero; };
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double least = kNone;
+    for (const MeshTriangle* t : store.triangles()) {
+        if (TriangleTree::boxDistance(p, TriangleTree::boxOf(t)) > far(least))
+            continue;
+        double g = 0.0;
+        const bool counts = distanceOf(p, t, g);
+        if (std::isnan(g))
+            return false;
+        if (counts && g < least)
+            least = g;
+    }
+    const double bound = far(least);
+    if (!std::isfinite(bound))
+        return false;
+    const double reach = scale.reach(least);
+    std::vector<Near> within, beyond;
+    for (MeshTriangle* t : store.triangles()) {
+        const double d = TriangleTree::boxDistance(p, TriangleTree::boxOf(t));
+        if (d > bound)
+            continue;
+        double g = 0.0;
+        if (!distanceOf(p, t, g))
+            continue;
+        if (g <= reach) {
+            // The walk opens every box up to its reach, which never falls
+            // below that of the least distance.
+            if (d > reach)
+                return false;
+            within.push_back({t, g});
+        } else {
+            beyond.push_back({t, g});
+        }
+    }
+    auto bothWays = [&](double x, double y) { return scale.tie(x, y) && scale.tie(y, x); };
+    auto eitherWay = [&](double x, double y) { return scale.tie(x, y) || scale.tie(y, x); };
+    for (const Near& w : within) {
+        for (const Near& v : within)
+            if (!bothWays(w.g, v.g))
+                return false;
+        for (const Near& o : beyond)
+            if (eitherWay(w.g, o.g))
+                return false;
+    }
+    nearest.swap(within);
+    best = least;
+    return true;
+}
 
 CGeoVector3d unitNormal(const MeshTriangle* t, CGeoPoint3d& origin, bool& ok)
 {
@@ -105,48 +194,46 @@ int CQnMeshQuery::ubietyOfPoint(const CGeoPoint3d& point, const CGeoVector3d& di
 {
     if (!m_store || m_store->triangles().empty())
         return 0;
-    const TriangleTree* tree = m_store->nearIndex();
-    if (!tree)
-        return 0;
     const Scale scale(*m_store);
     // The triangles nearest to the point (all those equally near within
-    // rounding), found through the nearest-triangle tree: a box lying
+    // rounding). A few questions are answered by a scan; else, or where the
+    // scan cannot tell, through the nearest-triangle tree: a box lying
     // farther than the nearest triangle found so far is never opened.
-    struct Near {
-        MeshTriangle* triangle;
-        double g;
-    };
     std::vector<Near> nearest;
     double best = DBL_MAX;
-    // The squared distance beyond which no triangle can tie with the best,
-    // kept with it.
-    double limit = DBL_MAX;
-    const double zero0 = scale.zero();
-    auto setBest = [&](double g) {
-        best = g;
-        limit = best + 1e-9 * best + 2.0 * std::sqrt(best) * zero0 + zero0 * zero0;
-    };
-    tree->nearest(
-        point, [&] { return limit; },
-        [&](MeshTriangle* tri) {
-            const CGeoPoint3d a = tri->v[0]->point(), b = tri->v[1]->point(),
-                              c = tri->v[2]->point();
-            const double g = squaredDistancePointTriangle3d(point, a, b, c);
-            if (g < 0.0 || isCollinear3d(a, b, c))
-                return;
-            if (best == DBL_MAX || (g < best && !scale.tie(g, best))) {
-                // Those listed that this one does not tie with go.
-                nearest.erase(std::remove_if(nearest.begin(), nearest.end(),
-                                             [&](const Near& m) { return !scale.tie(m.g, g); }),
-                              nearest.end());
-                nearest.push_back({tri, g});
-                setBest(g);
-            } else if (scale.tie(g, best)) {
-                nearest.push_back({tri, g});
-                if (g < best)
+    if (!m_store->takeNearScan() || !nearestByScan(*m_store, point, scale, nearest, best)) {
+        const TriangleTree* tree = m_store->nearIndex();
+        if (!tree)
+            return 0;
+        nearest.clear();
+        best = DBL_MAX;
+        // The squared distance beyond which no triangle can tie with the
+        // best, kept with it.
+        double limit = DBL_MAX;
+        auto setBest = [&](double g) {
+            best = g;
+            limit = scale.reach(best);
+        };
+        tree->nearest(
+            point, [&] { return limit; },
+            [&](MeshTriangle* tri) {
+                double g = 0.0;
+                if (!distanceOf(point, tri, g))
+                    return;
+                if (best == DBL_MAX || (g < best && !scale.tie(g, best))) {
+                    // Those listed that this one does not tie with go.
+                    nearest.erase(std::remove_if(nearest.begin(), nearest.end(),
+                                                 [&](const Near& m) { return !scale.tie(m.g, g); }),
+                                  nearest.end());
+                    nearest.push_back({tri, g});
                     setBest(g);
-            }
-        });
+                } else if (scale.tie(g, best)) {
+                    nearest.push_back({tri, g});
+                    if (g < best)
+                        setBest(g);
+                }
+            });
+    }
     if (nearest.empty())
         return 0;
     // The list in the order the triangle set keeps them, so that the answer
