@@ -85,42 +85,66 @@ bool nearestByScan(const CQnMeshData& store, const CGeoPoint3d& p, const Scale& 
                    std::vector<Near>& nearest, double& best)
 {
     const double zero = scale.zero();
-    // A triangle whose box lies beyond far(g) is more than three times as
-    // far from p as anything within reach of g, and more than 16 zero^2:
-    // far enough for no tie either way with those, whatever the rounding.
-    auto far = [&](double g) { return 3.0 * scale.reach(g) + 16.0 * zero * zero; };
-    constexpr double kNone = std::numeric_limits<double>::infinity();
-    double least = kNone;
-    for (const MeshTriangle* t : store.triangles()) {
-        if (TriangleTree::boxDistance(p, TriangleTree::boxOf(t)) > far(least))
+    // A triangle whose box lies beyond far(g) is farther from p than
+    // anything within reach of g by more than 4 zero and a millionth: far
+    // enough for no tie either way with those, whatever the rounding.
+    auto far = [&](double g) {
+        const double r = std::sqrt(scale.reach(g));
+        const double d = r + 4.0 * zero + 1e-6 * (r + zero);
+        return (1.0 + 1e-6) * d * d;
+    };
+    const std::vector<MeshTriangle*> all(store.triangles().begin(), store.triangles().end());
+    std::vector<double> boxes(all.size());
+    size_t nearestBox = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        boxes[k] = TriangleTree::boxDistance(p, TriangleTree::boxOf(all[k]));
+        if (boxes[k] < boxes[nearestBox])
+            nearestBox = k;
+    }
+    // The triangle of the nearest box bounds the least distance from above
+    // (where it counts; else the scan gives up).
+    double upper = 0.0;
+    if (all.empty() || !distanceOf(p, all[nearestBox], upper) || std::isnan(upper))
+        return false;
+    const double reachable = far(upper);
+    if (!std::isfinite(reachable))
+        return false;
+    // Every triangle whose box lies within far(upper), with its distance.
+    struct Candidate {
+        MeshTriangle* triangle;
+        double box;
+        double g;
+    };
+    std::vector<Candidate> candidates;
+    double least = upper;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (!(boxes[k] <= reachable))
             continue;
         double g = 0.0;
-        const bool counts = distanceOf(p, t, g);
+        const bool counts = distanceOf(p, all[k], g);
         if (std::isnan(g))
             return false;
-        if (counts && g < least)
-            least = g;
+        if (!counts)
+            continue;
+        least = std::min(least, g);
+        candidates.push_back({all[k], boxes[k], g});
     }
+    // Those within far(least) (all of which are candidates) are sorted by
+    // whether they are within reach of the least distance.
     const double bound = far(least);
-    if (!std::isfinite(bound))
-        return false;
     const double reach = scale.reach(least);
     std::vector<Near> within, beyond;
-    for (MeshTriangle* t : store.triangles()) {
-        const double d = TriangleTree::boxDistance(p, TriangleTree::boxOf(t));
-        if (d > bound)
+    for (const Candidate& c : candidates) {
+        if (c.box > bound)
             continue;
-        double g = 0.0;
-        if (!distanceOf(p, t, g))
-            continue;
-        if (g <= reach) {
+        if (c.g <= reach) {
             // The walk opens every box up to its reach, which never falls
             // below that of the least distance.
-            if (d > reach)
+            if (c.box > reach)
                 return false;
-            within.push_back({t, g});
+            within.push_back({c.triangle, c.g});
         } else {
-            beyond.push_back({t, g});
+            beyond.push_back({c.triangle, c.g});
         }
     }
     auto bothWays = [&](double x, double y) { return scale.tie(x, y) && scale.tie(y, x); };
