@@ -785,6 +785,23 @@ const TriangleTree* CQnMeshData::nearIndex() const
     return m_nearIndex.get();
 }
 
+bool CQnMeshData::takeNearScan() const
+{
+    // Scans a store answers before it makes its tree.
+    constexpr unsigned kScans = 4;
+    const uint64_t revision = m_triangles.revision();
+    if (m_nearIndex && m_nearRevision == revision)
+        return false;
+    if (m_scanRevision != revision) {
+        m_scanRevision = revision;
+        m_nearScans = 0;
+    }
+    if (m_nearScans >= kScans)
+        return false;
+    ++m_nearScans;
+    return true;
+}
+
 BoxOctree* CQnMeshData::triangleIndex() const
 {
     if (m_triangleIndexDue) {
@@ -1535,8 +1552,40 @@ bool CQnMeshData::moveToMesh(Vask::CGeoMeshTrangular3d& mesh)
 {
     if (m_triangles.empty())
         return false;
-    std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
+    // The triangles are first listed as corner places over the vertices'
+    // points, a small fraction of the store's room; the store goes before
+    // the faces are made from the lists, so that the two, both large, are
+    // not held at once. The faces are those facesOf makes, in the same
+    // order from the same points.
+    const std::vector<MeshVertex*>& slots = m_vertices.m_items;
+    std::vector<Vask::CGeoPoint3d> points(slots.size());
+    std::vector<std::array<uint32_t, 3>> corners;
+    corners.reserve(m_triangles.size());
+    for (const MeshTriangle* t : m_triangles) {
+        std::array<uint32_t, 3>& c = corners.emplace_back();
+        for (int i = 0; i < 3; ++i) {
+            const MeshVertex* v = t->v[i];
+            if (v->slot >= slots.size() || slots[v->slot] != v) {
+                // A vertex out of its place: the faces come from the
+                // triangles directly.
+                std::vector<std::array<uint32_t, 3>>().swap(corners);
+                std::vector<Vask::CGeoPoint3d>().swap(points);
+                std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
+                clear();
+                mesh.setTtransMartix(Vask::CGeoMatrix3d());
+                return mesh.set(std::move(faces), true);
+            }
+            c[i] = v->slot;
+            points[v->slot] = v->point();
+        }
+    }
     clear();
+    std::vector<Vask::CGeoTriangleFace> faces;
+    faces.reserve(corners.size());
+    for (const std::array<uint32_t, 3>& c : corners)
+        faces.emplace_back(Vask::CGeoTriangle3d(points[c[0]], points[c[1]], points[c[2]]));
+    std::vector<std::array<uint32_t, 3>>().swap(corners);
+    std::vector<Vask::CGeoPoint3d>().swap(points);
     mesh.setTtransMartix(Vask::CGeoMatrix3d());
     return mesh.set(std::move(faces), true);
 }

@@ -717,6 +717,11 @@ public:
     // A bounding-volume tree over the triangles for nearest-triangle
     // questions, made and remade like planIndex().
     const TriangleTree* nearIndex() const;
+    // Whether a nearest-triangle question is to be answered by a scan of
+    // the triangles rather than through nearIndex(): yes for the first few
+    // questions after the triangles last changed, while no tree is made
+    // for them (the tree costs as much as many scans). Counts the question.
+    bool takeNearScan() const;
 
     double maxX = 0, maxY = 0, maxZ = 0, minX = 0, minY = 0, minZ = 0;
 
@@ -752,6 +757,8 @@ private:
     mutable uint64_t m_planRevision = 0;
     mutable std::shared_ptr<const TriangleTree> m_nearIndex;
     mutable uint64_t m_nearRevision = 0;
+    mutable uint64_t m_scanRevision = 0;
+    mutable unsigned m_nearScans = 0;
 };
 
 // Answers findVertex(p, radius, useZ) for a run of searches with one

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 using Vask::CGeoPoint3d;
 using Vask::CGeoVector3d;
@@ -47,7 +48,119 @@ struct Scale {
         const double d = std::sqrt(std::max(best, 0.0));
         return std::fabs(g - best) <= 1e-9 * best + 2.0 * d * zero() + zero() * zero();
     }
+    // The squared distance beyond which no triangle can tie with a nearest
+    // one at best.
+    double reach(double best) const
+    {
+        const double z = zero();
+        return best + 1e-9 * best + 2.0 * std::sqrt(best) * z + z * z;
+    }
 };
+
+struct Near {
+    MeshTriangle* triangle;
+    double g; // squared distance to the point
+};
+
+// The squared distance from p to a triangle that counts in the search for
+// the nearest (false for one without area or without a distance).
+bool distanceOf(const CGeoPoint3d& p, const MeshTriangle* t, double& g)
+{
+    const CGeoPoint3d a = t->v[0]->point(), b = t->v[1]->point(), c = t->v[2]->point();
+    g = squaredDistancePointTriangle3d(p, a, b, c);
+    return !(g < 0.0) && !isCollinear3d(a, b, c);
+}
+
+// The triangles nearest to p and their squared distance `best`, found by a
+// scan of every triangle: the answer of the tree walk in ubietyOfPoint
+// where it does not depend on the order in which the walk meets the
+// triangles, that is where the triangles within reach of the least
+// distance all tie with each other both ways and none of the others ties
+// with any of them either way. Then the walk, whatever its order, keeps
+// exactly those (one of them, met first, drops any others listed before
+// it; the others are never listed after it) and ends with the least
+// distance as its best. False (nothing decided) otherwise, or for a
+// distance that is not a number.
+bool nearestByScan(const CQnMeshData& store, const CGeoPoint3d& p, const Scale& scale,
+                   std::vector<Near>& nearest, double& best)
+{
+    const double zero = scale.zero();
+    // A triangle whose box lies beyond far(g) is farther from p than
+    // anything within reach of g by more than 4 zero and a millionth: far
+    // enough for no tie either way with those, whatever the rounding.
+    auto far = [&](double g) {
+        const double r = std::sqrt(scale.reach(g));
+        const double d = r + 4.0 * zero + 1e-6 * (r + zero);
+        return (1.0 + 1e-6) * d * d;
+    };
+    const std::vector<MeshTriangle*> all(store.triangles().begin(), store.triangles().end());
+    std::vector<double> boxes(all.size());
+    size_t nearestBox = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        boxes[k] = TriangleTree::boxDistance(p, TriangleTree::boxOf(all[k]));
+        if (boxes[k] < boxes[nearestBox])
+            nearestBox = k;
+    }
+    // The triangle of the nearest box bounds the least distance from above
+    // (where it counts; else the scan gives up).
+    double upper = 0.0;
+    if (all.empty() || !distanceOf(p, all[nearestBox], upper) || std::isnan(upper))
+        return false;
+    const double reachable = far(upper);
+    if (!std::isfinite(reachable))
+        return false;
+    // Every triangle whose box lies within far(upper), with its distance.
+    struct Candidate {
+        MeshTriangle* triangle;
+        double box;
+        double g;
+    };
+    std::vector<Candidate> candidates;
+    double least = upper;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (!(boxes[k] <= reachable))
+            continue;
+        double g = 0.0;
+        const bool counts = distanceOf(p, all[k], g);
+        if (std::isnan(g))
+            return false;
+        if (!counts)
+            continue;
+        least = std::min(least, g);
+        candidates.push_back({all[k], boxes[k], g});
+    }
+    // Those within far(least) (all of which are candidates) are sorted by
+    // whether they are within reach of the least distance.
+    const double bound = far(least);
+    const double reach = scale.reach(least);
+    std::vector<Near> within, beyond;
+    for (const Candidate& c : candidates) {
+        if (c.box > bound)
+            continue;
+        if (c.g <= reach) {
+            // The walk opens every box up to its reach, which never falls
+            // below that of the least distance.
+            if (c.box > reach)
+                return false;
+            within.push_back({c.triangle, c.g});
+        } else {
+            beyond.push_back({c.triangle, c.g});
+        }
+    }
+    auto bothWays = [&](double x, double y) { return scale.tie(x, y) && scale.tie(y, x); };
+    auto eitherWay = [&](double x, double y) { return scale.tie(x, y) || scale.tie(y, x); };
+    for (const Near& w : within) {
+        for (const Near& v : within)
+            if (!bothWays(w.g, v.g))
+                return false;
+        for (const Near& o : beyond)
+            if (eitherWay(w.g, o.g))
+                return false;
+    }
+    nearest.swap(within);
+    best = least;
+    return true;
+}
 
 CGeoVector3d unitNormal(const MeshTriangle* t, CGeoPoint3d& origin, bool& ok)
 {
@@ -105,48 +218,46 @@ int CQnMeshQuery::ubietyOfPoint(const CGeoPoint3d& point, const CGeoVector3d& di
 {
     if (!m_store || m_store->triangles().empty())
         return 0;
-    const TriangleTree* tree = m_store->nearIndex();
-    if (!tree)
-        return 0;
     const Scale scale(*m_store);
     // The triangles nearest to the point (all those equally near within
-    // rounding), found through the nearest-triangle tree: a box lying
+    // rounding). A few questions are answered by a scan; else, or where the
+    // scan cannot tell, through the nearest-triangle tree: a box lying
     // farther than the nearest triangle found so far is never opened.
-    struct Near {
-        MeshTriangle* triangle;
-        double g;
-    };
     std::vector<Near> nearest;
     double best = DBL_MAX;
-    // The squared distance beyond which no triangle can tie with the best,
-    // kept with it.
-    double limit = DBL_MAX;
-    const double zero0 = scale.zero();
-    auto setBest = [&](double g) {
-        best = g;
-        limit = best + 1e-9 * best + 2.0 * std::sqrt(best) * zero0 + zero0 * zero0;
-    };
-    tree->nearest(
-        point, [&] { return limit; },
-        [&](MeshTriangle* tri) {
-            const CGeoPoint3d a = tri->v[0]->point(), b = tri->v[1]->point(),
-                              c = tri->v[2]->point();
-            const double g = squaredDistancePointTriangle3d(point, a, b, c);
-            if (g < 0.0 || isCollinear3d(a, b, c))
-                return;
-            if (best == DBL_MAX || (g < best && !scale.tie(g, best))) {
-                // Those listed that this one does not tie with go.
-                nearest.erase(std::remove_if(nearest.begin(), nearest.end(),
-                                             [&](const Near& m) { return !scale.tie(m.g, g); }),
-                              nearest.end());
-                nearest.push_back({tri, g});
-                setBest(g);
-            } else if (scale.tie(g, best)) {
-                nearest.push_back({tri, g});
-                if (g < best)
+    if (!m_store->takeNearScan() || !nearestByScan(*m_store, point, scale, nearest, best)) {
+        const TriangleTree* tree = m_store->nearIndex();
+        if (!tree)
+            return 0;
+        nearest.clear();
+        best = DBL_MAX;
+        // The squared distance beyond which no triangle can tie with the
+        // best, kept with it.
+        double limit = DBL_MAX;
+        auto setBest = [&](double g) {
+            best = g;
+            limit = scale.reach(best);
+        };
+        tree->nearest(
+            point, [&] { return limit; },
+            [&](MeshTriangle* tri) {
+                double g = 0.0;
+                if (!distanceOf(point, tri, g))
+                    return;
+                if (best == DBL_MAX || (g < best && !scale.tie(g, best))) {
+                    // Those listed that this one does not tie with go.
+                    nearest.erase(std::remove_if(nearest.begin(), nearest.end(),
+                                                 [&](const Near& m) { return !scale.tie(m.g, g); }),
+                                  nearest.end());
+                    nearest.push_back({tri, g});
                     setBest(g);
-            }
-        });
+                } else if (scale.tie(g, best)) {
+                    nearest.push_back({tri, g});
+                    if (g < best)
+                        setBest(g);
+                }
+            });
+    }
     if (nearest.empty())
         return 0;
     // The list in the order the triangle set keeps them, so that the answer

@@ -173,7 +173,8 @@ bool CQnSolidBoolean::assemble(int firstPart, int coplanarPart, int secondPart, 
 }
 
 CQnSolidBoolean::Parts CQnSolidBoolean::parts(int firstPart, int coplanarPart, int secondPart,
-                                              bool reverseSecond) const
+                                              bool reverseSecond,
+                                              const std::function<void()>& firstTaken) const
 {
     if (!m_ok)
         return Parts();
@@ -189,8 +190,14 @@ CQnSolidBoolean::Parts CQnSolidBoolean::parts(int firstPart, int coplanarPart, i
     const TriangleList& q = m_lists[secondPart == 1   ? kSecondOutside
                                     : secondPart == 2 ? kSecondInside
                                                       : kSecondOpposite];
-    // Each topology made in its place (the type copies, it does not move).
-    return Parts{topologyOfTriangles(p, false), topologyOfTriangles(q, reverseSecond), true};
+    auto second = [&] {
+        if (firstTaken)
+            firstTaken();
+        return topologyOfTriangles(q, reverseSecond);
+    };
+    // Each topology made in its place (the type copies, it does not move),
+    // the first before the second.
+    return Parts{topologyOfTriangles(p, false), second(), true};
 }
 
 bool CQnSolidBoolean::join(const Parts& parts, CQnMeshData& out)

@@ -10,6 +10,7 @@
 
 #include "vyplat/CString.h"
 
+#include <functional>
 #include <vector>
 
 namespace QmdTriMesh {
@@ -85,7 +86,11 @@ public:
         Vask::CGeoTriangleTopology second;
         bool ok = false;
     };
-    Parts parts(int firstPart, int coplanarPart, int secondPart, bool reverseSecond = false) const;
+    // firstTaken, when given, is called once the first mesh's part is
+    // taken, before the second's is: a caller that gives the first store up
+    // may clear it there (the second part reads the second store alone).
+    Parts parts(int firstPart, int coplanarPart, int secondPart, bool reverseSecond = false,
+                const std::function<void()>& firstTaken = {}) const;
     static bool join(const Parts& parts, CQnMeshData& out);
 
 private:

@@ -120,15 +120,17 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
         constexpr auto kGivenUp = CQnSolidBoolean::Operands::GivenUp;
         CQnMeshData out;
         {
+            // The first store goes as soon as its part is taken.
             const CQnSolidBoolean::Parts parts = [&] {
                 if (op == SolidOperation::Intersection) {
                     const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine,
                                                 kGivenUp);
-                    return split.parts(2, 3, 2);
+                    return split.parts(2, 3, 2, false, [&] { sb.clear(); });
                 }
                 const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine, kGivenUp);
-                return op == SolidOperation::Union ? split.parts(1, 3, 1)
-                                                   : split.parts(1, 4, 2, true);
+                return op == SolidOperation::Union
+                           ? split.parts(1, 3, 1, false, [&] { sa.clear(); })
+                           : split.parts(1, 4, 2, true, [&] { sa.clear(); });
             }();
             // The cut operands are done with once the result's parts are
             // taken out: their room goes back before the result is loaded;

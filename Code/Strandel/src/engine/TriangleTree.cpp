@@ -16,14 +16,7 @@ TriangleTree::TriangleTree(const MeshTriangleSet& triangles)
     std::vector<Box> boxes(n);
     std::vector<Vask::CGeoPoint3d> centres(n);
     for (size_t i = 0; i < n; ++i) {
-        const MeshTriangle* t = items[i];
-        Box& b = boxes[i];
-        b.lo[0] = std::min({t->v[0]->x, t->v[1]->x, t->v[2]->x});
-        b.lo[1] = std::min({t->v[0]->y, t->v[1]->y, t->v[2]->y});
-        b.lo[2] = std::min({t->v[0]->z, t->v[1]->z, t->v[2]->z});
-        b.hi[0] = std::max({t->v[0]->x, t->v[1]->x, t->v[2]->x});
-        b.hi[1] = std::max({t->v[0]->y, t->v[1]->y, t->v[2]->y});
-        b.hi[2] = std::max({t->v[0]->z, t->v[1]->z, t->v[2]->z});
+        const Box& b = boxes[i] = boxOf(items[i]);
         centres[i] = Vask::CGeoPoint3d((b.lo[0] + b.hi[0]) / 2, (b.lo[1] + b.hi[1]) / 2,
                                        (b.lo[2] + b.hi[2]) / 2);
     }
@@ -42,6 +35,18 @@ TriangleTree::TriangleTree(const MeshTriangleSet& triangles)
         m_items[i] = items[order[i]];
         m_leafBoxes[i] = boxes[order[i]];
     }
+}
+
+TriangleTree::Box TriangleTree::boxOf(const MeshTriangle* t)
+{
+    Box b;
+    b.lo[0] = std::min({t->v[0]->x, t->v[1]->x, t->v[2]->x});
+    b.lo[1] = std::min({t->v[0]->y, t->v[1]->y, t->v[2]->y});
+    b.lo[2] = std::min({t->v[0]->z, t->v[1]->z, t->v[2]->z});
+    b.hi[0] = std::max({t->v[0]->x, t->v[1]->x, t->v[2]->x});
+    b.hi[1] = std::max({t->v[0]->y, t->v[1]->y, t->v[2]->y});
+    b.hi[2] = std::max({t->v[0]->z, t->v[1]->z, t->v[2]->z});
+    return b;
 }
 
 void TriangleTree::build(uint32_t node, uint32_t first, uint32_t count,

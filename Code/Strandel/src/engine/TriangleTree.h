@@ -19,7 +19,20 @@ class MeshTriangleSet;
 
 class STRANDEL_API TriangleTree {
 public:
+    struct Box {
+        double lo[3];
+        double hi[3];
+    };
+
     explicit TriangleTree(const MeshTriangleSet& triangles);
+
+    // The box a triangle is filed under, and the squared distance from p to
+    // a box (0 inside) as the walk measures it.
+    static Box boxOf(const MeshTriangle* t);
+    static double boxDistance(const Vask::CGeoPoint3d& p, const Box& b)
+    {
+        return Vask::squaredDistanceToBox(p, b);
+    }
 
     // Visits the leaves nearest box first: bound() answers the squared
     // distance beyond which nothing is wanted any more (it may shrink while
@@ -64,18 +77,10 @@ public:
     }
 
 private:
-    struct Box {
-        double lo[3];
-        double hi[3];
-    };
     struct Node : Box {
         uint32_t first = 0; // leaf: first item; inner: first of two children
         uint32_t count = 0; // items in a leaf, 0 for an inner node
     };
-    static double boxDistance(const Vask::CGeoPoint3d& p, const Box& b)
-    {
-        return Vask::squaredDistanceToBox(p, b);
-    }
     // `keyed` is room for the split's keys, shared down the recursion.
     void build(uint32_t node, uint32_t first, uint32_t count, std::vector<uint32_t>& order,
                const std::vector<Box>& boxes, const std::vector<Vask::CGeoPoint3d>& centres,

@@ -13,8 +13,12 @@
 
 #include "vyplat/Text.h"
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -312,6 +316,76 @@ double adapterVolume(tagAlgorithmAdapter& ctx)
     }
 }
 
+namespace {
+
+// The mesh's faces as the self-check reads them: every distinct corner (by
+// its exact bits) once, in order of first use, and three numbers a face.
+// The check welds equal corners itself, in order of first use, so it sees
+// the same corners in the same order as from a list with one point a
+// corner, which would be several times as large.
+void weldedFaces(const CGeoMesh3d& mesh, Doubles& coords, Indices& idx)
+{
+    coords.clear();
+    idx.clear();
+    const std::vector<CGeoTriangleFace>& faces = mesh.faces();
+    if (faces.empty())
+        return;
+    // A hash of the point's bytes: every bit reaches the slot.
+    const auto hashOf = [](const CGeoPoint3d& p) {
+        const double xyz[3] = {p.x, p.y, p.z};
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(xyz), sizeof xyz));
+    };
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> table;
+    size_t mask = 0;
+    // The table is kept at most half full; it doubles as points come.
+    const auto grow = [&](size_t slots) {
+        table.assign(slots, kFree);
+        mask = slots - 1;
+        const size_t points = coords.size() / 3;
+        for (size_t k = 0; k < points; ++k) {
+            const CGeoPoint3d p(coords[3 * k], coords[3 * k + 1], coords[3 * k + 2]);
+            size_t slot = static_cast<size_t>(hashOf(p)) & mask;
+            while (table[slot] != kFree)
+                slot = (slot + 1) & mask;
+            table[slot] = static_cast<uint32_t>(k);
+        }
+    };
+    size_t slots = 1024;
+    while (slots < faces.size())
+        slots <<= 1;
+    grow(slots);
+    coords.reserve(3 * (faces.size() / 2 + 16));
+    idx.resize(3 * faces.size());
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            const CGeoPoint3d& p = faces[f][k];
+            size_t slot = static_cast<size_t>(hashOf(p)) & mask;
+            uint32_t found = kFree;
+            for (; table[slot] != kFree; slot = (slot + 1) & mask) {
+                const double* q = coords.data() + 3 * static_cast<size_t>(table[slot]);
+                if (std::memcmp(q, &p.x, 8) == 0 && std::memcmp(q + 1, &p.y, 8) == 0 &&
+                    std::memcmp(q + 2, &p.z, 8) == 0) {
+                    found = table[slot];
+                    break;
+                }
+            }
+            if (found == kFree) {
+                found = static_cast<uint32_t>(coords.size() / 3);
+                table[slot] = found;
+                coords.push_back(p.x);
+                coords.push_back(p.y);
+                coords.push_back(p.z);
+                if (2 * (static_cast<size_t>(found) + 1) > table.size())
+                    grow(2 * table.size());
+            }
+            idx[3 * f + k] = found;
+        }
+}
+
+} // namespace
+
 bool adapterSelfChecking(tagAlgorithmAdapter& ctx)
 {
     const SelfCheckCall call = entry<SelfCheckCall>(ctx, kAdapterSelfChecking);
@@ -321,7 +395,7 @@ bool adapterSelfChecking(tagAlgorithmAdapter& ctx)
     try {
         Doubles a;
         Indices ia;
-        ctx.owner->toArrays(a, ia, true);
+        weldedFaces(*ctx.owner, a, ia);
         const bool solid = dynamic_cast<const CGeoMeshTinSolid3d*>(ctx.owner) != nullptr;
         const bool ok = call(&a, &ia, solid, &text);
         if (ok)

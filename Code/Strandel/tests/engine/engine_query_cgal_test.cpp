@@ -3,6 +3,7 @@
 // rays on an AABB tree for heights, and the intersection of a terrain with
 // the vertical wall over a polyline for draped lengths. Every body is also
 // checked moved to survey coordinates.
+#include "CGeoContext.h"
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
 #include "CGeoTriangleTopology.h"
@@ -291,6 +292,94 @@ TEST(EngineUbietyCgal, PointsOnTheSurfaceAndEmptyStores)
     CQnMeshData empty;
     CQnMeshQuery query(&empty);
     EXPECT_EQ(query.ubietyOfPoint(CGeoPoint3d(0, 0, 0), CGeoVector3d(0, 0, 1)), 0);
+}
+
+namespace {
+
+// Three plates under the point (0.5, 0.5, 0), the first through it: their
+// squared distances tie first with second and second with third but not
+// first with third (they lie within rounding of the surface); the third
+// faces down, the others up. `order` lists them in the store.
+Body chainedPlates(const std::array<int, 3>& order)
+{
+    const double z = Vask::CGeoContext::gTol.equalPoint();
+    const double depth[3] = {0.0, std::sqrt(0.6) * z, std::sqrt(1.5) * z};
+    Body b;
+    for (int k : order) {
+        const int at = static_cast<int>(b.points.size());
+        b.points.emplace_back(-1, -1, -depth[k]);
+        b.points.emplace_back(2, -1, -depth[k]);
+        b.points.emplace_back(-1, 2, -depth[k]);
+        if (k == 2)
+            b.tris.push_back({at, at + 2, at + 1});
+        else
+            b.tris.push_back({at, at + 1, at + 2});
+    }
+    return b;
+}
+
+} // namespace
+
+// The nearest triangles of a point are found by a scan for the first few
+// questions to a store and through its tree afterwards: every point is
+// asked of a fresh store (a scan) and of one whose tree is made, and the
+// answers must agree. The points are those where many triangles lie
+// equally near (corners, edge middles, face middles, the body's middle, on
+// and just off the surface, with directions that tell the faces apart),
+// random ones around each body, and one on plates whose distances tie in
+// a chain but not end to end, listed in several orders.
+TEST(EngineUbiety, AScanAnswersAsTheTree)
+{
+    std::mt19937 rng(20261216);
+    std::vector<Case> list = bodies();
+    for (const std::array<int, 3>& order :
+         {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{2, 1, 0}, std::array<int, 3>{1, 2, 0},
+          std::array<int, 3>{1, 0, 2}})
+        list.push_back({"chained plates", chainedPlates(order)});
+    const CGeoVector3d directions[] = {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {-1, 1, 1}};
+    for (const Case& c : list) {
+        const Body& b = c.body;
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(b.points[0].x));
+        CQnMeshData withTree;
+        withTree.setTopology(b.topology(), true, 1e-10);
+        ASSERT_NE(withTree.nearIndex(), nullptr);
+        const CQnMeshQuery treeQuery(&withTree);
+        std::vector<CGeoPoint3d> points;
+        const CGeoPoint3d lo(withTree.minX, withTree.minY, withTree.minZ),
+            hi(withTree.maxX, withTree.maxY, withTree.maxZ);
+        const double step = 0.05 * (hi - lo).length();
+        // Asked with the direction (0, 0, 1).
+        points.push_back(CGeoPoint3d(0.5, 0.5, 0.0));
+        points.push_back(CGeoPoint3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2));
+        const size_t stride = std::max<size_t>(1, b.tris.size() / 40);
+        for (size_t k = 0; k < b.tris.size(); k += stride) {
+            const CGeoPoint3d& p = b.points[b.tris[k][0]];
+            const CGeoPoint3d& q = b.points[b.tris[k][1]];
+            const CGeoPoint3d& r = b.points[b.tris[k][2]];
+            points.push_back(p);
+            points.push_back(CGeoPoint3d((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2));
+            points.push_back(
+                CGeoPoint3d((p.x + q.x + r.x) / 3, (p.y + q.y + r.y) / 3, (p.z + q.z + r.z) / 3));
+            points.push_back(CGeoPoint3d(p.x + step, p.y + step, p.z + step));
+            points.push_back(CGeoPoint3d(p.x - step, p.y - step, p.z - step));
+        }
+        std::uniform_real_distribution<double> u(-0.2, 1.2);
+        for (int k = 0; k < 40; ++k)
+            points.push_back(CGeoPoint3d(lo.x + u(rng) * (hi.x - lo.x),
+                                         lo.y + u(rng) * (hi.y - lo.y),
+                                         lo.z + u(rng) * (hi.z - lo.z)));
+        int differ = 0;
+        for (size_t k = 0; k < points.size(); ++k) {
+            const CGeoVector3d& d = directions[k % 4];
+            CQnMeshData fresh;
+            fresh.setTopology(b.topology(), true, 1e-10);
+            const int scanned = CQnMeshQuery(&fresh).ubietyOfPoint(points[k], d);
+            const int walked = treeQuery.ubietyOfPoint(points[k], d);
+            if (scanned != walked && ++differ <= 5)
+                ADD_FAILURE() << "point " << points[k].x << " " << points[k].y << " " << points[k].z
+                              << ": scan " << scanned << ", tree " << walked;
+        }
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The store's flat sets under long runs of changes, checked against a plain
 // model of faces and edges kept beside it.
 #include "CGeoContext.h"
+#include "CGeoMeshTrangular3d.h"
 #include "CGeoTriangle3d.h"
 #include "CQnMeshData.h"
 #include "engine_bodies.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <tuple>
@@ -655,4 +657,85 @@ TEST(EngineStoreFlat, MappingsReusedWithinARunComeBackAsAsked)
     }
     EXPECT_TRUE(large::kept().ranges.empty());
     EXPECT_EQ(large::kept().scopes, 0);
+}
+
+// A store moved into a mesh gives the mesh the faces a copy of it gives (the
+// same corners and normals bit for bit, in the same order, checked alike)
+// and is left empty, also where vertices left the store, were added after
+// the load or were moved.
+TEST(EngineStoreFlat, MovedIntoAMeshItGivesTheFacesACopyGives)
+{
+    using bodies::Body;
+    auto edited = [](CQnMeshData& s) {
+        // Every third triangle goes with the vertices it leaves alone; a
+        // vertex is moved and a fan of new vertices and triangles added.
+        std::vector<MeshTriangle*> all(s.triangles().begin(), s.triangles().end());
+        for (size_t k = 0; k < all.size(); k += 3)
+            s.deleteTriangle(all[k]);
+        s.removeFreeVertices();
+        MeshVertex* v = *s.vertices().begin();
+        s.moveVertex(v, CGeoPoint3d(v->x - 0.125, v->y + 0.0625, v->z));
+        MeshVertex* a = s.addVertex(CGeoPoint3d(40, 40, 1));
+        MeshVertex* b = s.addVertex(CGeoPoint3d(41, 40, 1));
+        MeshVertex* c = s.addVertex(CGeoPoint3d(41, 41, 2));
+        MeshVertex* d = s.addVertex(CGeoPoint3d(40, 41, 2));
+        s.addTriangle(a, b, c);
+        s.addTriangle(a, c, d);
+    };
+    const struct {
+        const char* name;
+        Body body;
+        bool solid;
+        bool edit;
+    } cases[] = {
+        {"a closed body at survey coordinates",
+         bodies::icosphere(CGeoPoint3d(5e5, 3.5e6, 80), 3.0, 3), true, false},
+        {"a box of grid faces", bodies::gridBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 2, 3), 5),
+         true, false},
+        {"a sheet with holes, a moved vertex and added faces", bodies::sheet(-2, -2, 2, 2, 0, 9),
+         false, true},
+        {"a closed body opened and added to", bodies::icosphere(CGeoPoint3d(), 2.0, 2), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQnMeshData copied, moved;
+        for (CQnMeshData* s : {&copied, &moved}) {
+            s->setTopology(c.body.topology(), true, 1e-10);
+            if (c.edit)
+                edited(*s);
+        }
+        std::unique_ptr<Vask::CGeoMeshTrangular3d> fromCopy, fromMove;
+        if (c.solid) {
+            fromCopy = std::make_unique<Vask::CGeoMeshTinSolid3d>();
+            fromMove = std::make_unique<Vask::CGeoMeshTinSolid3d>();
+        } else {
+            fromCopy = std::make_unique<Vask::CGeoMeshTinSurface3d>();
+            fromMove = std::make_unique<Vask::CGeoMeshTinSurface3d>();
+        }
+        ASSERT_TRUE(copied.getMesh(*fromCopy));
+        ASSERT_TRUE(moved.moveToMesh(*fromMove));
+        EXPECT_TRUE(moved.triangles().empty());
+        EXPECT_TRUE(moved.vertices().empty());
+        EXPECT_EQ(fromMove->isValid(), fromCopy->isValid());
+        const std::vector<Vask::CGeoTriangleFace>& a = fromCopy->faces();
+        const std::vector<Vask::CGeoTriangleFace>& b = fromMove->faces();
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_EQ(a.size(), copied.triangles().size());
+        for (size_t k = 0; k < a.size(); ++k)
+            for (unsigned i = 0; i < 3; ++i) {
+                EXPECT_EQ(std::memcmp(&a[k][i], &b[k][i], sizeof(CGeoPoint3d)), 0) << k;
+                EXPECT_EQ(std::memcmp(&a[k].cornerNormal(i), &b[k].cornerNormal(i),
+                                      sizeof(Vask::CGeoVector3d)),
+                          0)
+                    << k;
+            }
+    }
+    // An empty store leaves the mesh as it was.
+    CQnMeshData small, empty;
+    small.setTopology(bodies::icosphere(CGeoPoint3d(), 1.0, 1).topology(), true, 1e-10);
+    Vask::CGeoMeshTinSolid3d kept;
+    ASSERT_TRUE(small.getMesh(kept));
+    const size_t faces = kept.faceCount();
+    EXPECT_FALSE(empty.moveToMesh(kept));
+    EXPECT_EQ(kept.faceCount(), faces);
 }

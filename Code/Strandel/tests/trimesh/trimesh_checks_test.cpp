@@ -240,6 +240,19 @@ TEST(SelfCheck, EachCheckRefusesTheFaultsItLooksFor)
     const CGeoTriangle3d& f = box[7];
     const double tol = CGeoContext::gTol.equalPoint();
     const double nan = std::nan("");
+    // The box with its corners at 0 given as -0 in every other face: equal
+    // corners, other bits.
+    std::vector<CGeoTriangle3d> signedZero = box;
+    for (size_t k = 0; k < signedZero.size(); k += 2) {
+        CGeoPoint3d c[3] = {signedZero[k].A(), signedZero[k].B(), signedZero[k].C()};
+        for (CGeoPoint3d& p : c)
+            p = CGeoPoint3d(p.x == 0 ? -0.0 : p.x, p.y == 0 ? -0.0 : p.y, p.z == 0 ? -0.0 : p.z);
+        signedZero[k] = CGeoTriangle3d(c[0], c[1], c[2]);
+    }
+    // One corner of one face a rounding step from where its neighbours have
+    // it: the kernel's weld makes them one, the adapter keeps them apart
+    // (the face then crosses its neighbours).
+    const CGeoPoint3d stepped(std::nextafter(f.B().x, 10.0), f.B().y, f.B().z);
     struct Case {
         const char* name;
         std::vector<CGeoTriangle3d> tris;
@@ -261,6 +274,9 @@ TEST(SelfCheck, EachCheckRefusesTheFaultsItLooksFor)
         {"facing inwards", inward, true, false, L"三角网法向未朝外"},
         {"a corner not a number", edited(7, CGeoTriangle3d(f.A(), CGeoPoint3d(nan, 0, 0), f.C())),
          false, false, L"无效的三角形列表"},
+        {"corners at 0 and at -0", signedZero, true, true, L"成功"},
+        {"a corner a rounding step off", edited(7, CGeoTriangle3d(f.A(), stepped, f.C())), true,
+         false, L"三角网自相交"},
     };
     struct Probe : CGeoMeshTinSolid3d {
         using CGeoMeshTinSolid3d::structurallySound;
