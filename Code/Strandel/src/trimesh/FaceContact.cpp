@@ -287,13 +287,37 @@ bool segmentMeetsTriangleBothWays(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
 bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,
                    TriangleEdgesOnce& eb, double tol)
 {
+    // Each corner's distance from the other's plane, worked out once for
+    // the two edges it ends (as segmentMeetsTriangle works it out).
+    double da[3], db[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        da[i] = (a[i] - b.A()).dotProduct(b.normal());
+        db[i] = (b[i] - a.A()).dotProduct(a.normal());
+    }
+    const auto apart = [tol](double d0, double d1) {
+        return (d0 > tol && d1 > tol) || (d0 < -tol && d1 < -tol);
+    };
     for (unsigned k = 0; k < 3; ++k) {
-        if (segmentMeetsTriangle(a[k], a[(k + 1) % 3], b, eb, tol))
+        const unsigned j = (k + 1) % 3;
+        if (!apart(da[k], da[j]) &&
+            segmentNearPlaneMeetsTriangle(a[k], a[j], b, eb.get(), da[k], da[j], tol))
             return true;
-        if (segmentMeetsTriangle(b[k], b[(k + 1) % 3], a, ea, tol))
+        if (!apart(db[k], db[j]) &&
+            segmentNearPlaneMeetsTriangle(b[k], b[j], a, ea.get(), db[k], db[j], tol))
             return true;
     }
     return false;
+}
+
+bool trianglesMeetBothWays(const CGeoTriangle3d& a, const CGeoTriangle3d& b, double tol,
+                           bool& byEdges)
+{
+    byEdges = false;
+    for (unsigned k = 0; k < 3; ++k)
+        byEdges = byEdges || segmentMeetsTriangle(a[k], a[(k + 1) % 3], b, tol) ||
+                  segmentMeetsTriangle(b[k], b[(k + 1) % 3], a, tol);
+    TriangleEdgesOnce ea(a), eb(b);
+    return trianglesMeet(a, ea, b, eb, tol);
 }
 
 void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t, std::vector<int>& slot,

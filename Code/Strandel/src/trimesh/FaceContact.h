@@ -189,6 +189,10 @@ STRANDEL_API bool segmentMeetsTriangleBothWays(const CGeoPoint3d& p0, const CGeo
 // triangles' edges.
 bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,
                    TriangleEdgesOnce& eb, double tol);
+// trianglesMeet for a and b within tol, and in `byEdges` the answer of
+// segmentMeetsTriangle asked for each of the six edges on its own.
+STRANDEL_API bool trianglesMeetBothWays(const CGeoTriangle3d& a, const CGeoTriangle3d& b,
+                                        double tol, bool& byEdges);
 // Merges points equal under tol: `kept` receives one point per cluster in
 // exact lexicographic order (the first of a run survives), slot[i] the
 // cluster of point i.

@@ -20,6 +20,22 @@ struct Shape {
     double scale; // about the triangle's size
 };
 
+// Triangles of several shapes and places.
+std::vector<Shape> triangleShapes()
+{
+    return {
+        {"right", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0},
+        {"tilted", {0.1, -0.2, 0.3}, {1.3, 0.4, -0.5}, {-0.4, 1.1, 0.8}, 1.5},
+        {"needle", {0, 0, 0}, {1, 0, 0}, {0.5, 1e-7, 0}, 1.0},
+        {"survey", {5e5, 3e6, 100}, {5e5 + 0.06, 3e6, 100}, {5e5, 3e6 + 0.06, 100.01}, 0.06},
+        {"survey far",
+         {5e5 + 7, 3e6 - 3, 120},
+         {5e5 + 9, 3e6 - 2, 121},
+         {5e5 + 6, 3e6 - 1, 119},
+         2.0},
+    };
+}
+
 CGeoVector3d unit(const CGeoVector3d& v) { return v * (1.0 / v.length()); }
 
 struct Outcome {
@@ -44,17 +60,7 @@ bool checkSegment(const CGeoTriangle3d& t, const CGeoPoint3d& p0, const CGeoPoin
 TEST(FaceContact, QuickClearAnswerAgreesWithTheFullTest)
 {
     const double tol = CGeoContext::gTol.equalPoint();
-    const std::vector<Shape> shapes = {
-        {"right", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0},
-        {"tilted", {0.1, -0.2, 0.3}, {1.3, 0.4, -0.5}, {-0.4, 1.1, 0.8}, 1.5},
-        {"needle", {0, 0, 0}, {1, 0, 0}, {0.5, 1e-7, 0}, 1.0},
-        {"survey", {5e5, 3e6, 100}, {5e5 + 0.06, 3e6, 100}, {5e5, 3e6 + 0.06, 100.01}, 0.06},
-        {"survey far",
-         {5e5 + 7, 3e6 - 3, 120},
-         {5e5 + 9, 3e6 - 2, 121},
-         {5e5 + 6, 3e6 - 1, 119},
-         2.0},
-    };
+    const std::vector<Shape> shapes = triangleShapes();
     // Gaps from the edge's line, in tolerances, and two of the triangle's size.
     const std::vector<double> gapsInTol = {0.5, 0.9, 0.999, 1.0,   1.001, 1.01,
                                            1.1, 2.0, 5.0,   100.0, 1e4,   1e6};
@@ -147,4 +153,67 @@ TEST(FaceContact, QuickClearAnswerLeavesANeedlesWidenedTipToTheFullTest)
         EXPECT_TRUE(full) << beyond;
         EXPECT_FALSE(clear) << beyond;
     }
+}
+
+// The pair test works out each corner's distance from the other's plane
+// once for the two edges it ends: its answer must be that of the six edges
+// asked one by one. Pairs lie beside each other across an edge of b at gaps around the
+// tolerance, in b's plane, tilted off it or crossing it, in every order of
+// their corners, near the origin and at survey coordinates.
+TEST(FaceContact, PairTestAgreesWithItsEdgesAskedOneByOne)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    const std::vector<Shape> shapes = triangleShapes();
+    const std::vector<double> gapsInTol = {-1e3,  -1.0, 0.0, 0.5, 0.999, 1.0,
+                                           1.001, 1.01, 2.0, 5.0, 100.0, 1e6};
+    // Heights of a's corners over b's plane, in tolerances: in the plane,
+    // near it, tilted away and through it.
+    const double heights[][3] = {
+        {0, 0, 0},   {0.5, 0.5, 0.5}, {0.999, -0.999, 0.5}, {1.001, 1.001, 1.001},
+        {0, 0, 1e6}, {-1e6, 1e6, 0},  {3, -0.5, 2}};
+    int pairs = 0, meet = 0;
+    for (const Shape& s : shapes) {
+        const CGeoTriangle3d b(s.a, s.b, s.c);
+        const CGeoVector3d n = unit((s.b - s.a).crossProduct(s.c - s.a));
+        for (unsigned k = 0; k < 3; ++k) {
+            const CGeoPoint3d& o = b[k];
+            const CGeoVector3d e = b[(k + 1) % 3] - o;
+            const CGeoVector3d out = unit(e.crossProduct(n));
+            for (double g : gapsInTol) {
+                for (const auto& h : heights) {
+                    // a's first edge runs beside b's edge k, a quarter
+                    // longer at each end; its third corner lies outward
+                    // (a beside b) or inward (a over b).
+                    for (double third : {1.0, -1.0}) {
+                        const CGeoPoint3d c0 = o - e * 0.25 + out * (g * tol) + n * (h[0] * tol);
+                        const CGeoPoint3d c1 = o + e * 1.25 + out * (g * tol) + n * (h[1] * tol);
+                        const CGeoPoint3d c2 =
+                            o + e * 0.5 + out * (third * 0.5 * s.scale) + n * (h[2] * tol);
+                        const CGeoPoint3d corners[3] = {c0, c1, c2};
+                        for (unsigned r = 0; r < 3; ++r) {
+                            const CGeoTriangle3d a(corners[r], corners[(r + 1) % 3],
+                                                   corners[(r + 2) % 3]);
+                            const std::string what =
+                                std::string(s.name) + " edge " + std::to_string(k) + " gap " +
+                                std::to_string(g) + " tol heights " + std::to_string(h[0]) + " " +
+                                std::to_string(h[1]) + " " + std::to_string(h[2]) + " third " +
+                                std::to_string(third) + " turn " + std::to_string(r);
+                            for (bool swapped : {false, true}) {
+                                bool byEdges = false;
+                                const bool together =
+                                    swapped ? trianglesMeetBothWays(b, a, tol, byEdges)
+                                            : trianglesMeetBothWays(a, b, tol, byEdges);
+                                EXPECT_EQ(together, byEdges) << what << (swapped ? " b, a" : "");
+                                ++pairs;
+                                meet += together ? 1 : 0;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Both answers come up often.
+    EXPECT_GT(meet, pairs / 5);
+    EXPECT_LT(meet, pairs * 4 / 5);
 }
