@@ -138,7 +138,8 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
         return;
     const size_t corners = 3 * faces.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min<size_t>({cores, 8, corners / 60000});
+    // Below some 10^5 faces the passes' start-up costs what the parts save.
+    const size_t parts = std::min<size_t>({cores, 8, corners / 250000});
     auto cornerOf = [&](size_t c) { return cornerAt(coords, o, faces[c / 3][c % 3]); };
     if (parts < 2) {
         CornerTable table(corners);

@@ -210,7 +210,7 @@ TEST(AdapterEntries, LargeSoupsWeldInOrderOfFirstUse)
     const Normals normals = entryOf<Normals>(c.context(), kAdapterComputeNormals);
     const Check check = entryOf<Check>(c.context(), kAdapterSelfChecking);
     ASSERT_TRUE(normals && check);
-    for (const int n : {20, 150, 300}) {
+    for (const int n : {20, 150, 420}) {
         SCOPED_TRACE(n);
         std::vector<std::array<std::array<double, 3>, 3>> faces;
         auto height = [&](int i, int j, unsigned salt) {
