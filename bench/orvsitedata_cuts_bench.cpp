@@ -39,6 +39,18 @@
 // each test. "*_over_split" and "*_over_slicer" give each floor over bare
 // CGAL.
 //
+// Each adapter entry the cut calls is handed the body as a triangle soup of
+// unshared corners and builds its own mesh from it, the check as well as the
+// split: the floors above build one mesh from shared points. The plane
+// cut's floor with both builds from the soup ("cgal_threads_soup_check_
+// closed_split", "ratio_to_threads_soup_check_closed": the soup's mesh
+// built plainly, a hash of exact coordinates and add_face, then checked on
+// threads; again, then the same closed split) and the grid's floor with the
+// check's build from the soup ("cgal_threads_soup_check_slicer_fill",
+// "ratio_to_threads_soup_check_fill"; its slices from the shared points as
+// above) are timed beside them; "threads_soup_check_ms" is the build and
+// check.
+//
 // Every side runs once per repetition, in their order on even repetitions
 // and in reverse on odd ones, so that no side always goes first.
 //
@@ -80,6 +92,7 @@
 #include "VyRxFramework.h"
 #include "VySpTriMesh.h"
 #include "CgalCheckedPeer.h"
+#include "SoupMesh.h"
 #include "bench_pairs.h"
 #include "cgal_threads_check.h"
 
@@ -175,6 +188,22 @@ cgalchecked::FlatMesh flatOf(const GeoMeshData& m)
         out.points.insert(out.points.end(), {p.x, p.y, p.z});
     for (const auto& t : m.triangles)
         out.triangles.insert(out.triangles.end(), {uint64_t(t[0]), uint64_t(t[1]), uint64_t(t[2])});
+    return out;
+}
+
+// The body as a triangle soup: three unshared corners per triangle, the
+// indices 3t, 3t + 1, 3t + 2.
+cgalchecked::FlatMesh soupOf(const GeoMeshData& m)
+{
+    cgalchecked::FlatMesh out;
+    out.points.reserve(9 * m.triangles.size());
+    out.triangles.reserve(3 * m.triangles.size());
+    for (const auto& t : m.triangles)
+        for (const int v : t) {
+            const CGeDataPoint3D& p = m.points[size_t(v)];
+            out.triangles.push_back(out.points.size() / 3);
+            out.points.insert(out.points.end(), {p.x, p.y, p.z});
+        }
     return out;
 }
 
@@ -304,9 +333,16 @@ void ensureVerdictsCompared()
 struct ThreadsCheck {
     explicit ThreadsCheck(const GeoMeshData& body)
         : mesh(cgalMesh(body)),
+          soup(soupOf(body)),
           parts(partsFor(body.triangles.size()))
     {
         ensureVerdictsCompared();
+        // The soup's corners join into the body's points again.
+        const CMesh joined = cgalchecked::soupMesh<CMesh>(soup);
+        if (joined.number_of_vertices() != mesh.number_of_vertices() ||
+            joined.number_of_faces() != mesh.number_of_faces() ||
+            !CGAL::is_valid_polygon_mesh(joined))
+            vybench::failLoudly("the soup's mesh is not the body's");
     }
     // Seconds of one check; `passed` its verdict.
     double run(bool& passed)
@@ -316,15 +352,27 @@ struct ThreadsCheck {
         times.push_back(seconds(t));
         return times.back();
     }
+    // Seconds of the soup's mesh built as an adapter entry must build it
+    // and checked.
+    double runFromSoup(bool& passed)
+    {
+        const auto t = Clock::now();
+        const CMesh built = cgalchecked::soupMesh<CMesh>(soup);
+        passed = checkedOnThreads(built, parts);
+        soupTimes.push_back(seconds(t));
+        return soupTimes.back();
+    }
     void report(benchmark::State& state) const
     {
         state.counters["threads_check_ms"] = 1e3 * vybench::medianOf(times);
+        state.counters["threads_soup_check_ms"] = 1e3 * vybench::medianOf(soupTimes);
         state.counters["threads_check_parts"] = double(parts);
     }
 
     const CMesh mesh;
+    const cgalchecked::FlatMesh soup;
     const size_t parts;
-    std::vector<double> times;
+    std::vector<double> times, soupTimes;
 };
 
 void BM_PlaneCutOverCgalSplit(benchmark::State& state)
@@ -338,7 +386,7 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
     const cgalchecked::Plane peerPlane{1, 0.2, 0.7, -(50.3 + 0.2 * 30 + 0.7 * 20)};
     const cgalchecked::FlatMesh flat = flatOf(body);
     vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, closedFloor, threadsFloor;
-    vybench::Pairs closedOverBare, threadsOverBare;
+    vybench::Pairs closedOverBare, threadsOverBare, soupFloor, soupOverBare;
     ThreadsCheck threadsCheck(body);
     int rep = 0;
     for (auto _ : state) {
@@ -352,6 +400,8 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         double peerArea = 0, floorArea = 0, closedArea = 0;
         double threadsSeconds = 0, threadsArea = 0;
         bool threadsPassed = false, threadsSides = false;
+        double soupSeconds = 0, soupArea = 0;
+        bool soupPassed = false, soupSides = false;
         const std::vector<std::function<void(int)>> sides = {
             [&](int) {
                 const auto t = Clock::now();
@@ -397,6 +447,12 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
                 threadsSeconds = check + cgalchecked::splitClosed(flat, peerPlane, false, unused,
                                                                   threadsSides, threadsArea);
             },
+            // The same with each mesh built from the soup the entries get.
+            [&](int) {
+                const double check = threadsCheck.runFromSoup(soupPassed);
+                soupSeconds = check + cgalchecked::splitClosedSoup(threadsCheck.soup, peerPlane,
+                                                                   soupSides, soupArea);
+            },
         };
         int unused = 0;
         vybench::runInTurns(sides, rep++, unused);
@@ -408,9 +464,14 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         threadsFloor.add(oursSeconds, threadsSeconds);
         closedOverBare.add(closedSeconds, peerSeconds);
         threadsOverBare.add(threadsSeconds, peerSeconds);
+        soupFloor.add(oursSeconds, soupSeconds);
+        soupOverBare.add(soupSeconds, peerSeconds);
         if (!threadsPassed || !threadsSides)
             vybench::failLoudly(
                 "the check on threads refuses the body, or its closed split failed");
+        if (!soupPassed || !soupSides)
+            vybench::failLoudly(
+                "the check of the soup's mesh refuses the body, or its closed split failed");
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
         if (floorCrossing)
@@ -431,7 +492,7 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
         if (std::fabs(oursSurface - clipped) > 1e-6 * clipped)
             vybench::failLoudly("the pieces' surface " + std::to_string(oursSurface) +
                                 " is not CGAL's " + std::to_string(clipped));
-        for (const double a : {closedArea, threadsArea})
+        for (const double a : {closedArea, threadsArea, soupArea})
             if (std::fabs(a - clipped) > 1e-6 * clipped)
                 vybench::failLoudly("the closed split's surface " + std::to_string(a) +
                                     " is not CGAL's clips' " + std::to_string(clipped));
@@ -456,6 +517,9 @@ void BM_PlaneCutOverCgalSplit(benchmark::State& state)
                         "ratio_to_threads_check_closed");
     reportOverBare(state, closedOverBare, "checked_check_closed_over_split");
     reportOverBare(state, threadsOverBare, "threads_check_closed_over_split");
+    soupFloor.report(state, "ours", "cgal_threads_soup_check_closed_split",
+                     "ratio_to_threads_soup_check_closed");
+    reportOverBare(state, soupOverBare, "threads_soup_check_closed_over_split");
     threadsCheck.report(state);
 }
 
@@ -466,7 +530,7 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
     const GeoMeshData body = gridBox(n);
     const cgalchecked::FlatMesh flat = flatOf(body);
     vybench::Pairs pairs, floor, sameSettings, sameSettingsFloor, filledFloor, threadsFloor;
-    vybench::Pairs filledOverBare, threadsOverBare;
+    vybench::Pairs filledOverBare, threadsOverBare, soupFloor, soupOverBare;
     ThreadsCheck threadsCheck(body);
     // The same planes: x and y where the grid put them.
     std::vector<K::Plane_3> planes;
@@ -493,6 +557,9 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         double threadsSeconds = 0, threadsArea = 0;
         size_t threadsLoops = 0, threadsTriangles = 0;
         bool threadsPassed = false;
+        double soupSeconds = 0, soupArea = 0;
+        size_t soupLoops = 0, soupTriangles = 0;
+        bool soupPassed = false;
         const std::vector<std::function<void(int)>> sides = {
             [&](int) {
                 const auto t = Clock::now();
@@ -548,6 +615,14 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
                     check + cgalchecked::sliceAndFill(flat, peerPlanes, false, unused, threadsLoops,
                                                       threadsTriangles, threadsArea);
             },
+            // The same with the checked mesh built from the soup the check
+            // entry gets.
+            [&](int) {
+                const double check = threadsCheck.runFromSoup(soupPassed);
+                bool unused = false;
+                soupSeconds = check + cgalchecked::sliceAndFill(flat, peerPlanes, false, unused,
+                                                                soupLoops, soupTriangles, soupArea);
+            },
         };
         int unused = 0;
         vybench::runInTurns(sides, rep++, unused);
@@ -559,7 +634,9 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         threadsFloor.add(oursSeconds, threadsSeconds);
         filledOverBare.add(filledSeconds, peerSeconds);
         threadsOverBare.add(threadsSeconds, peerSeconds);
-        if (!threadsPassed)
+        soupFloor.add(oursSeconds, soupSeconds);
+        soupOverBare.add(soupSeconds, peerSeconds);
+        if (!threadsPassed || !soupPassed)
             vybench::failLoudly("the check on threads refuses the body the cut took");
         if (crossing)
             vybench::failLoudly("CGAL finds the body self-crossing");
@@ -573,7 +650,7 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
             vybench::failLoudly("sections: ours " + std::to_string(ours.pieces.size()) +
                                 ", CGAL's loops " + std::to_string(loops));
 
-        if (filledLoops != loops || threadsLoops != loops)
+        if (filledLoops != loops || threadsLoops != loops || soupLoops != loops)
             vybench::failLoudly("the filled slices found " + std::to_string(filledLoops) + " and " +
                                 std::to_string(threadsLoops) + " loops, the slicer " +
                                 std::to_string(loops));
@@ -582,7 +659,7 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
         double oursArea = 0;
         for (const DbObjectId& piece : ours.pieces)
             oursArea += scene.area(piece);
-        for (const double a : {oursArea, filledArea, threadsArea})
+        for (const double a : {oursArea, filledArea, threadsArea, soupArea})
             if (std::fabs(a - sections) > 1e-6 * sections)
                 vybench::failLoudly("section faces of area " + std::to_string(a) + ", not " +
                                     std::to_string(sections));
@@ -598,6 +675,9 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
                         "ratio_to_threads_check_fill");
     reportOverBare(state, filledOverBare, "checked_check_fill_over_slicer");
     reportOverBare(state, threadsOverBare, "threads_check_fill_over_slicer");
+    soupFloor.report(state, "ours", "cgal_threads_soup_check_slicer_fill",
+                     "ratio_to_threads_soup_check_fill");
+    reportOverBare(state, soupOverBare, "threads_soup_check_fill_over_slicer");
     threadsCheck.report(state);
 }
 

@@ -187,12 +187,12 @@ try {
     raised(e.what());
 }
 
-double splitClosed(const FlatMesh& m, const Plane& plane, bool check, bool& crossing, bool& closed,
-                   double& area)
-try {
-    const auto t = Clock::now();
-    Mesh mesh = build(m);
-    crossing = check && PMP::does_self_intersect(mesh);
+namespace {
+
+// Both closed sides of `mesh` by the plane; the seconds since `t` when they
+// are made.
+double closedSides(Mesh& mesh, const Plane& plane, Clock::time_point t, bool& closed, double& area)
+{
     CGAL::Bbox_3 box = PMP::bbox(mesh);
     const double dx = std::max(1.0, (box.xmax() - box.xmin()) / 100);
     const double dy = std::max(1.0, (box.ymax() - box.ymin()) / 100);
@@ -213,6 +213,26 @@ try {
              CGAL::is_closed(above);
     area = PMP::area(below) + PMP::area(above);
     return s;
+}
+
+} // namespace
+
+double splitClosed(const FlatMesh& m, const Plane& plane, bool check, bool& crossing, bool& closed,
+                   double& area)
+try {
+    const auto t = Clock::now();
+    Mesh mesh = build(m);
+    crossing = check && PMP::does_self_intersect(mesh);
+    return closedSides(mesh, plane, t, closed, area);
+} catch (const std::exception& e) {
+    raised(e.what());
+}
+
+double splitClosedSoup(const FlatMesh& soup, const Plane& plane, bool& closed, double& area)
+try {
+    const auto t = Clock::now();
+    Mesh mesh = soupMesh<Mesh>(soup);
+    return closedSides(mesh, plane, t, closed, area);
 } catch (const std::exception& e) {
     raised(e.what());
 }

@@ -58,6 +58,12 @@ VY_CGAL_CHECKED_PEER double split(const FlatMesh& m, const Plane& plane, bool ch
 VY_CGAL_CHECKED_PEER double splitClosed(const FlatMesh& m, const Plane& plane, bool check,
                                         bool& crossing, bool& closed, double& area);
 
+// As `splitClosed` without the test, the mesh built from a triangle soup
+// (three unshared points per triangle) as `selfIntersectsSoup` builds it.
+// Timed: the build and both sides.
+VY_CGAL_CHECKED_PEER double splitClosedSoup(const FlatMesh& soup, const Plane& plane, bool& closed,
+                                            double& area);
+
 // Builds the mesh, optionally tests it for self-intersections, then slices
 // it by every plane with one Polygon_mesh_slicer. Timed: all of it. `loops`
 // counts the polylines over all planes.

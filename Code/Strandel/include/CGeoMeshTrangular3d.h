@@ -333,6 +333,12 @@ public:
     // The polylines where this mesh meets `other` (through the adapter),
     // replacing `lines`; false when they do not meet or the adapter fails.
     bool intersectWith(const CGeoMeshTrangular3d& other, std::vector<CGeoPolyline3d>& lines) const;
+    // intersectWith(*others[i], lines[i]) for each of `others` in order,
+    // its answer in found[i]; the faces near each of them are found in one
+    // pass over this mesh's faces.
+    void intersectEach(const std::vector<const CGeoMeshTrangular3d*>& others,
+                       std::vector<std::vector<CGeoPolyline3d>>& lines,
+                       std::vector<bool>& found) const;
     // The faces of this mesh that meet `other` followed by the faces of
     // `other` that meet this mesh (through the adapter, touching counts),
     // replacing `faces`; false, `faces` empty, when either mesh is not valid

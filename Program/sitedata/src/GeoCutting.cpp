@@ -423,11 +423,18 @@ CutResult CutModelsByGrid(LoadHost& host, const std::vector<DbObjectId>& bodies,
     forEachBody(bodies, result,
                 [&](VySpTriMesh* body, const QnGeMatrix& placed, Vask::CGeoMeshTinSolid3d& solid) {
                     bool any = false;
-                    for (const Vask::CGeoMeshTinSurface3d& surface : planes) {
-                        std::vector<Vask::CGeoPolyline3d> lines;
-                        if (!solid.intersectWith(surface, lines))
+                    // The body's polylines with every plane, its faces near
+                    // each found in one pass.
+                    std::vector<const Vask::CGeoMeshTrangular3d*> cutters;
+                    for (const Vask::CGeoMeshTinSurface3d& surface : planes)
+                        cutters.push_back(&surface);
+                    std::vector<std::vector<Vask::CGeoPolyline3d>> sections;
+                    std::vector<bool> met;
+                    solid.intersectEach(cutters, sections, met);
+                    for (size_t i = 0; i < planes.size(); ++i) {
+                        if (!met[i])
                             continue;
-                        for (const Vask::CGeoPolyline3d& line : lines) {
+                        for (const Vask::CGeoPolyline3d& line : sections[i]) {
                             Vask::CGeoMeshTinSurface3d face;
                             if (!line.isClosed() || !sectionFace(line, face))
                                 continue;

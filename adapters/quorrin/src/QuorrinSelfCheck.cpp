@@ -25,7 +25,6 @@
 #include <atomic>
 #include <exception>
 #include <limits>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -157,18 +156,7 @@ bool crossesItself(const Mesh& m)
             failed[part] = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
-    try {
-        for (size_t part = 1; part < parts; ++part)
-            threads.emplace_back(search, part);
-    } catch (const std::system_error&) {
-        // Fewer threads to be had: this thread searches the parts left.
-    }
-    for (size_t part = threads.size() + 1; part < parts; ++part)
-        search(part);
-    search(0);
-    for (std::thread& t : threads)
-        t.join();
+    runParts(parts, search);
     for (const std::exception_ptr& e : failed)
         if (e)
             std::rethrow_exception(e);

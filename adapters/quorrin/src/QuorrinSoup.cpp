@@ -4,11 +4,16 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <future>
+#include <system_error>
+#include <thread>
 
 namespace quorrin {
 
@@ -44,75 +49,219 @@ void readSoup(const std::vector<double>& coords, const std::vector<uint64_t>& id
     readFaces(idx, extra, faces);
 }
 
+uint64_t coordinateBits(double d)
+{
+    uint64_t u;
+    d = d == 0.0 ? 0.0 : d;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// Every input bit reaches the low bits the slot is taken from: round
+// coordinates (whole metres, grid steps) have long runs of zero bits at the
+// bottom, which a plain multiply leaves there, and their points would then
+// pile up in a few runs of the table.
+uint64_t mixBits(uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    return x ^ (x >> 33);
+}
+
+using Corner = std::array<double, 3>;
+
+uint64_t cornerHash(const Corner& p)
+{
+    return mixBits(coordinateBits(p[0]) ^
+                   mixBits(coordinateBits(p[1]) ^ mixBits(coordinateBits(p[2]))));
+}
+
+// An open-addressing table of distinct corners, numbered in the order they
+// are first offered (-0 and 0 count as equal).
+class CornerTable {
+public:
+    // Room for about `expected` distinct corners at first: four slots a
+    // corner, small enough to stay in the cache; the table doubles at half
+    // full, so any number fits.
+    explicit CornerTable(size_t expected)
+    {
+        size_t slots = 16;
+        while (slots < 4 * expected)
+            slots <<= 1;
+        m_mask = slots - 1;
+        m_table.assign(slots, kFree);
+        m_at.reserve(expected);
+        m_hash.reserve(expected);
+    }
+    // The number of `p`, whose hash is `h`; `fresh` tells whether it is new.
+    uint32_t number(const Corner& p, uint64_t h, bool& fresh)
+    {
+        size_t slot = static_cast<size_t>(h) & m_mask;
+        while (m_table[slot] != kFree && m_at[m_table[slot]] != p)
+            slot = (slot + 1) & m_mask;
+        fresh = m_table[slot] == kFree;
+        if (!fresh)
+            return m_table[slot];
+        const auto n = static_cast<uint32_t>(m_at.size());
+        m_table[slot] = n;
+        m_at.push_back(p);
+        m_hash.push_back(h);
+        if (2 * m_at.size() > m_table.size())
+            grow();
+        return n;
+    }
+    const std::vector<Corner>& corners() const { return m_at; }
+
+private:
+    // Twice the slots; every corner is filed again, in its order.
+    void grow()
+    {
+        m_table.assign(2 * m_table.size(), kFree);
+        m_mask = m_table.size() - 1;
+        for (size_t k = 0; k < m_at.size(); ++k) {
+            size_t slot = static_cast<size_t>(m_hash[k]) & m_mask;
+            while (m_table[slot] != kFree)
+                slot = (slot + 1) & m_mask;
+            m_table[slot] = static_cast<uint32_t>(k);
+        }
+    }
+
+    static constexpr uint32_t kFree = UINT32_MAX;
+    size_t m_mask = 0;
+    std::vector<uint32_t> m_table;
+    std::vector<Corner> m_at;
+    std::vector<uint64_t> m_hash;
+};
+
+Corner cornerAt(const std::vector<double>& coords, const Origin& o, std::size_t v)
+{
+    return {coords[3 * v] - o.x, coords[3 * v + 1] - o.y, coords[3 * v + 2] - o.z};
+}
+
 // Equal points numbered once, in order of first use by the faces (-0 and 0
 // count as equal); each face then names the welded points. An open-
 // addressing table keeps this linear for the millions of corners a soup of
 // unshared triangles brings; a point is made only for each distinct corner.
+//
+// Large soups are welded side by side. The corners, in face order, are cut
+// into runs, one per thread, and dealt by their hash to as many tables, so
+// that equal corners meet in one table; each table takes its corners run
+// by run, in face order, and numbers them in the order they are first
+// used. The corners first used are then counted off run by run, which gives
+// each distinct point the number one table taking all corners would give.
 void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Face>& faces,
               std::vector<Point>& points)
 {
     points.clear();
     if (faces.empty())
         return;
-    // The table starts at about four slots per point of a closed surface
-    // (which has half as many points as faces), small enough to stay in the
-    // cache, and doubles at half full.
-    size_t slots = 16;
-    while (slots < 2 * faces.size())
-        slots <<= 1;
-    constexpr uint32_t kFree = UINT32_MAX;
-    std::vector<uint32_t> table(slots, kFree);
-    std::vector<std::array<double, 3>> at;
-    at.reserve(faces.size());
-    points.reserve(faces.size());
-    const auto bits = [](double d) {
-        uint64_t u;
-        d = d == 0.0 ? 0.0 : d;
-        std::memcpy(&u, &d, sizeof u);
-        return u;
-    };
-    // Every input bit reaches the low bits the slot is taken from: round
-    // coordinates (whole metres, grid steps) have long runs of zero bits at
-    // the bottom, which a plain multiply leaves there, and their points
-    // would then pile up in a few runs of the table.
-    const auto mix = [](uint64_t x) {
-        x ^= x >> 33;
-        x *= 0xFF51AFD7ED558CCDull;
-        x ^= x >> 33;
-        x *= 0xC4CEB9FE1A85EC53ull;
-        return x ^ (x >> 33);
-    };
-    const auto hashOf = [&](const std::array<double, 3>& p) {
-        return mix(bits(p[0]) ^ mix(bits(p[1]) ^ mix(bits(p[2]))));
-    };
-    for (Face& f : faces)
-        for (std::size_t& v : f) {
-            const std::array<double, 3> p = {coords[3 * v] - o.x, coords[3 * v + 1] - o.y,
-                                             coords[3 * v + 2] - o.z};
-            const uint64_t h = hashOf(p);
-            size_t slot = static_cast<size_t>(h) & (slots - 1);
-            while (table[slot] != kFree && at[table[slot]] != p)
-                slot = (slot + 1) & (slots - 1);
-            if (table[slot] == kFree) {
-                table[slot] = static_cast<uint32_t>(at.size());
-                at.push_back(p);
+    const size_t corners = 3 * faces.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Below some 10^5 faces the passes' start-up costs what the parts save.
+    const size_t parts = std::min<size_t>({cores, 8, corners / 250000});
+    auto cornerOf = [&](size_t c) { return cornerAt(coords, o, faces[c / 3][c % 3]); };
+    if (parts < 2) {
+        // A closed surface has about half as many points as faces.
+        CornerTable table(faces.size() / 2 + 1);
+        points.reserve(faces.size() / 2 + 1);
+        for (size_t c = 0; c < corners; ++c) {
+            const Corner p = cornerOf(c);
+            bool fresh = false;
+            faces[c / 3][c % 3] = table.number(p, cornerHash(p), fresh);
+            if (fresh)
                 points.emplace_back(p[0], p[1], p[2]);
-                if (2 * at.size() > slots) {
-                    // Grown: every point is filed again, in its order.
-                    slots <<= 1;
-                    table.assign(slots, kFree);
-                    for (size_t k = 0; k < at.size(); ++k) {
-                        size_t s = static_cast<size_t>(hashOf(at[k])) & (slots - 1);
-                        while (table[s] != kFree)
-                            s = (s + 1) & (slots - 1);
-                        table[s] = static_cast<uint32_t>(k);
-                    }
-                    v = at.size() - 1;
-                    continue;
-                }
-            }
-            v = table[slot];
         }
+        return;
+    }
+    auto runOf = [&](size_t run, size_t& from, size_t& to) {
+        from = corners * run / parts;
+        to = corners * (run + 1) / parts;
+    };
+    // The hash of every corner; its top bits name the corner's table, kept
+    // in `which` for the passes that follow.
+    std::vector<uint64_t> hash(corners);
+    std::vector<unsigned char> which(corners);
+    auto tableOf = [&](size_t c) { return static_cast<size_t>(which[c]); };
+    // dealt[run * parts + t]: the corners of the run that go to table t.
+    std::vector<size_t> dealt(parts * parts, 0);
+    runParts(parts, [&](size_t run) {
+        size_t from = 0, to = 0;
+        runOf(run, from, to);
+        std::vector<size_t> count(parts, 0);
+        for (size_t c = from; c < to; ++c) {
+            hash[c] = cornerHash(cornerOf(c));
+            which[c] = static_cast<unsigned char>((hash[c] >> 32) % parts);
+            ++count[which[c]];
+        }
+        std::copy(count.begin(), count.end(),
+                  dealt.begin() + static_cast<std::ptrdiff_t>(run * parts));
+    });
+    // Where each run's corners start in each table's list.
+    std::vector<size_t> start(parts * parts, 0), taken(parts, 0);
+    for (size_t t = 0; t < parts; ++t)
+        for (size_t run = 0; run < parts; ++run) {
+            start[run * parts + t] = taken[t];
+            taken[t] += dealt[run * parts + t];
+        }
+    // Each table numbers its corners: `own[t][j]` the number of its j-th
+    // corner, `fresh[t][j]` whether that corner is the point's first use.
+    std::vector<std::vector<uint32_t>> own(parts);
+    std::vector<std::vector<unsigned char>> fresh(parts);
+    std::vector<std::vector<Corner>> found(parts);
+    runParts(parts, [&](size_t t) {
+        own[t].resize(taken[t]);
+        fresh[t].resize(taken[t]);
+        CornerTable table(taken[t] / 6 + 1);
+        size_t j = 0;
+        for (size_t c = 0; c < corners; ++c) {
+            if (tableOf(c) != t)
+                continue;
+            bool isNew = false;
+            own[t][j] = table.number(cornerOf(c), hash[c], isNew);
+            fresh[t][j++] = isNew;
+        }
+        found[t] = table.corners();
+    });
+    // Walks a run's corners in order with the table and place of each.
+    auto walk = [&](size_t run, const auto& visit) {
+        size_t from = 0, to = 0;
+        runOf(run, from, to);
+        std::vector<size_t> at(start.begin() + static_cast<std::ptrdiff_t>(run * parts),
+                               start.begin() + static_cast<std::ptrdiff_t>((run + 1) * parts));
+        for (size_t c = from; c < to; ++c) {
+            const size_t t = tableOf(c);
+            visit(c, t, at[t]++);
+        }
+    };
+    std::vector<size_t> firstUses(parts, 0);
+    runParts(parts, [&](size_t run) {
+        size_t count = 0;
+        walk(run, [&](size_t, size_t t, size_t j) { count += fresh[t][j]; });
+        firstUses[run] = count;
+    });
+    std::vector<size_t> base(parts, 0);
+    for (size_t run = 1; run < parts; ++run)
+        base[run] = base[run - 1] + firstUses[run - 1];
+    points.resize(base[parts - 1] + firstUses[parts - 1]);
+    std::vector<std::vector<uint32_t>> number(parts);
+    for (size_t t = 0; t < parts; ++t)
+        number[t].resize(found[t].size());
+    runParts(parts, [&](size_t run) {
+        size_t next = base[run];
+        walk(run, [&](size_t, size_t t, size_t j) {
+            if (!fresh[t][j])
+                return;
+            const Corner& p = found[t][own[t][j]];
+            number[t][own[t][j]] = static_cast<uint32_t>(next);
+            points[next++] = Point(p[0], p[1], p[2]);
+        });
+    });
+    runParts(parts, [&](size_t run) {
+        walk(run,
+             [&](size_t c, size_t t, size_t j) { faces[c / 3][c % 3] = number[t][own[t][j]]; });
+    });
 }
 
 // Whether every face at a vertex lies in its one fan (`uses` the faces at
@@ -272,6 +421,33 @@ bool indicesWithin(const std::vector<uint64_t>& idx, uint64_t n)
 }
 
 } // namespace
+
+void runParts(size_t parts, const std::function<void(size_t)>& work)
+{
+    std::vector<std::exception_ptr> failed(parts);
+    auto guarded = [&](size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (size_t part = 1; part < parts; ++part)
+            threads.emplace_back(guarded, part);
+    } catch (const std::system_error&) {
+        // Fewer threads to be had: this thread works the parts left.
+    }
+    for (size_t part = threads.size() + 1; part < parts; ++part)
+        guarded(part);
+    guarded(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
 
 bool soupIsSound(const std::vector<double>* coords, const std::vector<uint64_t>* idx)
 {

@@ -6,7 +6,9 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,11 @@ const char* oneMesh(const std::vector<double>* coords, const std::vector<uint64_
 const char* twoMeshes(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
                       const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
                       Origin& o, Mesh& a, Mesh& b, const std::vector<uint64_t>* extraA = nullptr);
+
+// Runs `work(part)` for parts 0 .. parts - 1 side by side, part 0 on this
+// thread (and the parts no thread could be had for); an exception of any
+// part is raised again once all have ended.
+void runParts(size_t parts, const std::function<void(size_t)>& work);
 
 // Empties the output lists an entry was given (null ones are skipped).
 void clearOutputs(std::vector<double>* coords, std::vector<uint64_t>* idx);

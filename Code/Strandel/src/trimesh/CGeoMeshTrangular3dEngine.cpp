@@ -98,42 +98,65 @@ bool CGeoMeshTrangular3d::isInclusion(const CGeoMeshTrangular3d& other) const
 
 namespace {
 
-// The faces whose boxes meet `box` grown by `pad`, as a soup: nine
-// coordinates and three indices per face, in list order. Each thread finds
-// the faces of its part of the list; the parts are joined in thread order
-// (= list order under a static schedule) and copied out in parallel.
-void soupWithin(const std::vector<CGeoTriangleFace>& faces, const CGeoExtents3d& box, double pad,
-                std::vector<double>& coords, std::vector<uint64_t>& idx)
-{
-    const CGeoPoint3d& lo = box.minPoint();
-    const CGeoPoint3d& hi = box.maxPoint();
-    const double x0 = lo.x - pad, y0 = lo.y - pad, z0 = lo.z - pad;
-    const double x1 = hi.x + pad, y1 = hi.y + pad, z1 = hi.z + pad;
-    const auto meets = [&](const CGeoTriangleFace& f) {
+// A box grown by a pad on every side, and whether a face's box meets it.
+struct Reach {
+    Reach(const CGeoExtents3d& box, double pad)
+    {
+        const CGeoPoint3d& lo = box.minPoint();
+        const CGeoPoint3d& hi = box.maxPoint();
+        x0 = lo.x - pad, y0 = lo.y - pad, z0 = lo.z - pad;
+        x1 = hi.x + pad, y1 = hi.y + pad, z1 = hi.z + pad;
+    }
+    bool meets(const CGeoTriangleFace& f) const
+    {
         const CGeoPoint3d& a = f.A();
         const CGeoPoint3d& b = f.B();
         const CGeoPoint3d& c = f.C();
         return !(std::max({a.x, b.x, c.x}) < x0 || std::min({a.x, b.x, c.x}) > x1 ||
                  std::max({a.y, b.y, c.y}) < y0 || std::min({a.y, b.y, c.y}) > y1 ||
                  std::max({a.z, b.z, c.z}) < z0 || std::min({a.z, b.z, c.z}) > z1);
-    };
-    coords.clear();
-    idx.clear();
+    }
+    double x0, y0, z0, x1, y1, z1;
+};
+
+// The faces that meet each reach, in list order, found in one pass: each
+// thread finds them in its part of the list; the parts are joined in
+// thread order (= list order under a static schedule).
+std::vector<std::vector<uint32_t>> facesMeeting(const std::vector<CGeoTriangleFace>& faces,
+                                                const std::vector<Reach>& reaches)
+{
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(faces.size());
-    std::vector<std::vector<uint32_t>> parts;
+    // parts[thread][reach]
+    std::vector<std::vector<std::vector<uint32_t>>> parts;
 #pragma omp parallel if (parallel::worth(n, parallel::kSearchItems))
     {
 #pragma omp single
-        parts.resize(static_cast<size_t>(omp_get_num_threads()));
-        std::vector<uint32_t>& found = parts[static_cast<size_t>(omp_get_thread_num())];
+        parts.assign(static_cast<size_t>(omp_get_num_threads()),
+                     std::vector<std::vector<uint32_t>>(reaches.size()));
+        std::vector<std::vector<uint32_t>>& found =
+            parts[static_cast<size_t>(omp_get_thread_num())];
 #pragma omp for schedule(static)
-        for (std::ptrdiff_t i = 0; i < n; ++i)
-            if (meets(faces[static_cast<size_t>(i)]))
-                found.push_back(static_cast<uint32_t>(i));
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            const CGeoTriangleFace& f = faces[static_cast<size_t>(i)];
+            for (size_t r = 0; r < reaches.size(); ++r)
+                if (reaches[r].meets(f))
+                    found[r].push_back(static_cast<uint32_t>(i));
+        }
     }
-    std::vector<uint32_t> kept;
-    for (const std::vector<uint32_t>& found : parts)
-        kept.insert(kept.end(), found.begin(), found.end());
+    std::vector<std::vector<uint32_t>> kept(reaches.size());
+    for (size_t r = 0; r < reaches.size(); ++r)
+        for (const std::vector<std::vector<uint32_t>>& found : parts)
+            kept[r].insert(kept[r].end(), found[r].begin(), found[r].end());
+    return kept;
+}
+
+// The kept faces as a soup: nine coordinates and three indices per face, in
+// the order kept, copied out in parallel.
+void soupOf(const std::vector<CGeoTriangleFace>& faces, const std::vector<uint32_t>& kept,
+            std::vector<double>& coords, std::vector<uint64_t>& idx)
+{
+    coords.clear();
+    idx.clear();
     const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(kept.size());
     coords.resize(9 * kept.size());
     idx.resize(3 * kept.size());
@@ -148,6 +171,13 @@ void soupWithin(const std::vector<CGeoTriangleFace>& faces, const CGeoExtents3d&
             coords[3 * at + 2] = f[k].z;
         }
     }
+}
+
+// The faces whose boxes meet `box` grown by `pad`, as a soup.
+void soupWithin(const std::vector<CGeoTriangleFace>& faces, const CGeoExtents3d& box, double pad,
+                std::vector<double>& coords, std::vector<uint64_t>& idx)
+{
+    soupOf(faces, facesMeeting(faces, {Reach(box, pad)}).front(), coords, idx);
 }
 
 } // namespace
@@ -177,6 +207,44 @@ bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,
         return false;
     AlgorithmAdapterConnection adapter;
     return adapterIntersectPolylines(adapter.context(), a, ia, b, ib, lines);
+}
+
+void CGeoMeshTrangular3d::intersectEach(const std::vector<const CGeoMeshTrangular3d*>& others,
+                                        std::vector<std::vector<CGeoPolyline3d>>& lines,
+                                        std::vector<bool>& found) const
+{
+    lines.assign(others.size(), {});
+    found.assign(others.size(), false);
+    const bool takesStrips = CGeoContext::gTal.algorithmLibrary() == 2 && isValid() &&
+                             !m_faces.empty() && others.size() > 1;
+    // The meshes this one can meet, and the strip of its faces near each,
+    // all from one pass over its faces.
+    const double pad = CGeoContext::gTol.equalPoint();
+    std::vector<size_t> met;
+    std::vector<Reach> reaches;
+    for (size_t i = 0; takesStrips && i < others.size(); ++i)
+        if (others[i] && others[i]->isValid() && !others[i]->m_faces.empty()) {
+            met.push_back(i);
+            reaches.emplace_back(others[i]->m_extents, pad);
+        }
+    if (!takesStrips) {
+        for (size_t i = 0; i < others.size(); ++i)
+            if (others[i])
+                found[i] = intersectWith(*others[i], lines[i]);
+        return;
+    }
+    const std::vector<std::vector<uint32_t>> strips = facesMeeting(m_faces, reaches);
+    for (size_t k = 0; k < met.size(); ++k) {
+        const CGeoMeshTrangular3d& other = *others[met[k]];
+        std::vector<double> a, b;
+        std::vector<uint64_t> ia, ib;
+        soupOf(m_faces, strips[k], a, ia);
+        soupWithin(other.m_faces, m_extents, pad, b, ib);
+        if (ia.empty() || ib.empty())
+            continue;
+        AlgorithmAdapterConnection adapter;
+        found[met[k]] = adapterIntersectPolylines(adapter.context(), a, ia, b, ib, lines[met[k]]);
+    }
 }
 
 bool CGeoMeshTrangular3d::intersectWith(const CGeoMeshTrangular3d& other,

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <list>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -188,6 +192,79 @@ TEST(AdapterEntries, TetrahedraNormalsAndSimplification)
     EXPECT_LT(si.size(), fine.i.size());
     EXPECT_NEAR(volumeOf(sc, si), 1.0, 1e-9);
     EXPECT_FALSE(simplify(&fine.c, &fine.i, &sc, &si, 1.5, &p));
+}
+
+// A large soup is welded in parts side by side; the mesh must still number
+// its points in the order the faces first use them and merge 0 with -0,
+// exactly as one pass over the corners does. A terrain of shuffled faces
+// whose every corner is given again, some heights at 0 as 0 or -0, is
+// returned by the normals entry as it was built: its points and faces are
+// checked against a weld done here by a map. The self-check, which takes the
+// welded faces without repair, must find the terrain sound.
+TEST(AdapterEntries, LargeSoupsWeldInOrderOfFirstUse)
+{
+    LOAD_ADAPTER(c);
+    using Normals =
+        bool (*)(const Doubles*, const Indices*, Doubles*, Doubles*, Indices*, Doubles*);
+    using Check = bool (*)(const Doubles*, const Indices*, bool, std::string*);
+    const Normals normals = entryOf<Normals>(c.context(), kAdapterComputeNormals);
+    const Check check = entryOf<Check>(c.context(), kAdapterSelfChecking);
+    ASSERT_TRUE(normals && check);
+    for (const int n : {20, 150, 420}) {
+        SCOPED_TRACE(n);
+        std::vector<std::array<std::array<double, 3>, 3>> faces;
+        auto height = [&](int i, int j, unsigned salt) {
+            // A third of the grid lies at 0, given as 0 or -0 by corner.
+            if ((i + 2 * j) % 3 == 0)
+                return (salt % 2) ? -0.0 : 0.0;
+            return 0.25 * std::sin(0.1 * i) * std::cos(0.07 * j) + 1.0;
+        };
+        unsigned salt = 12345;
+        auto corner = [&](int i, int j) {
+            salt = salt * 1103515245u + 12345u;
+            return std::array<double, 3>{2.0 * i, 3.0 * j, height(i, j, salt >> 16)};
+        };
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                faces.push_back({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+                faces.push_back({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+            }
+        // Shuffled, the first face kept first so the origin stays at 0.
+        std::mt19937 random(7);
+        std::shuffle(faces.begin() + 1, faces.end(), random);
+        Soup soup;
+        for (const auto& f : faces)
+            for (const auto& p : f) {
+                soup.i.push_back(soup.c.size() / 3);
+                soup.c.insert(soup.c.end(), p.begin(), p.end());
+            }
+        // The weld by a map: -0 keyed as 0.
+        std::map<std::array<double, 3>, uint64_t> number;
+        Doubles points;
+        Indices triples;
+        for (const auto& f : faces)
+            for (const auto& p : f) {
+                const std::array<double, 3> key = {p[0] + 0.0, p[1] + 0.0, p[2] + 0.0};
+                const auto made = number.emplace(key, points.size() / 3);
+                if (made.second)
+                    points.insert(points.end(), p.begin(), p.end());
+                triples.push_back(made.first->second);
+            }
+        Doubles out, corners, faceNormals;
+        Indices outIdx;
+        ASSERT_TRUE(normals(&soup.c, &soup.i, &out, &corners, &outIdx, &faceNormals));
+        ASSERT_EQ(out.size(), points.size());
+        ASSERT_EQ(outIdx, triples);
+        size_t wrong = 0;
+        for (size_t k = 0; k < points.size(); ++k)
+            if (out[k] != points[k])
+                ++wrong;
+        EXPECT_EQ(wrong, 0u);
+        // The self-check links the welded faces as they stand (no repair
+        // to fall back on): the terrain is one clean surface.
+        std::string why;
+        EXPECT_TRUE(check(&soup.c, &soup.i, false, &why)) << why;
+    }
 }
 
 TEST(AdapterEntries, SurfaceDividedByAPolyhedronAndTheFacadeOfTwoBuildings)

@@ -406,3 +406,45 @@ TEST(SectionLines, ALargeMeshMeetsASmallPatchAsCgalFindsOnTheWholeMeshes)
         EXPECT_NEAR(length, peerLength, 1e-9 * std::max(1.0, peerLength));
     }
 }
+
+// The polylines of a body with several patches at once are those it has
+// with each alone, found or not alike: patches through it, into it, beside
+// it, an empty mesh and none; the body large enough for its faces to be
+// searched on several threads.
+TEST(SectionLines, EachPatchMeetsTheBodyAsItDoesAlone)
+{
+    REQUIRE_ADAPTER();
+    Library use(2);
+    const CGeoMeshTinSolid3d solid(splitBox({0, 0, 0}, {10, 6, 4}, 30), true);
+    ASSERT_TRUE(solid.isValid());
+    const CGeoMeshTinSurface3d through(uprightPatch(3.3, -1, 7, -1, 5), true),
+        into(uprightPatch(7.1, 2, 4, -1, 5), true), row(uprightPatch(5.0, -1, 7, -1, 5), true),
+        beside(uprightPatch(11, -1, 7, -1, 5), true), last(uprightPatch(9.9, -1, 7, -1, 5), true),
+        empty;
+    for (const CGeoMeshTinSurface3d* m : {&through, &into, &row, &beside, &last})
+        ASSERT_TRUE(m->isValid());
+    const std::vector<const CGeoMeshTrangular3d*> patches = {&through, &into,  &row, nullptr,
+                                                             &beside,  &empty, &last};
+    std::vector<std::vector<CGeoPolyline3d>> lines;
+    std::vector<bool> found;
+    solid.intersectEach(patches, lines, found);
+    ASSERT_EQ(lines.size(), patches.size());
+    ASSERT_EQ(found.size(), patches.size());
+    const bool expected[] = {true, true, true, false, false, false, true};
+    for (size_t i = 0; i < patches.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found[i], expected[i]);
+        std::vector<CGeoPolyline3d> alone;
+        if (patches[i])
+            EXPECT_EQ(solid.intersectWith(*patches[i], alone), found[i]);
+        ASSERT_EQ(lines[i].size(), alone.size());
+        for (size_t k = 0; k < alone.size(); ++k) {
+            EXPECT_EQ(lines[i][k].isClosed(), alone[k].isClosed());
+            const std::vector<CGeoPoint3d> a = lines[i][k].controlPoints(),
+                                           b = alone[k].controlPoints();
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t j = 0; j < a.size(); ++j)
+                EXPECT_TRUE(a[j].x == b[j].x && a[j].y == b[j].y && a[j].z == b[j].z) << j;
+        }
+    }
+}
