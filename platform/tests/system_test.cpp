@@ -340,7 +340,12 @@ TEST(VyPlatformSystem, BackingRangesThatAreNotMemoryFails)
     ASSERT_NE(gone, nullptr);
     vyplat::unmapPages(gone, bytes);
     EXPECT_FALSE(vyplat::backPagesNow(gone, bytes));
-    EXPECT_FALSE(vyplat::backPagesInPieces(gone, bytes, pageSize(), 4));
+    // Pages at the bottom of the address space, where no mapping may lie
+    // (the freed range above may already hold what a helper thread's start
+    // mapped).
+    void* bottom = reinterpret_cast<void*>(pageSize());
+    EXPECT_FALSE(vyplat::backPagesNow(bottom, bytes));
+    EXPECT_FALSE(vyplat::backPagesInPieces(bottom, bytes, pageSize(), 4));
     // A range running past the end of the address space.
     void* last = reinterpret_cast<void*>(UINTPTR_MAX - 100);
     EXPECT_FALSE(vyplat::backPagesNow(last, 50));

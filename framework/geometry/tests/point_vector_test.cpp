@@ -785,8 +785,9 @@ TEST(SlotPoolTest, ABatchTakesTheGivenBackSlotsThenFreshOnesAcrossBlocks)
         const std::size_t reused = std::min(c.back, c.batch);
         std::size_t steps = 0, stepsOne = 0;
         void* previousOne = nullptr;
+        std::vector<void*> batchOne(c.batch);
         for (std::size_t i = 0; i < c.batch; ++i) {
-            void* one = oneByOne.take();
+            void* one = batchOne[i] = oneByOne.take();
             if (i < reused) {
                 EXPECT_EQ(indexIn(out, batch[i]), indexIn(outOne, one)) << i;
             } else if (i > reused) {
@@ -818,5 +819,11 @@ TEST(SlotPoolTest, ABatchTakesTheGivenBackSlotsThenFreshOnesAcrossBlocks)
         }
         std::sort(all.begin(), all.end());
         EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+        // Every slot still out goes back (slots of their own under
+        // AddressSanitizer would otherwise be reported as leaks).
+        pool.giveMany(c.out - c.back, [&](std::size_t k) { return out[k]; });
+        pool.giveMany(batch.size(), [&](std::size_t i) { return batch[i]; });
+        oneByOne.giveMany(c.out - c.back, [&](std::size_t k) { return outOne[k]; });
+        oneByOne.giveMany(batchOne.size(), [&](std::size_t i) { return batchOne[i]; });
     }
 }
