@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <random>
@@ -16,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -251,6 +253,26 @@ bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads)
     for (std::thread& t : started)
         t.join();
     return backed.load();
+}
+
+KeptThreadProcessors::KeptThreadProcessors()
+{
+    static_assert(sizeof(cpu_set_t) == sizeof(m_set), "a processor set of 1024 bits");
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        std::memcpy(m_set, &set, sizeof(set));
+        m_kept = true;
+    }
+}
+
+KeptThreadProcessors::~KeptThreadProcessors()
+{
+    if (!m_kept)
+        return;
+    cpu_set_t set;
+    std::memcpy(&set, m_set, sizeof(set));
+    ::sched_setaffinity(0, sizeof(set), &set);
 }
 
 void unmapPages(void* pages, size_t bytes)

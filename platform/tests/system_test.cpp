@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <link.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -417,4 +418,41 @@ TEST(VyPlatformSystem, MessagesThatDrawOneFrame)
     }
     EXPECT_FALSE(vyplat::drawsOneFrame(WM_PAINT, false));
     EXPECT_TRUE(vyplat::drawsOneFrame(WM_PAINT, true));
+}
+
+// A library call that sets the calling thread's processors, tying it to one
+// or freeing it to run on all, leaves them as the thread had them.
+TEST(VyPlatformSystem, KeptThreadProcessorsComeBackWhateverWasSetBetween)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    if (CPU_COUNT(&all) < 3)
+        GTEST_SKIP() << "fewer than three processors";
+    // The thread's own set: every processor it may run on but the first.
+    cpu_set_t own = all;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &own)) {
+            CPU_CLR(i, &own);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(own), &own), 0);
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &own)) {
+            CPU_SET(i, &first);
+            break;
+        }
+    for (const cpu_set_t* between : {&first, &all}) {
+        {
+            const vyplat::KeptThreadProcessors kept;
+            ASSERT_EQ(sched_setaffinity(0, sizeof(*between), between), 0);
+        }
+        cpu_set_t now;
+        CPU_ZERO(&now);
+        ASSERT_EQ(sched_getaffinity(0, sizeof(now), &now), 0);
+        EXPECT_TRUE(CPU_EQUAL(&now, &own)) << CPU_COUNT(&now) << " processors";
+    }
+    sched_setaffinity(0, sizeof(all), &all);
 }

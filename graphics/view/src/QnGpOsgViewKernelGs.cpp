@@ -15,6 +15,7 @@
 #include "DragHandler.h"
 #include "MeasureHandler.h"
 #include "TravelFollowHandler.h"
+#include "vyplat/System.h"
 
 UserDefineExtendsEventReference::~UserDefineExtendsEventReference() = default;
 
@@ -27,10 +28,12 @@ const osg::Vec4 kContextClearColour(0.50222224f, 0.5686275f, 0.7607843f, 1.0f);
 QnGpOsgViewKernelGs::QnGpOsgViewKernelGs()
 {
     setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
-    // Realizing leaves the calling thread free to run on every processor.
+    // Realizing leaves the calling thread on the processors it was given.
     // The library would tie it (the program's main thread) to the first
     // one, and with it every thread and program started from it later: the
-    // threads writing pictures, the video encoder.
+    // threads writing pictures, the video encoder; and even without that it
+    // sets the thread free to run on every processor (each realize keeps
+    // the thread's own set around it).
     setUseConfigureAffinity(false);
     // The tiles the pager reads keep to the guarded kinds.
     lumevar::guardSceneGraphReads();
@@ -179,7 +182,10 @@ void QnGpOsgViewKernelGs::initOffscreenViewer()
     setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
     if (!offscreenContext_)
         return;
-    realize();
+    {
+        const vyplat::KeptThreadProcessors kept;
+        realize();
+    }
     frame();
     while (!done() && getDatabasePager() && getDatabasePager()->getRequestsInProgress()) {
         updateTraversal();
@@ -223,8 +229,10 @@ void QnGpOsgViewKernelGs::frame(double simulationTime)
     if (!framesDrawn_ && !done() && sharers_.empty()) {
         if (_firstFrame) {
             viewerInit();
-            if (!isRealized())
+            if (!isRealized()) {
+                const vyplat::KeptThreadProcessors kept;
                 realize();
+            }
             _firstFrame = false;
         }
         advance(simulationTime);

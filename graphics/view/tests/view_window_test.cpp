@@ -43,27 +43,43 @@ cpu_set_t threadProcessors()
     return set;
 }
 
-TEST(ViewWindow, DrawingLeavesTheThreadFreeToRunOnEveryProcessor)
+TEST(ViewWindow, DrawingLeavesTheThreadOnTheProcessorsItWasGiven)
 {
-    // Every processor there is given back to this thread, whatever views of
-    // earlier tests did to it; the system may grant fewer.
+    // The thread is given every processor there is but the first, whatever
+    // views of earlier tests did to it (the system may grant fewer): the
+    // library would tie it to the first one, or free it to run on all.
     cpu_set_t wanted;
     CPU_ZERO(&wanted);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long i = 1; i < online && i < CPU_SETSIZE; ++i)
+        CPU_SET(i, &wanted);
+    if (CPU_COUNT(&wanted) < 1 ||
+        pthread_setaffinity_np(pthread_self(), sizeof(wanted), &wanted) != 0)
+        GTEST_SKIP() << "one processor: nothing to tie the thread to";
+    const cpu_set_t given = threadProcessors();
+    // A hosted view realized and drawn, then an image off the window.
+    {
+        HostedView v(160, 120, frontBox());
+        lookFromFront(v);
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        ASSERT_TRUE(v.kernel->renderToImage(*image, 64, 48));
+        const cpu_set_t after = threadProcessors();
+        EXPECT_TRUE(CPU_EQUAL(&after, &given))
+            << CPU_COUNT(&after) << " of " << CPU_COUNT(&given) << " processors left";
+    }
+    // An off-screen view realizes its own buffer at once.
+    {
+        osg::ref_ptr<QnGpOsgViewKernelGs> offscreen = new QnGpOsgViewKernelGs;
+        offscreen->initOffscreenViewer();
+        ASSERT_TRUE(offscreen->isRealized());
+        const cpu_set_t after = threadProcessors();
+        EXPECT_TRUE(CPU_EQUAL(&after, &given))
+            << CPU_COUNT(&after) << " of " << CPU_COUNT(&given) << " processors left off screen";
+    }
+    // Every processor given back for the tests after this one.
     for (long i = 0; i < online && i < CPU_SETSIZE; ++i)
         CPU_SET(i, &wanted);
-    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(wanted), &wanted), 0);
-    const cpu_set_t all = threadProcessors();
-    if (CPU_COUNT(&all) < 2)
-        GTEST_SKIP() << "one processor: nothing to tie the thread to";
-    // A hosted view realized and drawn, then an image off the window.
-    HostedView v(160, 120, frontBox());
-    lookFromFront(v);
-    osg::ref_ptr<osg::Image> image = new osg::Image;
-    ASSERT_TRUE(v.kernel->renderToImage(*image, 64, 48));
-    const cpu_set_t after = threadProcessors();
-    EXPECT_TRUE(CPU_EQUAL(&after, &all))
-        << CPU_COUNT(&after) << " of " << CPU_COUNT(&all) << " processors left";
+    pthread_setaffinity_np(pthread_self(), sizeof(wanted), &wanted);
 }
 
 TEST(ViewWindow, AGradientBackgroundIsDrawnAcrossTheWindow)

@@ -82,6 +82,23 @@ VYPLAT_API bool backPagesNow(void* data, size_t bytes);
 // backed.
 VYPLAT_API bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads);
 
+// Notes the processors the calling thread may run on and gives them back to
+// it when it goes: around a library call that sets them (a scene viewer's
+// threading set-up ties the calling thread, or frees it to run on every
+// processor, whatever it was given).
+class VYPLAT_API KeptThreadProcessors {
+public:
+    KeptThreadProcessors();
+    ~KeptThreadProcessors();
+    KeptThreadProcessors(const KeptThreadProcessors&) = delete;
+    KeptThreadProcessors& operator=(const KeptThreadProcessors&) = delete;
+
+private:
+    // A processor set of up to 1024 processors.
+    uint64_t m_set[16] = {};
+    bool m_kept = false;
+};
+
 // A whole regular file mapped read-only for one pass from start to end (an
 // empty file maps to no bytes).
 class VYPLAT_API MappedFile {

@@ -14,6 +14,7 @@
 #include "QnGsUtils.h"
 #include "VyRxClient.h"
 #include "vyplat/Module.h"
+#include "vyplat/System.h"
 
 namespace chronoplay {
 
@@ -146,7 +147,11 @@ private:
         m_image = new osg::Image;
         m_image->allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
         camera->attach(osg::Camera::COLOR_BUFFER, m_image.get());
-        m_viewer->realize();
+        {
+            // Realizing sets the calling thread's processors: it keeps its own.
+            const vyplat::KeptThreadProcessors kept;
+            m_viewer->realize();
+        }
         m_width = width;
         m_height = height;
         return m_viewer->isRealized();
