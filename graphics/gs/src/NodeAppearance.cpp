@@ -383,18 +383,21 @@ void DeferredIdSets::apply()
         places.emplace_back(set, set->end());
         return places.back().second;
     };
+    // The id of each change, made again from what the change kept.
+    DbObjectId id;
     for (const Change& change : m_changes) {
         std::set<DbObjectId>::iterator& place = placeIn(change.set);
+        id.bind(change.intId, change.object);
         if (change.enter) {
-            const auto entered = change.set->insert(place, change.id);
+            const auto entered = change.set->insert(place, id);
             // After the last element the place is the end: found at once,
             // where stepping on from the entry climbs the whole tree.
             place =
                 entered == std::prev(change.set->end()) ? change.set->end() : std::next(entered);
-        } else if (place != change.set->end() && *place == change.id) {
+        } else if (place != change.set->end() && *place == id) {
             place = change.set->erase(place);
         } else {
-            change.set->erase(change.id);
+            change.set->erase(id);
         }
     }
     m_changes.clear();
