@@ -137,6 +137,10 @@ struct PassLookups {
     LumevarClientSets sets;
     std::unordered_map<long, LayerLook> layers;
     std::unordered_map<long, FiledLayer> filedLayers;
+    // The layer looked at last (an entry of `layers`, which stays where it
+    // is while others come in): entities of one layer mostly come together.
+    long lastLayerKey = 0;
+    const LayerLook* lastLayer = nullptr;
 };
 
 // Changes of the client's id sets, kept until the pass ends. A change

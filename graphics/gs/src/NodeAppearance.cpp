@@ -350,12 +350,17 @@ const LayerLook& lookAtLayer(const DbObjectId& layerId, std::optional<LayerLook>
     if (!handOver)
         return scratch.emplace(readLayer(layerId));
     // An entry of the map stays where it is while others come in.
-    auto& layers = handOver->lookups.layers;
-    const long key = layerId.asIntId();
-    const auto found = layers.find(key);
-    if (found != layers.end())
-        return found->second;
-    return layers.emplace(key, readLayer(layerId)).first->second;
+    PassLookups& lookups = handOver->lookups;
+    const long key = layerId.asDbStub()->intId();
+    if (lookups.lastLayer && lookups.lastLayerKey == key)
+        return *lookups.lastLayer;
+    auto& layers = lookups.layers;
+    auto found = layers.find(key);
+    if (found == layers.end())
+        found = layers.emplace(key, readLayer(layerId)).first;
+    lookups.lastLayerKey = key;
+    lookups.lastLayer = &found->second;
+    return found->second;
 }
 
 LayerLook lookAtLayer(const DbObjectId& layerId)
