@@ -137,10 +137,13 @@ struct PassLookups {
     LumevarClientSets sets;
     std::unordered_map<long, LayerLook> layers;
     std::unordered_map<long, FiledLayer> filedLayers;
-    // The layer looked at last (an entry of `layers`, which stays where it
-    // is while others come in): entities of one layer mostly come together.
+    // The layer looked at and the layer filed under last (entries of
+    // `layers` and `filedLayers`, which stay where they are while others
+    // come in): entities of one layer mostly come together.
     long lastLayerKey = 0;
     const LayerLook* lastLayer = nullptr;
+    long lastFiledKey = 0;
+    FiledLayer* lastFiled = nullptr;
 };
 
 // Changes of the client's id sets, kept until the pass ends. A change
