@@ -105,7 +105,7 @@ public:                                                                         
 
 #define VYRX_DEFINE_MEMBERS_WITH(CLASS, PARENT, VERSION, MAINT, FLAGS, CREATE, REGNAME, OWNER)     \
     VyRxClass* CLASS::gpDesc = nullptr;                                                            \
-    VyRxClass* CLASS::desc() { return vyrxLookupClass(&CLASS::gpDesc, L"" #CLASS); }               \
+    VyRxClass* CLASS::desc() { return gpDesc ? gpDesc : vyrxLookupClass(&gpDesc, L"" #CLASS); }    \
     VyRxClass* CLASS::isA() const { return CLASS::desc(); }                                        \
     CLASS* CLASS::cast(const VyRxObject* pObj)                                                     \
     {                                                                                              \

@@ -285,6 +285,27 @@ TEST_F(VyRxClassHierarchyTest, RxInitAfterAForeignDescriptorTookTheNamePointsAtI
     EXPECT_STREQ(TestCat::desc()->parent()->name(), L"VyRxObject");
 }
 
+TEST_F(VyRxClassHierarchyTest, AnEmptyCacheIsFilledFromTheDictionaryAtTheFirstLookUp)
+{
+    // Deleted, the class leaves its cache empty; a descriptor entered under
+    // its name by someone else is then what desc(), isA() and cast() find.
+    deleteVyRxClass(TestCat::desc());
+    ASSERT_EQ(TestCat::gpDesc, nullptr);
+    TestCat cat;
+    EXPECT_EQ(cat.isA(), nullptr);
+    EXPECT_EQ(TestCat::cast(&cat), nullptr);
+    VyRxClass* entered =
+        newVyRxClass(L"TestCat", L"TestAnimal", 0, 0, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(TestCat::gpDesc, nullptr); // not looked up yet
+    EXPECT_EQ(cat.isA(), entered);
+    EXPECT_EQ(TestCat::gpDesc, entered); // looked up once, kept
+    EXPECT_EQ(TestCat::desc(), entered);
+    EXPECT_EQ(TestCat::cast(&cat), &cat);
+    EXPECT_EQ(TestAnimal::cast(&cat), &cat);
+    EXPECT_EQ(TestDog::cast(&cat), nullptr);
+}
+
 TEST_F(VyRxClassHierarchyTest, NewVyRxClass2EntersTheFlagsAsId)
 {
     VyRxClass* cls =

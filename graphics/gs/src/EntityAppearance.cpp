@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <optional>
 #include <set>
 #include <utility>
@@ -57,14 +56,25 @@ void updateOsgNode(QnGsOsgNode* node)
         updateOsgNode(node, node->drawable(), node->osgNode());
 }
 
+static void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, VyDbEntity* mesh,
+                             osg::Node* groupNode);
+
 void updateOsgNode(QnGsOsgNode* node, VyRxObject* object, osg::Node* sceneNode)
 {
     if (!node || !object || !sceneNode)
         return;
-    if (QnDbEntity* entity = QnDbEntity::cast(object))
-        applyEntityState(node, entity, sceneNode);
-    else if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object))
+    // QnDbEntity::cast and then VyDbEntity::cast, asking the object for its
+    // class once for both.
+    VyRxClass* entityClass = QnDbEntity::desc();
+    VyRxClass* cls = object->isA();
+    if (cls && cls->isDerivedFrom(entityClass)) {
+        auto* entity = static_cast<QnDbEntity*>(object);
+        VyRxClass* meshClass = VyDbEntity::desc();
+        auto* mesh = cls->isDerivedFrom(meshClass) ? static_cast<VyDbEntity*>(object) : nullptr;
+        applyEntityState(node, entity, mesh, sceneNode);
+    } else if (VyDbLayerTableRecord* layer = VyDbLayerTableRecord::cast(object)) {
         applyLayerState(layer, sceneNode);
+    }
 }
 
 void applyLayerState(VyDbLayerTableRecord* layer, osg::Node* layerGroup)
@@ -612,15 +622,31 @@ static bool isLightEntity(QnDbEntity* entity)
 {
     VyRxClass* cls = entity->isA();
     const wchar_t* name = cls ? cls->name() : nullptr;
-    // Compared in place: no text is built for every entity handed over.
-    return name && std::wcscmp(name, L"VySpLight") == 0;
+    if (!name)
+        return false;
+    // Compared in place, character by character up to the first that
+    // differs: no text is built and no string function is called for
+    // every entity handed over.
+    static constexpr wchar_t kLight[] = L"VySpLight";
+    for (size_t i = 0; i < sizeof kLight / sizeof kLight[0]; ++i)
+        if (name[i] != kLight[i])
+            return false;
+    return true;
 }
 
 void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, osg::Node* groupNode)
 {
     if (!node || !entity || !groupNode)
         return;
-    VyDbEntity* mesh = VyDbEntity::cast(entity);
+    applyEntityState(node, entity, VyDbEntity::cast(entity), groupNode);
+}
+
+// The update of an entity whose VyDbEntity::cast the caller has made.
+static void applyEntityState(QnGsOsgNode* node, QnDbEntity* entity, VyDbEntity* mesh,
+                             osg::Node* groupNode)
+{
+    if (!node || !entity || !groupNode)
+        return;
     // The update of the pass before in the same hand-over, when there is one.
     HandOverAppearance* handOver = currentHandOver();
     const uint64_t pass = handOver ? handOver->passes.current() : 0;

@@ -137,19 +137,22 @@ struct PassLookups {
     LumevarClientSets sets;
     std::unordered_map<long, LayerLook> layers;
     std::unordered_map<long, FiledLayer> filedLayers;
+    // The layer looked at and the layer filed under last (entries of
+    // `layers` and `filedLayers`, which stay where they are while others
+    // come in): entities of one layer mostly come together.
+    long lastLayerKey = 0;
+    const LayerLook* lastLayer = nullptr;
+    long lastFiledKey = 0;
+    FiledLayer* lastFiled = nullptr;
 };
 
-// Changes of the client's id sets, kept until the pass ends.
+// Changes of the client's id sets, kept until the pass ends. A change
+// keeps what an id holds (its number and object) as plain values: the id
+// itself is made again only when the change is applied.
 class DeferredIdSets {
 public:
-    void enter(std::set<DbObjectId>* set, const DbObjectId& id)
-    {
-        m_changes.push_back({set, id, true});
-    }
-    void leave(std::set<DbObjectId>* set, const DbObjectId& id)
-    {
-        m_changes.push_back({set, id, false});
-    }
+    void enter(std::set<DbObjectId>* set, const DbObjectId& id) { keep(set, id, true); }
+    void leave(std::set<DbObjectId>* set, const DbObjectId& id) { keep(set, id, false); }
     void reserve(size_t count) { m_changes.reserve(count); }
     // Applies the changes in their order and forgets them.
     void apply();
@@ -157,9 +160,15 @@ public:
 private:
     struct Change {
         std::set<DbObjectId>* set;
-        DbObjectId id;
+        int32_t intId;
         bool enter;
+        VyRxObject* object;
     };
+    void keep(std::set<DbObjectId>* set, const DbObjectId& id, bool enter)
+    {
+        const DbStub* stub = id.asDbStub();
+        m_changes.push_back({set, stub->intId(), enter, stub->object()});
+    }
     std::vector<Change> m_changes;
 };
 

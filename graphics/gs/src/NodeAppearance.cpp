@@ -350,12 +350,17 @@ const LayerLook& lookAtLayer(const DbObjectId& layerId, std::optional<LayerLook>
     if (!handOver)
         return scratch.emplace(readLayer(layerId));
     // An entry of the map stays where it is while others come in.
-    auto& layers = handOver->lookups.layers;
-    const long key = layerId.asIntId();
-    const auto found = layers.find(key);
-    if (found != layers.end())
-        return found->second;
-    return layers.emplace(key, readLayer(layerId)).first->second;
+    PassLookups& lookups = handOver->lookups;
+    const long key = layerId.asDbStub()->intId();
+    if (lookups.lastLayer && lookups.lastLayerKey == key)
+        return *lookups.lastLayer;
+    auto& layers = lookups.layers;
+    auto found = layers.find(key);
+    if (found == layers.end())
+        found = layers.emplace(key, readLayer(layerId)).first;
+    lookups.lastLayerKey = key;
+    lookups.lastLayer = &found->second;
+    return found->second;
 }
 
 LayerLook lookAtLayer(const DbObjectId& layerId)
@@ -383,18 +388,21 @@ void DeferredIdSets::apply()
         places.emplace_back(set, set->end());
         return places.back().second;
     };
+    // The id of each change, made again from what the change kept.
+    DbObjectId id;
     for (const Change& change : m_changes) {
         std::set<DbObjectId>::iterator& place = placeIn(change.set);
+        id.bind(change.intId, change.object);
         if (change.enter) {
-            const auto entered = change.set->insert(place, change.id);
+            const auto entered = change.set->insert(place, id);
             // After the last element the place is the end: found at once,
             // where stepping on from the entry climbs the whole tree.
             place =
                 entered == std::prev(change.set->end()) ? change.set->end() : std::next(entered);
-        } else if (place != change.set->end() && *place == change.id) {
+        } else if (place != change.set->end() && *place == id) {
             place = change.set->erase(place);
         } else {
-            change.set->erase(change.id);
+            change.set->erase(id);
         }
     }
     m_changes.clear();

@@ -508,12 +508,19 @@ void QnGsOsgModel::fileEntity(QnDbEntity* entity, osg::Group* group)
     // group filed under a layer already filed itself stays as it is, which
     // is what the look-up through the layer record finds too.
     HandOverAppearance* handOver = currentHandOver();
-    auto* filed = handOver == m_appearance.get() ? &handOver->lookups.filedLayers : nullptr;
-    const long key = layerId.asIntId();
-    if (filed) {
-        const auto known = filed->find(key);
-        if (known != filed->end() && known->second.holds(group))
+    PassLookups* lookups = handOver == m_appearance.get() ? &handOver->lookups : nullptr;
+    const long key = layerId.asDbStub()->intId();
+    if (lookups) {
+        FiledLayer* known = lookups->lastFiled;
+        if (!known || lookups->lastFiledKey != key) {
+            const auto found = lookups->filedLayers.find(key);
+            known = found != lookups->filedLayers.end() ? &found->second : nullptr;
+        }
+        if (known && known->holds(group)) {
+            lookups->lastFiledKey = key;
+            lookups->lastFiled = known;
             return;
+        }
     }
     osg::Group* layerGroup = nullptr;
     DealEntityLayerId(group, layerGroup, layerId);
@@ -523,8 +530,12 @@ void QnGsOsgModel::fileEntity(QnDbEntity* entity, osg::Group* group)
     }
     osg::Group* scribe = childGroup(layerGroup, 0);
     osg::Group* second = childGroup(layerGroup, 1);
-    if (filed && scribe && second)
-        (*filed)[key] = FiledLayer{layerGroup, scribe, second};
+    if (lookups && scribe && second) {
+        FiledLayer& filed = lookups->filedLayers[key];
+        filed = FiledLayer{layerGroup, scribe, second};
+        lookups->lastFiledKey = key;
+        lookups->lastFiled = &filed;
+    }
 }
 
 void QnGsOsgModel::drawAnew(QnDbEntity* entity, QnGsOsgNode* node, osg::Group* delegate,

@@ -251,12 +251,27 @@ TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
             out.insert(meshes[i]->objectId());
         return out;
     };
+    // The sets order ids by their number alone: each id in them must also
+    // carry its entity's object, as the entity's own id does.
+    const auto carryTheirObjects = [&](const std::set<DbObjectId>& set) {
+        for (const DbObjectId& id : set) {
+            const auto mine = std::find_if(meshes.begin(), meshes.end(),
+                                           [&](TestMesh* m) { return m->objectId() == id; });
+            if (mine == meshes.end() || id.objectPtr() != (*mine)->objectId().objectPtr() ||
+                id.objectPtr() == nullptr)
+                return false;
+        }
+        return true;
+    };
     const LumevarClientSets sets = lumevarClientSets();
     handOver();
     EXPECT_EQ(*sets.unhide, ids({0, 1, 2, 3, 4}));
     EXPECT_TRUE(sets.hide->empty());
     EXPECT_EQ(*sets.unwink, ids({0, 1, 2, 3, 4}));
     EXPECT_EQ(*sets.unselection, ids({0, 1, 2, 3, 4}));
+    EXPECT_TRUE(carryTheirObjects(*sets.unhide));
+    EXPECT_TRUE(carryTheirObjects(*sets.unwink));
+    EXPECT_TRUE(carryTheirObjects(*sets.unselection));
 
     // Hidden and winking entities move between the sets; handed over once
     // more unchanged, every set stays as it is.
@@ -278,6 +293,8 @@ TEST_F(LumevarSceneTest, IdSetsFollowEveryHandedEntity)
         EXPECT_EQ(*sets.unwink, ids({0, 1, 3, 4}));
         EXPECT_TRUE(sets.selection->empty());
         EXPECT_EQ(*sets.unselection, ids({0, 1, 2, 3, 4}));
+        EXPECT_TRUE(carryTheirObjects(*sets.hide));
+        EXPECT_TRUE(carryTheirObjects(*sets.wink));
     }
     // Shown again and winking no more, they come back.
     for (int i : {1, 2, 3}) {
