@@ -579,8 +579,8 @@ const char* oneMesh(const std::vector<double>* coords, const std::vector<uint64_
 namespace {
 
 // One operand of twoMeshes, as far as it got: whether its soup is sound and
-// not empty, whether its mesh was made and the reason it is not ready, or
-// what either step raised.
+// whether it has no points, whether its mesh was made and the reason it is
+// not ready, or what either step raised.
 struct Operand {
     bool sound = false, empty = true, made = false;
     const char* notReady = nullptr;
@@ -596,7 +596,7 @@ void makeOperand(const std::vector<double>* coords, const std::vector<uint64_t>*
     side.sound = soupIsSound(coords, idx);
     if (!side.sound)
         return;
-    side.empty = coords->empty() || idx->empty();
+    side.empty = coords->empty();
     if (side.empty || !build)
         return;
     try {

@@ -298,6 +298,26 @@ TEST(MeshBooleans, LargeOperandsFailAtTheFirstStepThatFails)
         }
         releaseAdapterOutputs(load.context(), rc, ri, why);
     }
+    // Small soups take the same steps one after the other: a soup without
+    // points is empty, one with points but no triangles gives no mesh.
+    const Soup small = soupOf(TrimeshFixtures::splitBox({0, 0, 0}, {1, 1, 1}, 1));
+    const Soup pointsOnly{small.c, {}}, nothing;
+    const Case few[] = {
+        {"first without triangles", &pointsOnly, &small, "无可用的三角形"},
+        {"second without points", &pointsOnly, &nothing, "三角网为空"},
+        {"second open, first without triangles", &pointsOnly, &openB, "无可用的三角形"},
+    };
+    for (const Case& c : few) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> rc;
+        std::vector<uint64_t> ri;
+        std::string why;
+        std::pair<bool, std::string> status(false, std::string());
+        EXPECT_FALSE(
+            call(&c.first->c, &c.first->i, &c.second->c, &c.second->i, &rc, &ri, &why, &status));
+        EXPECT_EQ(why, c.why);
+        releaseAdapterOutputs(load.context(), rc, ri, why);
+    }
 }
 
 TEST(MeshBooleans, UnsupportedLibrariesAnswerStatus22AndKeepTheTriangles)
