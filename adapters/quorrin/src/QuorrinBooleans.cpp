@@ -32,31 +32,6 @@ const char* solidReady(Mesh& m)
     return nullptr;
 }
 
-// Both operands made ready as solidReady makes each, the first's reason
-// given first; two large ones at once, the second on a thread of its own
-// (neither reads or writes what the other does). A failure the second
-// raises counts only when the first is ready, as when they are made one
-// after the other.
-const char* bothReady(Mesh& first, Mesh& second)
-{
-    if (first.number_of_faces() < 20000 || second.number_of_faces() < 20000) {
-        if (const char* why = solidReady(first))
-            return why;
-        return solidReady(second);
-    }
-    std::future<const char*> other =
-        std::async(std::launch::async, [&] { return solidReady(second); });
-    const char* why = solidReady(first);
-    if (why) {
-        try {
-            other.get();
-        } catch (...) {
-        }
-        return why;
-    }
-    return other.get();
-}
-
 // The corefinement refuses operands whose faces along the cut cross faces
 // of their own mesh; a crossing away from the other operand does not
 // change the cut and stays in the result as it was in the operand.
@@ -73,9 +48,8 @@ bool boolean(Op op, const std::vector<double>* c1, const std::vector<uint64_t>* 
         clearOutputs(rc, ri);
         Origin o;
         Mesh first, second;
-        if (const char* why = twoMeshes(c1, i1, c2, i2, o, first, second, extra))
-            return failWith(error, why);
-        if (const char* why = bothReady(first, second))
+        // Both made and readied, the first's reason given first.
+        if (const char* why = twoMeshes(c1, i1, c2, i2, o, first, second, extra, solidReady))
             return failWith(error, why);
         Mesh out;
         bool ok = false;

@@ -72,10 +72,14 @@ uint64_t mixBits(uint64_t x)
 
 using Corner = std::array<double, 3>;
 
+// The three coordinates' bits, each times its own odd constant, summed
+// and then mixed: the products are independent of each other, so that
+// only one mix stands in the way of the next corner's look-up.
 uint64_t cornerHash(const Corner& p)
 {
-    return mixBits(coordinateBits(p[0]) ^
-                   mixBits(coordinateBits(p[1]) ^ mixBits(coordinateBits(p[2]))));
+    return mixBits(coordinateBits(p[0]) * 0x9E3779B97F4A7C15ull +
+                   coordinateBits(p[1]) * 0xC2B2AE3D27D4EB4Full +
+                   coordinateBits(p[2]) * 0x165667B19E3779F9ull);
 }
 
 // An open-addressing table of distinct corners, numbered in the order they
@@ -338,17 +342,23 @@ bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces,
             ++start[v + 1];
     for (size_t v = 0; v < nv; ++v)
         start[v + 1] += start[v];
-    std::vector<uint32_t> leaving(3 * nf);
+    // Each filed corner keeps the point its edge runs to beside it, so that
+    // the searches below read one short run of memory per point.
+    struct Leaving {
+        uint32_t corner, to;
+    };
+    std::vector<Leaving> leaving(3 * nf);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t c = 0; c < 3 * nf; ++c)
-            leaving[fill[faces[c / 3][c % 3]]++] = static_cast<uint32_t>(c);
+        for (size_t f = 0; f < nf; ++f)
+            for (unsigned k = 0; k < 3; ++k)
+                leaving[fill[faces[f][k]]++] = {static_cast<uint32_t>(3 * f + k),
+                                                static_cast<uint32_t>(faces[f][(k + 1) % 3])};
     }
-    auto edgeEnd = [&](uint32_t c) { return faces[c / 3][(c + 1) % 3]; };
     for (size_t v = 0; v < nv; ++v)
         for (uint32_t i = start[v]; i < start[v + 1]; ++i)
             for (uint32_t j = i + 1; j < start[v + 1]; ++j)
-                if (edgeEnd(leaving[i]) == edgeEnd(leaving[j]))
+                if (leaving[i].to == leaving[j].to)
                     return false;
     mesh.reserve(static_cast<Mesh::size_type>(nv), static_cast<Mesh::size_type>(2 * nf + 3),
                  static_cast<Mesh::size_type>(nf));
@@ -357,17 +367,23 @@ bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces,
     // The halfedge of each corner's edge: the twin's opposite when the twin
     // has one already, else a new edge.
     std::vector<Mesh::Halfedge_index> half(3 * nf);
-    for (size_t c = 0; c < 3 * nf; ++c) {
-        const std::size_t a = faces[c / 3][c % 3], b = edgeEnd(static_cast<uint32_t>(c));
-        Mesh::Halfedge_index h;
-        for (uint32_t i = start[b]; i < start[b + 1] && h == Mesh::null_halfedge(); ++i)
-            if (edgeEnd(leaving[i]) == a && half[leaving[i]] != Mesh::null_halfedge())
-                h = mesh.opposite(half[leaving[i]]);
-        if (h == Mesh::null_halfedge())
-            h = mesh.add_edge(Mesh::Vertex_index(static_cast<Mesh::size_type>(a)),
-                              Mesh::Vertex_index(static_cast<Mesh::size_type>(b)));
-        half[c] = h;
-    }
+    for (size_t f = 0; f < nf; ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            const std::size_t a = faces[f][k], b = faces[f][(k + 1) % 3];
+            Mesh::Halfedge_index h;
+            for (uint32_t i = start[b]; i < start[b + 1]; ++i)
+                if (leaving[i].to == a) {
+                    // The one edge from b to a (each runs once): its
+                    // halfedge is made when its corner came first.
+                    if (half[leaving[i].corner] != Mesh::null_halfedge())
+                        h = mesh.opposite(half[leaving[i].corner]);
+                    break;
+                }
+            if (h == Mesh::null_halfedge())
+                h = mesh.add_edge(Mesh::Vertex_index(static_cast<Mesh::size_type>(a)),
+                                  Mesh::Vertex_index(static_cast<Mesh::size_type>(b)));
+            half[3 * f + k] = h;
+        }
     for (size_t f = 0; f < nf; ++f) {
         const Mesh::Face_index fh = mesh.add_face();
         for (unsigned k = 0; k < 3; ++k) {
@@ -384,7 +400,7 @@ bool linkFaces(const std::vector<Point>& points, const std::vector<Face>& faces,
         const Mesh::Halfedge_index h = mesh.opposite(half[c]);
         if (!mesh.is_border(h))
             continue;
-        const std::size_t from = edgeEnd(static_cast<uint32_t>(c));
+        const std::size_t from = faces[c / 3][(c + 1) % 3];
         if (borderFrom[from] != Mesh::null_halfedge()) {
             mesh.clear();
             return false;
@@ -560,30 +576,109 @@ const char* oneMesh(const std::vector<double>* coords, const std::vector<uint64_
     return nullptr;
 }
 
+namespace {
+
+// One operand of twoMeshes, as far as it got: whether its soup is sound and
+// whether it has no points, whether its mesh was made and the reason it is
+// not ready, or what either step raised.
+struct Operand {
+    bool sound = false, empty = true, made = false;
+    const char* notReady = nullptr;
+    std::exception_ptr buildFailed, readyFailed;
+};
+
+// Checks, builds and (with `ready`) readies one operand; whatever a step
+// raises is kept for the caller, and the steps after it are left out.
+void makeOperand(const std::vector<double>* coords, const std::vector<uint64_t>* idx,
+                 const Origin& o, Mesh& m, const std::vector<uint64_t>* extra,
+                 const char* (*ready)(Mesh&), bool build, Operand& side)
+{
+    side.sound = soupIsSound(coords, idx);
+    if (!side.sound)
+        return;
+    side.empty = coords->empty();
+    if (side.empty || !build)
+        return;
+    try {
+        side.made = soupToMesh(*coords, *idx, o, m, extra);
+    } catch (...) {
+        side.buildFailed = std::current_exception();
+        return;
+    }
+    if (!side.made || !ready)
+        return;
+    try {
+        side.notReady = ready(m);
+    } catch (...) {
+        side.readyFailed = std::current_exception();
+    }
+}
+
+} // namespace
+
 const char* twoMeshes(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
                       const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
-                      Origin& o, Mesh& a, Mesh& b, const std::vector<uint64_t>* extraA)
+                      Origin& o, Mesh& a, Mesh& b, const std::vector<uint64_t>* extraA,
+                      const char* (*ready)(Mesh&))
 {
-    if (!soupIsSound(coordsA, idxA) || !soupIsSound(coordsB, idxB))
+    if (!coordsA || !idxA || !coordsB || !idxB)
         return "无效的三角形列表";
-    if (coordsA->empty() || coordsB->empty())
-        return "三角网为空";
     o = originOf(*coordsA);
-    // Two large soups are made into meshes at once, the second on a thread
-    // of its own: neither build reads or writes what the other does.
+    Operand first, second;
+    // Two large soups are checked, made into meshes and readied at once,
+    // the second on a thread of its own: neither reads or writes what the
+    // other does. The second is built only about an origin that the first
+    // soup can have; where it cannot, the first soup is refused anyway.
     constexpr size_t kApartIndices = 3 * 20000;
     if (idxA->size() >= kApartIndices && idxB->size() >= kApartIndices) {
-        std::future<bool> second =
-            std::async(std::launch::async, [&] { return soupToMesh(*coordsB, *idxB, o, b); });
-        const bool firstMade = soupToMesh(*coordsA, *idxA, o, a, extraA);
-        const bool secondMade = second.get();
-        if (!firstMade || !secondMade)
-            return "无可用的三角形";
-        return nullptr;
+        const bool originUsable =
+            coordsA->size() >= 3 && std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z);
+        std::thread other;
+        try {
+            other = std::thread(makeOperand, coordsB, idxB, std::cref(o), std::ref(b), nullptr,
+                                ready, originUsable, std::ref(second));
+        } catch (const std::system_error&) {
+            // No thread to be had: this one makes the second after the first.
+        }
+        makeOperand(coordsA, idxA, o, a, extraA, ready, true, first);
+        if (other.joinable())
+            other.join();
+        else
+            makeOperand(coordsB, idxB, o, b, nullptr, ready, originUsable, second);
+    } else {
+        // One after the other, each step for both before the next, as the
+        // reasons below are given.
+        makeOperand(coordsA, idxA, o, a, extraA, nullptr, false, first);
+        makeOperand(coordsB, idxB, o, b, nullptr, nullptr, false, second);
+        if (first.sound && second.sound && !first.empty && !second.empty) {
+            first.made = soupToMesh(*coordsA, *idxA, o, a, extraA);
+            second.made = first.made && soupToMesh(*coordsB, *idxB, o, b);
+            if (first.made && second.made && ready) {
+                first.notReady = ready(a);
+                second.notReady = first.notReady ? nullptr : ready(b);
+            }
+        }
     }
-    if (!soupToMesh(*coordsA, *idxA, o, a, extraA) || !soupToMesh(*coordsB, *idxB, o, b))
+    // The reasons in the order the steps run for one operand after the
+    // other: a soup that is not sound, then an empty one, then a mesh that
+    // could not be made, then the first's readiness, then the second's.
+    if (!first.sound || !second.sound)
+        return "无效的三角形列表";
+    if (first.empty || second.empty)
+        return "三角网为空";
+    if (first.buildFailed)
+        std::rethrow_exception(first.buildFailed);
+    if (second.buildFailed)
+        std::rethrow_exception(second.buildFailed);
+    if (!first.made || !second.made)
         return "无可用的三角形";
-    return nullptr;
+    if (first.readyFailed)
+        std::rethrow_exception(first.readyFailed);
+    if (first.notReady)
+        return first.notReady;
+    if (second.readyFailed)
+        std::rethrow_exception(second.readyFailed);
+    return second.notReady;
 }
 
 void clearOutputs(std::vector<double>* coords, std::vector<uint64_t>* idx)

@@ -52,11 +52,15 @@ Origin originOf(const std::vector<double>& coords);
 const char* oneMesh(const std::vector<double>* coords, const std::vector<uint64_t>* idx, Origin& o,
                     Mesh& m);
 
-// Both soups as meshes about the first one's first point; the reason of a
-// refusal, or null.
+// Both soups as meshes about the first one's first point, each then made
+// ready by `ready` (when given), which answers the reason a mesh cannot be
+// used, or null. The reason of a refusal, or null: a soup that is not
+// sound, an empty one, a mesh that could not be made, then the first
+// mesh's reason to `ready`, then the second's.
 const char* twoMeshes(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
                       const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
-                      Origin& o, Mesh& a, Mesh& b, const std::vector<uint64_t>* extraA = nullptr);
+                      Origin& o, Mesh& a, Mesh& b, const std::vector<uint64_t>* extraA = nullptr,
+                      const char* (*ready)(Mesh&) = nullptr);
 
 // Runs `work(part)` for parts 0 .. parts - 1 side by side, part 0 on this
 // thread (and the parts no thread could be had for); an exception of any

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -193,6 +194,129 @@ TEST(MeshBooleans, LargeOperandsAreReadiedAtOnceAndRefusedWhenOpen)
             EXPECT_EQ(a.getLastErrorMsg().str(), L"三角网不封闭");
             EXPECT_EQ(a.numTriangles(), c.a->size());
         }
+    }
+}
+
+// Two large soups are checked, built and readied side by side, yet the
+// union entry gives the reason of the first step that fails, as when one
+// operand is taken after the other: an unsound soup (either one) before
+// anything else, a build that raises before an open operand, and of two
+// open ones the first. Where the first soup has a fault, a later step
+// would report it, so that a wrong order shows.
+TEST(MeshBooleans, LargeOperandsFailAtTheFirstStepThatFails)
+{
+    REQUIRE_ADAPTER();
+    AlgorithmAdapterConnection load;
+    ASSERT_EQ(load.context().status, 0);
+    using Union =
+        bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
+                 const std::vector<double>*, const std::vector<uint64_t>*, std::vector<double>*,
+                 std::vector<uint64_t>*, std::string*, std::pair<bool, std::string>*);
+    Union call = nullptr;
+    std::memcpy(&call, &load.context().entries[kAdapterUnion], sizeof call);
+    ASSERT_NE(call, nullptr);
+    struct Soup {
+        std::vector<double> c;
+        std::vector<uint64_t> i;
+    };
+    auto soupOf = [](const std::vector<CGeoTriangle3d>& tris) {
+        Soup s;
+        TrimeshFixtures::flaggedValid<CGeoMeshTinSurface3d>(tris).toArrays(s.c, s.i, true);
+        return s;
+    };
+    const int k = 58;
+    const std::vector<CGeoTriangle3d> boxA = TrimeshFixtures::splitBox({0, 0, 0}, {1, 1, 1}, k);
+    const std::vector<CGeoTriangle3d> boxB =
+        TrimeshFixtures::splitBox({0.5, 0.3, 0.2}, {1.5, 1.3, 1.2}, k);
+    const Soup a = soupOf(boxA), b = soupOf(boxB);
+    const Soup openA = soupOf(std::vector<CGeoTriangle3d>(boxA.begin() + 1, boxA.end()));
+    const Soup openB = soupOf(std::vector<CGeoTriangle3d>(boxB.begin(), boxB.end() - 1));
+    // Open, and not sound either: one corner names a point past the end.
+    Soup openBadA = openA;
+    openBadA.i[7] = openBadA.c.size() / 3;
+    Soup badB = b;
+    badB.i.back() = badB.c.size() / 3;
+    // Unsound from its very first coordinate, which the origin is taken from.
+    Soup nanA = openA;
+    nanA.c[0] = std::numeric_limits<double>::quiet_NaN();
+    // Each triangle's corners at its first corner: its repair raises (a
+    // precondition of the soup repair), which the entry reports as a failed
+    // operation.
+    Soup collapsedB = b;
+    for (size_t j = 0; j < collapsedB.c.size(); ++j)
+        collapsedB.c[j] = collapsedB.c[j / 9 * 9 + j % 3];
+    struct Case {
+        const char* name;
+        const Soup* first;
+        const Soup* second;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"second names a point it lacks", &openA, &badB, "无效的三角形列表"},
+        {"first names a point it lacks", &openBadA, &b, "无效的三角形列表"},
+        {"first not a number at its origin", &nanA, &collapsedB, "无效的三角形列表"},
+        {"second raises while it is built", &openA, &collapsedB, "布尔运算失败"},
+        {"both open", &openA, &openB, "三角网不封闭"},
+        {"second open", &a, &openB, "三角网不封闭"},
+        {"both closed", &a, &b, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.first->i.size(), 3u * 20000u);
+        ASSERT_GE(c.second->i.size(), 3u * 20000u);
+        std::vector<double> rc;
+        std::vector<uint64_t> ri;
+        std::string why;
+        std::pair<bool, std::string> status(false, std::string());
+        const bool ok =
+            call(&c.first->c, &c.first->i, &c.second->c, &c.second->i, &rc, &ri, &why, &status);
+        if (c.why) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(why, c.why);
+            EXPECT_TRUE(rc.empty() && ri.empty());
+        } else {
+            ASSERT_TRUE(ok) << why;
+            EXPECT_TRUE(status.first);
+            // Closed (every edge run both ways, once each) and bounding
+            // 1 + 1 - 0.5 * 0.7 * 0.8, summed from the corners directly.
+            std::map<std::pair<uint64_t, uint64_t>, int> runs;
+            double volume = 0.0;
+            for (size_t t = 0; t + 2 < ri.size(); t += 3) {
+                const double* p[3] = {&rc[3 * ri[t]], &rc[3 * ri[t + 1]], &rc[3 * ri[t + 2]]};
+                volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                           p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                           p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+                          6.0;
+                for (unsigned e = 0; e < 3; ++e)
+                    ++runs[{ri[t + e], ri[t + (e + 1) % 3]}];
+            }
+            for (const auto& r : runs) {
+                const auto back = runs.find({r.first.second, r.first.first});
+                ASSERT_TRUE(r.second == 1 && back != runs.end() && back->second == 1);
+            }
+            EXPECT_NEAR(volume, 1.72, 1e-9);
+        }
+        releaseAdapterOutputs(load.context(), rc, ri, why);
+    }
+    // Small soups take the same steps one after the other: a soup without
+    // points is empty, one with points but no triangles gives no mesh.
+    const Soup small = soupOf(TrimeshFixtures::splitBox({0, 0, 0}, {1, 1, 1}, 1));
+    const Soup pointsOnly{small.c, {}}, nothing;
+    const Case few[] = {
+        {"first without triangles", &pointsOnly, &small, "无可用的三角形"},
+        {"second without points", &pointsOnly, &nothing, "三角网为空"},
+        {"second open, first without triangles", &pointsOnly, &openB, "无可用的三角形"},
+    };
+    for (const Case& c : few) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> rc;
+        std::vector<uint64_t> ri;
+        std::string why;
+        std::pair<bool, std::string> status(false, std::string());
+        EXPECT_FALSE(
+            call(&c.first->c, &c.first->i, &c.second->c, &c.second->i, &rc, &ri, &why, &status));
+        EXPECT_EQ(why, c.why);
+        releaseAdapterOutputs(load.context(), rc, ri, why);
     }
 }
 
