@@ -27,6 +27,21 @@ function(vy_add_gtest target)
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
 endfunction()
 
+# vy_gtest_run_alone(<target> <test name>...)
+# Tests of <target> (discovered when CTest starts) that read what the shared
+# display shows run with no other test beside them: another test's window
+# could otherwise stand over theirs. Call after vy_add_gtest(<target>).
+function(vy_gtest_run_alone target)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_run_alone.cmake")
+  set(content "")
+  foreach(name IN LISTS ARGN)
+    string(APPEND content "set_tests_properties(\"${name}\" PROPERTIES RUN_SERIAL TRUE)\n")
+  endforeach()
+  file(WRITE "${script}" "${content}")
+  # After the discovered tests' own file, which defines them.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # vy_add_benchmark(<target> SOURCES ... LIBS ... [SMOKE_FILTER <regex>])
 # Builds a Google Benchmark program and registers one short smoke run so a
 # broken benchmark is noticed; speed itself is read from full runs by hand.
