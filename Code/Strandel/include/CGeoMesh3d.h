@@ -27,6 +27,8 @@ namespace Vask {
 
 // Plan grid over a mesh's faces for vertical-line queries (kernel internal).
 class MeshFaceIndex;
+// Shared points and three point numbers per face (kernel internal).
+struct FaceNumbering;
 
 // Status of the last mesh operation (the values are kept in stored state and
 // compared by callers).
@@ -111,6 +113,12 @@ public:
     // for more faces than the triples can number.
     bool mergedFaces(std::vector<CGeoPoint3d>& points,
                      std::vector<std::array<int32_t, 3>>& triples) const;
+    // Keeps the shared points the faces were just made from: mergedFaces
+    // starts from them, rather than from the faces' corners, while every
+    // face still has exactly the corners they give it. Goes with the faces.
+    void keepFaceNumbering(std::shared_ptr<const FaceNumbering> numbering);
+    // The numbering kept, or null.
+    const FaceNumbering* faceNumbering() const { return m_numbering.get(); }
     // Same face count and equal topologies.
     bool isEqualTo(const CGeoMesh3d& other) const;
     bool operator==(const CGeoMesh3d& other) const { return isEqualTo(other); }
@@ -158,6 +166,7 @@ protected:
     const CGeoTriangleFace* m_octreeBase = nullptr;
     CGeoExtents3d m_octreeRoot;
     mutable std::shared_ptr<const MeshFaceIndex> m_planGrid;
+    std::shared_ptr<const FaceNumbering> m_numbering;
     CGeoExtents3d m_extents;
     bool m_valid = false;
     _Lib_GeoMesh_Error_Status m_status = eMeshSuccess;

@@ -11,9 +11,11 @@
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPlane.h"
 #include "GeoAdapterCalls.h"
+#include "TopologyMerge.h"
 
 #include <exception>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -136,8 +138,10 @@ bool dividePass(tagAlgorithmAdapter& ctx, DivideCall call, const CGeoMesh3d& pol
 
 // Each result welded into its slot of `out`, the results at once, one per
 // thread; an exception of any weld is raised again once all have ended.
+// With `numbered`, each slot of it also takes the numbering of the welded
+// faces, or stays null when they cannot be numbered.
 void weldAtOnce(std::initializer_list<std::pair<const Doubles*, const Indices*>> results,
-                WeldedResult* out)
+                WeldedResult* out, std::shared_ptr<const FaceNumbering>* numbered = nullptr)
 {
     const std::vector<std::pair<const Doubles*, const Indices*>> list(results);
     const int n = static_cast<int>(list.size());
@@ -145,7 +149,14 @@ void weldAtOnce(std::initializer_list<std::pair<const Doubles*, const Indices*>>
 #pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
     for (int i = 0; i < n; ++i) {
         try {
-            weld(*list[static_cast<size_t>(i)].first, *list[static_cast<size_t>(i)].second, out[i]);
+            WeldedResult& welded = out[i];
+            weld(*list[static_cast<size_t>(i)].first, *list[static_cast<size_t>(i)].second, welded);
+            if (numbered) {
+                auto numbering = std::make_shared<FaceNumbering>();
+                if (numberFaces(welded.coords->data(), welded.coords->size() / 3,
+                                welded.faces.data(), welded.faces.size() / 3, *numbering))
+                    numbered[i] = std::move(numbering);
+            }
         } catch (...) {
             failed[static_cast<size_t>(i)] = std::current_exception();
         }
@@ -214,10 +225,15 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
             CGeoMeshTrangular3d& two = triangleMesh(&second);
             // The two sides are welded at once, each on its own thread; each
             // mesh is then made with all threads.
+            // The pieces keep the shared points they are made from, which
+            // spares their merge finding the equal corners again.
             WeldedResult sides[2];
-            weldAtOnce({{&c1, &i1}, {&c2, &i2}}, sides);
+            std::shared_ptr<const FaceNumbering> numbered[2];
+            weldAtOnce({{&c1, &i1}, {&c2, &i2}}, sides, numbered);
             rebuild(one, sides[0], p1.first, adapterText(p1.second));
             rebuild(two, sides[1], p2.first, adapterText(p2.second));
+            one.keepFaceNumbering(std::move(numbered[0]));
+            two.keepFaceNumbering(std::move(numbered[1]));
         } else {
             ctx.message = adapterText(text);
         }

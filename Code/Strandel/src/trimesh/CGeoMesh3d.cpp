@@ -66,6 +66,7 @@ CGeoMesh3d& CGeoMesh3d::assignMesh(const CGeoMesh3d& other)
     if (this == &other)
         return *this;
     m_faces = other.m_faces;
+    m_numbering.reset();
     updateOctree();
     m_status = other.m_status;
     m_message = other.m_message;
@@ -83,6 +84,7 @@ void CGeoMesh3d::clearRes()
     m_octreeFaces = 0;
     m_octreeBase = nullptr;
     std::atomic_store(&m_planGrid, std::shared_ptr<const MeshFaceIndex>());
+    m_numbering.reset();
 }
 
 void CGeoMesh3d::clearPara()
@@ -122,6 +124,7 @@ void CGeoMesh3d::setInputs(const CGeoPolyline3d& boundary, const std::vector<CGe
 void CGeoMesh3d::takeFaces(std::vector<CGeoTriangleFace>&& faces)
 {
     m_faces = std::move(faces);
+    m_numbering.reset();
     updateOctree();
 }
 
@@ -390,7 +393,15 @@ bool CGeoMesh3d::mergedFaces(std::vector<CGeoPoint3d>& points,
     triples.clear();
     if (IsKindOf(VASK_RUNTIME_CLASS(CGeoMeshTetrahedron3d)))
         return false;
-    return mergedFaceTriples(m_faces, CGeoContext::gTol.equalPoint(), points, triples);
+    const double tol = CGeoContext::gTol.equalPoint();
+    if (m_numbering && mergedNumberedTriples(m_faces, *m_numbering, tol, points, triples))
+        return true;
+    return mergedFaceTriples(m_faces, tol, points, triples);
+}
+
+void CGeoMesh3d::keepFaceNumbering(std::shared_ptr<const FaceNumbering> numbering)
+{
+    m_numbering = std::move(numbering);
 }
 
 CGeoTriangleTopology CGeoMesh3d::topology() const

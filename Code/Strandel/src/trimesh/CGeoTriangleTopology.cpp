@@ -582,6 +582,105 @@ bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointT
     return true;
 }
 
+namespace {
+
+bool sameBits(double a, double b)
+{
+    uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+bool finitePoint(const CGeoPoint3d& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+} // namespace
+
+bool numberFaces(const double* points, size_t pointCount, const uint64_t* idx, size_t faceCount,
+                 FaceNumbering& out)
+{
+    out.points.clear();
+    out.faces.clear();
+    if (pointCount >= UINT32_MAX)
+        return false;
+    constexpr uint32_t kUnused = UINT32_MAX;
+    std::vector<uint32_t> number(pointCount, kUnused);
+    out.faces.resize(faceCount);
+    for (size_t f = 0; f < faceCount; ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            const uint64_t i = idx[3 * f + k];
+            if (i >= pointCount) {
+                out.points.clear();
+                out.faces.clear();
+                return false;
+            }
+            uint32_t& n = number[static_cast<size_t>(i)];
+            if (n == kUnused) {
+                const double* p = points + 3 * i;
+                n = static_cast<uint32_t>(out.points.size());
+                out.points.emplace_back(p[0], p[1], p[2]);
+                if (!finitePoint(out.points.back())) {
+                    out.points.clear();
+                    out.faces.clear();
+                    return false;
+                }
+            }
+            out.faces[f][k] = n;
+        }
+    return true;
+}
+
+bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& faces,
+                           const FaceNumbering& numbering, double pointTol,
+                           std::vector<CGeoPoint3d>& points,
+                           std::vector<std::array<int32_t, 3>>& tris)
+{
+    points.clear();
+    tris.clear();
+    const size_t nt = faces.size();
+    const std::vector<CGeoPoint3d>& from = numbering.points;
+    if (numbering.faces.size() != nt || nt > static_cast<size_t>(INT32_MAX) / 3 ||
+        from.size() > static_cast<size_t>(INT32_MAX))
+        return false;
+    // Numbered in order of first use, every point used: then the equal
+    // corners' first copies come in the order the faces' own corners give
+    // them, and the merge below takes the same points in the same order.
+    uint32_t next = 0;
+    for (const std::array<uint32_t, 3>& t : numbering.faces)
+        for (uint32_t k : t) {
+            if (k > next || k >= from.size())
+                return false;
+            if (k == next)
+                ++next;
+        }
+    if (next != from.size())
+        return false;
+    const int64_t snt = static_cast<int64_t>(nt);
+    bool same = true;
+#pragma omp parallel for schedule(static) reduction(&& : same) if (parallel::worth(snt))
+    for (int64_t f = 0; f < snt; ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            const CGeoPoint3d& c = faces[static_cast<size_t>(f)][k];
+            const CGeoPoint3d& p = from[numbering.faces[static_cast<size_t>(f)][k]];
+            same = same && finitePoint(p) && sameBits(c.x, p.x) && sameBits(c.y, p.y) &&
+                   sameBits(c.z, p.z);
+        }
+    if (!same)
+        return false;
+    mergeTriangles(
+        from, pointTol, nt,
+        [&](size_t li, std::array<int64_t, 3>& t) {
+            const std::array<uint32_t, 3>& n = numbering.faces[li];
+            t = {n[0], n[1], n[2]};
+            return true;
+        },
+        points, tris, nullptr, nullptr);
+    return true;
+}
+
 void CGeoTriangleTopology::DuplicateRemoval(double pointTol)
 {
     const size_t n = m_points.size();

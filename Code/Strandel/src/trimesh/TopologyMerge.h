@@ -18,6 +18,31 @@ STRANDEL_API bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, 
                                     std::vector<CGeoPoint3d>& points,
                                     std::vector<std::array<int32_t, 3>>& tris);
 
+// Faces as the points they were made from and three point numbers per face,
+// the points numbered in order of first use.
+struct FaceNumbering {
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::array<uint32_t, 3>> faces;
+};
+
+// The numbering of faces made from `points` (x, y, z each) by the index
+// triples `idx` (three per face, each below the point count): the points
+// the triples use, in order of first use, and each triple on them. False,
+// both lists empty, when some used point is not finite or there are more
+// points than the numbers hold.
+STRANDEL_API bool numberFaces(const double* points, size_t pointCount, const uint64_t* idx,
+                              size_t faceCount, FaceNumbering& out);
+
+// mergedFaceTriples(faces, pointTol, points, tris) taken from a numbering
+// of the faces, which spares finding their equal corners. False, both
+// outputs empty, unless every face's corners are, bit for bit, the points
+// the numbering gives it, the points are finite and numbered in order of
+// first use: then the caller merges the faces themselves.
+STRANDEL_API bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& faces,
+                                        const FaceNumbering& numbering, double pointTol,
+                                        std::vector<CGeoPoint3d>& points,
+                                        std::vector<std::array<int32_t, 3>>& tris);
+
 // The corners of `faces` numbered by exact position (equal bits, the two
 // zeros as one), three numbers per face in face order, and the count of
 // numbers, when no two distinct corners lie as close as the merge of

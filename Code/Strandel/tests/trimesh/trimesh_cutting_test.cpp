@@ -3,6 +3,7 @@
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPolyline2d.h"
 #include "GeoMeshEngine.h"
+#include "TopologyMerge.h"
 #include "trimesh_cgal.h"
 #include "trimesh_fixtures.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Vask;
@@ -123,6 +125,26 @@ TEST(Cutting, ClosedSolidByAPlaneGivesTwoClosedParts)
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i)
             EXPECT_TRUE(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z) << i;
+        // The parts keep the shared points they were made from; their merge
+        // taken from those is the merge of their corners, as a copy (which
+        // does not keep them) makes it.
+        for (const CGeoMeshTinSolid3d* part : {&first, &second}) {
+            ASSERT_TRUE(part->faceNumbering());
+            std::vector<CGeoPoint3d> points, fromCorners;
+            std::vector<std::array<int32_t, 3>> tris, cornerTris;
+            ASSERT_TRUE(mergedNumberedTriples(part->faces(), *part->faceNumbering(),
+                                              CGeoContext::gTol.equalPoint(), points, tris));
+            const CGeoMeshTinSolid3d copy(*part);
+            ASSERT_FALSE(copy.faceNumbering());
+            ASSERT_TRUE(copy.mergedFaces(fromCorners, cornerTris));
+            ASSERT_EQ(points.size(), fromCorners.size());
+            for (size_t i = 0; i < points.size(); ++i)
+                EXPECT_TRUE(points[i].x == fromCorners[i].x && points[i].y == fromCorners[i].y &&
+                            points[i].z == fromCorners[i].z)
+                    << i;
+            EXPECT_EQ(tris, cornerTris);
+            EXPECT_EQ(tris.size(), part->faces().size());
+        }
         // The owner is not changed.
         EXPECT_EQ(owner.numTriangles(), 2u * 6 * 4);
     }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -448,4 +450,162 @@ TEST(MeshOctree, FirstQueriesFromManyThreadsAgree)
         }
         EXPECT_NE(mesh.octree(), nullptr);
     }
+}
+
+namespace {
+
+// Faces made from flat points and index triples as a mesh makes them.
+std::vector<CGeoTriangleFace> facesFrom(const std::vector<double>& xyz,
+                                        const std::vector<uint64_t>& idx)
+{
+    std::vector<CGeoTriangleFace> faces;
+    for (size_t f = 0; f + 2 < idx.size(); f += 3) {
+        CGeoPoint3d p[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            const size_t i = static_cast<size_t>(idx[f + k]);
+            p[k].set(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+        }
+        faces.emplace_back(CGeoTriangle3d(p[0], p[1], p[2]));
+    }
+    return faces;
+}
+
+bool sameBits(const CGeoPoint3d& a, const CGeoPoint3d& b)
+{
+    return std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0 &&
+           std::memcmp(&a.z, &b.z, sizeof a.z) == 0;
+}
+
+} // namespace
+
+// The merge taken from the shared points the faces were made from gives
+// the merge of the faces' own corners, point for point and bit for bit:
+// on a large terrain far from the origin (its loops run on threads) with
+// points unused, a point within the tolerance of another, a face that
+// collapses and one repeated, and -0 beside 0 (the first corner's zero
+// stays). Whenever the faces no longer have the numbered corners, or the
+// numbering is not in order of first use or names a point not finite, it
+// declines and leaves the merge to the faces.
+TEST(NumberedMerge, GivesTheCornerMergeOrDeclines)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    const int n = 130;
+    std::vector<double> xyz;
+    auto point = [&](double x, double y, double z) {
+        xyz.insert(xyz.end(), {x, y, z});
+        return static_cast<uint64_t>(xyz.size() / 3 - 1);
+    };
+    const uint64_t unused = point(1.0, 2.0, 3.0);
+    const uint64_t negativeZero = point(-0.0, 0.0, 5.0), zero = point(0.0, 0.0, 5.0);
+    std::vector<uint64_t> grid;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            grid.push_back(point(500000.0 + 2.0 * i, 3000000.0 + 2.0 * j, 0.01 * ((i * j) % 7)));
+    const uint64_t beside =
+        point(xyz[3 * grid[5]] + 0.4 * tol, xyz[3 * grid[5] + 1], xyz[3 * grid[5] + 2]);
+    std::vector<uint64_t> idx = {negativeZero, grid[0], grid[1], zero, grid[1], grid[n]};
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const uint64_t a = grid[static_cast<size_t>(i * n + j)],
+                           b = grid[static_cast<size_t>((i + 1) * n + j)],
+                           c = grid[static_cast<size_t>((i + 1) * n + j + 1)],
+                           d = grid[static_cast<size_t>(i * n + j + 1)];
+            idx.insert(idx.end(), {a, b, c, a, c, d});
+        }
+    // The point beside grid[5] in a face that, joined to grid[5], repeats a
+    // grid face, one that collapses onto it, and the first grid face again.
+    idx.insert(idx.end(), {beside, grid[5 + n], grid[6 + n], grid[5], beside, grid[7], idx[6],
+                           idx[7], idx[8]});
+    ASSERT_NE(unused, idx[0]);
+    const std::vector<CGeoTriangleFace> faces = facesFrom(xyz, idx);
+    FaceNumbering numbering;
+    ASSERT_TRUE(numberFaces(xyz.data(), xyz.size() / 3, idx.data(), idx.size() / 3, numbering));
+    EXPECT_EQ(numbering.points.size(), static_cast<size_t>(n * n + 3));
+
+    std::vector<CGeoPoint3d> expected, points;
+    std::vector<std::array<int32_t, 3>> expectedTris, tris;
+    ASSERT_TRUE(mergedFaceTriples(faces, tol, expected, expectedTris));
+    ASSERT_TRUE(mergedNumberedTriples(faces, numbering, tol, points, tris));
+    ASSERT_EQ(points.size(), expected.size());
+    // The zeros are one point, and the point beside grid[5] joins it.
+    ASSERT_EQ(expected.size(), static_cast<size_t>(n * n + 1));
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_TRUE(sameBits(points[i], expected[i])) << i;
+    EXPECT_TRUE(std::signbit(expected.front().x)); // the first zero is -0
+    EXPECT_EQ(tris, expectedTris);
+    EXPECT_EQ(tris.size(), faces.size() - 3);
+
+    // Declined, both outputs left empty.
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangleFace> faces;
+        FaceNumbering numbering;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a corner moved by one step", faces, numbering});
+    {
+        CGeoTriangleFace& f = cases.back().faces[40];
+        CGeoPoint3d p = f[1];
+        p.x = std::nextafter(p.x, 1e300);
+        f = CGeoTriangle3d(f[0], p, f[2]);
+    }
+    cases.push_back({"0 where the numbering has -0", faces, numbering});
+    {
+        CGeoTriangleFace& f = cases.back().faces[0];
+        f = CGeoTriangle3d(CGeoPoint3d(0.0, 0.0, 5.0), f[1], f[2]);
+    }
+    cases.push_back({"numbers not in order of first use", faces, numbering});
+    {
+        // 0 and -0 change numbers: each face keeps its corners.
+        FaceNumbering& swapped = cases.back().numbering;
+        std::swap(swapped.points[0], swapped.points[3]);
+        for (std::array<uint32_t, 3>& t : swapped.faces)
+            for (uint32_t& k : t)
+                k = k == 0 ? 3 : k == 3 ? 0 : k;
+    }
+    cases.push_back({"a face more than numbered", faces, numbering});
+    cases.back().numbering.faces.pop_back();
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        points.assign(3, CGeoPoint3d());
+        tris.assign(2, {});
+        EXPECT_FALSE(mergedNumberedTriples(c.faces, c.numbering, tol, points, tris));
+        EXPECT_TRUE(points.empty());
+        EXPECT_TRUE(tris.empty());
+    }
+
+    // A used point not finite cannot be numbered; an unused one can.
+    std::vector<double> withNan = xyz;
+    withNan[3 * unused] = std::nan("");
+    EXPECT_TRUE(
+        numberFaces(withNan.data(), withNan.size() / 3, idx.data(), idx.size() / 3, numbering));
+    withNan[3 * grid[9]] = std::nan("");
+    EXPECT_FALSE(
+        numberFaces(withNan.data(), withNan.size() / 3, idx.data(), idx.size() / 3, numbering));
+    EXPECT_TRUE(numbering.points.empty());
+    EXPECT_TRUE(numbering.faces.empty());
+
+    // A mesh keeps the numbering only while its faces have those corners:
+    // changed afterwards, it merges the changed faces.
+    // The faces changed in place, as the kernel's own code may change them.
+    struct Editable : CGeoMeshTrangular3d {
+        using CGeoMesh3d::m_faces;
+    };
+    Editable mesh;
+    ASSERT_TRUE(mesh.set(xyz, idx, true, CString(L"")));
+    auto kept = std::make_shared<FaceNumbering>();
+    ASSERT_TRUE(numberFaces(xyz.data(), xyz.size() / 3, idx.data(), idx.size() / 3, *kept));
+    mesh.keepFaceNumbering(kept);
+    ASSERT_EQ(mesh.faceNumbering(), kept.get());
+    ASSERT_TRUE(mesh.mergedFaces(points, tris));
+    EXPECT_EQ(points.size(), expected.size());
+    EXPECT_EQ(tris, expectedTris);
+    mesh.m_faces[7] = CGeoTriangle3d(mesh.m_faces[7][0], mesh.m_faces[7][1],
+                                     CGeoPoint3d(400000.0, 2000000.0, 1.0));
+    ASSERT_TRUE(mesh.mergedFaces(points, tris));
+    ASSERT_TRUE(mergedFaceTriples(mesh.faces(), tol, expected, expectedTris));
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_TRUE(sameBits(points[i], expected[i])) << i;
+    EXPECT_EQ(tris, expectedTris);
 }
