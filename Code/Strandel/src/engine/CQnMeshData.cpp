@@ -1556,38 +1556,39 @@ bool CQnMeshData::moveToMesh(Vask::CGeoMeshTrangular3d& mesh)
     // points, a small fraction of the store's room; the store goes before
     // the faces are made from the lists, so that the two, both large, are
     // not held at once. The faces are those facesOf makes, in the same
-    // order from the same points.
+    // order from the same points; the lists also hand the self-check the
+    // corners' weld.
     const std::vector<MeshVertex*>& slots = m_vertices.m_items;
+    if (slots.size() > static_cast<size_t>(INT32_MAX)) {
+        std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
+        clear();
+        mesh.setTtransMartix(Vask::CGeoMatrix3d());
+        return mesh.set(std::move(faces), true);
+    }
     std::vector<Vask::CGeoPoint3d> points(slots.size());
-    std::vector<std::array<uint32_t, 3>> corners;
+    std::vector<std::array<int32_t, 3>> corners;
     corners.reserve(m_triangles.size());
     for (const MeshTriangle* t : m_triangles) {
-        std::array<uint32_t, 3>& c = corners.emplace_back();
+        std::array<int32_t, 3>& c = corners.emplace_back();
         for (int i = 0; i < 3; ++i) {
             const MeshVertex* v = t->v[i];
             if (v->slot >= slots.size() || slots[v->slot] != v) {
                 // A vertex out of its place: the faces come from the
                 // triangles directly.
-                std::vector<std::array<uint32_t, 3>>().swap(corners);
+                std::vector<std::array<int32_t, 3>>().swap(corners);
                 std::vector<Vask::CGeoPoint3d>().swap(points);
                 std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
                 clear();
                 mesh.setTtransMartix(Vask::CGeoMatrix3d());
                 return mesh.set(std::move(faces), true);
             }
-            c[i] = v->slot;
+            c[i] = static_cast<int32_t>(v->slot);
             points[v->slot] = v->point();
         }
     }
     clear();
-    std::vector<Vask::CGeoTriangleFace> faces;
-    faces.reserve(corners.size());
-    for (const std::array<uint32_t, 3>& c : corners)
-        faces.emplace_back(Vask::CGeoTriangle3d(points[c[0]], points[c[1]], points[c[2]]));
-    std::vector<std::array<uint32_t, 3>>().swap(corners);
-    std::vector<Vask::CGeoPoint3d>().swap(points);
     mesh.setTtransMartix(Vask::CGeoMatrix3d());
-    return mesh.set(std::move(faces), true);
+    return mesh.set(std::move(points), std::move(corners), true);
 }
 
 bool CQnMeshData::copyTo(CQnMeshData& other)
