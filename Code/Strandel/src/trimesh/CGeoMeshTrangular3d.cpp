@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -301,8 +302,14 @@ bool CGeoMeshTrangular3d::selfChecking(const WeldedCorners* weld)
     // its points lie apart: then the faces' corners fall together exactly
     // where the weld puts them together, and both checks see the same
     // corners, numbered alike.
-    if (weld && !pointsApartForMerge(weld->points, CGeoContext::gTol.equalPoint()))
+    // A test that cannot be made (no room for its scratch) leaves the checks
+    // to weld as they do without one.
+    try {
+        if (weld && !pointsApartForMerge(weld->points, CGeoContext::gTol.equalPoint()))
+            weld = nullptr;
+    } catch (const std::bad_alloc&) {
         weld = nullptr;
+    }
     m_valid = false;
     const _Lib_GeoMesh_Error_Status status = getLastError();
     const CString message = getLastErrorMsg();
