@@ -1176,13 +1176,21 @@ void VertexFinder::added(MeshVertex* v)
 
 MeshVertex* VertexFinder::find(const CGeoPoint3d& p) const
 {
+    bool cellsSearched = false;
+    return find(p, cellsSearched);
+}
+
+MeshVertex* VertexFinder::find(const CGeoPoint3d& p, bool& cellsSearched) const
+{
     // A search box spans at most two cells per axis (cells are four
     // half-widths wide); the cells are taken from twice the half-width so
     // that rounding can leave out no vertex the box holds.
+    cellsSearched = false;
     int64_t x0, x1, y0, y1;
     if (!m_usable || !cellOf(p.x - 2.0 * m_w, x0) || !cellOf(p.x + 2.0 * m_w, x1) ||
         !cellOf(p.y - 2.0 * m_w, y0) || !cellOf(p.y + 2.0 * m_w, y1) || x1 - x0 > 2 || y1 - y0 > 2)
         return m_store.findVertex(p, m_radius, m_useZ);
+    cellsSearched = true;
     // The box and the test of findVertex; of the vertices that pass, the
     // first in vertex order.
     const CGeoPoint3d low(p.x - m_w, p.y - m_w, m_useZ ? p.z - m_w : -DBL_MAX);
@@ -1209,8 +1217,17 @@ MeshVertex* VertexFinder::find(const CGeoPoint3d& p) const
 
 MeshVertex* CQnMeshData::mapPoint(const CGeoPoint3d& p, VertexFinder& finder)
 {
-    if (MeshVertex* v = finder.find(p))
+    bool cellsSearched = false;
+    if (MeshVertex* v = finder.find(p, cellsSearched))
         return v;
+    if (cellsSearched) {
+        // The cells hold every vertex, and one at exactly p would have lain
+        // in p's own cell, inside the search box, at distance 0 (within any
+        // radius): there is none, and the store need not look for one.
+        MeshVertex* v = addNewVertex(p, -1);
+        finder.added(v);
+        return v;
+    }
     const size_t before = m_vertices.size();
     MeshVertex* v = addVertex(p, -1);
     if (m_vertices.size() != before)
