@@ -235,7 +235,15 @@ bool CGeoMeshTrangular3d::isSelfIntersection() const
 bool CGeoMeshTrangular3d::isSelfIntersection(std::vector<uint32_t>& firstCorner) const
 {
     firstCorner.clear();
-    return !m_faces.empty() && !crossingFacePairs(&firstCorner).empty();
+    if (m_faces.empty())
+        return false;
+    std::vector<uint32_t> made;
+    const bool crossing = !crossingFacePairs(&made).empty();
+    // Kept in a copy made once the test's scratch has gone, so that the
+    // numbering the caller holds on to lies where that scratch lay rather
+    // than among the test's own lists.
+    firstCorner.assign(made.begin(), made.end());
+    return crossing;
 }
 
 bool CGeoMeshTrangular3d::computeNormals()
