@@ -9,6 +9,7 @@
 
 #include "vyplat/CString.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -55,6 +56,14 @@ public:
     bool set(const std::vector<CGeoPoint3d>& pts, const std::vector<std::vector<int>>& lists,
              bool check);
     bool set(const std::vector<CGeoPoint3d>& pts, const std::vector<int>& idx, bool check);
+    // Faces from points and index triples, corner k of face f at
+    // points[triples[f][k]] (a triple naming one point twice is left out, as
+    // the index lists above). The inputs are emptied. The self-check takes
+    // the corners' weld from the triples instead of welding the faces' corners
+    // again whenever that gives the same weld (every point used lies apart
+    // from the others); the check's answer is the same either way.
+    bool set(std::vector<CGeoPoint3d>&& pts, std::vector<std::array<int32_t, 3>>&& triples,
+             bool check);
     // An adapter result: fromArrays, then valid := valid, status 0 or
     // eMeshInvalidResult, message := message. False when fromArrays refused.
     bool set(const std::vector<double>& coords, const std::vector<uint64_t>& idx, bool valid,
@@ -84,6 +93,11 @@ public:
     // elsewhere, faces with a common edge folded onto each other, repeated
     // faces. The mesh is not changed.
     bool isSelfIntersection() const;
+    // The same test; when it could tell the corners apart by their exact
+    // positions alone (no two distinct corners near each other), also gives
+    // for each corner (three per face, in face order) the first corner with
+    // equal coordinates, for a merge of the faces to reuse; else empty.
+    bool isSelfIntersection(std::vector<uint32_t>& firstCorner) const;
     // For a valid solid: corner normals averaged over the faces meeting at
     // the corner across edges that do not bend by 30 degrees or more (angle
     // weighted), face normals from the faces' planes; valid, status 0. Any
@@ -398,12 +412,22 @@ protected:
                   CGeoMeshTrangular3d& out);
     // The kernel's own part of the self-check (no adapter).
     bool structurallySound() const;
+    // The faces' corners welded: the distinct corners in order of first use
+    // and each face's three numbers.
+    struct WeldedCorners;
+    // selfChecking with the weld of the faces' corners given (null: the
+    // check welds them itself).
+    bool selfChecking(const WeldedCorners* weld);
+    bool structurallySound(const WeldedCorners& weld) const;
     // fillChecked of the faces built from `listed` index lists; the lists
     // left out (a corner named twice) are counted in the message.
     bool fillFromIndexes(std::vector<CGeoTriangleFace>&& faces, size_t listed, bool check);
     // The pairs of faces that cross (see isSelfIntersection), the lower
     // face number first, ascending.
-    std::vector<std::pair<uint32_t, uint32_t>> crossingFacePairs() const;
+    // `firstCorner`, when given, receives the exact numbering of the
+    // corners the test made (see isSelfIntersection), or is emptied.
+    std::vector<std::pair<uint32_t, uint32_t>>
+    crossingFacePairs(std::vector<uint32_t>* firstCorner = nullptr) const;
 };
 
 class STRANDEL_API CGeoMeshTinSurface3d : public CGeoMeshTrangular3d {

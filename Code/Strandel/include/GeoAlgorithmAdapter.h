@@ -162,6 +162,11 @@ STRANDEL_API double adapterVolume(tagAlgorithmAdapter& ctx);
 // eMeshInvalidResult with the adapter's text. The valid flag is the
 // caller's.
 STRANDEL_API bool adapterSelfChecking(tagAlgorithmAdapter& ctx);
+// The same on the owner's corners as the caller welded them: `coords` the
+// distinct corners in order of first use (equal bits are one corner), `idx`
+// three numbers a face in face order.
+STRANDEL_API bool adapterSelfChecking(tagAlgorithmAdapter& ctx, const std::vector<double>& coords,
+                                      const std::vector<uint64_t>& idx);
 // The owner's self-intersecting triangles into `crossing`, the others into
 // `rest`; both not valid, status eMeshInvalidResult with
 // "实体自相交中的相交部分" and "实体自相交中的不相交部分".

@@ -1176,13 +1176,21 @@ void VertexFinder::added(MeshVertex* v)
 
 MeshVertex* VertexFinder::find(const CGeoPoint3d& p) const
 {
+    bool cellsSearched = false;
+    return find(p, cellsSearched);
+}
+
+MeshVertex* VertexFinder::find(const CGeoPoint3d& p, bool& cellsSearched) const
+{
     // A search box spans at most two cells per axis (cells are four
     // half-widths wide); the cells are taken from twice the half-width so
     // that rounding can leave out no vertex the box holds.
+    cellsSearched = false;
     int64_t x0, x1, y0, y1;
     if (!m_usable || !cellOf(p.x - 2.0 * m_w, x0) || !cellOf(p.x + 2.0 * m_w, x1) ||
         !cellOf(p.y - 2.0 * m_w, y0) || !cellOf(p.y + 2.0 * m_w, y1) || x1 - x0 > 2 || y1 - y0 > 2)
         return m_store.findVertex(p, m_radius, m_useZ);
+    cellsSearched = true;
     // The box and the test of findVertex; of the vertices that pass, the
     // first in vertex order.
     const CGeoPoint3d low(p.x - m_w, p.y - m_w, m_useZ ? p.z - m_w : -DBL_MAX);
@@ -1209,8 +1217,17 @@ MeshVertex* VertexFinder::find(const CGeoPoint3d& p) const
 
 MeshVertex* CQnMeshData::mapPoint(const CGeoPoint3d& p, VertexFinder& finder)
 {
-    if (MeshVertex* v = finder.find(p))
+    bool cellsSearched = false;
+    if (MeshVertex* v = finder.find(p, cellsSearched))
         return v;
+    if (cellsSearched) {
+        // The cells hold every vertex, and one at exactly p would have lain
+        // in p's own cell, inside the search box, at distance 0 (within any
+        // radius): there is none, and the store need not look for one.
+        MeshVertex* v = addNewVertex(p, -1);
+        finder.added(v);
+        return v;
+    }
     const size_t before = m_vertices.size();
     MeshVertex* v = addVertex(p, -1);
     if (m_vertices.size() != before)
@@ -1556,38 +1573,39 @@ bool CQnMeshData::moveToMesh(Vask::CGeoMeshTrangular3d& mesh)
     // points, a small fraction of the store's room; the store goes before
     // the faces are made from the lists, so that the two, both large, are
     // not held at once. The faces are those facesOf makes, in the same
-    // order from the same points.
+    // order from the same points; the lists also hand the self-check the
+    // corners' weld.
     const std::vector<MeshVertex*>& slots = m_vertices.m_items;
+    if (slots.size() > static_cast<size_t>(INT32_MAX)) {
+        std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
+        clear();
+        mesh.setTtransMartix(Vask::CGeoMatrix3d());
+        return mesh.set(std::move(faces), true);
+    }
     std::vector<Vask::CGeoPoint3d> points(slots.size());
-    std::vector<std::array<uint32_t, 3>> corners;
+    std::vector<std::array<int32_t, 3>> corners;
     corners.reserve(m_triangles.size());
     for (const MeshTriangle* t : m_triangles) {
-        std::array<uint32_t, 3>& c = corners.emplace_back();
+        std::array<int32_t, 3>& c = corners.emplace_back();
         for (int i = 0; i < 3; ++i) {
             const MeshVertex* v = t->v[i];
             if (v->slot >= slots.size() || slots[v->slot] != v) {
                 // A vertex out of its place: the faces come from the
                 // triangles directly.
-                std::vector<std::array<uint32_t, 3>>().swap(corners);
+                std::vector<std::array<int32_t, 3>>().swap(corners);
                 std::vector<Vask::CGeoPoint3d>().swap(points);
                 std::vector<Vask::CGeoTriangleFace> faces = facesOf(m_triangles);
                 clear();
                 mesh.setTtransMartix(Vask::CGeoMatrix3d());
                 return mesh.set(std::move(faces), true);
             }
-            c[i] = v->slot;
+            c[i] = static_cast<int32_t>(v->slot);
             points[v->slot] = v->point();
         }
     }
     clear();
-    std::vector<Vask::CGeoTriangleFace> faces;
-    faces.reserve(corners.size());
-    for (const std::array<uint32_t, 3>& c : corners)
-        faces.emplace_back(Vask::CGeoTriangle3d(points[c[0]], points[c[1]], points[c[2]]));
-    std::vector<std::array<uint32_t, 3>>().swap(corners);
-    std::vector<Vask::CGeoPoint3d>().swap(points);
     mesh.setTtransMartix(Vask::CGeoMatrix3d());
-    return mesh.set(std::move(faces), true);
+    return mesh.set(std::move(points), std::move(corners), true);
 }
 
 bool CQnMeshData::copyTo(CQnMeshData& other)

@@ -774,6 +774,10 @@ public:
     VertexFinder& operator=(const VertexFinder&) = delete;
 
     MeshVertex* find(const Vask::CGeoPoint3d& p) const;
+    // The same; `cellsSearched` tells that the answer came from the cells
+    // (not from the store's own search), so that a null answer also rules
+    // out a vertex at exactly p.
+    MeshVertex* find(const Vask::CGeoPoint3d& p, bool& cellsSearched) const;
     void added(MeshVertex* v);
 
 private:

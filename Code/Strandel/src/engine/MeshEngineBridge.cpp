@@ -10,6 +10,7 @@
 #include "CQnMeshQuery.h"
 #include "CQnSolidBoolean.h"
 #include "MeshPrimitives.h"
+#include "TopologyMerge.h"
 
 #include <array>
 #include <cstdint>
@@ -24,12 +25,20 @@ namespace {
 
 double eqPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
 
-void loadStore(CQnMeshData& store, const Vask::CGeoMeshTrangular3d& mesh)
+// `firstCorner`: the exact numbering of the mesh's corners that its
+// crossing-face test made, if any; the merge then need not number them again.
+void loadStore(CQnMeshData& store, const Vask::CGeoMeshTrangular3d& mesh,
+               const std::vector<uint32_t>& firstCorner = {})
 {
     // The mesh's faces with their corners merged as its topology holds them,
     // without the topology's list per triangle.
     std::vector<CGeoPoint3d> points;
     std::vector<std::array<int32_t, 3>> triples;
+    if (!firstCorner.empty() &&
+        Vask::mergedFaceTriples(mesh.faces(), eqPoint(), firstCorner, points, triples)) {
+        store.setTriples(points, triples, true, eqPoint());
+        return;
+    }
     if (mesh.mergedFaces(points, triples)) {
         store.setTriples(points, triples, true, eqPoint());
         return;
@@ -108,11 +117,15 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
     try {
         // The operands' crossing-face tests come before the stores are
         // loaded, so that their scratch and the stores are not held at once.
-        if (a.isSelfIntersection() || b.isSelfIntersection())
+        // The corners' exact numbering each test makes is kept for the load.
+        std::vector<uint32_t> firstA, firstB;
+        if (a.isSelfIntersection(firstA) || b.isSelfIntersection(firstB))
             return false;
         CQnMeshData sa, sb;
-        loadStore(sa, a);
-        loadStore(sb, b);
+        loadStore(sa, a, firstA);
+        std::vector<uint32_t>().swap(firstA);
+        loadStore(sb, b, firstB);
+        std::vector<uint32_t>().swap(firstB);
         if (!isClosedOriented(sa) || !isClosedOriented(sb))
             return false;
         // The stores are loaded for the cut alone: a failed cut may leave

@@ -386,7 +386,12 @@ void weldedFaces(const CGeoMesh3d& mesh, Doubles& coords, Indices& idx)
 
 } // namespace
 
-bool adapterSelfChecking(tagAlgorithmAdapter& ctx)
+namespace {
+
+// The self-check on the owner's corners welded as weldedFaces welds them,
+// made by `weld` (into the two lists, or pointing them at lists the caller
+// holds).
+template <class Weld> bool selfCheckingOn(tagAlgorithmAdapter& ctx, Weld weld)
 {
     const SelfCheckCall call = entry<SelfCheckCall>(ctx, kAdapterSelfChecking);
     if (!ctx.owner || !call)
@@ -395,9 +400,11 @@ bool adapterSelfChecking(tagAlgorithmAdapter& ctx)
     try {
         Doubles a;
         Indices ia;
-        weldedFaces(*ctx.owner, a, ia);
+        const Doubles* coords = &a;
+        const Indices* idx = &ia;
+        weld(a, ia, coords, idx);
         const bool solid = dynamic_cast<const CGeoMeshTinSolid3d*>(ctx.owner) != nullptr;
-        const bool ok = call(&a, &ia, solid, &text);
+        const bool ok = call(coords, idx, solid, &text);
         if (ok)
             ctx.owner->setLastError(eMeshSuccess, CString(L"成功"));
         else
@@ -414,6 +421,24 @@ bool adapterSelfChecking(tagAlgorithmAdapter& ctx)
         ctx.message = callFailed("Tools_CGAL_SelfChecking");
         return false;
     }
+}
+
+} // namespace
+
+bool adapterSelfChecking(tagAlgorithmAdapter& ctx)
+{
+    return selfCheckingOn(ctx, [&ctx](Doubles& a, Indices& ia, const Doubles*&, const Indices*&) {
+        weldedFaces(*ctx.owner, a, ia);
+    });
+}
+
+bool adapterSelfChecking(tagAlgorithmAdapter& ctx, const std::vector<double>& coords,
+                         const std::vector<uint64_t>& idx)
+{
+    return selfCheckingOn(ctx, [&](Doubles&, Indices&, const Doubles*& c, const Indices*& i) {
+        c = &coords;
+        i = &idx;
+    });
 }
 
 bool adapterSelfIntersection(tagAlgorithmAdapter& ctx, CGeoMesh3d& crossing, CGeoMesh3d& rest)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -142,6 +143,76 @@ bool CGeoMeshTrangular3d::set(const std::vector<CGeoPoint3d>& pts, const std::ve
     return fillFromIndexes(std::move(faces), n, check);
 }
 
+struct CGeoMeshTrangular3d::WeldedCorners {
+    std::vector<CGeoPoint3d> points; // distinct corners, in order of first use
+    std::vector<std::array<int32_t, 3>> tris;
+    std::vector<double> coords; // the points' coordinates, three a point
+    std::vector<uint64_t> idx;  // the triangles' numbers, three a face
+};
+
+bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
+                              std::vector<std::array<int32_t, 3>>&& triples, bool check)
+{
+    const size_t n = pts.size();
+    for (const std::array<int32_t, 3>& t : triples)
+        for (int32_t k : t)
+            if (k < 0 || static_cast<size_t>(k) >= n)
+                return false;
+    if (triples.empty())
+        return false;
+    // The points renumbered in order of first use by the faces' corners,
+    // which is the weld the self-check would make of the faces built below.
+    WeldedCorners weld;
+    bool whole = n <= static_cast<size_t>(INT32_MAX);
+    if (whole) {
+        std::vector<int32_t> to(n, -1);
+        weld.tris.reserve(triples.size());
+        for (const std::array<int32_t, 3>& t : triples) {
+            if (repeatsCorner(t[0], t[1], t[2])) {
+                whole = false;
+                break;
+            }
+            std::array<int32_t, 3>& w = weld.tris.emplace_back();
+            for (unsigned k = 0; k < 3; ++k) {
+                int32_t& at = to[static_cast<size_t>(t[k])];
+                if (at < 0) {
+                    at = static_cast<int32_t>(weld.points.size());
+                    weld.points.push_back(pts[static_cast<size_t>(t[k])]);
+                }
+                w[k] = at;
+            }
+        }
+    }
+    std::vector<CGeoTriangleFace> faces;
+    faces.reserve(triples.size());
+    for (const std::array<int32_t, 3>& t : triples)
+        if (!repeatsCorner(t[0], t[1], t[2]))
+            faces.emplace_back(CGeoTriangle3d(pts[static_cast<size_t>(t[0])],
+                                              pts[static_cast<size_t>(t[1])],
+                                              pts[static_cast<size_t>(t[2])]));
+    const size_t listed = triples.size();
+    std::vector<CGeoPoint3d>().swap(pts);
+    std::vector<std::array<int32_t, 3>>().swap(triples);
+    if (!whole || !check) {
+        weld = WeldedCorners();
+        return fillFromIndexes(std::move(faces), listed, check);
+    }
+    clearRes();
+    takeFaces(std::move(faces));
+    weld.coords.resize(3 * weld.points.size());
+    for (size_t i = 0; i < weld.points.size(); ++i) {
+        weld.coords[3 * i] = weld.points[i].x;
+        weld.coords[3 * i + 1] = weld.points[i].y;
+        weld.coords[3 * i + 2] = weld.points[i].z;
+    }
+    weld.idx.resize(3 * weld.tris.size());
+    for (size_t f = 0; f < weld.tris.size(); ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            weld.idx[3 * f + k] = static_cast<uint64_t>(weld.tris[f][k]);
+    selfChecking(&weld);
+    return true;
+}
+
 bool CGeoMeshTrangular3d::set(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
                               bool valid, const CString& message)
 {
@@ -214,7 +285,9 @@ bool CGeoMeshTrangular3d::isValidNormal() const
     return directedEdgesOnce(topology(), edges);
 }
 
-bool CGeoMeshTrangular3d::selfChecking()
+bool CGeoMeshTrangular3d::selfChecking() { return selfChecking(nullptr); }
+
+bool CGeoMeshTrangular3d::selfChecking(const WeldedCorners* weld)
 {
     // The mesh counts as valid only when both the structural test below and
     // the algorithm adapter's check pass: a mesh checked without the adapter
@@ -224,15 +297,28 @@ bool CGeoMeshTrangular3d::selfChecking()
     // its own while the adapter checks. A mesh the structural test refuses
     // keeps the status and message it had, as if the adapter had not been
     // asked.
+    //
+    // A weld given stands for the checks' own weld of the corners only when
+    // its points lie apart: then the faces' corners fall together exactly
+    // where the weld puts them together, and both checks see the same
+    // corners, numbered alike.
+    // A test that cannot be made (no room for its scratch) leaves the checks
+    // to weld as they do without one.
+    try {
+        if (weld && !pointsApartForMerge(weld->points, CGeoContext::gTol.equalPoint()))
+            weld = nullptr;
+    } catch (const std::bad_alloc&) {
+        weld = nullptr;
+    }
     m_valid = false;
     const _Lib_GeoMesh_Error_Status status = getLastError();
     const CString message = getLastErrorMsg();
     bool sound = false;
     std::thread structural;
     try {
-        structural = std::thread([this, &sound] {
+        structural = std::thread([this, &sound, weld] {
             try {
-                sound = structurallySound();
+                sound = weld ? structurallySound(*weld) : structurallySound();
             } catch (...) {
                 sound = false;
             }
@@ -240,14 +326,16 @@ bool CGeoMeshTrangular3d::selfChecking()
     } catch (const std::system_error&) {
         // No thread to be had: the structural test runs first, and the
         // adapter is asked only when it passes.
-        sound = structurallySound();
+        sound = weld ? structurallySound(*weld) : structurallySound();
         if (!sound)
             return false;
     }
     bool ok = false;
     try {
-        ok =
-            callAdapterOn(*this, [](tagAlgorithmAdapter& ctx) { return adapterSelfChecking(ctx); });
+        ok = callAdapterOn(*this, [weld](tagAlgorithmAdapter& ctx) {
+            return weld ? adapterSelfChecking(ctx, weld->coords, weld->idx)
+                        : adapterSelfChecking(ctx);
+        });
     } catch (...) {
         if (structural.joinable())
             structural.join();
@@ -314,18 +402,37 @@ bool edgesSound(const std::vector<std::array<int32_t, 3>>& tris, size_t points, 
     return true;
 }
 
-} // namespace
-
-bool CGeoMeshTrangular3d::structurallySound() const
+// Faces there, every coordinate finite, every face with an area.
+bool facesFiniteWithArea(const std::vector<CGeoTriangleFace>& faces)
 {
-    bool ok = !m_faces.empty();
-    for (size_t i = 0; ok && i < m_faces.size(); ++i) {
-        const CGeoTriangleFace& f = m_faces[i];
+    bool ok = !faces.empty();
+    for (size_t i = 0; ok && i < faces.size(); ++i) {
+        const CGeoTriangleFace& f = faces[i];
         for (unsigned k = 0; k < 3 && ok; ++k)
             ok = std::isfinite(f[k].x) && std::isfinite(f[k].y) && std::isfinite(f[k].z);
         ok = ok && f.area() > 0.0;
     }
-    if (!ok)
+    return ok;
+}
+
+} // namespace
+
+bool CGeoMeshTrangular3d::structurallySound(const WeldedCorners& weld) const
+{
+    // The weld's points lie apart (selfChecking's condition for using it):
+    // exactFaceTriples would number the corners as the weld does, but for
+    // the names of the points, which edgesSound does not read.
+    if (!facesFiniteWithArea(m_faces) || weld.tris.size() != m_faces.size())
+        return false;
+    for (const std::array<int32_t, 3>& t : weld.tris)
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            return false;
+    return edgesSound(weld.tris, weld.points.size(), isSolid());
+}
+
+bool CGeoMeshTrangular3d::structurallySound() const
+{
+    if (!facesFiniteWithArea(m_faces))
         return false;
     std::vector<std::array<int32_t, 3>> tris;
     size_t count = 0;

@@ -142,8 +142,11 @@ bool facesCross(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const FacePlane&
 
 } // namespace
 
-std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePairs() const
+std::vector<std::pair<uint32_t, uint32_t>>
+CGeoMeshTrangular3d::crossingFacePairs(std::vector<uint32_t>* firstCorner) const
 {
+    if (firstCorner)
+        firstCorner->clear();
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     const size_t n = m_faces.size();
     if (n == 0)
@@ -159,6 +162,8 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
     std::vector<uint32_t> exact;
     if (mergeExactWhenApart(corners, CGeoContext::gTol, exact)) {
         id.assign(exact.begin(), exact.end());
+        if (firstCorner)
+            firstCorner->swap(exact);
     } else {
         std::vector<CGeoPoint3d> kept;
         mergeCorners(corners, CGeoContext::gTol, id, kept);
@@ -225,6 +230,20 @@ std::vector<std::pair<uint32_t, uint32_t>> CGeoMeshTrangular3d::crossingFacePair
 bool CGeoMeshTrangular3d::isSelfIntersection() const
 {
     return !m_faces.empty() && !crossingFacePairs().empty();
+}
+
+bool CGeoMeshTrangular3d::isSelfIntersection(std::vector<uint32_t>& firstCorner) const
+{
+    firstCorner.clear();
+    if (m_faces.empty())
+        return false;
+    std::vector<uint32_t> made;
+    const bool crossing = !crossingFacePairs(&made).empty();
+    // Kept in a copy made once the test's scratch has gone, so that the
+    // numbering the caller holds on to lies where that scratch lay rather
+    // than among the test's own lists.
+    firstCorner.assign(made.begin(), made.end());
+    return crossing;
 }
 
 bool CGeoMeshTrangular3d::computeNormals()

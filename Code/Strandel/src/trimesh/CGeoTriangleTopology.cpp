@@ -165,6 +165,39 @@ void numberDistinct(const Points& points, std::vector<int32_t>& distinctOf,
             partOffset[static_cast<size_t>(partOf(static_cast<size_t>(i)))];
 }
 
+// numberDistinct's outputs from an exact numbering already made: `first`
+// gives, per point, the first point with equal coordinates (the two zeros
+// as one). Every point must name an earlier or the same point that names
+// itself and holds the same coordinates; false when one does not (then the
+// outputs mean nothing). The distinct points are numbered otherwise than
+// numberDistinct numbers them, which plays no part in the merge.
+template <class Points>
+bool numberFromFirst(const Points& points, const std::vector<uint32_t>& first,
+                     std::vector<int32_t>& distinctOf, std::vector<int32_t>& distinct)
+{
+    const size_t n = points.size();
+    if (first.size() != n || n > static_cast<size_t>(INT32_MAX))
+        return false;
+    distinctOf.assign(n, -1);
+    distinct.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t f = first[i];
+        if (f == i) {
+            distinctOf[i] = static_cast<int32_t>(distinct.size());
+            distinct.push_back(static_cast<int32_t>(i));
+            continue;
+        }
+        if (f > i || first[f] != f)
+            return false;
+        const CGeoPoint3d& p = points[i];
+        const CGeoPoint3d& q = points[f];
+        if (!(p.x == q.x && p.y == q.y && p.z == q.z))
+            return false;
+        distinctOf[i] = distinctOf[f];
+    }
+    return true;
+}
+
 // The cell of `p` on the merge grid of side `side`, and along each axis
 // whether a neighbour below (lo -1) or above (hi 1) may hold a point within
 // a quarter cell of p. False when p lies outside the grid.
@@ -191,15 +224,18 @@ uint64_t cellHash(const std::array<int64_t, 3>& c) { return weldCellHash(c[0], c
 // for a list that makes no triangle; numbers are checked here). Writes the
 // used merged points in exact lexicographic order, the surviving triangles
 // on them in list order and, when asked, the list each came from and the
-// output point of each input point (-1 unused).
+// output point of each input point (-1 unused). `first`, when given, is an
+// exact numbering of the points already made (see numberFromFirst).
 template <class Points, class Corner>
 void mergeTriangles(const Points& points, double pointTol, size_t nt, Corner corner,
                     std::vector<CGeoPoint3d>& outPoints, std::vector<std::array<int32_t, 3>>& tris,
-                    std::vector<size_t>* originOut, std::vector<int32_t>* pointTo)
+                    std::vector<size_t>* originOut, std::vector<int32_t>* pointTo,
+                    const std::vector<uint32_t>* first = nullptr)
 {
     const size_t n = points.size();
     std::vector<int32_t> distinctOf, distinct;
-    numberDistinct(points, distinctOf, distinct);
+    if (!first || !numberFromFirst(points, *first, distinctOf, distinct))
+        numberDistinct(points, distinctOf, distinct);
 
     // Tolerance merging in exact lexicographic order (distinct points never
     // tie but NaN coordinates, which fall back on their first original): a
@@ -564,8 +600,33 @@ bool exactFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTo
     return true;
 }
 
+bool pointsApartForMerge(const std::vector<CGeoPoint3d>& points, double pointTol)
+{
+    if (!(pointTol > 0.0 && std::isfinite(pointTol)) ||
+        points.size() > static_cast<size_t>(INT32_MAX))
+        return false;
+    const double side = 4.0 * pointTol;
+    for (const CGeoPoint3d& p : points) {
+        std::array<int64_t, 3> cell{};
+        int lo[3], hi[3];
+        if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) ||
+            !mergeWindow(p, side, cell, lo, hi))
+            return false;
+    }
+    std::vector<int32_t> each(points.size());
+    std::iota(each.begin(), each.end(), 0);
+    return !anyWithinMergeTolerance(points, each, pointTol);
+}
+
 bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
                        std::vector<CGeoPoint3d>& points, std::vector<std::array<int32_t, 3>>& tris)
+{
+    return mergedFaceTriples(faces, pointTol, {}, points, tris);
+}
+
+bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
+                       const std::vector<uint32_t>& firstCorner, std::vector<CGeoPoint3d>& points,
+                       std::vector<std::array<int32_t, 3>>& tris)
 {
     points.clear();
     tris.clear();
@@ -578,7 +639,7 @@ bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointT
             t = {base, base + 1, base + 2};
             return true;
         },
-        points, tris, nullptr, nullptr);
+        points, tris, nullptr, nullptr, firstCorner.empty() ? nullptr : &firstCorner);
     return true;
 }
 

@@ -43,6 +43,17 @@ STRANDEL_API bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& fac
                                         std::vector<CGeoPoint3d>& points,
                                         std::vector<std::array<int32_t, 3>>& tris);
 
+// mergedFaceTriples(faces, pointTol, points, tris), given for each corner
+// (three per face, in face order) the first corner with equal coordinates,
+// the two zeros as one (as mergeExactWhenApart numbers them): the exact
+// pass over the corners is then skipped. A numbering that does not fit the
+// corners (wrong size, a corner naming a later one or one with other
+// coordinates) is not used; an empty one is not given.
+STRANDEL_API bool mergedFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
+                                    const std::vector<uint32_t>& firstCorner,
+                                    std::vector<CGeoPoint3d>& points,
+                                    std::vector<std::array<int32_t, 3>>& tris);
+
 // The corners of `faces` numbered by exact position (equal bits, the two
 // zeros as one), three numbers per face in face order, and the count of
 // numbers, when no two distinct corners lie as close as the merge of
@@ -52,5 +63,12 @@ STRANDEL_API bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& fac
 // corners lie that close or for more faces than the record can number.
 STRANDEL_API bool exactFaceTriples(const std::vector<CGeoTriangleFace>& faces, double pointTol,
                                    std::vector<std::array<int32_t, 3>>& tris, size_t& points);
+
+// Whether the points, taken as distinct, are each finite, on the merge's
+// grid and no two of them as close as the merge of mergedFaceTriples at
+// `pointTol` (a positive finite tolerance) joins them; then exactFaceTriples
+// would keep each apart. False when some two are that close or equal, or
+// the test cannot tell.
+STRANDEL_API bool pointsApartForMerge(const std::vector<CGeoPoint3d>& points, double pointTol);
 
 } // namespace Vask

@@ -312,7 +312,10 @@ TEST(EngineStore, LoadingMergesCornersOntoTheFirstVertexWithinTheRadius)
 }
 
 // The vertex finder answers as the store's own search, in space and in
-// plan, also for vertices added while it is in use.
+// plan, also for vertices added while it is in use. Where it answers none
+// from its cells, the store holds no vertex at exactly that point (a load
+// then adds the point without looking for one): asked at the vertices
+// themselves, it always finds one.
 TEST(EngineStore, VertexFinderAnswersAsFindVertex)
 {
     uint32_t seed = 11;
@@ -324,17 +327,30 @@ TEST(EngineStore, VertexFinderAnswersAsFindVertex)
         for (const bool useZ : {true, false}) {
             const double radius = 0.05;
             CQnMeshData store;
-            for (int k = 0; k < 400; ++k)
-                store.addVertex(
-                    CGeoPoint3d(origin + next() * 2, origin + next() * 2, next() * 0.1));
+            std::vector<CGeoPoint3d> placed;
+            for (int k = 0; k < 400; ++k) {
+                placed.emplace_back(origin + next() * 2, origin + next() * 2, next() * 0.1);
+                store.addVertex(placed.back());
+            }
             VertexFinder finder(store, radius, useZ);
+            size_t fromCells = 0;
             for (int k = 0; k < 2000; ++k) {
-                const CGeoPoint3d p(origin + next() * 2, origin + next() * 2, next() * 0.1);
+                CGeoPoint3d p(origin + next() * 2, origin + next() * 2, next() * 0.1);
+                if (k % 5 == 0)
+                    p = placed[static_cast<size_t>(k) % placed.size()]; // a vertex's own place
                 MeshVertex* expected = store.findVertex(p, radius, useZ);
                 ASSERT_EQ(finder.find(p), expected) << origin << " " << useZ << " " << k;
+                bool cellsSearched = false;
+                ASSERT_EQ(finder.find(p, cellsSearched), expected);
+                fromCells += cellsSearched ? 1 : 0;
+                if (k % 5 == 0)
+                    EXPECT_NE(expected, nullptr);
+                if (!expected && cellsSearched)
+                    EXPECT_EQ(store.vertices().at(p), nullptr);
                 if (!expected && k % 3 == 0)
                     finder.added(store.addVertex(p));
             }
+            EXPECT_GT(fromCells, 1900u);
         }
     }
 }

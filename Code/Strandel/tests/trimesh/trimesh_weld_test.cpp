@@ -402,6 +402,258 @@ TEST(CornerWeld, ExactNumbersOnlyWhereNoCornersLieWithinTheTolerance)
     }
 }
 
+namespace {
+
+// The triangles as points and index triples, corners with equal bits
+// shared, in order of first use.
+void indexed(const std::vector<CGeoTriangle3d>& tris, std::vector<CGeoPoint3d>& pts,
+             std::vector<std::array<int32_t, 3>>& triples)
+{
+    pts.clear();
+    triples.clear();
+    auto sameBits = [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
+        return std::memcmp(&a.x, &b.x, sizeof(double)) == 0 &&
+               std::memcmp(&a.y, &b.y, sizeof(double)) == 0 &&
+               std::memcmp(&a.z, &b.z, sizeof(double)) == 0;
+    };
+    for (const CGeoTriangle3d& t : tris) {
+        std::array<int32_t, 3>& out = triples.emplace_back();
+        for (unsigned k = 0; k < 3; ++k) {
+            size_t at = 0;
+            while (at < pts.size() && !sameBits(pts[at], t[k]))
+                ++at;
+            if (at == pts.size())
+                pts.push_back(t[k]);
+            out[k] = static_cast<int32_t>(at);
+        }
+    }
+}
+
+bool sameBitsFaces(const std::vector<CGeoTriangleFace>& a, const std::vector<CGeoTriangleFace>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t f = 0; f < a.size(); ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            if (std::memcmp(&a[f][k].x, &b[f][k].x, 3 * sizeof(double)) != 0)
+                return false;
+    return true;
+}
+
+} // namespace
+
+// A mesh filled from points and index triples hands its self-check the
+// triples as the corners' weld. Whatever the triples hold, the mesh must
+// come out as the same points and triples given as index lists make it:
+// the same faces bit for bit, the same validity, status and message, for a
+// solid and for a surface. The triples may name one place twice (two points
+// with equal coordinates, or 0 and -0), place two points within the
+// tolerance, name one point twice in a triple, leave points unused; a
+// triple naming no point refuses the whole and leaves the mesh as it was.
+TEST(StructuralCheck, TriplesHandedInGiveTheVerdictOfTheFacesOwnWeld)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    struct Case {
+        std::string name;
+        std::vector<CGeoPoint3d> pts;
+        std::vector<std::array<int32_t, 3>> triples;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const std::string& name, const std::vector<CGeoTriangle3d>& tris) {
+        Case c{name, {}, {}};
+        indexed(tris, c.pts, c.triples);
+        cases.push_back(c);
+        return cases.size() - 1;
+    };
+    const std::vector<CGeoTriangle3d> box = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 2);
+    add("closed box", box);
+    add("closed box at survey coordinates", splitBox(CGeoPoint3d(500000.25, 3000000.5, 120.0),
+                                                     CGeoPoint3d(500003.0, 3000002.0, 121.5), 3));
+    add("box less one face", std::vector<CGeoTriangle3d>(box.begin() + 1, box.end()));
+    // One corner given again as a point of its own, used by every other of
+    // its faces: the faces' own weld joins the two.
+    const size_t twice = add("box with a corner given twice", box);
+    {
+        Case& c = cases[twice];
+        c.pts.push_back(c.pts[0]);
+        bool other = false;
+        for (std::array<int32_t, 3>& t : c.triples)
+            for (int32_t& k : t)
+                if (k == 0 && (other = !other))
+                    k = static_cast<int32_t>(c.pts.size() - 1);
+    }
+    Case zeros = cases[twice];
+    zeros.name = "box with a corner given again at -0";
+    zeros.pts.back().x = -0.0;
+    cases.push_back(zeros);
+    Case near = cases[twice];
+    near.name = "box with a corner given again within the tolerance";
+    near.pts.back().x += 0.3 * tol;
+    cases.push_back(near);
+    Case apart = cases[twice];
+    apart.name = "box with a corner given again just beyond the tolerance";
+    apart.pts.back().x += 1.5 * tol;
+    cases.push_back(apart);
+    Case repeated = cases[0];
+    repeated.name = "box with a triple naming a point twice";
+    repeated.triples.push_back({0, 1, 0});
+    cases.push_back(repeated);
+    Case unused = cases[0];
+    unused.name = "box with points no triple names";
+    unused.pts.insert(unused.pts.begin(), CGeoPoint3d(0.5, 0.5, 0.5));
+    unused.pts.emplace_back(0.0, 0.0, 0.0);
+    for (std::array<int32_t, 3>& t : unused.triples)
+        for (int32_t& k : t)
+            ++k;
+    cases.push_back(unused);
+
+    auto check = [&](auto kind, const Case& c, bool& valid) {
+        using Mesh = decltype(kind);
+        std::vector<std::vector<int>> lists;
+        for (const std::array<int32_t, 3>& t : c.triples)
+            lists.push_back({t[0], t[1], t[2]});
+        Mesh expected;
+        ASSERT_TRUE(expected.set(c.pts, lists, true));
+        valid = expected.isValid();
+        Mesh got;
+        std::vector<CGeoPoint3d> pts = c.pts;
+        std::vector<std::array<int32_t, 3>> triples = c.triples;
+        ASSERT_TRUE(got.set(std::move(pts), std::move(triples), true));
+        EXPECT_TRUE(pts.empty() && triples.empty());
+        EXPECT_TRUE(sameBitsFaces(got.faces(), expected.faces()));
+        EXPECT_EQ(got.isValid(), expected.isValid());
+        EXPECT_EQ(got.getLastError(), expected.getLastError());
+        EXPECT_TRUE(got.getLastErrorMsg() == expected.getLastErrorMsg());
+        // Without the check the faces are the same and nothing is valid.
+        Mesh unchecked;
+        pts = c.pts;
+        triples = c.triples;
+        ASSERT_TRUE(unchecked.set(std::move(pts), std::move(triples), false));
+        EXPECT_TRUE(sameBitsFaces(unchecked.faces(), expected.faces()));
+        EXPECT_FALSE(unchecked.isValid());
+    };
+    size_t validSolids = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool solidValid = false, surfaceValid = false;
+        check(CGeoMeshTinSolid3d(), c, solidValid);
+        check(CGeoMeshTinSurface3d(), c, surfaceValid);
+        validSolids += solidValid ? 1 : 0;
+    }
+    // The cases are not all answered alike: some solids are sound, some not.
+    EXPECT_GE(validSolids, 3u);
+    EXPECT_LT(validSolids, cases.size());
+
+    // A triple naming no point: refused, the mesh left as it was.
+    CGeoMeshTinSolid3d mesh(box, true);
+    const std::vector<CGeoTriangleFace> before = mesh.faces();
+    for (const std::array<int32_t, 3>& bad :
+         {std::array<int32_t, 3>{0, 1, 999}, std::array<int32_t, 3>{-1, 1, 2}}) {
+        std::vector<CGeoPoint3d> pts = cases[0].pts;
+        std::vector<std::array<int32_t, 3>> triples = cases[0].triples;
+        triples.push_back(bad);
+        EXPECT_FALSE(mesh.set(std::move(pts), std::move(triples), true));
+        EXPECT_TRUE(sameBitsFaces(mesh.faces(), before));
+        EXPECT_TRUE(mesh.isValid());
+    }
+    std::vector<CGeoPoint3d> none;
+    std::vector<std::array<int32_t, 3>> noTriples;
+    EXPECT_FALSE(mesh.set(std::move(none), std::move(noTriples), true));
+    EXPECT_TRUE(sameBitsFaces(mesh.faces(), before));
+}
+
+// The crossing-face test's exact numbering of the corners, when it gives
+// one, names for each corner the first corner with equal coordinates (0
+// and -0 alike), and a merge of the faces given it makes the points (bit for
+// bit) and triples the merge makes on its own. A numbering that does not
+// fit the corners (one naming a later corner, one naming a corner elsewhere,
+// too short) is not used. Where two corners lie within the tolerance the
+// test gives none.
+TEST(CornerWeld, CrossingTestsNumberingServesTheMergeOfTheFaces)
+{
+    const double tol = CGeoContext::gTol.equalPoint();
+    std::vector<CGeoTriangle3d> zeros = splitBox(CGeoPoint3d(-1, -1, -1), CGeoPoint3d(1, 1, 1), 2);
+    // The box's corners on the plane x = 0 at -0 in every other face.
+    for (size_t f = 0; f < zeros.size(); f += 2) {
+        CGeoPoint3d c[3] = {zeros[f].A(), zeros[f].B(), zeros[f].C()};
+        for (CGeoPoint3d& p : c)
+            if (p.x == 0.0)
+                p.x = -0.0;
+        zeros[f] = CGeoTriangle3d(c[0], c[1], c[2]);
+    }
+    struct Case {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+    };
+    const Case cases[] = {
+        {"box", splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 3)},
+        {"box at survey coordinates", splitBox(CGeoPoint3d(500000.25, 3000000.5, 120.0),
+                                               CGeoPoint3d(500003.0, 3000002.0, 121.5), 4)},
+        {"box with corners at 0 and -0", zeros},
+        {"terrain", terrain(12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CGeoMeshTinSurface3d mesh(c.tris, false);
+        const std::vector<CGeoTriangleFace>& faces = mesh.faces();
+        std::vector<uint32_t> first;
+        EXPECT_EQ(mesh.isSelfIntersection(first), mesh.isSelfIntersection());
+        ASSERT_EQ(first.size(), 3 * faces.size());
+        for (size_t i = 0; i < first.size(); ++i) {
+            const CGeoPoint3d& p = faces[i / 3][static_cast<unsigned>(i % 3)];
+            size_t f = 0;
+            for (;; ++f) {
+                const CGeoPoint3d& q = faces[f / 3][static_cast<unsigned>(f % 3)];
+                if (p.x == q.x && p.y == q.y && p.z == q.z)
+                    break;
+            }
+            ASSERT_EQ(first[i], f) << "corner " << i;
+        }
+        std::vector<CGeoPoint3d> plain, given;
+        std::vector<std::array<int32_t, 3>> plainTris, givenTris;
+        ASSERT_TRUE(mergedFaceTriples(faces, tol, plain, plainTris));
+        auto same = [&](const std::vector<uint32_t>& numbering) {
+            given.clear();
+            givenTris.clear();
+            EXPECT_TRUE(mergedFaceTriples(faces, tol, numbering, given, givenTris));
+            EXPECT_EQ(givenTris, plainTris);
+            EXPECT_EQ(given.size(), plain.size());
+            EXPECT_EQ(std::memcmp(given.data(), plain.data(), plain.size() * sizeof(CGeoPoint3d)),
+                      0);
+        };
+        same(first);
+        // Numberings that do not fit: a later corner, a corner with other
+        // coordinates, one corner too few.
+        const size_t at = first.size() / 2;
+        std::vector<uint32_t> later = first;
+        later[0] = static_cast<uint32_t>(first.size() - 1);
+        same(later);
+        // A whole group of equal corners named as corner 0, which lies
+        // elsewhere: only the coordinates tell.
+        std::vector<uint32_t> elsewhere = first;
+        for (size_t i = 1; i < first.size(); ++i)
+            if (first[i] == i && faces[0][0].distanceTo(faces[i / 3][i % 3]) > 10 * tol) {
+                for (size_t j = i; j < first.size(); ++j)
+                    if (first[j] == i)
+                        elsewhere[j] = 0;
+                break;
+            }
+        ASSERT_NE(elsewhere, first);
+        same(elsewhere);
+        std::vector<uint32_t> shorter(first.begin(), first.begin() + static_cast<long>(at));
+        same(shorter);
+    }
+    // Two corners within the tolerance: no numbering.
+    std::vector<CGeoTriangle3d> near = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 2);
+    near.emplace_back(CGeoPoint3d(10, 10, 10), CGeoPoint3d(11, 10, 10), CGeoPoint3d(10, 11, 10));
+    near.emplace_back(CGeoPoint3d(10 + 0.3 * tol, 10, 10), CGeoPoint3d(10, 12, 10),
+                      CGeoPoint3d(10, 11, 11));
+    std::vector<uint32_t> first{1, 2, 3};
+    const CGeoMeshTinSurface3d mesh(near, false);
+    mesh.isSelfIntersection(first);
+    EXPECT_TRUE(first.empty());
+}
+
 // Readers on several threads ask a fresh mesh for faces by box at once: each
 // sees every face whose box meets the query, as a plain scan finds them.
 TEST(MeshOctree, FirstQueriesFromManyThreadsAgree)
