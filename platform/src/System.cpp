@@ -253,6 +253,36 @@ bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads)
     return backed.load();
 }
 
+HeapRoomAhead::~HeapRoomAhead() { wait(); }
+
+void HeapRoomAhead::wait()
+{
+    if (m_helper.joinable())
+        m_helper.join();
+}
+
+bool HeapRoomAhead::make(size_t bytes, unsigned threads)
+{
+    wait();
+    if (bytes == 0)
+        return false;
+    // Taken here, on the caller's thread, so that it comes from the caller's
+    // heap and goes back to it whichever thread frees it.
+    void* block = std::malloc(bytes);
+    if (!block)
+        return false;
+    try {
+        m_helper = std::thread([block, bytes, threads] {
+            backPagesInPieces(block, bytes, size_t(8) << 20, threads);
+            std::free(block);
+        });
+    } catch (...) {
+        std::free(block);
+        return false;
+    }
+    return true;
+}
+
 void unmapPages(void* pages, size_t bytes)
 {
     if (pages)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <link.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -351,6 +352,71 @@ TEST(VyPlatformSystem, BackingRangesThatAreNotMemoryFails)
     EXPECT_FALSE(vyplat::backPagesNow(last, 50));
     EXPECT_FALSE(vyplat::backPagesNow(last, 4096));
     EXPECT_FALSE(vyplat::backPagesInPieces(last, 4096, 1, 4));
+}
+
+// How many of the whole pages inside [data, data + bytes) the system holds.
+size_t residentInside(const void* data, size_t bytes)
+{
+    const uintptr_t page = pageSize(), start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t from = (start + page - 1) / page * page, to = (start + bytes) / page * page;
+    const std::vector<bool> in =
+        residentPages(reinterpret_cast<const unsigned char*>(from), (to - from) / page);
+    return size_t(std::count(in.begin(), in.end(), true));
+}
+
+// Room made ahead on the heap: once it is ready, a large block the thread
+// allocates has its pages before it touches any, where a block taken from
+// the heap's fresh end has almost none. Run in a child process with malloc's
+// thresholds raised as the program raises them, so that large blocks come
+// from the heap itself. Room for nothing is not made, and a second room waits
+// for the first.
+TEST(VyPlatformSystem, RoomMadeAheadOnTheHeapHasItsPagesBeforeTheyAreTouched)
+{
+    const size_t bytes = size_t(48) << 20, pages = bytes / pageSize();
+    std::string said;
+    ASSERT_TRUE(vyplat::runInChildProcess(
+        [bytes](std::string& out) {
+            mallopt(M_MMAP_THRESHOLD, 1 << 30);
+            mallopt(M_TRIM_THRESHOLD, 1 << 30);
+            // Not touched, so never backed: kept until the end all the same,
+            // that no pages of its own come back to the heap.
+            void* fresh = std::malloc(bytes);
+            const size_t freshIn = fresh ? residentInside(fresh, bytes) : size_t(-1);
+            size_t roomIn = size_t(-1), secondIn = size_t(-1);
+            bool none = true, made = false, second = false;
+            {
+                vyplat::HeapRoomAhead room;
+                none = room.make(0, 3);
+                made = room.make(bytes + (size_t(8) << 20), 3);
+                room.wait();
+                void* block = std::malloc(bytes);
+                if (block)
+                    roomIn = residentInside(block, bytes);
+                // Room while the block is held: the heap's fresh end again.
+                second = room.make(2 * bytes, 2);
+                room.make(2 * bytes, 3);
+                // The destructor waits for the last room.
+                std::free(block);
+            }
+            void* after = std::malloc(3 * bytes);
+            if (after)
+                secondIn = residentInside(after, 3 * bytes);
+            out = std::to_string(freshIn) + " " + std::to_string(roomIn) + " " +
+                  std::to_string(secondIn) + " " + std::to_string(none) + std::to_string(made) +
+                  std::to_string(second);
+            std::free(after);
+            std::free(fresh);
+            return true;
+        },
+        said));
+    size_t freshIn = 0, roomIn = 0, secondIn = 0;
+    char flags[4] = {};
+    ASSERT_EQ(std::sscanf(said.c_str(), "%zu %zu %zu %3s", &freshIn, &roomIn, &secondIn, flags), 4)
+        << said;
+    EXPECT_STREQ(flags, "011") << "room for nothing, room, room after room";
+    EXPECT_LT(freshIn, pages / 8) << "a fresh block of " << pages << " pages";
+    EXPECT_GT(roomIn, pages - pages / 8) << "a block from the room, of " << pages << " pages";
+    EXPECT_GT(secondIn, 3 * pages - pages / 4) << "a block from two rooms, of " << 3 * pages;
 }
 
 TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)

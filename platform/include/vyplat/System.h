@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "vyplat/Export.h"
 
@@ -81,6 +82,35 @@ VYPLAT_API bool backPagesNow(void* data, size_t bytes);
 // for every two whole pieces, are used. Answers true when every piece was
 // backed.
 VYPLAT_API bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads);
+
+// Room made ahead on the calling thread's heap for what it is about to
+// allocate. make() takes a block of that many bytes from the heap at once and
+// returns; a helper thread (with up to `threads` - 1 more, see
+// backPagesInPieces) has the system back the block's pages and then gives the
+// block back to the heap. What the calling thread allocates from then on
+// reuses those pages instead of taking a page fault at the first touch of
+// each: the faults move off the caller's thread, and what it makes is the
+// same. It pays only where blocks that large come from the heap itself, as in
+// a program that raises malloc's mapping and trimming thresholds; elsewhere
+// the block is mapped and unmapped again, and only the helper's time is lost.
+class VYPLAT_API HeapRoomAhead {
+public:
+    HeapRoomAhead() = default;
+    // Waits for the helper.
+    ~HeapRoomAhead();
+    HeapRoomAhead(const HeapRoomAhead&) = delete;
+    HeapRoomAhead& operator=(const HeapRoomAhead&) = delete;
+
+    // Room for `bytes` more (nothing for 0); the room made before is waited
+    // for first. False, with nothing taken, when the heap or the system has
+    // no block or thread to give.
+    bool make(size_t bytes, unsigned threads);
+    // Returns once the room made last is backed and back on the heap.
+    void wait();
+
+private:
+    std::thread m_helper;
+};
 
 // A whole regular file mapped read-only for one pass from start to end (an
 // empty file maps to no bytes).
