@@ -366,57 +366,59 @@ size_t residentInside(const void* data, size_t bytes)
 
 // Room made ahead on the heap: once it is ready, a large block the thread
 // allocates has its pages before it touches any, where a block taken from
-// the heap's fresh end has almost none. Run in a child process with malloc's
-// thresholds raised as the program raises them, so that large blocks come
-// from the heap itself. Room for nothing is not made, and a second room waits
-// for the first.
+// the heap's fresh end has almost none; so has a block after rooms made one
+// after the other. Run in a child process with malloc's thresholds raised as
+// the program raises them, so that large blocks come from the heap itself.
+// Room for nothing is not made.
 TEST(VyPlatformSystem, RoomMadeAheadOnTheHeapHasItsPagesBeforeTheyAreTouched)
 {
-    const size_t bytes = size_t(48) << 20, pages = bytes / pageSize();
+    const size_t room = size_t(48) << 20, bytes = room - (size_t(1) << 20);
+    const size_t pages = bytes / pageSize();
     std::string said;
     ASSERT_TRUE(vyplat::runInChildProcess(
-        [bytes](std::string& out) {
+        [room, bytes](std::string& out) {
             mallopt(M_MMAP_THRESHOLD, 1 << 30);
             mallopt(M_TRIM_THRESHOLD, 1 << 30);
-            // Not touched, so never backed: kept until the end all the same,
-            // that no pages of its own come back to the heap.
+            // Not touched, so never backed, and held to the end.
             void* fresh = std::malloc(bytes);
             const size_t freshIn = fresh ? residentInside(fresh, bytes) : size_t(-1);
-            size_t roomIn = size_t(-1), secondIn = size_t(-1);
+            size_t roomIn = size_t(-1), laterIn = size_t(-1);
             bool none = true, made = false, second = false;
+            void* block = nullptr;
             {
-                vyplat::HeapRoomAhead room;
-                none = room.make(0, 3);
-                made = room.make(bytes + (size_t(8) << 20), 3);
-                room.wait();
-                void* block = std::malloc(bytes);
+                vyplat::HeapRoomAhead ahead;
+                none = ahead.make(0, 3);
+                made = ahead.make(room, 3);
+                ahead.wait();
+                block = std::malloc(bytes);
                 if (block)
                     roomIn = residentInside(block, bytes);
-                // Room while the block is held: the heap's fresh end again.
-                second = room.make(2 * bytes, 2);
-                room.make(2 * bytes, 3);
-                // The destructor waits for the last room.
-                std::free(block);
+                // With the block held, the next rooms are made at the heap's
+                // fresh end; the second waits for the first, the destructor
+                // for the second.
+                second = ahead.make(room, 2);
+                ahead.make(room, 3);
             }
-            void* after = std::malloc(3 * bytes);
-            if (after)
-                secondIn = residentInside(after, 3 * bytes);
+            void* later = std::malloc(bytes);
+            if (later)
+                laterIn = residentInside(later, bytes);
             out = std::to_string(freshIn) + " " + std::to_string(roomIn) + " " +
-                  std::to_string(secondIn) + " " + std::to_string(none) + std::to_string(made) +
+                  std::to_string(laterIn) + " " + std::to_string(none) + std::to_string(made) +
                   std::to_string(second);
-            std::free(after);
+            std::free(later);
+            std::free(block);
             std::free(fresh);
             return true;
         },
         said));
-    size_t freshIn = 0, roomIn = 0, secondIn = 0;
+    size_t freshIn = 0, roomIn = 0, laterIn = 0;
     char flags[4] = {};
-    ASSERT_EQ(std::sscanf(said.c_str(), "%zu %zu %zu %3s", &freshIn, &roomIn, &secondIn, flags), 4)
+    ASSERT_EQ(std::sscanf(said.c_str(), "%zu %zu %zu %3s", &freshIn, &roomIn, &laterIn, flags), 4)
         << said;
     EXPECT_STREQ(flags, "011") << "room for nothing, room, room after room";
     EXPECT_LT(freshIn, pages / 8) << "a fresh block of " << pages << " pages";
     EXPECT_GT(roomIn, pages - pages / 8) << "a block from the room, of " << pages << " pages";
-    EXPECT_GT(secondIn, 3 * pages - pages / 4) << "a block from two rooms, of " << 3 * pages;
+    EXPECT_GT(laterIn, pages - pages / 8) << "a block after two rooms, of " << pages << " pages";
 }
 
 TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)
