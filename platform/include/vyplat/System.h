@@ -84,15 +84,15 @@ VYPLAT_API bool backPagesNow(void* data, size_t bytes);
 VYPLAT_API bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads);
 
 // Room made ahead on the calling thread's heap for what it is about to
-// allocate. make() takes a block of that many bytes from the heap at once and
-// returns; a helper thread (with up to `threads` - 1 more, see
-// backPagesInPieces) has the system back the block's pages and then gives the
-// block back to the heap. What the calling thread allocates from then on
-// reuses those pages instead of taking a page fault at the first touch of
+// allocate. make() takes that many bytes from the heap at once, in blocks of
+// 32 MiB, 64 MiB and so on, and returns; a helper thread (with up to `threads`
+// - 1 more, see backPagesInPieces) has the system back each block's pages and
+// gives it back to the heap, block by block. What the calling thread allocates
+// then reuses those pages instead of taking a page fault at the first touch of
 // each: the faults move off the caller's thread, and what it makes is the
 // same. It pays only where blocks that large come from the heap itself, as in
 // a program that raises malloc's mapping and trimming thresholds; elsewhere
-// the block is mapped and unmapped again, and only the helper's time is lost.
+// the blocks are mapped and unmapped again, and only the helper's time is lost.
 class VYPLAT_API HeapRoomAhead {
 public:
     HeapRoomAhead() = default;
