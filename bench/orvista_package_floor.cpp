@@ -55,6 +55,8 @@
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -328,6 +330,7 @@ struct Opened {
     osg::ref_ptr<osg::Group> scene = new osg::Group;
     size_t points = 0, triangles = 0;
     std::string xml;
+    vyplat::HeapRoomAhead room;
 };
 
 // The package's work after its unpacking and decoding, up to its item-tree
@@ -380,6 +383,12 @@ bool openPackage(std::unique_ptr<CqnPublishVNP> package, Opened& out)
     // reader makes it.
     QnGePoint::reserveSlots(2 * points);
     tagGeIndex3::reserveSlots(3 * triangles);
+    // And room on the heap, backed on other threads, for what this thread
+    // then allocates for them, as the program makes it: the entities' lists
+    // (two pointers a point, three a triangle), the normal sums of a mesh,
+    // the scene's float points and normals and its corners, and the driver's
+    // copy of the scene's arrays.
+    out.room.make(points * (16 + 24 + 2 * 24) + triangles * (24 + 2 * 12), 3);
     out.model.reserve(parts.size());
     for (const Part& part : parts) {
         auto* entity = new Entity;
@@ -444,6 +453,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <package.vnp> <width> <height>\n", argv[0]);
         return 2;
     }
+    // The heap as the program keeps it: large blocks from the heap itself,
+    // kept when freed, grown 64 MiB ahead at a time.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     QSurfaceFormat::setDefaultFormat(lumevarqt::viewSurfaceFormat(0));
     QApplication app(argc, argv);
     Opened opened;

@@ -275,6 +275,55 @@ KeptThreadProcessors::~KeptThreadProcessors()
     ::sched_setaffinity(0, sizeof(set), &set);
 }
 
+HeapRoomAhead::~HeapRoomAhead() { wait(); }
+
+void HeapRoomAhead::wait()
+{
+    if (m_helper.joinable())
+        m_helper.join();
+}
+
+bool HeapRoomAhead::make(size_t bytes, unsigned threads)
+{
+    wait();
+    if (bytes == 0)
+        return false;
+    // Taken here, on the caller's thread, so that the blocks come from the
+    // caller's heap and go back to it whichever thread frees them. The room
+    // is cut into blocks that double in size from 32 MiB, backed and given
+    // back one after the other: the caller reuses the first pages a few
+    // milliseconds on, not only once all of them are backed.
+    struct Block {
+        void* data;
+        size_t bytes;
+    };
+    std::vector<Block> blocks;
+    try {
+        // Room enough that noting a block cannot fail once it is taken.
+        blocks.reserve(64);
+        for (size_t taken = 0, next = size_t(32) << 20; taken < bytes; next *= 2) {
+            const size_t n = std::min(next, bytes - taken);
+            void* data = std::malloc(n);
+            if (!data)
+                break;
+            blocks.push_back({data, n});
+            taken += n;
+        }
+        if (!blocks.empty())
+            m_helper = std::thread([blocks, threads] {
+                for (const Block& b : blocks) {
+                    backPagesInPieces(b.data, b.bytes, size_t(8) << 20, threads);
+                    std::free(b.data);
+                }
+            });
+    } catch (...) {
+        for (const Block& b : blocks)
+            std::free(b.data);
+        return false;
+    }
+    return !blocks.empty();
+}
+
 void unmapPages(void* pages, size_t bytes)
 {
     if (pages)

@@ -13,6 +13,7 @@
 
 #include <link.h>
 #include <sched.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -352,6 +353,77 @@ TEST(VyPlatformSystem, BackingRangesThatAreNotMemoryFails)
     EXPECT_FALSE(vyplat::backPagesNow(last, 50));
     EXPECT_FALSE(vyplat::backPagesNow(last, 4096));
     EXPECT_FALSE(vyplat::backPagesInPieces(last, 4096, 1, 4));
+}
+
+// How many of the whole pages inside [data, data + bytes) the system holds.
+size_t residentInside(const void* data, size_t bytes)
+{
+    const uintptr_t page = pageSize(), start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t from = (start + page - 1) / page * page, to = (start + bytes) / page * page;
+    const std::vector<bool> in =
+        residentPages(reinterpret_cast<const unsigned char*>(from), (to - from) / page);
+    return size_t(std::count(in.begin(), in.end(), true));
+}
+
+// Room made ahead on the heap: once it is ready, a large block the thread
+// allocates has its pages before it touches any, where a block taken from
+// the heap's fresh end has almost none; so has a block after rooms made one
+// after the other. Run in a child process with malloc's thresholds raised as
+// the program raises them, so that large blocks come from the heap itself.
+// Room for nothing is not made.
+TEST(VyPlatformSystem, RoomMadeAheadOnTheHeapHasItsPagesBeforeTheyAreTouched)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "the sanitizer's allocator keeps a heap of its own, without malloc's thresholds";
+#endif
+    const size_t room = size_t(48) << 20, bytes = room - (size_t(1) << 20);
+    const size_t pages = bytes / pageSize();
+    std::string said;
+    ASSERT_TRUE(vyplat::runInChildProcess(
+        [room, bytes](std::string& out) {
+            mallopt(M_MMAP_THRESHOLD, 1 << 30);
+            mallopt(M_TRIM_THRESHOLD, 1 << 30);
+            // Not touched, so never backed, and held to the end.
+            void* fresh = std::malloc(bytes);
+            const size_t freshIn = fresh ? residentInside(fresh, bytes) : size_t(-1);
+            size_t roomIn = size_t(-1), laterIn = size_t(-1);
+            bool none = true, made = false, second = false;
+            void* block = nullptr;
+            {
+                vyplat::HeapRoomAhead ahead;
+                none = ahead.make(0, 3);
+                made = ahead.make(room, 3);
+                ahead.wait();
+                block = std::malloc(bytes);
+                if (block)
+                    roomIn = residentInside(block, bytes);
+                // With the block held, the next rooms are made at the heap's
+                // fresh end; the second waits for the first, the destructor
+                // for the second.
+                second = ahead.make(room, 2);
+                ahead.make(room, 3);
+            }
+            void* later = std::malloc(bytes);
+            if (later)
+                laterIn = residentInside(later, bytes);
+            out = std::to_string(freshIn) + " " + std::to_string(roomIn) + " " +
+                  std::to_string(laterIn) + " " + std::to_string(none) + std::to_string(made) +
+                  std::to_string(second);
+            std::free(later);
+            std::free(block);
+            std::free(fresh);
+            return true;
+        },
+        said));
+    size_t freshIn = 0, roomIn = 0, laterIn = 0;
+    char flags[4] = {};
+    ASSERT_EQ(std::sscanf(said.c_str(), "%zu %zu %zu %3s", &freshIn, &roomIn, &laterIn, flags), 4)
+        << said;
+    EXPECT_STREQ(flags, "011") << "room for nothing, room, room after room";
+    EXPECT_LT(freshIn, pages / 8) << "a fresh block of " << pages << " pages";
+    EXPECT_GT(roomIn, pages - pages / 8) << "a block from the room, of " << pages << " pages";
+    EXPECT_GT(laterIn, pages - pages / 8) << "a block after two rooms, of " << pages << " pages";
 }
 
 TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)

@@ -29,6 +29,31 @@ ProgramLoadHost::ProgramLoadHost(OrvistaApp* app)
 
 ProgramLoadHost::~ProgramLoadHost() = default;
 
+void ProgramLoadHost::expectTriMeshes(std::size_t points, std::size_t triangles)
+{
+    GeoShapeHost::expectTriMeshes(points, triangles);
+    // What this thread allocates for these meshes from now on, besides their
+    // slots. Kept: the entities' lists (a point and a normal pointer for each
+    // point; a triangle, its drawn copy and its normal triple for each
+    // triangle), the view's scene (a float position, normal and texture pair
+    // for each point, three corners for each triangle) and the driver's copy
+    // of the scene's arrays as buffer objects. Made for a mesh at a time and
+    // let go: the normals an entity is made with and the points the
+    // hand-over draws, a double-precision point each, which the lists kept
+    // in between do not leave whole room for again. The pages of that much
+    // heap are backed on other threads while the entities are made, instead
+    // of one page fault at a time here as the entities, the scene and the
+    // first frame touch them.
+    constexpr std::size_t kPointBytes = 16 + 2 * 32 + 2 * 24, kTriangleBytes = 24 + 2 * 12;
+    // Less is not worth a thread.
+    constexpr std::size_t kLeastBytes = std::size_t(16) << 20;
+    if (points > SIZE_MAX / 4 / kPointBytes || triangles > SIZE_MAX / 4 / kTriangleBytes)
+        return;
+    const std::size_t bytes = points * kPointBytes + triangles * kTriangleBytes;
+    if (bytes >= kLeastBytes)
+        m_roomAhead.make(bytes, 3);
+}
+
 void ProgramLoadHost::message(const CString& text, const CString& caption)
 {
     // A refusal is the load's error; warnings (meshes left out) and notes

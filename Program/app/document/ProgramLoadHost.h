@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <vyplat/System.h>
+
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,9 @@ public:
     std::wstring imageFolder() override;
     // Runs the point import dialog over the points.
     std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points) override;
+    // Makes room for the meshes' slots, and on the heap for what the
+    // entities, the view's scene and the driver then take of them.
+    void expectTriMeshes(std::size_t points, std::size_t triangles) override;
 
     // Progress reaches the window only while a load shows it; meanwhile
     // user input reaches that window alone.
@@ -61,4 +66,5 @@ private:
     std::unique_ptr<ProgressInputGate> m_gate;
     QElapsedTimer m_clock;
     QString m_lastError;
+    vyplat::HeapRoomAhead m_roomAhead;
 };

@@ -26,10 +26,10 @@ public:
     // memory.
     void takeMany(std::size_t n, void** slots);
     void give(void* slot) noexcept;
-    // Room for at least n more slots taken after it, in pages the system
-    // backs now, several threads at a time, rather than at first touch one
-    // by one (a mesh of millions of points is about to be made). Nothing
-    // happens when the pool has the room or the system has no pages.
+    // Room for at least n more slots, in pages that other threads have the system back
+    // while slots are already taken, not at first touch one by one on the taker's thread
+    // (a mesh of millions of points is about to be made). Nothing happens when the pool
+    // has the room or the system has no pages.
     void reserve(std::size_t n);
     // For a class's own operator new and delete: objects of the size the
     // pool was made for come from it, others (of larger derived classes)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <thread>
 
 #include "vyplat/System.h"
 
@@ -19,6 +20,53 @@ namespace {
 
 constexpr std::size_t kFirstBlockBytes = std::size_t(64) << 10;
 constexpr std::size_t kLargestBlockBytes = std::size_t(2) << 20;
+
+#ifndef QNGE_SLOTS_FROM_HEAP
+// Has the pages of the reserved blocks backed on a thread of its own (with
+// helpers), one block after the other, while slots are already taken from
+// them: a page touched before its turn comes at first touch as any other,
+// and backing leaves what a page holds as it is. The process's end waits for
+// the last block.
+class BlockBacking {
+public:
+    ~BlockBacking() { wait(); }
+
+    void start(void* block, std::size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_thread.joinable())
+            m_thread.join();
+        try {
+            m_thread = std::thread([block, bytes] { back(block, bytes); });
+        } catch (...) {
+            back(block, bytes);
+        }
+    }
+
+private:
+    static void back(void* block, std::size_t bytes)
+    {
+        // A few threads take pieces of the block in turn, as the kernel
+        // fills pages on several at once.
+        vyplat::backPagesInPieces(block, bytes, std::size_t(8) << 20, 4);
+    }
+    void wait()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::mutex m_mutex;
+    std::thread m_thread;
+};
+
+BlockBacking& blockBacking()
+{
+    static BlockBacking backing;
+    return backing;
+}
+#endif
 
 } // namespace
 
@@ -62,9 +110,7 @@ void QnGeSlotPool::reserve(std::size_t n)
     auto* block = static_cast<unsigned char*>(vyplat::mapZeroedPages(bytes));
     if (!block)
         return;
-    // A few threads take pieces of the block in turn, as the kernel fills
-    // pages on several at once.
-    vyplat::backPagesInPieces(block, bytes, std::size_t(8) << 20, 4);
+    blockBacking().start(block, bytes);
     std::lock_guard<std::mutex> lock(m_mutex);
     // The rest of the block in use is kept as free slots.
     for (; m_next != m_end; m_next += m_slotBytes)

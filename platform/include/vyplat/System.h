@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "vyplat/Export.h"
 
@@ -97,6 +98,35 @@ private:
     // A processor set of up to 1024 processors.
     uint64_t m_set[16] = {};
     bool m_kept = false;
+};
+
+// Room made ahead on the calling thread's heap for what it is about to
+// allocate. make() takes that many bytes from the heap at once, in blocks of
+// 32 MiB, 64 MiB and so on, and returns; a helper thread (with up to `threads`
+// - 1 more, see backPagesInPieces) has the system back each block's pages and
+// gives it back to the heap, block by block. What the calling thread allocates
+// then reuses those pages instead of taking a page fault at the first touch of
+// each: the faults move off the caller's thread, and what it makes is the
+// same. It pays only where blocks that large come from the heap itself, as in
+// a program that raises malloc's mapping and trimming thresholds; elsewhere
+// the blocks are mapped and unmapped again, and only the helper's time is lost.
+class VYPLAT_API HeapRoomAhead {
+public:
+    HeapRoomAhead() = default;
+    // Waits for the helper.
+    ~HeapRoomAhead();
+    HeapRoomAhead(const HeapRoomAhead&) = delete;
+    HeapRoomAhead& operator=(const HeapRoomAhead&) = delete;
+
+    // Room for `bytes` more (nothing for 0); the room made before is waited
+    // for first. False, with nothing taken, when the heap or the system has
+    // no block or thread to give.
+    bool make(size_t bytes, unsigned threads);
+    // Returns once the room made last is backed and back on the heap.
+    void wait();
+
+private:
+    std::thread m_helper;
 };
 
 // A whole regular file mapped read-only for one pass from start to end (an
