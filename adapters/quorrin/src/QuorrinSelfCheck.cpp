@@ -117,7 +117,8 @@ bool crossesItself(const Mesh& m)
         return a->min_coord(axis) < b->min_coord(axis);
     });
     std::atomic<bool> found(false);
-    std::vector<std::exception_ptr> failed(parts);
+    // What a part raises besides its answer reaches the caller through
+    // runParts, once every part has ended.
     auto search = [&](size_t part) {
         const size_t from = order.size() * part / parts, to = order.size() * (part + 1) / parts;
         double reach = -std::numeric_limits<double>::infinity();
@@ -152,14 +153,9 @@ bool crossesItself(const Mesh& m)
         } catch (const Crossing&) {
             found = true;
         } catch (const Stopped&) {
-        } catch (...) {
-            failed[part] = std::current_exception();
         }
     };
     runParts(parts, search);
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
     return found;
 }
 

@@ -116,7 +116,8 @@ public:
             grow();
         return n;
     }
-    const std::vector<Corner>& corners() const { return m_at; }
+    // The distinct corners in their order, handed over: the table is spent.
+    std::vector<Corner> takeCorners() { return std::move(m_at); }
 
 private:
     // Twice the slots; every corner is filed again, in its order.
@@ -226,7 +227,7 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
             own[t][j] = table.number(cornerOf(c), hash[c], isNew);
             fresh[t][j++] = isNew;
         }
-        found[t] = table.corners();
+        found[t] = table.takeCorners();
     });
     // Walks a run's corners in order with the table and place of each.
     auto walk = [&](size_t run, const auto& visit) {

@@ -384,10 +384,6 @@ void weldedFaces(const CGeoMesh3d& mesh, Doubles& coords, Indices& idx)
         }
 }
 
-} // namespace
-
-namespace {
-
 // The self-check on the owner's corners welded as weldedFaces welds them,
 // made by `weld` (into the two lists, or pointing them at lists the caller
 // holds).
