@@ -168,6 +168,9 @@ CGeoMeshTrangular3d::crossingFacePairs(std::vector<uint32_t>* firstCorner) const
         std::vector<CGeoPoint3d> kept;
         mergeCorners(corners, CGeoContext::gTol, id, kept);
     }
+    // The corners' points go once they are numbered: the search below
+    // reads the faces.
+    std::vector<CGeoPoint3d>().swap(corners);
     const double tol = CGeoContext::gTol.equalPoint();
     // Candidates through a grid of face-sized cells in space; the mesh's
     // plan grid (made, and kept with the mesh, only when first needed)
