@@ -234,8 +234,8 @@ void QnDbImpObject::passChangeToNodes()
             node->setGeometryChanged(m_changeAttribute);
         return;
     }
-    // By index: a node that stores another node while it is told stays safe
-    // (the list, once made, stays).
+    // By index, the list looked up again at every step: a node that stores
+    // another node while it is told stays safe.
     for (size_t i = 0; m_moreNodes && i < m_moreNodes->size(); ++i)
         if (QnGsNode* node = (*m_moreNodes)[i].second)
             node->setGeometryChanged(m_changeAttribute);

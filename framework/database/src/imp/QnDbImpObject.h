@@ -187,8 +187,7 @@ private:
     QnDbSharedName m_layerName;
     // Nearly every object is shown in one view at most: that view's entry
     // is kept in place (while m_hasNode), and only a second view makes the
-    // sorted list of every entry (m_moreNodes, kept once made; an empty one
-    // means no entry).
+    // sorted list of every entry (m_moreNodes; an empty one means no entry).
     std::pair<CString, QnGsNode*> m_node{CString(), nullptr};
     std::unique_ptr<NodeList> m_moreNodes;
     VyDbCmColor m_color;
