@@ -308,6 +308,63 @@ TEST_F(ObjectTest, NodesStayFoundAsViewsComeAndGo)
     db->setCurViewName(none);
 }
 
+// A node told of a change that stores a node for another view on its own
+// object: the one entry it sat in becomes a list of two while it is told,
+// and both nodes stay found, hear later changes and go with the object.
+TEST_F(ObjectTest, NodeStoringAnotherViewWhileToldKeepsBothEntries)
+{
+    struct StoringNode : FakeNode {
+        StoringNode(int* deaths, TestObject* owner, VyDbDatabase* db)
+            : FakeNode(deaths),
+              owner(owner),
+              db(db)
+        {
+        }
+        int setGeometryChanged(int changed) override
+        {
+            FakeNode::setGeometryChanged(changed);
+            if (changed && !stored) {
+                stored = new FakeNode(m_deaths);
+                CString side(L"SIDE"), top(L"TOP");
+                db->setCurViewName(side);
+                owner->setGsNode(stored);
+                db->setCurViewName(top);
+            }
+            return 0;
+        }
+        TestObject* owner;
+        VyDbDatabase* db;
+        FakeNode* stored = nullptr;
+    };
+    int deaths = 0;
+    CString top(L"TOP"), side(L"SIDE"), none(L"");
+    {
+        TestObject obj;
+        obj.ImpObject()->setDatabase(db);
+        db->setCurViewName(top);
+        auto* first = new StoringNode(&deaths, &obj, db);
+        obj.setGsNode(first);
+        EXPECT_EQ(first->stored, nullptr);
+        obj.assertWriteEnabled();
+        ASSERT_NE(first->stored, nullptr);
+        EXPECT_EQ(obj.gsNode(), first);
+        db->setCurViewName(side);
+        EXPECT_EQ(obj.gsNode(), first->stored);
+        std::vector<std::wstring> names;
+        for (const auto& entry : obj.ImpObject()->gsNodes())
+            names.push_back(entry.first.c_str());
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"SIDE", L"TOP"}));
+        first->stored->geometryChanged = 0;
+        first->geometryChanged = 0;
+        obj.assertWriteEnabled();
+        EXPECT_EQ(first->geometryChanged, 1);
+        EXPECT_EQ(first->stored->geometryChanged, 1);
+        EXPECT_EQ(deaths, 0);
+    }
+    EXPECT_EQ(deaths, 2);
+    db->setCurViewName(none);
+}
+
 TEST_F(ObjectTest, BaseStreamRefusesNewerVersionsAndReadsVersionOneWithoutExtendedData)
 {
     struct Case {

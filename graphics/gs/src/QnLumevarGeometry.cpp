@@ -30,6 +30,22 @@
 #include "VyDbEntity.h"
 #include "vyplat/IndexIterator.h"
 
+namespace {
+
+// Room for the first children of an empty group made at once: the geode
+// and the outline group an entity is drawn into would otherwise grow their
+// holder's list twice.
+struct ChildRoom : osg::Group {
+    static void reserveFirst(osg::Group& group, size_t count)
+    {
+        osg::NodeList& children = group.*(&ChildRoom::_children);
+        if (children.empty())
+            children.reserve(count);
+    }
+};
+
+} // namespace
+
 QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw)
     : m_draw(draw),
       m_textureDraw(new QnGsOsgMaterialTextureDraw),
@@ -71,6 +87,7 @@ void QnLumevarGeometry::setGeode(osg::Geode* geode, bool underEntityTransform)
         m_group->addChild(m_entityTransform);
         holder = m_entityTransform.get();
     }
+    ChildRoom::reserveFirst(*holder, 2);
     holder->addChild(m_geode);
     osg::ref_ptr<osg::Group> outline = new osg::Group;
     static const std::string kOutlineName("OutLineGp");

@@ -148,9 +148,14 @@ QnDbImpObject::~QnDbImpObject()
             acutRelRb(entry.second);
         m_extras->xdata.clear();
     }
-    for (size_t i = 0; i < m_nodes.size(); ++i)
-        delete m_nodes[i].second;
-    m_nodes.clear();
+    if (m_hasNode)
+        delete m_node.second;
+    m_hasNode = false;
+    if (m_moreNodes) {
+        for (size_t i = 0; i < m_moreNodes->size(); ++i)
+            delete (*m_moreNodes)[i].second;
+        m_moreNodes.reset();
+    }
     if (m_extras) {
         // A reactor attached more than once is still deleted only once.
         WqArray<QnDbObjectReactor*>& reactors = m_extras->reactors;
@@ -222,9 +227,17 @@ void QnDbImpObject::markChanged()
 
 void QnDbImpObject::passChangeToNodes()
 {
-    // By index: a node that stores another node while it is told stays safe.
-    for (size_t i = 0; i < m_nodes.size(); ++i)
-        if (QnGsNode* node = m_nodes[i].second)
+    if (m_hasNode) {
+        // A node that stores another node while it is told may move the
+        // entries into the list: the one entry is told alone.
+        if (QnGsNode* node = m_node.second)
+            node->setGeometryChanged(m_changeAttribute);
+        return;
+    }
+    // By index, the list looked up again at every step: a node that stores
+    // another node while it is told stays safe.
+    for (size_t i = 0; m_moreNodes && i < m_moreNodes->size(); ++i)
+        if (QnGsNode* node = (*m_moreNodes)[i].second)
             node->setGeometryChanged(m_changeAttribute);
 }
 
@@ -369,13 +382,24 @@ const CString* QnDbImpObject::currentViewName() const
     return m_database ? &m_database->getCurViewName() : nullptr;
 }
 
+QnDbImpObject::NodeList QnDbImpObject::gsNodes() const
+{
+    if (m_hasNode)
+        return NodeList{m_node};
+    return m_moreNodes ? *m_moreNodes : NodeList();
+}
+
 QnGsNode* QnDbImpObject::gsNode() const
 {
     const CString* view = currentViewName();
     if (!view)
         return nullptr;
-    auto it = nodeAtOrAfter(m_nodes, *view);
-    return it != m_nodes.end() && !(*view < it->first) ? it->second : nullptr;
+    if (m_hasNode)
+        return m_node.first == *view ? m_node.second : nullptr;
+    if (!m_moreNodes)
+        return nullptr;
+    auto it = nodeAtOrAfter(*m_moreNodes, *view);
+    return it != m_moreNodes->end() && !(*view < it->first) ? it->second : nullptr;
 }
 
 void QnDbImpObject::setGsNode(QnGsNode* node)
@@ -386,21 +410,48 @@ void QnDbImpObject::setGsNode(QnGsNode* node)
         return;
     // A null node empties the entry; the entry itself stays until
     // DeleteGsNode removes it.
-    auto it = nodeAtOrAfter(m_nodes, *view);
-    if (it != m_nodes.end() && !(*view < it->first))
-        it->second = node;
-    else
-        m_nodes.emplace(it, *view, node);
+    if (m_hasNode && m_node.first == *view) {
+        m_node.second = node;
+    } else if (!m_hasNode && (!m_moreNodes || m_moreNodes->empty())) {
+        m_node = {*view, node};
+        m_hasNode = true;
+        m_moreNodes.reset();
+    } else {
+        if (m_hasNode) {
+            // A second view: every entry goes into the list.
+            m_moreNodes = std::make_unique<NodeList>();
+            m_moreNodes->reserve(2);
+            m_moreNodes->push_back(std::move(m_node));
+            m_node = {CString(), nullptr};
+            m_hasNode = false;
+        }
+        auto it = nodeAtOrAfter(*m_moreNodes, *view);
+        if (it != m_moreNodes->end() && !(*view < it->first))
+            it->second = node;
+        else
+            m_moreNodes->emplace(it, *view, node);
+    }
     passChangeToNodes();
 }
 
 int QnDbImpObject::deleteGsNode(const CString& viewName)
 {
-    auto it = nodeAtOrAfter(m_nodes, viewName);
-    if (it == m_nodes.end() || viewName < it->first)
+    if (m_hasNode) {
+        if (!(m_node.first == viewName))
+            return 0;
+        QnGsNode* node = m_node.second;
+        m_node = {CString(), nullptr};
+        m_hasNode = false;
+        delete node;
+        return 1;
+    }
+    if (!m_moreNodes)
+        return 0;
+    auto it = nodeAtOrAfter(*m_moreNodes, viewName);
+    if (it == m_moreNodes->end() || viewName < it->first)
         return 0;
     QnGsNode* node = it->second;
-    m_nodes.erase(it);
+    m_moreNodes->erase(it);
     delete node;
     return 1;
 }

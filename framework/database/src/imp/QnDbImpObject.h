@@ -156,7 +156,7 @@ public:
     int deleteGsNode(const CString& viewName);
     // One entry per view name, ordered by name (ordinal, case-sensitive).
     using NodeList = std::vector<std::pair<CString, QnGsNode*>>;
-    const NodeList& gsNodes() const { return m_nodes; }
+    NodeList gsNodes() const;
 
     // ---- reactors -----------------------------------------------------------
     void addReactor(QnDbObjectReactor* reactor);
@@ -185,9 +185,11 @@ private:
     QnDbExtents* m_extents = nullptr;
     Extras* m_extras = nullptr;
     QnDbSharedName m_layerName;
-    // Nearly every object is shown in one view at most: a sorted vector of
-    // entries holds that in one small block.
-    NodeList m_nodes;
+    // Nearly every object is shown in one view at most: that view's entry
+    // is kept in place (while m_hasNode), and only a second view makes the
+    // sorted list of every entry (m_moreNodes; an empty one means no entry).
+    std::pair<CString, QnGsNode*> m_node{CString(), nullptr};
+    std::unique_ptr<NodeList> m_moreNodes;
     VyDbCmColor m_color;
     int32_t m_highlight = 0;
     int32_t m_wink = 0;
@@ -197,4 +199,5 @@ private:
     int16_t m_xDataNumber = -1;
     uint16_t m_reFlex = 0;
     uint8_t m_visibility = WqDb::kVisible;
+    bool m_hasNode = false;
 };
