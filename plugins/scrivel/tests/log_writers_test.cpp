@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -187,7 +188,18 @@ TEST_F(ScrivelTest, DefaultFileLiesInTheStateFolderNamedByTimeProgramPidAndCateg
     const std::regex name(state + "/\\d{8}_\\d{6}_ScrivelTests_PID" +
                           std::to_string(vyplat::currentProcessId()) + "_sys\\.log");
     EXPECT_TRUE(std::regex_match(vyplat::wideToUtf8(path), name)) << vyplat::wideToUtf8(path);
-    EXPECT_EQ(linesOf(vyplat::wideToUtf8(path)).size(), 1u);
+    // The file open() made: its name holds the second it was opened in,
+    // which need not be the second of the name asked for above.
+    std::vector<std::string> written;
+    if (DIR* dir = opendir(state.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                written.push_back(state + "/" + entry->d_name);
+        closedir(dir);
+    }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(std::regex_match(written[0], name)) << written[0];
+    EXPECT_EQ(linesOf(written[0]).size(), 1u);
     struct stat st {};
     ASSERT_EQ(stat(state.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
