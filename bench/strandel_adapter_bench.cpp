@@ -10,12 +10,16 @@
 // smoke run (--benchmark_min_time given) uses spheres of 2 10^3 triangles
 // and a check of 2 10^4.
 //
-// Bare CGAL here is compiled with NDEBUG, its preconditions off; the adapter
-// keeps them on. The same calls compiled with the adapter's settings
-// ("cgal_checked_s", "ratio_checked") do the same work as the adapter, and
-// for the union also with the adapter's refusal of operands crossing
-// themselves along the cut ("cgal_checked_cut_s", "ratio_checked_cut"):
-// the floor the adapter can reach. The self-check's entry is handed a
+// Bare CGAL here is compiled with NDEBUG, its preconditions off. The same
+// calls compiled with the adapter's settings, CGAL's preconditions on
+// ("cgal_checked_s", "ratio_checked"), and for the union also with the
+// adapter's refusal of operands crossing themselves along the cut
+// ("cgal_checked_cut_s", "ratio_checked_cut"), were the floor while the
+// adapter's booleans ran CGAL with its preconditions; they now test once
+// what those would test and run the corefinement without them, so bare
+// CGAL is their floor. "ours_over_bare_*", "cut_over_bare_*" and
+// "ours_over_cut_*" give the union's ratios per repetition (min: of the
+// best times; median: of the repetitions' ratios). The self-check's entry is handed a
 // triangle soup and must build its mesh from it: the same test on the mesh
 // built from the same soup (equal points joined by a hash) with the
 // adapter's settings ("cgal_checked_soup_s", "ratio_checked_soup") is the
@@ -146,6 +150,7 @@ void runUnion(benchmark::State& state, int library)
         PMP::corefine_and_compute_union(ma, mb, out);
     }
     int turn = 0;
+    vybench::Pairs oursBare, cutBare, oursCut;
     for (auto _ : state) {
         // The three sides take turns going first.
         CGeoMeshTinSolid3d owner = solidA;
@@ -212,6 +217,9 @@ void runUnion(benchmark::State& state, int library)
             vybench::failLoudly("a union failed");
         kernelS += oursRun;
         cgalS += bareRun;
+        oursBare.add(oursRun, bareRun);
+        cutBare.add(checkedCutRun, bareRun);
+        oursCut.add(oursRun, checkedCutRun);
         convertS += seconds(t3b, t4);
         loadS += seconds(t4, t5);
         entryS += entryRun;
@@ -247,6 +255,12 @@ void runUnion(benchmark::State& state, int library)
     state.counters["load_s"] = loadS / it;
     if (library == 2)
         state.counters["entry_s"] = entryS / it;
+    const std::pair<const char*, const vybench::Pairs*> perRepetition[] = {
+        {"ours_over_bare", &oursBare}, {"cut_over_bare", &cutBare}, {"ours_over_cut", &oursCut}};
+    for (const auto& r : perRepetition) {
+        state.counters[std::string(r.first) + "_min"] = r.second->ratioMin();
+        state.counters[std::string(r.first) + "_median"] = r.second->ratioMedian();
+    }
     state.counters["volume_gap"] = volumeGap;
     state.counters["kernel_faces"] = static_cast<double>(kernelFaces);
     state.counters["cgal_faces"] = static_cast<double>(cgalFaces);

@@ -1,12 +1,12 @@
 // Booleans of two closed meshes, the clip of a mesh by a closed mesh and
 // the split of a mesh by a plane, on CGAL's corefinement.
 #include "Quorrin.h"
+#include "QuorrinCorefine.h"
 #include "QuorrinSoup.h"
 
 #include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 
 #include <algorithm>
@@ -18,26 +18,7 @@ namespace {
 using namespace quorrin;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-enum class Op { Union, Intersection, Difference };
-
-// A closed mesh, turned to bound its volume. Whether it crosses itself is
-// left to the corefinement, which checks the faces the cut reaches (see
-// kCheckCut).
-const char* solidReady(Mesh& m)
-{
-    if (!CGAL::is_closed(m))
-        return "三角网不封闭";
-    if (!PMP::does_bound_a_volume(m))
-        PMP::orient_to_bound_a_volume(m);
-    return nullptr;
-}
-
-// The corefinement refuses operands whose faces along the cut cross faces
-// of their own mesh; a crossing away from the other operand does not
-// change the cut and stays in the result as it was in the operand.
-const auto kCheckCut = CGAL::parameters::throw_on_self_intersection(true);
-
-bool boolean(Op op, const std::vector<double>* c1, const std::vector<uint64_t>* i1,
+bool boolean(BooleanOp op, const std::vector<double>* c1, const std::vector<uint64_t>* i1,
              const std::vector<double>* c2, const std::vector<uint64_t>* i2,
              const std::vector<uint64_t>* extra, std::vector<double>* rc, std::vector<uint64_t>* ri,
              std::string* error, Status* status)
@@ -51,26 +32,17 @@ bool boolean(Op op, const std::vector<double>* c1, const std::vector<uint64_t>* 
         // Both made and readied, the first's reason given first.
         if (const char* why = twoMeshes(c1, i1, c2, i2, o, first, second, extra, solidReady))
             return failWith(error, why);
+        // The operands are closed and bound their volumes (solidReady); what
+        // else CGAL's preconditions would ask holds by construction.
         Mesh out;
-        bool ok = false;
-        try {
-            switch (op) {
-            case Op::Union:
-                ok = PMP::corefine_and_compute_union(first, second, out, kCheckCut);
-                break;
-            case Op::Intersection:
-                ok = PMP::corefine_and_compute_intersection(first, second, out, kCheckCut);
-                break;
-            case Op::Difference: // the second operand less the first
-                ok = PMP::corefine_and_compute_difference(second, first, out, kCheckCut);
-                break;
-            }
-        } catch (const PMP::Corefinement::Self_intersection_exception&) {
-            clearOutputs(rc, ri);
+        switch (corefinedBoolean(op, first, second, out)) {
+        case Corefined::CrossesItself:
             return failWith(error, "三角网自相交");
-        }
-        if (!ok)
+        case Corefined::NotManifold:
             return failWith(error, "布尔运算结果不是流形");
+        case Corefined::Done:
+            break;
+        }
         meshToSoup(out, o, *rc, *ri);
         if (status)
             *status = out.is_empty() ? Status(false, "布尔运算结果为空") : Status(true, "成功");
@@ -134,8 +106,8 @@ bool Bool_CGAL_Union(const std::vector<double>* coordsA, const std::vector<uint6
                      std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
                      std::string* error, std::pair<bool, std::string>* status)
 {
-    return boolean(Op::Union, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx, error,
-                   status);
+    return boolean(BooleanOp::Union, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx,
+                   error, status);
 }
 
 bool Bool_CGAL_Intersection(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
@@ -143,8 +115,8 @@ bool Bool_CGAL_Intersection(const std::vector<double>* coordsA, const std::vecto
                             std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
                             std::string* error, std::pair<bool, std::string>* status)
 {
-    return boolean(Op::Intersection, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx,
-                   error, status);
+    return boolean(BooleanOp::Intersection, coordsA, idxA, coordsB, idxB, nullptr, outCoords,
+                   outIdx, error, status);
 }
 
 bool Bool_CGAL_Difference(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
@@ -152,8 +124,8 @@ bool Bool_CGAL_Difference(const std::vector<double>* coordsA, const std::vector<
                           std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
                           std::string* error, std::pair<bool, std::string>* status)
 {
-    return boolean(Op::Difference, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx, error,
-                   status);
+    return boolean(BooleanOp::Difference, coordsA, idxA, coordsB, idxB, nullptr, outCoords, outIdx,
+                   error, status);
 }
 
 bool Bool_CGAL_UnionEx(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
@@ -162,7 +134,7 @@ bool Bool_CGAL_UnionEx(const std::vector<double>* coordsA, const std::vector<uin
                        std::vector<uint64_t>* extra, std::string* error,
                        std::pair<bool, std::string>* status)
 {
-    return boolean(Op::Union, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx, error,
+    return boolean(BooleanOp::Union, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx, error,
                    status);
 }
 
@@ -172,8 +144,8 @@ bool Bool_CGAL_IntersectionEx(const std::vector<double>* coordsA, const std::vec
                               std::vector<uint64_t>* extra, std::string* error,
                               std::pair<bool, std::string>* status)
 {
-    return boolean(Op::Intersection, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx, error,
-                   status);
+    return boolean(BooleanOp::Intersection, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx,
+                   error, status);
 }
 
 bool Bool_CGAL_DifferenceEx(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
@@ -182,8 +154,8 @@ bool Bool_CGAL_DifferenceEx(const std::vector<double>* coordsA, const std::vecto
                             std::vector<uint64_t>* extra, std::string* error,
                             std::pair<bool, std::string>* status)
 {
-    return boolean(Op::Difference, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx, error,
-                   status);
+    return boolean(BooleanOp::Difference, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx,
+                   error, status);
 }
 
 bool Clip_CGAL_Surface(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -83,6 +84,48 @@ bool runBoolean(CGeoMeshTrangular3d& a, const CGeoMeshTrangular3d& b, int op, Li
     default:
         return extra ? a.intersectionWith(b, *extra) : a.intersectionWith(b);
     }
+}
+
+// A boolean entry of the loaded adapter (union, intersection or
+// difference), called directly on flat soups.
+using BooleanEntry = bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
+                              const std::vector<double>*, const std::vector<uint64_t>*,
+                              std::vector<double>*, std::vector<uint64_t>*, std::string*,
+                              std::pair<bool, std::string>*);
+
+BooleanEntry booleanEntry(tagAlgorithmAdapter& ctx, int which)
+{
+    BooleanEntry call = nullptr;
+    std::memcpy(&call, &ctx.entries[which], sizeof call);
+    return call;
+}
+
+// x, y, z per corner and three corner numbers per triangle, as the kernel
+// hands a mesh to the adapter.
+struct Soup {
+    std::vector<double> c;
+    std::vector<uint64_t> i;
+};
+
+Soup soupOf(const std::vector<CGeoTriangle3d>& tris)
+{
+    Soup s;
+    TrimeshFixtures::flaggedValid<CGeoMeshTinSurface3d>(tris).toArrays(s.c, s.i, true);
+    return s;
+}
+
+// The signed volume an entry's result bounds, summed from its corners.
+double cornerVolume(const std::vector<double>& rc, const std::vector<uint64_t>& ri)
+{
+    double volume = 0.0;
+    for (size_t t = 0; t + 2 < ri.size(); t += 3) {
+        const double* p[3] = {&rc[3 * ri[t]], &rc[3 * ri[t + 1]], &rc[3 * ri[t + 2]]};
+        volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                   p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                   p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+                  6.0;
+    }
+    return volume;
 }
 
 } // namespace
@@ -208,22 +251,8 @@ TEST(MeshBooleans, LargeOperandsFailAtTheFirstStepThatFails)
     REQUIRE_ADAPTER();
     AlgorithmAdapterConnection load;
     ASSERT_EQ(load.context().status, 0);
-    using Union =
-        bool (*)(const std::vector<double>*, const std::vector<uint64_t>*,
-                 const std::vector<double>*, const std::vector<uint64_t>*, std::vector<double>*,
-                 std::vector<uint64_t>*, std::string*, std::pair<bool, std::string>*);
-    Union call = nullptr;
-    std::memcpy(&call, &load.context().entries[kAdapterUnion], sizeof call);
+    const BooleanEntry call = booleanEntry(load.context(), kAdapterUnion);
     ASSERT_NE(call, nullptr);
-    struct Soup {
-        std::vector<double> c;
-        std::vector<uint64_t> i;
-    };
-    auto soupOf = [](const std::vector<CGeoTriangle3d>& tris) {
-        Soup s;
-        TrimeshFixtures::flaggedValid<CGeoMeshTinSurface3d>(tris).toArrays(s.c, s.i, true);
-        return s;
-    };
     const int k = 58;
     const std::vector<CGeoTriangle3d> boxA = TrimeshFixtures::splitBox({0, 0, 0}, {1, 1, 1}, k);
     const std::vector<CGeoTriangle3d> boxB =
@@ -280,21 +309,14 @@ TEST(MeshBooleans, LargeOperandsFailAtTheFirstStepThatFails)
             // Closed (every edge run both ways, once each) and bounding
             // 1 + 1 - 0.5 * 0.7 * 0.8, summed from the corners directly.
             std::map<std::pair<uint64_t, uint64_t>, int> runs;
-            double volume = 0.0;
-            for (size_t t = 0; t + 2 < ri.size(); t += 3) {
-                const double* p[3] = {&rc[3 * ri[t]], &rc[3 * ri[t + 1]], &rc[3 * ri[t + 2]]};
-                volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
-                           p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
-                           p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
-                          6.0;
+            for (size_t t = 0; t + 2 < ri.size(); t += 3)
                 for (unsigned e = 0; e < 3; ++e)
                     ++runs[{ri[t + e], ri[t + (e + 1) % 3]}];
-            }
             for (const auto& r : runs) {
                 const auto back = runs.find({r.first.second, r.first.first});
                 ASSERT_TRUE(r.second == 1 && back != runs.end() && back->second == 1);
             }
-            EXPECT_NEAR(volume, 1.72, 1e-9);
+            EXPECT_NEAR(cornerVolume(rc, ri), 1.72, 1e-9);
         }
         releaseAdapterOutputs(load.context(), rc, ri, why);
     }
@@ -316,6 +338,120 @@ TEST(MeshBooleans, LargeOperandsFailAtTheFirstStepThatFails)
         EXPECT_FALSE(
             call(&c.first->c, &c.first->i, &c.second->c, &c.second->i, &rc, &ri, &why, &status));
         EXPECT_EQ(why, c.why);
+        releaseAdapterOutputs(load.context(), rc, ri, why);
+    }
+}
+
+// The boolean entries refuse what the corefinement cannot take, each with
+// its reason, the outputs empty and the inputs as they were: an open
+// operand, one crossing itself where the other's surface cuts it, one with
+// a face without area there (three corners in a row, splitting a square's
+// diagonal). The faulty operand goes first and second to all three entries.
+// A face without area away from the other operand leaves the cut as it is
+// and is taken, as is an operand facing inward, which bounds all space
+// outside it. Unit box A and box B, (0.375, 0.25, 0.25) to (1.375, 1.25,
+// 1.25), overlap in 0.625 x 0.75 x 0.75 = 0.3515625: their union bounds
+// 2 - 0.3515625, and with B facing inward -(1 - 0.3515625).
+TEST(MeshBooleans, EntriesRefuseOperandsTheCorefinementCannotTake)
+{
+    REQUIRE_ADAPTER();
+    AlgorithmAdapterConnection load;
+    ASSERT_EQ(load.context().status, 0);
+    const std::pair<int, const char*> entries[] = {{kAdapterUnion, "union"},
+                                                   {kAdapterIntersection, "intersection"},
+                                                   {kAdapterDifference, "difference"}};
+    using Tris = std::vector<CGeoTriangle3d>;
+    const Tris a = TrimeshFixtures::splitBox({0, 0, 0}, {1, 1, 1}, 4);
+    const Tris b = TrimeshFixtures::splitBox({0.375, 0.25, 0.25}, {1.375, 1.25, 1.25}, 2);
+    // B with the square of its side at y = `side` from x 0.875 and z 0.25
+    // taken by a triangle, two halves of the other one and the flat
+    // triangle between them along the shared diagonal.
+    auto withFlatFace = [&](double side) {
+        const CGeoPoint3d p0(0.875, side, 0.25), p1(1.375, side, 0.25), p2(1.375, side, 0.75),
+            p3(0.875, side, 0.75), mid(1.125, side, 0.5);
+        const bool front = side < 1.0; // faces -y, else +y
+        Tris out;
+        for (const CGeoTriangle3d& t : b) {
+            const bool inSquare = t[0].y == side && t[1].y == side && t[2].y == side &&
+                                  std::min({t[0].x, t[1].x, t[2].x}) == 0.875 &&
+                                  std::min({t[0].z, t[1].z, t[2].z}) == 0.25;
+            if (!inSquare)
+                out.push_back(t);
+        }
+        auto add = [&](const CGeoPoint3d& u, const CGeoPoint3d& v, const CGeoPoint3d& w) {
+            if (front)
+                out.emplace_back(u, v, w);
+            else
+                out.emplace_back(u, w, v);
+        };
+        add(p0, p1, p2);
+        add(p0, mid, p3);
+        add(mid, p2, p3);
+        add(p0, p2, mid);
+        EXPECT_EQ(out.size(), b.size() + 2);
+        return out;
+    };
+    Tris inward;
+    for (const CGeoTriangle3d& t : b)
+        inward.emplace_back(t[0], t[2], t[1]);
+    // B with a second box through its side at y = 0.25 and A's top.
+    Tris crossing = b;
+    for (const CGeoTriangle3d& t :
+         TrimeshFixtures::splitBox({0.5, 0.125, 0.875}, {0.75, 0.5, 1.125}, 1))
+        crossing.push_back(t);
+    const Soup soupA = soupOf(a);
+    struct Refused {
+        const char* name;
+        Soup b;
+        const char* why;
+    };
+    const Refused refused[] = {
+        {"open", soupOf(Tris(b.begin(), b.end() - 1)), "三角网不封闭"},
+        {"crossing itself along the cut", soupOf(crossing), "三角网自相交"},
+        {"a face without area along the cut", soupOf(withFlatFace(0.25)), "三角网自相交"},
+    };
+    for (const auto& e : entries) {
+        const BooleanEntry call = booleanEntry(load.context(), e.first);
+        ASSERT_NE(call, nullptr);
+        for (const Refused& c : refused)
+            for (int faultyFirst = 0; faultyFirst < 2; ++faultyFirst) {
+                SCOPED_TRACE(testing::Message() << e.second << ", " << c.name
+                                                << (faultyFirst ? ", first" : ", second"));
+                const Soup& first = faultyFirst ? c.b : soupA;
+                const Soup& second = faultyFirst ? soupA : c.b;
+                const Soup firstBefore = first, secondBefore = second;
+                std::vector<double> rc;
+                std::vector<uint64_t> ri;
+                std::string why;
+                std::pair<bool, std::string> status(false, std::string());
+                EXPECT_FALSE(
+                    call(&first.c, &first.i, &second.c, &second.i, &rc, &ri, &why, &status));
+                EXPECT_EQ(why, c.why);
+                EXPECT_TRUE(rc.empty() && ri.empty());
+                EXPECT_TRUE(first.c == firstBefore.c && first.i == firstBefore.i);
+                EXPECT_TRUE(second.c == secondBefore.c && second.i == secondBefore.i);
+                releaseAdapterOutputs(load.context(), rc, ri, why);
+            }
+    }
+    // Taken: the union's volume summed from its corners.
+    const BooleanEntry unite = booleanEntry(load.context(), kAdapterUnion);
+    const struct {
+        const char* name;
+        Soup b;
+        double volume;
+    } taken[] = {
+        {"as made", soupOf(b), 2 - 0.3515625},
+        {"a face without area away from the cut", soupOf(withFlatFace(1.25)), 2 - 0.3515625},
+        {"facing inward", soupOf(inward), -(1 - 0.3515625)},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> rc;
+        std::vector<uint64_t> ri;
+        std::string why;
+        std::pair<bool, std::string> status(false, std::string());
+        ASSERT_TRUE(unite(&soupA.c, &soupA.i, &c.b.c, &c.b.i, &rc, &ri, &why, &status)) << why;
+        EXPECT_NEAR(cornerVolume(rc, ri), c.volume, 1e-12);
         releaseAdapterOutputs(load.context(), rc, ri, why);
     }
 }
