@@ -224,9 +224,14 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
         startupTrace::mark("event loop running");
         // The model shows in the window's next paint; the frames that the
         // loading and the camera's placement ask for on the way draw nothing.
-        if (!m_startFile.isEmpty())
+        if (!m_startFile.isEmpty()) {
+            // The hold lasts a moment of the read itself, however long the
+            // window took to come up before it.
+            if (m_paintsHeld)
+                QTimer::singleShot(kLongestHoldMs, this, &OrvistaApp::releaseWindowPaints);
             m_frame->view()->placeCameraUndrawn(
                 [this] { m_document->open(QFileInfo(m_startFile).absoluteFilePath()); });
+        }
         startupTrace::mark("start-up file opened");
         m_treeEventsEnabled = true;
         m_startDone = true;
@@ -238,11 +243,8 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
 
 void OrvistaApp::holdWindowPaints()
 {
-    // About the time after which a load shows its progress window.
-    constexpr int kLongestHoldMs = 300;
     m_paintsHeld = true;
     m_frame->setUpdatesEnabled(false);
-    QTimer::singleShot(kLongestHoldMs, this, &OrvistaApp::releaseWindowPaints);
 }
 
 void OrvistaApp::releaseWindowPaints()

@@ -105,7 +105,11 @@ private:
     void runWord(const QString& word, const QString& args);
     void finishUnattended();
     // The main window's paints held back while the start-up file is read
-    // (see initInstance); release paints whatever waits, at once.
+    // (see initInstance); release paints whatever waits, at once. The read
+    // releases them when it ends, or kLongestHoldMs into it (about the time
+    // after which a load shows its progress window); a window or message on
+    // the way releases them first.
+    static constexpr int kLongestHoldMs = 300;
     void holdWindowPaints();
     void releaseWindowPaints();
 
