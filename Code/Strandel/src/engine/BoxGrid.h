@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -47,21 +48,52 @@ public:
         // Every box lies in cells 0 .. m_size - 1 along each axis.
         for (int k = 0; k < 3; ++k)
             m_size[k] = static_cast<uint64_t>(cellOf(hi[k], k)) + 1;
-        m_cells.reserve(2 * finite);
-        for (size_t i = 0; i < m_count; ++i) {
+        // Each box's entries (its cells in x, y, z order) go to a place
+        // worked out from the counts of the boxes before it: the boxes fill
+        // their places on a team, and the entries come in box order as if
+        // appended one box after another.
+        constexpr uint32_t kOutside = UINT32_MAX;
+        std::vector<uint32_t> spans(m_count);
+        const std::ptrdiff_t boxes = static_cast<std::ptrdiff_t>(m_count);
+        const bool team = boxes >= kTeamBoxes;
+#pragma omp parallel for schedule(static) if (team)
+        for (std::ptrdiff_t si = 0; si < boxes; ++si) {
+            const size_t i = static_cast<size_t>(si);
             const OctBox b = m_boxOf(i);
-            if (!b.isFinite())
-                continue;
-            int64_t c0[3], c1[3];
-            cellRange(b, c0, c1);
-            if (spread(c0, c1) > kMaxSpread) {
-                m_big.push_back(static_cast<uint32_t>(i));
+            if (!b.isFinite()) {
+                spans[i] = 0;
                 continue;
             }
+            int64_t c0[3], c1[3];
+            cellRange(b, c0, c1);
+            const int64_t cells = spread(c0, c1);
+            spans[i] = cells > kMaxSpread ? kOutside : static_cast<uint32_t>(cells);
+        }
+        std::vector<size_t> start(m_count + 1);
+        size_t entries = 0;
+        for (size_t i = 0; i < m_count; ++i) {
+            start[i] = entries;
+            if (spans[i] == kOutside)
+                m_big.push_back(static_cast<uint32_t>(i));
+            else
+                entries += spans[i];
+        }
+        start[m_count] = entries;
+        std::vector<uint32_t>().swap(spans);
+        m_cells.resize(entries);
+#pragma omp parallel for schedule(static) if (team)
+        for (std::ptrdiff_t si = 0; si < boxes; ++si) {
+            const size_t i = static_cast<size_t>(si);
+            if (start[i + 1] == start[i])
+                continue;
+            const OctBox b = m_boxOf(i);
+            int64_t c0[3], c1[3];
+            cellRange(b, c0, c1);
+            size_t at = start[i];
             for (int64_t x = c0[0]; x <= c1[0]; ++x)
                 for (int64_t y = c0[1]; y <= c1[1]; ++y)
                     for (int64_t z = c0[2]; z <= c1[2]; ++z)
-                        m_cells.emplace_back(key(x, y, z), static_cast<uint32_t>(i));
+                        m_cells[at++] = {key(x, y, z), static_cast<uint32_t>(i)};
         }
         sortCells(m_cells, m_size[0] * m_size[1] * m_size[2]);
         indexColumns();
@@ -121,6 +153,10 @@ public:
 private:
     static constexpr double kMaxCells = 1 << 20;
     static constexpr int64_t kMaxSpread = 64;
+    // Boxes (or entries) from which the grid is built on a team of threads,
+    // and the blocks its sort shares out among them.
+    static constexpr std::ptrdiff_t kTeamBoxes = 32768;
+    static constexpr size_t kSortBlocks = 8;
 
     // Puts the entries in (key, box) order, the keys below `keys`. The
     // boxes come in rising order and no box lists a cell twice, so a stable
@@ -134,19 +170,40 @@ private:
         }
         const uint64_t top = keys - 1;
         std::vector<std::pair<uint64_t, uint32_t>> other(n);
-        std::vector<uint32_t> count(size_t(1) << 16);
+        // The entries fall into blocks of a fixed number, each counted and
+        // moved on a thread of the team: block b's entries of one digit go
+        // after those of the same digit in blocks before b, so each pass
+        // stays stable and the order is the one-thread order.
+        constexpr size_t kDigits = size_t(1) << 16;
+        const size_t blocks = std::min<size_t>(kSortBlocks, n / 4096);
+        const auto blockStart = [n, blocks](size_t b) { return n / blocks * b; };
+        std::vector<std::vector<uint32_t>> count(blocks, std::vector<uint32_t>(kDigits));
+        const std::ptrdiff_t parts = static_cast<std::ptrdiff_t>(blocks);
         for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += 16) {
-            std::fill(count.begin(), count.end(), 0);
-            for (const auto& c : cells)
-                ++count[(c.first >> shift) & 0xffff];
-            uint32_t sum = 0;
-            for (uint32_t& k : count) {
-                const uint32_t here = k;
-                k = sum;
-                sum += here;
+#pragma omp parallel for schedule(static, 1) if (n >= static_cast <size_t>(kTeamBoxes))
+            for (std::ptrdiff_t sb = 0; sb < parts; ++sb) {
+                const size_t b = static_cast<size_t>(sb);
+                std::vector<uint32_t>& mine = count[b];
+                std::fill(mine.begin(), mine.end(), 0);
+                const size_t to = b + 1 == blocks ? n : blockStart(b + 1);
+                for (size_t k = blockStart(b); k < to; ++k)
+                    ++mine[(cells[k].first >> shift) & 0xffff];
             }
-            for (const auto& c : cells)
-                other[count[(c.first >> shift) & 0xffff]++] = c;
+            uint32_t sum = 0;
+            for (size_t d = 0; d < kDigits; ++d)
+                for (size_t b = 0; b < blocks; ++b) {
+                    const uint32_t here = count[b][d];
+                    count[b][d] = sum;
+                    sum += here;
+                }
+#pragma omp parallel for schedule(static, 1) if (n >= static_cast <size_t>(kTeamBoxes))
+            for (std::ptrdiff_t sb = 0; sb < parts; ++sb) {
+                const size_t b = static_cast<size_t>(sb);
+                std::vector<uint32_t>& mine = count[b];
+                const size_t to = b + 1 == blocks ? n : blockStart(b + 1);
+                for (size_t k = blockStart(b); k < to; ++k)
+                    other[mine[(cells[k].first >> shift) & 0xffff]++] = cells[k];
+            }
             cells.swap(other);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -552,77 +553,118 @@ bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& t,
     }
     if (outside)
         return false;
-    size_t slots = 16;
-    while (slots < 2 * n)
-        slots <<= 1;
+    // The cells are shared out among parts by the top bits of their hashes;
+    // each part files its own cells in a table of its own, on a thread of
+    // the team. A cell's points all go to one part, which takes them in
+    // input order, so the first point with given coordinates is the same as
+    // for one table filled in order.
+    constexpr unsigned kPartBits = 3;
+    constexpr size_t kParts = size_t(1) << kPartBits;
     constexpr uint32_t kNone = UINT32_MAX;
-    // Per table slot the first distinct point of its cell; per point the
-    // next distinct point of the same cell.
-    std::vector<uint32_t> head(slots, kNone), next(n, kNone), tail(slots, kNone);
-    auto find = [&](const std::array<int64_t, 3>& c, uint64_t h) {
-        size_t s = static_cast<size_t>(h) & (slots - 1);
-        while (head[s] != kNone && !sameWeldCell(cellOf[head[s]], c))
-            s = (s + 1) & (slots - 1);
-        return s;
+    const auto partOf = [](uint64_t h) { return static_cast<size_t>(h >> (64 - kPartBits)); };
+    // Per part: per table slot the first distinct point of its cell; per
+    // point (shared, each written by its cell's part) the next distinct
+    // point of the same cell.
+    struct Part {
+        size_t slots = 16;
+        std::vector<uint32_t> head, tail;
+        // Cells holding a point, by a bit of their hash: most neighbours
+        // looked at below hold none, and a clear bit spares their look-up
+        // in the table, whose slots lie far apart in memory.
+        std::vector<uint64_t> filled;
+        uint64_t bitMask = 63;
+        std::vector<uint32_t> distinct;
+        size_t find(const std::vector<std::array<int64_t, 3>>& cells,
+                    const std::array<int64_t, 3>& c, uint64_t h) const
+        {
+            size_t s = static_cast<size_t>(h) & (slots - 1);
+            while (head[s] != kNone && !sameWeldCell(cells[head[s]], c))
+                s = (s + 1) & (slots - 1);
+            return s;
+        }
+        bool holds(uint64_t h) const { return (filled[(h & bitMask) >> 6] >> (h & 63)) & 1u; }
     };
-    // Cells holding a point, by a bit of their hash: most neighbours looked
-    // at below hold none, and a clear bit spares their look-up in the table,
-    // whose slots lie far apart in memory.
-    size_t bits = 64;
-    while (bits < 8 * n)
-        bits <<= 1;
-    std::vector<uint64_t> filled(bits / 64, 0);
-    const uint64_t bitMask = bits - 1;
-    std::vector<uint32_t> distinct;
-    distinct.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const CGeoPoint3d& p = pts[i];
-        const uint64_t h = hashOf[i];
-        filled[(h & bitMask) >> 6] |= uint64_t(1) << (h & 63);
-        const size_t s = find(cellOf[i], h);
-        uint32_t same = kNone;
-        for (uint32_t k = head[s]; k != kNone; k = next[k]) {
-            const CGeoPoint3d& q = pts[k];
-            if (p.x == q.x && p.y == q.y && p.z == q.z) {
-                same = k;
-                break;
+    std::vector<Part> parts(kParts);
+    std::vector<uint32_t> next(n, kNone);
+    const bool team = parallel::worth(count);
+#pragma omp parallel for schedule(static, 1) if (team)
+    for (std::ptrdiff_t sp = 0; sp < static_cast<std::ptrdiff_t>(kParts); ++sp) {
+        const size_t me = static_cast<size_t>(sp);
+        Part& part = parts[me];
+        size_t mine = 0;
+        for (size_t i = 0; i < n; ++i)
+            mine += partOf(hashOf[i]) == me;
+        while (part.slots < 2 * mine)
+            part.slots <<= 1;
+        part.head.assign(part.slots, kNone);
+        part.tail.assign(part.slots, kNone);
+        size_t bits = 64;
+        while (bits < 8 * mine)
+            bits <<= 1;
+        part.filled.assign(bits / 64, 0);
+        part.bitMask = bits - 1;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t h = hashOf[i];
+            if (partOf(h) != me)
+                continue;
+            const CGeoPoint3d& p = pts[i];
+            part.filled[(h & part.bitMask) >> 6] |= uint64_t(1) << (h & 63);
+            const size_t s = part.find(cellOf, cellOf[i], h);
+            uint32_t same = kNone;
+            for (uint32_t k = part.head[s]; k != kNone; k = next[k]) {
+                const CGeoPoint3d& q = pts[k];
+                if (p.x == q.x && p.y == q.y && p.z == q.z) {
+                    same = k;
+                    break;
+                }
             }
+            if (same != kNone) {
+                slot[i] = slot[same];
+                continue;
+            }
+            slot[i] = static_cast<uint32_t>(i);
+            part.distinct.push_back(static_cast<uint32_t>(i));
+            if (part.head[s] == kNone)
+                part.head[s] = static_cast<uint32_t>(i);
+            else
+                next[part.tail[s]] = static_cast<uint32_t>(i);
+            part.tail[s] = static_cast<uint32_t>(i);
         }
-        if (same != kNone) {
-            slot[i] = slot[same];
-            continue;
-        }
-        slot[i] = static_cast<uint32_t>(i);
-        distinct.push_back(static_cast<uint32_t>(i));
-        if (head[s] == kNone)
-            head[s] = static_cast<uint32_t>(i);
-        else
-            next[tail[s]] = static_cast<uint32_t>(i);
-        tail[s] = static_cast<uint32_t>(i);
     }
     // Each distinct point looks where mergeCorners would look for an earlier
     // one: its cell and, along each axis, the neighbour on its nearer side.
-    for (uint32_t i : distinct) {
-        const CGeoPoint3d& p = pts[i];
-        const std::array<int64_t, 3>& c = cellOf[i];
-        const std::array<double, 3> nearer = grid.nearerSide(
-            p, {static_cast<double>(c[0]), static_cast<double>(c[1]), static_cast<double>(c[2])});
-        const int64_t side[3] = {static_cast<int64_t>(nearer[0]), static_cast<int64_t>(nearer[1]),
-                                 static_cast<int64_t>(nearer[2])};
-        for (int dx = 0; dx <= 1; ++dx)
-            for (int dy = 0; dy <= 1; ++dy)
-                for (int dz = 0; dz <= 1; ++dz) {
-                    const std::array<int64_t, 3> at = {c[0] + dx * side[0], c[1] + dy * side[1],
-                                                       c[2] + dz * side[2]};
-                    const uint64_t h = weldCellHash(at[0], at[1], at[2]);
-                    if (!((filled[(h & bitMask) >> 6] >> (h & 63)) & 1u))
-                        continue;
-                    for (uint32_t k = head[find(at, h)]; k != kNone; k = next[k])
-                        if (k != i && p.isEqualTo(pts[k], t))
-                            return false;
-                }
-    }
-    return true;
+    // The tables are only read now; any part that finds two points within
+    // the tolerance answers for all.
+    std::atomic<bool> near{false};
+#pragma omp parallel for schedule(static, 1) if (team)
+    for (std::ptrdiff_t sp = 0; sp < static_cast<std::ptrdiff_t>(kParts); ++sp)
+        for (uint32_t i : parts[static_cast<size_t>(sp)].distinct) {
+            if (near.load(std::memory_order_relaxed))
+                break;
+            const CGeoPoint3d& p = pts[i];
+            const std::array<int64_t, 3>& c = cellOf[i];
+            const std::array<double, 3> nearer =
+                grid.nearerSide(p, {static_cast<double>(c[0]), static_cast<double>(c[1]),
+                                    static_cast<double>(c[2])});
+            const int64_t side[3] = {static_cast<int64_t>(nearer[0]),
+                                     static_cast<int64_t>(nearer[1]),
+                                     static_cast<int64_t>(nearer[2])};
+            for (int dx = 0; dx <= 1; ++dx)
+                for (int dy = 0; dy <= 1; ++dy)
+                    for (int dz = 0; dz <= 1; ++dz) {
+                        const std::array<int64_t, 3> at = {c[0] + dx * side[0], c[1] + dy * side[1],
+                                                           c[2] + dz * side[2]};
+                        const uint64_t h = weldCellHash(at[0], at[1], at[2]);
+                        const Part& there = parts[partOf(h)];
+                        if (!there.holds(h))
+                            continue;
+                        for (uint32_t k = there.head[there.find(cellOf, at, h)]; k != kNone;
+                             k = next[k])
+                            if (k != i && p.isEqualTo(pts[k], t))
+                                near.store(true, std::memory_order_relaxed);
+                    }
+        }
+    return !near.load();
 }
 
 } // namespace Vask
