@@ -1,8 +1,8 @@
 // Solid booleans of the mesh engine (the kernel's solids with the engine
 // selected: input checks, cut, sorting, assembly, result written back)
 // against CGAL's corefine_and_compute_union, _intersection and _difference
-// on the same two closed meshes, in one run (processor time of the one
-// thread each uses; CGAL's copies are made before its clock starts):
+// on the same two closed meshes, in one run (CGAL's copies are made before
+// its clock starts):
 // two offset icospheres and two layered boxes of about 3 x 10^5 triangles
 // each, and icospheres of about 10^5 triangles for the cost per triangle
 // (10^6 with VY_BOOLEAN_BENCH_LARGE set). Each result's volume is compared
@@ -12,25 +12,32 @@
 // resident size. A smoke run (--benchmark_min_time given) uses meshes of a
 // few thousand triangles.
 //
-// The booleans have two more sides, the floors: CGAL's corefinement plus the
+// The booleans have three more sides, the floors: CGAL's corefinement plus the
 // checks the kernel makes around an engine boolean, done the plainest way on
 // CGAL's own meshes. The result written back into the kernel's mesh is
 // self-checked (crossing faces, closedness and outward facing of a solid):
 // that alone is the floor ("floor_*"). The check's answer becomes the
 // result's validity flag ("*_valid") and does not fail the boolean. The
 // guarded floor ("guard_*") also tests the operands for crossing faces and
-// closedness, the refusal the engine's bridge adds before it cuts.
+// closedness, the refusal the engine's bridge adds before it cuts. The
+// engine searches for crossing faces on the machine's threads (up to 8), so
+// a third floor ("tguard_*") makes the guarded floor's crossing searches,
+// the operands' and the result's, on as many threads
+// (cgal_threads_check.h); CGAL's corefinement itself runs on one thread.
 // "floor_ratio" is floor over CGAL time, "engine_over_floor" engine over the
-// floor (likewise for the guarded floor and for memory). The four sides take
-// turns going first, one order per run of a benchmark; the floors' volumes
-// must equal CGAL's and the guarded floor's operands must pass their test,
-// else the run fails. Two steps of the engine side are timed again on their
+// floor (likewise for the other floors and for memory). Times are processor
+// time summed over all threads ("*_s", "ratio"); the same in elapsed time
+// are "*_wall_s", "wall_ratio", "*_wall_ratio" and "engine_wall_over_*".
+// The five sides take turns going first, one order per run of a benchmark;
+// the floors' volumes must equal CGAL's and the guarded floors' operands
+// must pass their test, else the run fails. Two steps of the engine side are timed again on their
 // own: the operands' crossing-face test ("engine_input_check_s") and the
 // self-check of the written-back result ("engine_result_check_s").
 #include <benchmark/benchmark.h>
 
 #include "CGeoMeshTrangular3d.h"
 #include "StrandelTesting.h"
+#include "cgal_threads_check.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -90,7 +97,8 @@ double cpuSeconds()
 }
 
 struct Step {
-    double seconds = 0.0;
+    double seconds = 0.0; // processor time, summed over threads
+    double wall = 0.0;    // elapsed time
     double peakRiseMiB = 0.0;
     double value = 0.0; // the result's volume or length
     bool ok = false;
@@ -101,9 +109,11 @@ template <class F> Step measure(F&& run)
     resetPeak();
     const double base = statusMiB("VmRSS:");
     const double c0 = cpuSeconds();
+    const auto w0 = std::chrono::steady_clock::now();
     Step s;
     s.ok = run(s.value);
     s.seconds = cpuSeconds() - c0;
+    s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     s.peakRiseMiB = std::max(statusMiB("VmHWM:"), statusMiB("VmRSS:")) - base;
     return s;
 }
@@ -130,6 +140,9 @@ void report(benchmark::State& state, const Step& engine, const Step& cgal, size_
     state.counters["engine_s"] = engine.seconds;
     state.counters["cgal_s"] = cgal.seconds;
     state.counters["ratio"] = engine.seconds / std::max(cgal.seconds, 1e-9);
+    state.counters["engine_wall_s"] = engine.wall;
+    state.counters["cgal_wall_s"] = cgal.wall;
+    state.counters["wall_ratio"] = engine.wall / std::max(cgal.wall, 1e-9);
     state.counters["engine_MiB"] = engine.peakRiseMiB;
     state.counters["cgal_MiB"] = cgal.peakRiseMiB;
     state.counters["mem_ratio"] = engine.peakRiseMiB / std::max(cgal.peakRiseMiB, 1e-3);
@@ -151,6 +164,9 @@ void reportFloor(benchmark::State& state, const char* name, const Step& engine, 
     state.counters[n + "_mem_ratio"] = side.peakRiseMiB / std::max(cgal.peakRiseMiB, 1e-3);
     state.counters["engine_over_" + n] = engine.seconds / std::max(side.seconds, 1e-9);
     state.counters["engine_mem_over_" + n] = engine.peakRiseMiB / std::max(side.peakRiseMiB, 1e-3);
+    state.counters[n + "_wall_s"] = side.wall;
+    state.counters[n + "_wall_ratio"] = side.wall / std::max(cgal.wall, 1e-9);
+    state.counters["engine_wall_over_" + n] = engine.wall / std::max(side.wall, 1e-9);
 }
 
 // The check of a boolean's result as it is written back into a solid mesh:
@@ -164,6 +180,14 @@ bool resultIsSoundSolid(const Mesh& m)
 bool operandIsSoundSolid(const Mesh& m)
 {
     return CGAL::is_closed(m) && !PMP::does_self_intersect(m);
+}
+
+// The same refusal with the crossing search on as many threads as the
+// engine's own.
+bool operandIsSoundSolidOnThreads(const Mesh& m)
+{
+    return CGAL::is_closed(m) &&
+           cgalthreads::crossingFree(m, cgalthreads::partsFor(m.number_of_faces()));
 }
 
 bool cgalBoolean(Mesh& x, Mesh& y, Mesh& out, int op)
@@ -185,12 +209,12 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     const Mesh ca = strandeltest::cgalMeshOf<Mesh>(a), cb = strandeltest::cgalMeshOf<Mesh>(b);
     // One order of the sides per run, turning from run to run.
     static int turn = 0;
-    const int first = turn++ % 4;
-    Step engine, cgal, floorStep, guarded;
-    bool engineValid = false, floorValid = false, guardValid = false;
+    const int first = turn++ % 5;
+    Step engine, cgal, floorStep, guarded, threaded;
+    bool engineValid = false, floorValid = false, guardValid = false, threadedValid = false;
     for (auto _ : state) {
-        for (int k = 0; k < 4; ++k) {
-            const int side = (first + k) % 4;
+        for (int k = 0; k < 5; ++k) {
+            const int side = (first + k) % 5;
             if (side == 0) {
                 Vask::CGeoMeshTinSolid3d work(ma);
                 engine = measure([&](double& v) {
@@ -202,15 +226,21 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
                 continue;
             }
             Mesh x = ca, y = cb, out;
-            Step& step = side == 1 ? cgal : side == 2 ? floorStep : guarded;
-            bool& valid = side == 2 ? floorValid : guardValid;
+            Step& step = side == 1 ? cgal : side == 2 ? floorStep : side == 3 ? guarded : threaded;
+            bool& valid = side == 2 ? floorValid : side == 3 ? guardValid : threadedValid;
             step = measure([&](double& v) {
                 if (side == 3 && (!operandIsSoundSolid(x) || !operandIsSoundSolid(y)))
+                    return false;
+                if (side == 4 &&
+                    (!operandIsSoundSolidOnThreads(x) || !operandIsSoundSolidOnThreads(y)))
                     return false;
                 const bool ok = cgalBoolean(x, y, out, op);
                 // The check's answer becomes the mesh's validity flag; it
                 // does not undo the boolean.
-                if (ok && side != 1)
+                if (ok && side == 4)
+                    valid = cgalthreads::checkedOnThreads(
+                        out, cgalthreads::partsFor(out.number_of_faces()), true);
+                else if (ok && side != 1)
                     valid = resultIsSoundSolid(out);
                 v = ok ? volumeOf(out) : 0.0;
                 return ok;
@@ -219,13 +249,15 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     }
     if (!engine.ok)
         state.SkipWithError("the engine refused the boolean");
-    else if (!cgal.ok || !floorStep.ok || !guarded.ok)
+    else if (!cgal.ok || !floorStep.ok || !guarded.ok || !threaded.ok)
         state.SkipWithError("CGAL refused the boolean or an operand");
-    else if (floorStep.value != cgal.value || guarded.value != cgal.value)
+    else if (floorStep.value != cgal.value || guarded.value != cgal.value ||
+             threaded.value != cgal.value)
         state.SkipWithError("the floor's volume differs from CGAL's");
     report(state, engine, cgal, a.tris.size() + b.tris.size());
     reportFloor(state, "floor", engine, cgal, floorStep);
     reportFloor(state, "guard", engine, cgal, guarded);
+    reportFloor(state, "tguard", engine, cgal, threaded);
     state.counters["first_side"] = first;
     // Two of the engine side's own steps, timed again on their own: the
     // operands' crossing-face test and the self-check of the written-back
@@ -242,11 +274,14 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     });
     state.counters["engine_input_check_s"] = inputCheck.seconds;
     state.counters["engine_result_check_s"] = resultCheck.seconds;
+    state.counters["engine_input_check_wall_s"] = inputCheck.wall;
+    state.counters["engine_result_check_wall_s"] = resultCheck.wall;
     // The result's check answers: the engine's through the kernel's
     // write-back, the floors' through CGAL.
     state.counters["engine_valid"] = engineValid ? 1 : 0;
     state.counters["floor_valid"] = floorValid ? 1 : 0;
     state.counters["guard_valid"] = guardValid ? 1 : 0;
+    state.counters["tguard_valid"] = threadedValid ? 1 : 0;
 }
 
 TestMesh sphereA(int level) { return strandeltest::icosphere({0, 0, 0}, 1.0, level); }
