@@ -170,8 +170,9 @@ inline void expectModelAtCentre(const QImage& image, const char* what,
     EXPECT_GE(model, 72) << what << ": centre pixel " << std::hex << image.pixel(cx, cy);
     EXPECT_EQ(background, 0) << what;
     // The background stays visible at the corners.
-    if (backgroundAtCorners)
+    if (backgroundAtCorners) {
         EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x333333u) << what;
+    }
 }
 
 inline std::string sampleFile()

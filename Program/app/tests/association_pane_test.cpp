@@ -143,9 +143,10 @@ protected:
     {
         grabView();
         const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             EXPECT_TRUE(lumevarqt::grabWithViews(frame).save(dir + QStringLiteral("/") + name +
                                                              QStringLiteral(".png")));
+        }
     }
     MainFrame* frame = nullptr;
     AssociationPane* pane = nullptr;

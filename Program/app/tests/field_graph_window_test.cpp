@@ -477,8 +477,9 @@ TEST_F(FieldGraphWindow, TheMonitoringAnalysesOpenFromTheirCommands)
                       QStringLiteral("监测模型数据统计分析- ") + QString::fromUtf8(c.caption));
             QTreeWidget* list = d.resultList();
             ASSERT_EQ(list->topLevelItemCount(), c.rows) << c.caption;
-            if (c.rows)
+            if (c.rows) {
                 EXPECT_EQ(list->topLevelItem(0)->text(4), c.cell) << c.caption;
+            }
             keepShot(d.grab().toImage(), ("analysis-" + std::to_string(d.kind()) + ".png").c_str());
         })) << c.caption;
     }

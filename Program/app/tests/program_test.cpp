@@ -226,8 +226,9 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     timer.start();
     // A view whose database holds nothing draws no model, whatever the
     // overlays it shows.
-    if (model().count() == 0)
+    if (model().count() == 0) {
         EXPECT_FALSE(s_app->mainFrame()->view()->modelInScene());
+    }
     s_app->mainFrame()->action("file.open")->trigger();
     EXPECT_TRUE(answered);
     ASSERT_EQ(model().count(), 1u) << doc()->lastError().toStdString();
@@ -241,8 +242,9 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     ASSERT_EQ(vydbOpenQnDbEntity(entity, shown, WqDb::kForRead), Ncad::eOk);
     auto* shape = VySpTriMesh::cast(entity);
     EXPECT_NE(shape, nullptr);
-    if (shape)
+    if (shape) {
         EXPECT_EQ(shape->GetFaceIndexCount(), int(model().entities().at(0).triangles.size() / 3));
+    }
     entity->close();
     expectModelAtCentre(grabView(), "File > Open");
     EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"));

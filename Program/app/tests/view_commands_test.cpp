@@ -473,7 +473,6 @@ TEST(FindText, FoldsCaseAsQStringDoes)
 TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
 {
     ModelView* view = frame()->view();
-    const QPointF onA = middle(loA, hiA);
     // Daylight and tunnel light shade the model differently; the split
     // button keeps the last light.
     frame()->runCommand("light.sun");

@@ -378,8 +378,9 @@ TEST_F(ViewEditing, TheColourDisplayModeClearsTheRampAndSwitchesEveryShownBody)
     CollectVisibleEntityIds(shown);
     SetEntitiesVisibility(shown, false);
     CollectVisibleEntityIds(left);
-    if (left.empty())
+    if (left.empty()) {
         EXPECT_FALSE(frame()->modelEditing()->applyDisplayMode(4, 2));
+    }
     SetEntitiesVisibility(shown, true);
 }
 

@@ -127,8 +127,9 @@ TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePoint
     // by then. Two more stop where the near clipping plane would cut the
     // ground away: the same point stays in the view.
     for (int i = 0; i < 5; ++i) {
-        if (i > 0)
+        if (i > 0) {
             ASSERT_TRUE(view->pickWorld(centre, x, y, z));
+        }
         frame->runCommand("view.zoomWindow");
         drag(view, centre - QPointF(30, 30), centre + QPointF(30, 30), 2);
         grabView();
@@ -218,10 +219,11 @@ TEST_F(ViewNavigation, AWiderOrNarrowerWindowKeepsTheViewAngleAndTheModelsHeight
         EXPECT_NEAR(fromMiddle(now.bottom(), image), fromMiddle(model.bottom(), before) * scale, 2)
             << width;
         // Where the view is wide enough to hold it, it stays centred.
-        if (now.left() > 0 && now.right() < image.width() - 1)
+        if (now.left() > 0 && now.right() < image.width() - 1) {
             EXPECT_NEAR(now.center().x() - image.width() / 2.0,
                         (model.center().x() - before.width() / 2.0) * scale, 2)
                 << width;
+        }
     }
 }
 
