@@ -159,6 +159,36 @@ bool crossesItself(const Mesh& m)
     return found;
 }
 
+// Whether the mesh is of one piece: its vertices joined along its edges,
+// read in the order they are stored, fall into one set. With every face at
+// a vertex in the vertex's one fan (as the self-check's meshes are built),
+// these sets are the pieces the faces make across their edges.
+bool oneComponent(const Mesh& m)
+{
+    if (m.is_empty())
+        return false;
+    std::vector<uint32_t> up(m.num_vertices());
+    for (uint32_t v = 0; v < up.size(); ++v)
+        up[v] = v;
+    auto root = [&up](uint32_t v) {
+        while (up[v] != v) {
+            up[v] = up[up[v]];
+            v = up[v];
+        }
+        return v;
+    };
+    size_t sets = m.number_of_vertices();
+    for (Mesh::Edge_index e : m.edges()) {
+        const Mesh::Halfedge_index h = m.halfedge(e);
+        const uint32_t a = root(m.source(h).idx()), b = root(m.target(h).idx());
+        if (a == b)
+            continue;
+        up[std::max(a, b)] = std::min(a, b);
+        --sets;
+    }
+    return sets == 1;
+}
+
 } // namespace
 
 const char* checkedMeshFault(const Mesh& m, bool solid)
@@ -169,8 +199,10 @@ const char* checkedMeshFault(const Mesh& m, bool solid)
     if (solid && !CGAL::is_closed(m))
         return "三角网不封闭";
     // A single shell turned inwards still bounds a volume: its orientation
-    // is tested as well.
-    if (solid && (!PMP::does_bound_a_volume(m, np) || !PMP::is_outward_oriented(m, np)))
+    // is tested as well. A closed mesh of one piece always bounds one (the
+    // outside, when it faces inwards), so there only its facing is asked.
+    if (solid && ((!oneComponent(m) && !PMP::does_bound_a_volume(m, np)) ||
+                  !PMP::is_outward_oriented(m, np)))
         return "三角网法向未朝外";
     return nullptr;
 }
