@@ -68,8 +68,9 @@ struct Stopped {};
 
 // Whether two faces of `m` cross, as does_self_intersect answers it, with
 // the search for pairs of face boxes dealt into parts that run side by
-// side. The boxes are ordered by their lowest coordinate along the axis
-// their lowest corners spread most on, and cut into runs of equal count; a
+// side. The boxes are ordered by their lowest coordinate along y or z,
+// whichever their lowest corners spread more on, and cut into runs of equal
+// count; a
 // part tests the pairs within its run and the pairs of its run with the
 // boxes of later runs that start before its run's boxes end along that
 // axis, so every pair of boxes that meet is tested by one part exactly.
@@ -94,21 +95,23 @@ bool crossesItself(const Mesh& m)
     if (parts < 2)
         return PMP::does_self_intersect(
             m, CGAL::parameters::vertex_point_map(points).geom_traits(CheckKernel()));
-    int axis = 0;
+    // The runs are cut across y or z, never across x: the search sweeps
+    // its smallest sets of boxes along x, which a run thin in x would make
+    // a sweep through boxes that nearly all overlap there.
+    int axis = 1;
     {
         double lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 1; k < 3; ++k) {
             lo[k] = std::numeric_limits<double>::infinity();
             hi[k] = -lo[k];
         }
         for (const Box& b : boxes)
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 1; k < 3; ++k) {
                 lo[k] = std::min(lo[k], b.min_coord(k));
                 hi[k] = std::max(hi[k], b.min_coord(k));
             }
-        for (int k = 1; k < 3; ++k)
-            if (hi[k] - lo[k] > hi[axis] - lo[axis])
-                axis = k;
+        if (hi[2] - lo[2] > hi[1] - lo[1])
+            axis = 2;
     }
     std::vector<const Box*> order(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i)
