@@ -68,8 +68,9 @@ struct Stopped {};
 
 // Whether two faces of `m` cross, as does_self_intersect answers it, with
 // the search for pairs of face boxes dealt into parts that run side by
-// side. The boxes are ordered by their lowest coordinate along the axis
-// their lowest corners spread most on, and cut into runs of equal count; a
+// side. The boxes are ordered by their lowest coordinate along y or z,
+// whichever their lowest corners spread more on, and cut into runs of equal
+// count; a
 // part tests the pairs within its run and the pairs of its run with the
 // boxes of later runs that start before its run's boxes end along that
 // axis, so every pair of boxes that meet is tested by one part exactly.
@@ -94,21 +95,23 @@ bool crossesItself(const Mesh& m)
     if (parts < 2)
         return PMP::does_self_intersect(
             m, CGAL::parameters::vertex_point_map(points).geom_traits(CheckKernel()));
-    int axis = 0;
+    // The runs are cut across y or z, never across x: the search sweeps
+    // its smallest sets of boxes along x, which a run thin in x would make
+    // a sweep through boxes that nearly all overlap there.
+    int axis = 1;
     {
         double lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 1; k < 3; ++k) {
             lo[k] = std::numeric_limits<double>::infinity();
             hi[k] = -lo[k];
         }
         for (const Box& b : boxes)
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 1; k < 3; ++k) {
                 lo[k] = std::min(lo[k], b.min_coord(k));
                 hi[k] = std::max(hi[k], b.min_coord(k));
             }
-        for (int k = 1; k < 3; ++k)
-            if (hi[k] - lo[k] > hi[axis] - lo[axis])
-                axis = k;
+        if (hi[2] - lo[2] > hi[1] - lo[1])
+            axis = 2;
     }
     std::vector<const Box*> order(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i)
@@ -159,6 +162,36 @@ bool crossesItself(const Mesh& m)
     return found;
 }
 
+// Whether the mesh is of one piece: its vertices joined along its edges,
+// read in the order they are stored, fall into one set. With every face at
+// a vertex in the vertex's one fan (as the self-check's meshes are built),
+// these sets are the pieces the faces make across their edges.
+bool oneComponent(const Mesh& m)
+{
+    if (m.is_empty())
+        return false;
+    std::vector<uint32_t> up(m.num_vertices());
+    for (uint32_t v = 0; v < up.size(); ++v)
+        up[v] = v;
+    auto root = [&up](uint32_t v) {
+        while (up[v] != v) {
+            up[v] = up[up[v]];
+            v = up[v];
+        }
+        return v;
+    };
+    size_t sets = m.number_of_vertices();
+    for (Mesh::Edge_index e : m.edges()) {
+        const Mesh::Halfedge_index h = m.halfedge(e);
+        const uint32_t a = root(m.source(h).idx()), b = root(m.target(h).idx());
+        if (a == b)
+            continue;
+        up[std::max(a, b)] = std::min(a, b);
+        --sets;
+    }
+    return sets == 1;
+}
+
 } // namespace
 
 const char* checkedMeshFault(const Mesh& m, bool solid)
@@ -169,8 +202,10 @@ const char* checkedMeshFault(const Mesh& m, bool solid)
     if (solid && !CGAL::is_closed(m))
         return "三角网不封闭";
     // A single shell turned inwards still bounds a volume: its orientation
-    // is tested as well.
-    if (solid && (!PMP::does_bound_a_volume(m, np) || !PMP::is_outward_oriented(m, np)))
+    // is tested as well. A closed mesh of one piece always bounds one (the
+    // outside, when it faces inwards), so there only its facing is asked.
+    if (solid && ((!oneComponent(m) && !PMP::does_bound_a_volume(m, np)) ||
+                  !PMP::is_outward_oriented(m, np)))
         return "三角网法向未朝外";
     return nullptr;
 }

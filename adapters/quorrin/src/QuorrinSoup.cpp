@@ -145,6 +145,42 @@ Corner cornerAt(const std::vector<double>& coords, const Origin& o, std::size_t 
     return {coords[3 * v] - o.x, coords[3 * v + 1] - o.y, coords[3 * v + 2] - o.z};
 }
 
+// Whether the faces use every point of `coords`, each first used in the
+// order the points come, and no two points are equal once taken relative to
+// `o`: then the weld below leaves every corner's number as it is and makes
+// the points as they come, which `points` receives. A soup welded before it
+// came (the kernel hands its meshes over welded) needs only this look at
+// its points, not one at each of its corners.
+bool weldedAlready(const std::vector<double>& coords, const Origin& o,
+                   const std::vector<Face>& faces, std::vector<Point>& points)
+{
+    const size_t n = coords.size() / 3;
+    if (n >= UINT32_MAX)
+        return false;
+    size_t next = 0;
+    for (const Face& f : faces)
+        for (std::size_t v : f) {
+            if (v > next)
+                return false;
+            next += v == next;
+        }
+    if (next != n)
+        return false;
+    CornerTable table(n);
+    for (size_t v = 0; v < n; ++v) {
+        const Corner p = cornerAt(coords, o, v);
+        bool fresh = false;
+        table.number(p, cornerHash(p), fresh);
+        if (!fresh)
+            return false;
+    }
+    const std::vector<Corner> apart = table.takeCorners();
+    points.reserve(n);
+    for (const Corner& p : apart)
+        points.emplace_back(p[0], p[1], p[2]);
+    return true;
+}
+
 // Equal points numbered once, in order of first use by the faces (-0 and 0
 // count as equal); each face then names the welded points. An open-
 // addressing table keeps this linear for the millions of corners a soup of
@@ -160,7 +196,7 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
               std::vector<Point>& points)
 {
     points.clear();
-    if (faces.empty())
+    if (faces.empty() || weldedAlready(coords, o, faces, points))
         return;
     const size_t corners = 3 * faces.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

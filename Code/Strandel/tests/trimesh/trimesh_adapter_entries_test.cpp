@@ -43,6 +43,12 @@ template <class F> F namedEntry(const tagAlgorithmAdapter& ctx, const char* name
     return nullptr;
 }
 
+// The normals entry, which returns the mesh it built from a soup, and the
+// self-check entry.
+using NormalsEntry = bool (*)(const Doubles*, const Indices*, Doubles*, Doubles*, Indices*,
+                              Doubles*);
+using CheckEntry = bool (*)(const Doubles*, const Indices*, bool, std::string*);
+
 struct Soup {
     Doubles c;
     Indices i;
@@ -204,11 +210,8 @@ TEST(AdapterEntries, TetrahedraNormalsAndSimplification)
 TEST(AdapterEntries, LargeSoupsWeldInOrderOfFirstUse)
 {
     LOAD_ADAPTER(c);
-    using Normals =
-        bool (*)(const Doubles*, const Indices*, Doubles*, Doubles*, Indices*, Doubles*);
-    using Check = bool (*)(const Doubles*, const Indices*, bool, std::string*);
-    const Normals normals = entryOf<Normals>(c.context(), kAdapterComputeNormals);
-    const Check check = entryOf<Check>(c.context(), kAdapterSelfChecking);
+    const NormalsEntry normals = entryOf<NormalsEntry>(c.context(), kAdapterComputeNormals);
+    const CheckEntry check = entryOf<CheckEntry>(c.context(), kAdapterSelfChecking);
     ASSERT_TRUE(normals && check);
     for (const int n : {20, 150, 420}) {
         SCOPED_TRACE(n);
@@ -264,6 +267,105 @@ TEST(AdapterEntries, LargeSoupsWeldInOrderOfFirstUse)
         // to fall back on): the terrain is one clean surface.
         std::string why;
         EXPECT_TRUE(check(&soup.c, &soup.i, false, &why)) << why;
+    }
+}
+
+// Solids of 10^5 faces, checked with the search for crossing faces dealt
+// into parts: a crossing found by any part, whichever axis the crossing
+// face spans, and a pair of shells checked as one volume. A soup handed over
+// welded (the kernel's form), the same soup with its points in another
+// order and one with every corner given again make the same mesh (the
+// normals entry returns it as built) and get the same verdicts.
+TEST(AdapterEntries, LargeSolidsCheckedInParts)
+{
+    LOAD_ADAPTER(c);
+    const NormalsEntry normals = entryOf<NormalsEntry>(c.context(), kAdapterComputeNormals);
+    const CheckEntry check = entryOf<CheckEntry>(c.context(), kAdapterSelfChecking);
+    ASSERT_TRUE(normals && check);
+    auto boxSoup = [](double lo, double hi, int k) {
+        Soup s;
+        CGeoMeshTinSolid3d(
+            TrimeshFixtures::splitBox(CGeoPoint3d(lo, lo, lo), CGeoPoint3d(hi, hi, hi), k), true)
+            .toArrays(s.c, s.i, true);
+        return s;
+    };
+    auto flipped = [](Soup s) {
+        for (size_t f = 0; f + 2 < s.i.size(); f += 3)
+            std::swap(s.i[f + 1], s.i[f + 2]);
+        return s;
+    };
+    auto joined = [](Soup a, const Soup& b) {
+        const uint64_t n = a.c.size() / 3;
+        a.c.insert(a.c.end(), b.c.begin(), b.c.end());
+        for (uint64_t v : b.i)
+            a.i.push_back(v + n);
+        return a;
+    };
+    // A thin triangle through the whole box along `axis`, off its middle.
+    auto pierced = [](Soup s, int axis) {
+        const uint64_t n = s.c.size() / 3;
+        std::array<std::array<double, 3>, 3> p = {
+            {{0.31, 0.42, 0.53}, {0.31, 0.42, 0.53}, {0.312, 0.425, 0.531}}};
+        p[0][axis] = -1.0;
+        p[1][axis] = 2.0;
+        p[2][axis] = 0.7;
+        for (const auto& q : p)
+            s.c.insert(s.c.end(), q.begin(), q.end());
+        s.i.insert(s.i.end(), {n, n + 1, n + 2});
+        return s;
+    };
+    // The box as the kernel hands it over (every corner given again), and
+    // welded as the normals entry returns it.
+    const Soup unshared = boxSoup(0, 1, 90);
+    ASSERT_GT(unshared.i.size() / 3, 90000u);
+    Soup outer;
+    Doubles corners, faceNormals;
+    ASSERT_TRUE(normals(&unshared.c, &unshared.i, &outer.c, &corners, &outer.i, &faceNormals));
+    ASSERT_LT(outer.c.size(), unshared.c.size());
+    // The welded box with its points numbered from the last.
+    Soup reversed = outer;
+    const uint64_t points = outer.c.size() / 3;
+    for (uint64_t v = 0; v < points; ++v)
+        std::copy_n(outer.c.begin() + 3 * v, 3, reversed.c.begin() + 3 * (points - 1 - v));
+    for (uint64_t& v : reversed.i)
+        v = points - 1 - v;
+    // Taken about its own first point, the reversed soup's coordinates
+    // come back within a rounding of the box's.
+    for (const Soup* s : {&outer, &reversed}) {
+        Soup built;
+        ASSERT_TRUE(normals(&s->c, &s->i, &built.c, &corners, &built.i, &faceNormals));
+        EXPECT_EQ(built.i, outer.i);
+        ASSERT_EQ(built.c.size(), outer.c.size());
+        size_t off = 0;
+        for (size_t k = 0; k < outer.c.size(); ++k)
+            off +=
+                s == &outer ? built.c[k] != outer.c[k] : std::fabs(built.c[k] - outer.c[k]) > 1e-15;
+        EXPECT_EQ(off, 0u);
+    }
+    const Soup inner = boxSoup(0.2, 0.8, 30);
+    const char* crossing = "三角网自相交";
+    const char* facing = "三角网法向未朝外";
+    const struct {
+        const char* name;
+        Soup soup;
+        const char* fault; // null: sound
+    } cases[] = {
+        {"box", outer, nullptr},
+        {"box, points reversed", reversed, nullptr},
+        {"box, corners unshared", unshared, nullptr},
+        {"box facing inward", flipped(outer), facing},
+        {"hollow box", joined(outer, flipped(inner)), nullptr},
+        {"box in a box, both facing out", joined(outer, inner), facing},
+        {"pierced along x", pierced(outer, 0), crossing},
+        {"pierced along y", pierced(outer, 1), crossing},
+        {"pierced along z", pierced(outer, 2), crossing},
+        {"crossed by a shifted box", joined(outer, boxSoup(0.5037, 1.5037, 30)), crossing},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string why;
+        EXPECT_EQ(check(&k.soup.c, &k.soup.i, true, &why), k.fault == nullptr);
+        EXPECT_EQ(why, k.fault ? k.fault : "");
     }
 }
 
