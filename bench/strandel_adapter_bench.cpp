@@ -19,7 +19,17 @@
 // what those would test and run the corefinement without them, so bare
 // CGAL is their floor. "ours_over_bare_*", "cut_over_bare_*" and
 // "ours_over_cut_*" give the union's ratios per repetition (min: of the
-// best times; median: of the repetitions' ratios). The self-check's entry is handed a
+// best times; median: of the repetitions' ratios). Bare CGAL starts from
+// built meshes and hands back its own; the adapter is handed flat lists and
+// hands flat lists back. The union's floor that this sets ("soup_floor_s",
+// compiled bare like bare CGAL) starts from the very lists the kernel hands
+// over: each mesh built from its soup the plainest way (equal points joined
+// by a hash; the two on two threads, as the adapter's entry does), tested
+// closed and bounding a volume, the union refusing an operand crossing
+// itself along the cut, and the result written out as points and triples.
+// It must find bare CGAL's union (as many faces, the same volume);
+// "soup_over_bare_*" and "ours_over_soup_*" give its ratios per repetition.
+// The self-check's entry is handed a
 // triangle soup and must build its mesh from it: the same test on the mesh
 // built from the same soup (equal points joined by a hash) with the
 // adapter's settings ("cgal_checked_soup_s", "ratio_checked_soup") is the
@@ -58,6 +68,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -131,6 +142,53 @@ cgalchecked::FlatMesh flatOf(const Mesh& m)
     return out;
 }
 
+// The floor the adapter's design sets for a union: the kernel hands each
+// operand over as flat lists and takes the result back as flat lists. Timed:
+// each mesh built from its soup the plainest way (equal points joined by a
+// hash; the two on two threads, as the adapter's entry builds them), tested
+// closed and bounding a volume, the union refusing an operand that crosses
+// itself along the cut, and the result written out as points and triples.
+// The result's mesh is kept in `out` for the checks.
+double soupFloorUnion(const cgalchecked::FlatMesh& a, const cgalchecked::FlatMesh& b, Mesh& out,
+                      std::vector<double>& points, std::vector<uint64_t>& triples)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    Mesh ma, mb;
+    bool readyA = false, readyB = false;
+    auto ready = [](const cgalchecked::FlatMesh& soup, Mesh& m, bool& isReady) {
+        m = cgalchecked::soupMesh<Mesh>(soup);
+        isReady = CGAL::is_closed(m) && PMP::does_bound_a_volume(m);
+    };
+    std::thread second(ready, std::cref(b), std::ref(mb), std::ref(readyB));
+    ready(a, ma, readyA);
+    second.join();
+    if (!readyA || !readyB)
+        vybench::failLoudly("an operand of the soup floor is open or does not bound its volume");
+    bool done = false;
+    try {
+        done = PMP::corefine_and_compute_union(ma, mb, out,
+                                               CGAL::parameters::throw_on_self_intersection(true));
+    } catch (const PMP::Corefinement::Self_intersection_exception&) {
+        vybench::failLoudly("the soup floor's operands cross themselves along the cut");
+    }
+    if (!done)
+        vybench::failLoudly("the soup floor's union is not a manifold");
+    points.clear();
+    triples.clear();
+    std::vector<uint64_t> number(out.num_vertices());
+    points.reserve(3 * out.number_of_vertices());
+    triples.reserve(3 * out.number_of_faces());
+    for (Mesh::Vertex_index v : out.vertices()) {
+        number[v.idx()] = points.size() / 3;
+        const K::Point_3& p = out.point(v);
+        points.insert(points.end(), {p.x(), p.y(), p.z()});
+    }
+    for (Mesh::Face_index f : out.faces())
+        for (Mesh::Vertex_index v : CGAL::vertices_around_face(out.halfedge(f), out))
+            triples.push_back(number[v.idx()]);
+    return seconds(t0, std::chrono::steady_clock::now());
+}
+
 void runUnion(benchmark::State& state, int library)
 {
     const std::vector<CGeoTriangle3d> a = sphere(0.0, gSphereBands), b = sphere(0.5, gSphereBands);
@@ -141,6 +199,11 @@ void runUnion(benchmark::State& state, int library)
     double checkedS = 0, checkedCutS = 0;
     size_t kernelFaces = 0, cgalFaces = 0;
     const cgalchecked::FlatMesh flatA = flatOf(cgalOf(a)), flatB = flatOf(cgalOf(b));
+    // The flat lists the kernel hands the adapter, for the soup floor.
+    cgalchecked::FlatMesh soupA, soupB;
+    solidA.toArrays(soupA.points, soupA.triangles, true);
+    solidB.toArrays(soupB.points, soupB.triangles, true);
+    double soupS = 0;
     // One untimed run of each side first, so that neither pays alone for
     // the process's first large allocations.
     {
@@ -150,16 +213,19 @@ void runUnion(benchmark::State& state, int library)
         PMP::corefine_and_compute_union(ma, mb, out);
     }
     int turn = 0;
-    vybench::Pairs oursBare, cutBare, oursCut;
+    vybench::Pairs oursBare, cutBare, oursCut, soupBare, oursSoup;
     for (auto _ : state) {
-        // The three sides take turns going first.
+        // The four sides take turns going first.
         CGeoMeshTinSolid3d owner = solidA;
         bool ok = false, cgalOk = false;
         double oursRun = 0, bareRun = 0;
         Mesh out;
         cgalchecked::UnionResult checked, checkedCut;
-        double checkedRun = 0, checkedCutRun = 0;
-        const std::function<void()> sides[3] = {
+        double checkedRun = 0, checkedCutRun = 0, soupRun = 0;
+        Mesh soupOut;
+        std::vector<double> soupPoints;
+        std::vector<uint64_t> soupTriples;
+        const std::function<void()> sides[4] = {
             [&] {
                 const auto t0 = std::chrono::steady_clock::now();
                 ok = owner.unionWith(solidB);
@@ -176,10 +242,11 @@ void runUnion(benchmark::State& state, int library)
                 // with the check along the cut.
                 checkedRun = cgalchecked::unionOf(flatA, flatB, false, checked);
                 checkedCutRun = cgalchecked::unionOf(flatA, flatB, true, checkedCut);
-            }};
-        for (int k = 0; k < 3; ++k)
-            sides[(turn + k) % 3]();
-        turn = (turn + 1) % 3;
+            },
+            [&] { soupRun = soupFloorUnion(soupA, soupB, soupOut, soupPoints, soupTriples); }};
+        for (int k = 0; k < 4; ++k)
+            sides[(turn + k) % 4]();
+        turn = (turn + 1) % 4;
         // The adapter's own costs around the call: the soups out and the
         // result back, and one load and free of the library; and the entry
         // alone on the same soups (the part the conversions do not explain).
@@ -220,6 +287,9 @@ void runUnion(benchmark::State& state, int library)
         oursBare.add(oursRun, bareRun);
         cutBare.add(checkedCutRun, bareRun);
         oursCut.add(oursRun, checkedCutRun);
+        soupBare.add(soupRun, bareRun);
+        oursSoup.add(oursRun, soupRun);
+        soupS += soupRun;
         convertS += seconds(t3b, t4);
         loadS += seconds(t4, t5);
         entryS += entryRun;
@@ -238,6 +308,18 @@ void runUnion(benchmark::State& state, int library)
                                            std::fabs(checkedCut.volume - cgalVolume));
         if (checked.faces != cgalFaces || checkedCut.faces != cgalFaces || gapChecked > 1e-12)
             vybench::failLoudly("the unions with the adapter's settings differ from bare CGAL's");
+        // The soup floor finds bare CGAL's union: as many faces, the same
+        // volume (summed over its faces in its own order, so equal to the
+        // last bits the sums may differ in), and its flat lists hold all of
+        // it.
+        const double soupVolume = PMP::volume(soupOut);
+        if (soupOut.number_of_faces() != cgalFaces || std::fabs(soupVolume - cgalVolume) > 1e-12 ||
+            soupTriples.size() != 3 * cgalFaces ||
+            soupPoints.size() != 3 * soupOut.number_of_vertices())
+            vybench::failLoudly("the soup floor's union differs from bare CGAL's: volume gap " +
+                                std::to_string(soupVolume - cgalVolume) + ", " +
+                                std::to_string(soupOut.number_of_faces()) + " faces against " +
+                                std::to_string(cgalFaces));
         if (std::fabs(kernelVolume - cgalVolume) > 1e-6 * std::fabs(cgalVolume))
             vybench::failLoudly("the kernel's union bounds " + std::to_string(kernelVolume) +
                                 ", CGAL's " + std::to_string(cgalVolume));
@@ -251,12 +333,17 @@ void runUnion(benchmark::State& state, int library)
     state.counters["ratio_checked"] = checkedS > 0 ? kernelS / checkedS : 0.0;
     state.counters["cgal_checked_cut_s"] = checkedCutS / it;
     state.counters["ratio_checked_cut"] = checkedCutS > 0 ? kernelS / checkedCutS : 0.0;
+    state.counters["soup_floor_s"] = soupS / it;
     state.counters["convert_s"] = convertS / it;
     state.counters["load_s"] = loadS / it;
     if (library == 2)
         state.counters["entry_s"] = entryS / it;
     const std::pair<const char*, const vybench::Pairs*> perRepetition[] = {
-        {"ours_over_bare", &oursBare}, {"cut_over_bare", &cutBare}, {"ours_over_cut", &oursCut}};
+        {"ours_over_bare", &oursBare},
+        {"cut_over_bare", &cutBare},
+        {"ours_over_cut", &oursCut},
+        {"soup_over_bare", &soupBare},
+        {"ours_over_soup", &oursSoup}};
     for (const auto& r : perRepetition) {
         state.counters[std::string(r.first) + "_min"] = r.second->ratioMin();
         state.counters[std::string(r.first) + "_median"] = r.second->ratioMedian();

@@ -132,6 +132,11 @@ public:
     // then resets the matrix. False (faces emptied, nothing built) when an
     // index names no point; empty coordinates leave no faces.
     bool fromArrays(const std::vector<double>& coords, const std::vector<uint64_t>& idx);
+    // The same, the faces made in the room `room` has reserved when it holds
+    // them all (its pages may have been written ahead, while the caller did
+    // other work); a list of its own is made otherwise. `room` is taken.
+    bool fromArrays(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
+                    std::vector<CGeoTriangleFace>&& room);
 
 protected:
     CGeoMesh3d& assignMesh(const CGeoMesh3d& other);

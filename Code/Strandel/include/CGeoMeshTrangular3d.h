@@ -68,6 +68,9 @@ public:
     // eMeshInvalidResult, message := message. False when fromArrays refused.
     bool set(const std::vector<double>& coords, const std::vector<uint64_t>& idx, bool valid,
              const CString& message);
+    // The same, the faces made in `room` as fromArrays makes them.
+    bool set(const std::vector<double>& coords, const std::vector<uint64_t>& idx, bool valid,
+             const CString& message, std::vector<CGeoTriangleFace>&& room);
     // The closed box of the extents (12 outward faces); answers the valid
     // flag after the self-check.
     bool set(const CGeoExtents3d& box);

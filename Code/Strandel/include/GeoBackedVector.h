@@ -10,8 +10,11 @@
 
 #include "vyplat/System.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace Vask::backed {
@@ -28,6 +31,41 @@ inline void backPages(void* data, size_t bytes)
 {
     if (bytes >= kBackedBytes)
         vyplat::backPagesInPieces(data, bytes, size_t(8) << 20, kBackingThreads);
+}
+
+// Writes a zero byte into every page of [data, data + bytes), in pieces of
+// 8 MiB that up to kBackingThreads threads take in turn: for memory not yet
+// in use (the room a list has reserved), whose first write is what costs,
+// where backing the pages without writing them does not spare it. Nothing
+// is done below kBackedBytes.
+inline void touchPages(void* data, size_t bytes)
+{
+    if (bytes < kBackedBytes)
+        return;
+    unsigned char* const first = static_cast<unsigned char*>(data);
+    constexpr size_t kPage = 4096, kPiece = size_t(8) << 20;
+    const size_t pieces = (bytes + kPiece - 1) / kPiece;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+            const size_t to = std::min(bytes, (piece + 1) * kPiece);
+            for (size_t at = piece * kPiece; at < to; at += kPage)
+                first[at] = 0;
+        }
+    };
+    std::vector<std::thread> started;
+    try {
+        const size_t helpers = std::min<size_t>(kBackingThreads - 1, pieces - 1);
+        started.reserve(helpers);
+        for (size_t h = 0; h < helpers; ++h)
+            started.emplace_back(work);
+    } catch (...) {
+        // Without a thread (or room to note one) the pieces left are this
+        // thread's.
+    }
+    work();
+    for (std::thread& t : started)
+        t.join();
 }
 
 // `list` resized to `n` elements (default ones, or value-initialised for

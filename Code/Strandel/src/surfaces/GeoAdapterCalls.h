@@ -58,8 +58,10 @@ struct WeldedResult {
 };
 // Raises, as `rebuild`, for a result naming a vertex it does not hold.
 void weld(const std::vector<double>& coords, const std::vector<uint64_t>& idx, WeldedResult& out);
+// `room`: as CGeoMeshTrangular3d::set takes it.
 void rebuild(CGeoMeshTrangular3d& mesh, const WeldedResult& result, bool valid,
-             const std::wstring& message);
+             const std::wstring& message,
+             std::vector<CGeoTriangleFace>&& room = std::vector<CGeoTriangleFace>());
 
 // An entry that raised: the context records the failure; false.
 inline bool raised(tagAlgorithmAdapter& ctx, const std::wstring& text)

@@ -10,6 +10,7 @@
 #include "CGeoTriangleTopology.h"
 #include "GeoAdapterCalls.h"
 #include "FaceContact.h"
+#include "GeoBackedVector.h"
 
 #include "vyplat/Text.h"
 
@@ -19,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -228,9 +231,9 @@ void weld(const Doubles& coords, const Indices& idx, WeldedResult& out)
 }
 
 void rebuild(CGeoMeshTrangular3d& mesh, const WeldedResult& result, bool valid,
-             const std::wstring& message)
+             const std::wstring& message, std::vector<CGeoTriangleFace>&& room)
 {
-    if (!mesh.set(*result.coords, result.faces, valid, CString(message)))
+    if (!mesh.set(*result.coords, result.faces, valid, CString(message), std::move(room)))
         throw std::out_of_range("adapter index outside its points");
 }
 
@@ -250,9 +253,39 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
             throw std::out_of_range("adapter index outside its points");
         return;
     }
+    // The weld only drops faces: the mesh's new face list is reserved for
+    // all the result's faces, and its pages written, on a thread of its own
+    // while the weld runs. Their first write is what costs in a list of
+    // hundreds of thousands of faces, and the list is the same either way.
+    std::vector<CGeoTriangleFace> room;
+    std::thread ahead;
+    const size_t most = idx.size() / 3;
+    if (most * sizeof(CGeoTriangleFace) >= backed::kBackedBytes) {
+        try {
+            ahead = std::thread([&room, most] {
+                try {
+                    room.reserve(most);
+                    backed::touchPages(room.data(), most * sizeof(CGeoTriangleFace));
+                } catch (...) {
+                    // No room ahead: the mesh makes its own.
+                    room = std::vector<CGeoTriangleFace>();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the mesh makes its list as it goes.
+        }
+    }
     WeldedResult result;
-    weld(coords, idx, result);
-    rebuild(mesh, result, valid, message);
+    try {
+        weld(coords, idx, result);
+    } catch (...) {
+        if (ahead.joinable())
+            ahead.join();
+        throw;
+    }
+    if (ahead.joinable())
+        ahead.join();
+    rebuild(mesh, result, valid, message, std::move(room));
 }
 
 } // namespace adaptercall

@@ -478,6 +478,12 @@ void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& id
 
 bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector<uint64_t>& idx)
 {
+    return fromArrays(coords, idx, std::vector<CGeoTriangleFace>());
+}
+
+bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
+                            std::vector<CGeoTriangleFace>&& room)
+{
     const size_t points = coords.size() / 3;
     const size_t n = idx.size() / 3;
     for (size_t i = 0; i < 3 * n; ++i) {
@@ -491,8 +497,12 @@ bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector
         return true;
     // The faces are made in a parallel loop, each iteration writing only its
     // own face; a face's corners and normals do not depend on the thread.
-    std::vector<CGeoTriangleFace> faces;
-    backed::resize(faces, n);
+    std::vector<CGeoTriangleFace> faces(std::move(room));
+    faces.clear();
+    if (faces.capacity() >= n)
+        faces.resize(n);
+    else
+        backed::resize(faces, n);
     const bool moved = !nearIdentity(m_matrix, CGeoContext::gTol.equalPoint());
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
     CGeoTriangleFace* out = faces.data();

@@ -216,7 +216,14 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
 bool CGeoMeshTrangular3d::set(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
                               bool valid, const CString& message)
 {
-    if (!fromArrays(coords, idx))
+    return set(coords, idx, valid, message, std::vector<CGeoTriangleFace>());
+}
+
+bool CGeoMeshTrangular3d::set(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
+                              bool valid, const CString& message,
+                              std::vector<CGeoTriangleFace>&& room)
+{
+    if (!fromArrays(coords, idx, std::move(room)))
         return false;
     m_valid = valid;
     m_status = valid ? eMeshSuccess : eMeshInvalidResult;
