@@ -67,6 +67,7 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # and their mesh arrays read on threads, the shared pool of mesh triangles,
 # the layer names records share,
 # the shared logger; a mesh's octree built by the first of several readers;
+# the two operands of an engine boolean loaded, moved and indexed side by side;
 # the kernel's OpenMP loops, an ASCII STL read in parts among them (through
 # the wrappers that show libgomp's order to the sanitizer,
 # cmake/tsan/gomp_tsan.cpp); the
@@ -86,7 +87,7 @@ cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGs
   OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
   LumevarViewFrameworkTests ChronobarPlaybackTests
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.|^LayerNameTest\.'
-tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance|MeshOctree)\.'
+tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance|MeshOctree|EngineSideBySide)\.'
 tsan_tests+='|^MeshFiles\.(AsciiStlReadInPartsCutAnywhere|LargeAsciiStlReadsAsOnePart)$'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
 tsan_tests+='|^ViewCameraPath\.'

@@ -5,6 +5,7 @@
 #include "CGeoPolyline3d.h"
 #include "CGeoSegment3d.h"
 #include "CQnMeshQuery.h"
+#include "GeoSideBySide.h"
 #include "MeshPrimitives.h"
 #include "PointGrid.h"
 
@@ -81,8 +82,12 @@ void CQnMeshBoolean::forEachCandidatePair(
     const bool aLarge = a.triangles().size() > b.triangles().size();
     CQnMeshData& large = aLarge ? a : b;
     CQnMeshData& small = aLarge ? b : a;
-    BoxOctree* smallIndex = small.triangleIndex();
-    BoxOctree* largeIndex = large.triangleIndex();
+    // Each store's octree is made (if it is to be) beside the other's.
+    BoxOctree* smallIndex = nullptr;
+    BoxOctree* largeIndex = nullptr;
+    Vask::parallel::sideBySide(
+        small.triangles().size() >= Vask::parallel::kSideBySideItems,
+        [&] { smallIndex = small.triangleIndex(); }, [&] { largeIndex = large.triangleIndex(); });
     if (!smallIndex || !largeIndex)
         return;
     smallIndex->pruneAgainst(*largeIndex);

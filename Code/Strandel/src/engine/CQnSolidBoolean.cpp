@@ -5,6 +5,7 @@
 #include "CGeoTol.h"
 #include "CGeoTriangleTopology.h"
 #include "GeoAlgorithmAdapter.h"
+#include "GeoSideBySide.h"
 
 #include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
@@ -125,8 +126,15 @@ void CQnSolidBoolean::cutInEngine(CQnMeshData& first, CQnMeshData& second, bool 
             store.clear();
         return copy;
     };
-    CQnMeshData& a = local(first, copyA);
-    CQnMeshData& b = local(second, copyB);
+    CQnMeshData* movedA = nullptr;
+    CQnMeshData* movedB = nullptr;
+    using Vask::parallel::kSideBySideItems;
+    Vask::parallel::sideBySide(
+        first.triangles().size() >= kSideBySideItems &&
+            second.triangles().size() >= kSideBySideItems,
+        [&] { movedA = &local(first, copyA); }, [&] { movedB = &local(second, copyB); });
+    CQnMeshData& a = *movedA;
+    CQnMeshData& b = *movedB;
     TriangleList la[5], lb[5];
     if (!CQnMeshBoolean::splitAndClassifyBoth(a, b, la, lb, assumeOutside))
         return;

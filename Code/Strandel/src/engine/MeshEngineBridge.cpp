@@ -9,6 +9,7 @@
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
 #include "CQnSolidBoolean.h"
+#include "GeoSideBySide.h"
 #include "MeshPrimitives.h"
 #include "TopologyMerge.h"
 
@@ -121,11 +122,19 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
         std::vector<uint32_t> firstA, firstB;
         if (a.isSelfIntersection(firstA) || b.isSelfIntersection(firstB))
             return false;
+        // The two stores load side by side.
         CQnMeshData sa, sb;
-        loadStore(sa, a, firstA);
-        std::vector<uint32_t>().swap(firstA);
-        loadStore(sb, b, firstB);
-        std::vector<uint32_t>().swap(firstB);
+        using Vask::parallel::kSideBySideItems;
+        Vask::parallel::sideBySide(
+            a.faces().size() >= kSideBySideItems && b.faces().size() >= kSideBySideItems,
+            [&] {
+                loadStore(sa, a, firstA);
+                std::vector<uint32_t>().swap(firstA);
+            },
+            [&] {
+                loadStore(sb, b, firstB);
+                std::vector<uint32_t>().swap(firstB);
+            });
         if (!isClosedOriented(sa) || !isClosedOriented(sb))
             return false;
         // The stores are loaded for the cut alone: a failed cut may leave

@@ -240,6 +240,56 @@ TEST(MeshBooleans, LargeOperandsAreReadiedAtOnceAndRefusedWhenOpen)
     }
 }
 
+// Operands of more than 16384 triangles each: the engine loads their
+// stores, moves them to its local origin and makes their octrees side by
+// side. Every run gives the same solid, bounding the volume worked out by
+// hand (boxes offset by (0.5, 0.3, 0.2) share 0.5 x 0.7 x 0.8 = 0.28). A
+// build without the adapter cannot check the result, which then does not
+// count as valid; the solid is made all the same.
+TEST(EngineSideBySide, LargeOperandsGiveTheSameSolidEveryRun)
+{
+    LibraryScope lib(0);
+    const int k = 58;
+    const std::vector<CGeoTriangle3d> boxA = TrimeshFixtures::splitBox({0, 0, 0}, {1, 1, 1}, k);
+    const std::vector<CGeoTriangle3d> boxB =
+        TrimeshFixtures::splitBox({0.5, 0.3, 0.2}, {1.5, 1.3, 1.2}, k);
+    const double volumes[3] = {1.72, 0.72, 0.28}; // union, difference, intersection
+    const bool checked = AlgorithmAdapterConnection().context().status == 0;
+    for (int op = 0; op < 3; ++op) {
+        SCOPED_TRACE(testing::Message() << "op " << op);
+        std::vector<double> firstCoords;
+        std::vector<uint64_t> firstIdx;
+        bool firstOk = false, firstValid = false;
+        for (int run = 0; run < 2; ++run) {
+            CGeoMeshTinSolid3d a = TrimeshFixtures::flaggedValid<CGeoMeshTinSolid3d>(boxA);
+            const CGeoMeshTinSolid3d b = TrimeshFixtures::flaggedValid<CGeoMeshTinSolid3d>(boxB);
+            ASSERT_GE(a.numTriangles(), 16384u);
+            ASSERT_GE(b.numTriangles(), 16384u);
+            const bool ok = runBoolean(a, b, op, nullptr);
+            const Mesh c = cgalOf(a);
+            ASSERT_FALSE(c.is_empty());
+            EXPECT_TRUE(CGAL::is_closed(c));
+            EXPECT_NEAR(PMP::volume(c), volumes[op], 1e-9);
+            std::vector<double> coords;
+            std::vector<uint64_t> idx;
+            a.toArrays(coords, idx, true);
+            if (checked)
+                EXPECT_TRUE(ok && a.isValid());
+            if (run == 0) {
+                firstCoords.swap(coords);
+                firstIdx.swap(idx);
+                firstOk = ok;
+                firstValid = a.isValid();
+                continue;
+            }
+            EXPECT_EQ(ok, firstOk);
+            EXPECT_EQ(a.isValid(), firstValid);
+            EXPECT_TRUE(coords == firstCoords);
+            EXPECT_TRUE(idx == firstIdx);
+        }
+    }
+}
+
 // Two large soups are checked, built and readied side by side, yet the
 // union entry gives the reason of the first step that fails, as when one
 // operand is taken after the other: an unsound soup (either one) before
