@@ -11,6 +11,7 @@
 #include "GeoAdapterCalls.h"
 #include "FaceContact.h"
 #include "GeoBackedVector.h"
+#include "GeoSideBySide.h"
 
 #include "vyplat/Text.h"
 
@@ -20,8 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -258,33 +257,22 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
     // while the weld runs. Their first write is what costs in a list of
     // hundreds of thousands of faces, and the list is the same either way.
     std::vector<CGeoTriangleFace> room;
-    std::thread ahead;
     const size_t most = idx.size() / 3;
-    if (most * sizeof(CGeoTriangleFace) >= backed::kBackedBytes) {
-        try {
-            ahead = std::thread([&room, most] {
-                try {
-                    room.reserve(most);
-                    backed::touchPages(room.data(), most * sizeof(CGeoTriangleFace));
-                } catch (...) {
-                    // No room ahead: the mesh makes its own.
-                    room = std::vector<CGeoTriangleFace>();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: the mesh makes its list as it goes.
-        }
-    }
+    const bool ahead = most * sizeof(CGeoTriangleFace) >= backed::kBackedBytes;
     WeldedResult result;
-    try {
-        weld(coords, idx, result);
-    } catch (...) {
-        if (ahead.joinable())
-            ahead.join();
-        throw;
-    }
-    if (ahead.joinable())
-        ahead.join();
+    parallel::sideBySide(
+        ahead, [&] { weld(coords, idx, result); },
+        [&room, most, ahead] {
+            if (!ahead)
+                return;
+            try {
+                room.reserve(most);
+                backed::touchPages(room.data(), most * sizeof(CGeoTriangleFace));
+            } catch (...) {
+                // No room ahead: the mesh makes its own.
+                room = std::vector<CGeoTriangleFace>();
+            }
+        });
     rebuild(mesh, result, valid, message, std::move(room));
 }
 
