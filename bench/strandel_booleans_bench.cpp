@@ -24,11 +24,20 @@
 // a third floor ("tguard_*") makes the guarded floor's crossing searches,
 // the operands' and the result's, on as many threads
 // (cgal_threads_check.h); CGAL's corefinement itself runs on one thread.
+// The engine cuts two of its own mesh stores, records that point at each
+// other in ordered sets, and writes its result back into the kernel's mesh,
+// which checks it. A fourth floor ("stores_*") is the engine with CGAL's
+// cut in place of its own: the operands refused and loaded into those
+// stores the engine's way, CGAL's corefinement while the stores are held,
+// its result written back into a kernel solid with the kernel's check. What
+// the engine does around its cut alone, the same with no cut at all (the
+// stores loaded and released, a ready result written back), is timed on
+// its own ("uncut_*").
 // "floor_ratio" is floor over CGAL time, "engine_over_floor" engine over the
 // floor (likewise for the other floors and for memory). Times are processor
 // time summed over all threads ("*_s", "ratio"); the same in elapsed time
 // are "*_wall_s", "wall_ratio", "*_wall_ratio" and "engine_wall_over_*".
-// The five sides take turns going first, one order per run of a benchmark;
+// The six sides take turns going first, one order per run of a benchmark;
 // the floors' volumes must equal CGAL's and the guarded floors' operands
 // must pass their test, else the run fails. Two steps of the engine side are timed again on their
 // own: the operands' crossing-face test ("engine_input_check_s") and the
@@ -49,6 +58,7 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -202,6 +212,38 @@ double volumeOf(const Mesh& m)
     return m.number_of_faces() ? CGAL::to_double(PMP::volume(m)) : 0.0;
 }
 
+// A CGAL mesh as the points and corner triples the kernel's mesh is filled
+// from.
+void kernelLists(const Mesh& m, std::vector<CGeoPoint3d>& points,
+                 std::vector<std::array<int32_t, 3>>& triples)
+{
+    points.clear();
+    triples.clear();
+    points.reserve(m.number_of_vertices());
+    for (Mesh::Vertex_index v : m.vertices()) {
+        const K::Point_3& p = m.point(v);
+        points.emplace_back(p.x(), p.y(), p.z());
+    }
+    triples.reserve(m.number_of_faces());
+    for (Mesh::Face_index f : m.faces()) {
+        std::array<int32_t, 3>& t = triples.emplace_back();
+        int k = 0;
+        for (Mesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m))
+            if (k < 3)
+                t[k++] = static_cast<int32_t>(v.idx());
+    }
+}
+
+// A CGAL result written back into a kernel solid, checked the kernel's way.
+bool writtenBackValid(const Mesh& m)
+{
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+    kernelLists(m, points, triples);
+    Vask::CGeoMeshTinSolid3d solid;
+    return solid.set(std::move(points), std::move(triples), true) && solid.isValid();
+}
+
 // op: 0 union, 1 intersection, 2 difference.
 void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, int op)
 {
@@ -209,12 +251,13 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     const Mesh ca = strandeltest::cgalMeshOf<Mesh>(a), cb = strandeltest::cgalMeshOf<Mesh>(b);
     // One order of the sides per run, turning from run to run.
     static int turn = 0;
-    const int first = turn++ % 5;
-    Step engine, cgal, floorStep, guarded, threaded;
-    bool engineValid = false, floorValid = false, guardValid = false, threadedValid = false;
+    const int first = turn++ % 6;
+    Step engine, cgal, floorStep, guarded, threaded, stored;
+    bool engineValid = false, floorValid = false, guardValid = false, threadedValid = false,
+         storedValid = false;
     for (auto _ : state) {
-        for (int k = 0; k < 5; ++k) {
-            const int side = (first + k) % 5;
+        for (int k = 0; k < 6; ++k) {
+            const int side = (first + k) % 6;
             if (side == 0) {
                 Vask::CGeoMeshTinSolid3d work(ma);
                 engine = measure([&](double& v) {
@@ -226,39 +269,79 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
                 continue;
             }
             Mesh x = ca, y = cb, out;
-            Step& step = side == 1 ? cgal : side == 2 ? floorStep : side == 3 ? guarded : threaded;
-            bool& valid = side == 2 ? floorValid : side == 3 ? guardValid : threadedValid;
+            strandeltest::SolidOperandStores stores;
+            Step& step = side == 1   ? cgal
+                         : side == 2 ? floorStep
+                         : side == 3 ? guarded
+                         : side == 4 ? threaded
+                                     : stored;
+            bool& valid = side == 2   ? floorValid
+                          : side == 3 ? guardValid
+                          : side == 4 ? threadedValid
+                                      : storedValid;
             step = measure([&](double& v) {
                 if (side == 3 && (!operandIsSoundSolid(x) || !operandIsSoundSolid(y)))
                     return false;
                 if (side == 4 &&
                     (!operandIsSoundSolidOnThreads(x) || !operandIsSoundSolidOnThreads(y)))
                     return false;
+                if (side == 5 && !stores.load(ma, mb))
+                    return false;
                 const bool ok = cgalBoolean(x, y, out, op);
                 // The check's answer becomes the mesh's validity flag; it
                 // does not undo the boolean.
-                if (ok && side == 4)
+                if (ok && side == 5)
+                    valid = writtenBackValid(out);
+                else if (ok && side == 4)
                     valid = cgalthreads::checkedOnThreads(
                         out, cgalthreads::partsFor(out.number_of_faces()), true);
                 else if (ok && side != 1)
                     valid = resultIsSoundSolid(out);
                 v = ok ? volumeOf(out) : 0.0;
+                stores.clear();
                 return ok;
             });
         }
     }
     if (!engine.ok)
         state.SkipWithError("the engine refused the boolean");
-    else if (!cgal.ok || !floorStep.ok || !guarded.ok || !threaded.ok)
+    else if (!cgal.ok || !floorStep.ok || !guarded.ok || !threaded.ok || !stored.ok)
         state.SkipWithError("CGAL refused the boolean or an operand");
     else if (floorStep.value != cgal.value || guarded.value != cgal.value ||
-             threaded.value != cgal.value)
+             threaded.value != cgal.value || stored.value != cgal.value)
         state.SkipWithError("the floor's volume differs from CGAL's");
     report(state, engine, cgal, a.tris.size() + b.tris.size());
     reportFloor(state, "floor", engine, cgal, floorStep);
     reportFloor(state, "guard", engine, cgal, guarded);
     reportFloor(state, "tguard", engine, cgal, threaded);
+    reportFloor(state, "stores", engine, cgal, stored);
     state.counters["first_side"] = first;
+    // The engine around its cut, with no cut: the operands refused and
+    // loaded into the stores, the stores released, CGAL's result (made
+    // beforehand) written back and checked.
+    std::vector<CGeoPoint3d> resultPoints;
+    std::vector<std::array<int32_t, 3>> resultTriples;
+    {
+        Mesh x = ca, y = cb, out;
+        if (cgalBoolean(x, y, out, op))
+            kernelLists(out, resultPoints, resultTriples);
+    }
+    bool uncutValid = false;
+    const Step uncut = measure([&](double& v) {
+        v = 0.0;
+        strandeltest::SolidOperandStores stores;
+        if (!stores.load(ma, mb))
+            return false;
+        stores.clear();
+        Vask::CGeoMeshTinSolid3d solid;
+        const bool set = solid.set(std::move(resultPoints), std::move(resultTriples), true);
+        uncutValid = solid.isValid();
+        return set;
+    });
+    if (!uncut.ok)
+        state.SkipWithError("the engine's stores or the written-back result were refused");
+    reportFloor(state, "uncut", engine, cgal, uncut);
+    state.counters["uncut_valid"] = uncutValid ? 1 : 0;
     // Two of the engine side's own steps, timed again on their own: the
     // operands' crossing-face test and the self-check of the written-back
     // result (on the adapter).
@@ -282,6 +365,7 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     state.counters["floor_valid"] = floorValid ? 1 : 0;
     state.counters["guard_valid"] = guardValid ? 1 : 0;
     state.counters["tguard_valid"] = threadedValid ? 1 : 0;
+    state.counters["stores_valid"] = storedValid ? 1 : 0;
 }
 
 TestMesh sphereA(int level) { return strandeltest::icosphere({0, 0, 0}, 1.0, level); }

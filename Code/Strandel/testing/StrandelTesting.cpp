@@ -252,6 +252,32 @@ bool engineSolidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangu
                                               : SolidOperation::Difference);
 }
 
+struct SolidOperandStores::Stores {
+    QmdTriMesh::CQnMeshData a, b;
+};
+
+SolidOperandStores::SolidOperandStores() : m_stores(new Stores) {}
+
+SolidOperandStores::~SolidOperandStores() = default;
+
+bool SolidOperandStores::load(const Vask::CGeoMeshTrangular3d& a,
+                              const Vask::CGeoMeshTrangular3d& b)
+{
+    clear();
+    return QmdTriMesh::loadSolidOperands(a, b, m_stores->a, m_stores->b);
+}
+
+void SolidOperandStores::clear()
+{
+    m_stores->a.clear();
+    m_stores->b.clear();
+}
+
+size_t SolidOperandStores::triangles() const
+{
+    return m_stores->a.triangles().size() + m_stores->b.triangles().size();
+}
+
 bool engineIntersectionLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
                              std::vector<Vask::CGeoPolyline3d>& lines)
 {

@@ -119,6 +119,25 @@ private:
 // two closed meshes, as the kernel's solids run it with the engine
 // selected: a replaced by the result, or false with a unchanged.
 bool engineSolidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b, int op);
+// Two closed meshes refused or loaded into the engine's stores as its solid
+// boolean does before it cuts them; the stores stay until clear() or the
+// end of the object.
+class SolidOperandStores {
+public:
+    SolidOperandStores();
+    ~SolidOperandStores();
+    SolidOperandStores(const SolidOperandStores&) = delete;
+    SolidOperandStores& operator=(const SolidOperandStores&) = delete;
+
+    // False when the engine's boolean would refuse the operands.
+    bool load(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b);
+    void clear();
+    size_t triangles() const;
+
+private:
+    struct Stores;
+    std::unique_ptr<Stores> m_stores;
+};
 // The engine's intersection lines of two meshes, linked into polylines.
 bool engineIntersectionLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
                              std::vector<Vask::CGeoPolyline3d>& lines);

@@ -112,30 +112,36 @@ bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
     }
 }
 
+bool loadSolidOperands(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                       CQnMeshData& sa, CQnMeshData& sb)
+{
+    // The operands' crossing-face tests come before the stores are loaded,
+    // so that their scratch and the stores are not held at once. The
+    // corners' exact numbering each test makes is kept for the load.
+    std::vector<uint32_t> firstA, firstB;
+    if (a.isSelfIntersection(firstA) || b.isSelfIntersection(firstB))
+        return false;
+    // The two stores load side by side.
+    using Vask::parallel::kSideBySideItems;
+    Vask::parallel::sideBySide(
+        a.faces().size() >= kSideBySideItems && b.faces().size() >= kSideBySideItems,
+        [&] {
+            loadStore(sa, a, firstA);
+            std::vector<uint32_t>().swap(firstA);
+        },
+        [&] {
+            loadStore(sb, b, firstB);
+            std::vector<uint32_t>().swap(firstB);
+        });
+    return isClosedOriented(sa) && isClosedOriented(sb);
+}
+
 bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
                   SolidOperation op)
 {
     try {
-        // The operands' crossing-face tests come before the stores are
-        // loaded, so that their scratch and the stores are not held at once.
-        // The corners' exact numbering each test makes is kept for the load.
-        std::vector<uint32_t> firstA, firstB;
-        if (a.isSelfIntersection(firstA) || b.isSelfIntersection(firstB))
-            return false;
-        // The two stores load side by side.
         CQnMeshData sa, sb;
-        using Vask::parallel::kSideBySideItems;
-        Vask::parallel::sideBySide(
-            a.faces().size() >= kSideBySideItems && b.faces().size() >= kSideBySideItems,
-            [&] {
-                loadStore(sa, a, firstA);
-                std::vector<uint32_t>().swap(firstA);
-            },
-            [&] {
-                loadStore(sb, b, firstB);
-                std::vector<uint32_t>().swap(firstB);
-            });
-        if (!isClosedOriented(sa) || !isClosedOriented(sb))
+        if (!loadSolidOperands(a, b, sa, sb))
             return false;
         // The stores are loaded for the cut alone: a failed cut may leave
         // them empty.

@@ -14,6 +14,8 @@
 
 namespace QmdTriMesh {
 
+class CQnMeshData;
+
 // Triangulates the inputs (crossing constraints split, points within 0.01
 // in plan merged; an empty boundary clips nothing) into `mesh`; false (mesh
 // unchanged) when no triangle results.
@@ -52,6 +54,12 @@ STRANDEL_API bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTr
                             const Vask::CGeoTol& tol);
 
 enum class SolidOperation { Union, Intersection, Difference };
+// The first steps of a solid boolean: false when either operand crosses
+// itself; else both loaded into the stores (side by side when both are
+// large), and false unless both are closed and consistently oriented.
+STRANDEL_API bool loadSolidOperands(const Vask::CGeoMeshTrangular3d& a,
+                                    const Vask::CGeoMeshTrangular3d& b, CQnMeshData& sa,
+                                    CQnMeshData& sb);
 // Replaces solid a by its union, intersection or difference with solid b,
 // cut in the engine. False, with a unchanged, when either mesh is not a
 // closed, consistently oriented solid or crosses itself, when the cut fails

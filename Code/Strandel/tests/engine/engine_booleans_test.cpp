@@ -358,8 +358,9 @@ TEST(EngineMeshBoolean, SeparatingASurfaceFromAnotherAlongSharedChords)
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->triangles.size(), 4u);
             EXPECT_EQ(p.a.vertices().size(), 10u);
-            if (c.offset == 0.0)
+            if (c.offset == 0.0) {
                 EXPECT_NEAR(storeArea(p.a), 4.0, 1e-9);
+            }
         }
     }
     // Through the surface class, with the engine installed.

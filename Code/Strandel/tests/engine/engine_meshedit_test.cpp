@@ -612,10 +612,11 @@ TEST(EngineMeshExplode, FlatTriplesOfUnsharedFacesAreTheMergedTopology)
             std::vector<std::array<int32_t, 3>> triples = {{1, 2, 3}};
             ASSERT_TRUE(Vask::mergedFaceTriples(faces, r, points, triples));
             ASSERT_EQ(points.size(), topo.points().size());
-            if (!points.empty())
+            if (!points.empty()) {
                 EXPECT_EQ(std::memcmp(points.data(), topo.points().data(),
                                       points.size() * sizeof(CGeoPoint3d)),
                           0);
+            }
             std::vector<std::vector<int>> lists;
             for (const auto& t : triples)
                 lists.push_back({t[0], t[1], t[2]});
@@ -811,8 +812,9 @@ TEST(EngineMeshMovePart, TheDomeEndsBelowTheValleyConformingAndNoLongerAcross)
             const double borderBefore = conformingBorderLength(trianglesOf(ma));
             ASSERT_TRUE(ma.movePart(mb, clearance));
             const std::vector<CGeoTriangle3d> after = trianglesOf(ma);
-            if (clearance < 0.1)
+            if (clearance < 0.1) {
                 EXPECT_GT(after.size(), a.tris.size());
+            }
             EXPECT_NEAR(conformingBorderLength(after), borderBefore, 1e-9 * borderBefore);
             EXPECT_FALSE(ma.isAcross(mb));
             // Every vertex that is not where it was lies at least the
