@@ -255,6 +255,10 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     Step engine, cgal, floorStep, guarded, threaded, stored;
     bool engineValid = false, floorValid = false, guardValid = false, threadedValid = false,
          storedValid = false;
+    // CGAL's result as the kernel's lists, taken off the clock, for the
+    // engine's steps around a cut timed below.
+    std::vector<CGeoPoint3d> resultPoints;
+    std::vector<std::array<int32_t, 3>> resultTriples;
     for (auto _ : state) {
         for (int k = 0; k < 6; ++k) {
             const int side = (first + k) % 6;
@@ -301,6 +305,8 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
                 stores.clear();
                 return ok;
             });
+            if (side == 1 && step.ok)
+                kernelLists(out, resultPoints, resultTriples);
         }
     }
     if (!engine.ok)
@@ -317,15 +323,8 @@ void runBoolean(benchmark::State& state, const TestMesh& a, const TestMesh& b, i
     reportFloor(state, "stores", engine, cgal, stored);
     state.counters["first_side"] = first;
     // The engine around its cut, with no cut: the operands refused and
-    // loaded into the stores, the stores released, CGAL's result (made
-    // beforehand) written back and checked.
-    std::vector<CGeoPoint3d> resultPoints;
-    std::vector<std::array<int32_t, 3>> resultTriples;
-    {
-        Mesh x = ca, y = cb, out;
-        if (cgalBoolean(x, y, out, op))
-            kernelLists(out, resultPoints, resultTriples);
-    }
+    // loaded into the stores, the stores released, CGAL's result (made on
+    // the CGAL side above) written back and checked.
     bool uncutValid = false;
     const Step uncut = measure([&](double& v) {
         v = 0.0;

@@ -273,11 +273,6 @@ void SolidOperandStores::clear()
     m_stores->b.clear();
 }
 
-size_t SolidOperandStores::triangles() const
-{
-    return m_stores->a.triangles().size() + m_stores->b.triangles().size();
-}
-
 bool engineIntersectionLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
                              std::vector<Vask::CGeoPolyline3d>& lines)
 {

@@ -132,7 +132,6 @@ public:
     // False when the engine's boolean would refuse the operands.
     bool load(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b);
     void clear();
-    size_t triangles() const;
 
 private:
     struct Stores;
