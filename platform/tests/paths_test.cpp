@@ -88,8 +88,9 @@ TEST(VyPlatformPaths, ReadFileBytesReadsWholeFilesAndSaysWhyNot)
         EXPECT_EQ(vyplat::readFileBytes(vyplat::utf8ToWide(c.path), bytes, c.followLink), c.read)
             << c.path << " " << c.followLink;
         EXPECT_TRUE(bytes == c.bytes) << c.path << ": " << bytes.size() << " bytes";
-        if (!c.read)
+        if (!c.read) {
             EXPECT_EQ(errno, c.error) << c.path;
+        }
     }
     unlink(link.c_str());
     unlink(file.c_str());

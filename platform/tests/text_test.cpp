@@ -119,8 +119,9 @@ TEST(VyPlatformText, GbkDecodingEqualsTheConverter)
         SCOPED_TRACE(c.what);
         const std::wstring quick = vyplat::ansiToWide(c.bytes);
         EXPECT_EQ(quick, vyplat::ansiToWideByConverter(c.bytes)) << hex(c.bytes);
-        if (c.expect)
+        if (c.expect) {
             EXPECT_EQ(quick, std::wstring(c.expect));
+        }
         vyplat::ansiToWide(c.bytes.data(), c.bytes.size(), reused);
         EXPECT_EQ(reused, quick) << hex(c.bytes);
     }

@@ -84,7 +84,7 @@ bool ImportStl(LoadHost& host, const std::wstring& path, LoadResult& result)
         const auto first = static_cast<int32_t>(3 * f);
         mesh.triangles[f] = {first, first + 1, first + 2};
     }
-    const MeshLook look{title, title, L"其他模型", data.colour};
+    const MeshLook look{title, title, L"其他模型", data.colour, {}};
     // The file's own facet records go before the entity is made.
     data = stl::StlData();
     return !AddMeshEntity(host, mesh, look, result).isNull();

@@ -38,7 +38,10 @@ bool ImportTri(LoadHost& host, const std::wstring& path, LoadResult& result)
         mesh.triangles.push_back({first, first + 1, first + 2});
     }
     const std::wstring title = GetFileTitle(path);
-    return !AddMeshEntity(host, mesh, {title, title, L"其他模型"}, result).isNull();
+    MeshLook look;
+    look.name = look.code = title;
+    look.layer = L"其他模型";
+    return !AddMeshEntity(host, mesh, look, result).isNull();
 }
 
 FileFormat TriFormat()

@@ -34,8 +34,9 @@ void ExpectMixed(const Workbook& book, const std::string& writer)
     EXPECT_EQ(s.cell(1, 1).number, 2.5);
     EXPECT_EQ(s.cell(1, 3).display(), L"0.1");
     // The BIFF reader gives a boolean as the number it stores.
-    if (writer.find(".xls") == std::string::npos || writer.find(".xlsx") != std::string::npos)
+    if (writer.find(".xls") == std::string::npos || writer.find(".xlsx") != std::string::npos) {
         EXPECT_EQ(s.cell(1, 4).kind, WorkbookCell::Boolean);
+    }
     EXPECT_EQ(s.cell(1, 4).number, 1);
     EXPECT_TRUE(s.rows[2].empty());
     EXPECT_TRUE(s.cell(3, 0).empty());

@@ -511,8 +511,9 @@ TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
             BytesObject made;
             EXPECT_EQ(filer.readNewObjectDataByVersion(&made, c.length), es);
             EXPECT_EQ(filer.filerStatus(), es);
-            if (zlibTakes)
+            if (zlibTakes) {
                 EXPECT_TRUE(made.bytes == source.bytes);
+            }
         }
         reopenFor({});
     }
@@ -555,8 +556,9 @@ TEST_F(VybFilerTest, WholeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
         SilentObject copy;
         EXPECT_EQ(filer.readObjectDataByVersion(&copy, c.length), c.expected);
         EXPECT_EQ(filer.filerStatus(), c.expected);
-        if (c.expected == Ncad::eOk)
+        if (c.expected == Ncad::eOk) {
             EXPECT_EQ(filer.bytesRemaining(), 0);
+        }
     }
 
     for (const size_t size : {size_t(1), size_t(100), size_t(70000), (size_t(1) << 20) + 17}) {

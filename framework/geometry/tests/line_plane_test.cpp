@@ -99,8 +99,9 @@ TEST_F(LineTest, RayTriangle)
         const QnGePoint tri[3] = {a, b, c};
         QnGePoint out2;
         EXPECT_EQ(ge_ray_triangle_intersection(k.d, k.o, tri, out2), k.hit);
-        if (k.hit)
+        if (k.hit) {
             EXPECT_EIGEN_NEAR(ev(out2), k.at, 1e-15);
+        }
     }
     // The free function's fixed threshold is on the squared edge scale.
     const QnGePoint tiny[3] = {QnGePoint(0, 0, 0), QnGePoint(0.005, 0, 0), QnGePoint(0, 0.005, 0)};

@@ -693,8 +693,9 @@ TEST(SlotPoolTest, SlotsOfManyBlocksAreDistinctAlignedAndReused)
     for (std::size_t i = 0; i < n; ++i)
         atAgain[i] = reinterpret_cast<uintptr_t>(again[i]);
     std::sort(atAgain.begin(), atAgain.end());
-    if (kSlotsInBlocks)
+    if (kSlotsInBlocks) {
         EXPECT_EQ(atAgain, at);
+    }
     pool.giveMany(n, [&](std::size_t i) { return again[i]; });
 }
 
@@ -720,8 +721,9 @@ TEST(SlotPoolTest, ReservedSlotsComeFromOneRegionAndNoneIsLost)
             region.push_back(reinterpret_cast<uintptr_t>(after[i]));
     }
     const auto [low, high] = std::minmax_element(region.begin(), region.end());
-    if (kSlotsInBlocks)
+    if (kSlotsInBlocks) {
         EXPECT_EQ(*high - *low, (n - 1) * 32);
+    }
     std::vector<uintptr_t> all;
     for (void* p : before)
         all.push_back(reinterpret_cast<uintptr_t>(p));
@@ -737,8 +739,9 @@ TEST(SlotPoolTest, ReservedSlotsComeFromOneRegionAndNoneIsLost)
     pool.reserve(1);
     void* next = nullptr;
     pool.takeMany(1, &next);
-    if (kSlotsInBlocks)
+    if (kSlotsInBlocks) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(next), *high + 32);
+    }
     pool.giveMany(1, [&](std::size_t) { return next; });
     pool.giveMany(before.size(), [&](std::size_t i) { return before[i]; });
     pool.giveMany(after.size(), [&](std::size_t i) { return after[i]; });
@@ -805,8 +808,9 @@ TEST(SlotPoolTest, ABatchTakesTheGivenBackSlotsThenFreshOnesAcrossBlocks)
             previousOne = one;
             std::memset(batch[i], int(i % 251), 32);
         }
-        if (kSlotsInBlocks)
+        if (kSlotsInBlocks) {
             EXPECT_EQ(steps, stepsOne);
+        }
         // No slot is out twice: those still out and the batch are distinct,
         // and each keeps what was written to it.
         std::vector<uintptr_t> all;

@@ -12,7 +12,7 @@
 #include "QnGiImageOperate.h"
 #include "VyHeapOperators.h"
 
-class LUMEVAR_API QnLumevarImageOperate : public QnGiImageOperate, public VyHeapOperators {
+class LUMEVAR_API QnLumevarImageOperate final : public QnGiImageOperate, public VyHeapOperators {
 public:
     // Blocks read from files or filers are not made larger than this.
     static constexpr uint32_t kMaxBlockBytes = 1u << 30;

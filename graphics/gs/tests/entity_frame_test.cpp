@@ -381,8 +381,9 @@ TEST(EntityTransformNames, OnlyTheExactNamesAreTheEntitysGroups)
             // Nothing moved, nothing made.
             EXPECT_EQ(delegate->getNumChildren(), c.transform ? 2u : 1u);
             EXPECT_EQ(delegate->getChild(c.transform ? 1 : 0), drawn.get());
-            if (before)
+            if (before) {
                 EXPECT_TRUE(before->getMatrix().isIdentity());
+            }
         }
     }
 }

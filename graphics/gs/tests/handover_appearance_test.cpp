@@ -414,8 +414,9 @@ TEST_F(LumevarSceneTest, ChangesBetweenTheTwoPassesOfAHandOverShow)
                 changer->subEntities.push_back(&sub);
             handOver();
             ASSERT_TRUE(changed);
-            if (alone)
+            if (alone) {
                 EXPECT_TRUE(boundBefore);
+            }
             osg::Group* group = groupOf(e);
             ASSERT_NE(group, nullptr);
             expectSame(shownColour(group), e->color());
@@ -515,10 +516,11 @@ TEST_F(LumevarSceneTest, EveryEntityOfALargeHandOverGetsItsOwnGroupAndLook)
     const float translucent = constantAlpha(groupOf(entities[3]));
     EXPECT_NE(opaque, translucent);
     for (int k = 0; k < kCount; ++k)
-        if (k != kAlone)
+        if (k != kAlone) {
             EXPECT_EQ(constantAlpha(groupOf(entities[size_t(k)])),
                       k % 7 == 3 ? translucent : opaque)
                 << "entity " << k;
+        }
 }
 
 namespace {

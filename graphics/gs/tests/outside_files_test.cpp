@@ -479,8 +479,9 @@ TEST_F(OutsideFilesTest, FbxFilesWhoseObjectsConnectInACircleOrNestTooDeepAreRef
             node = g->loadModelFile(file.c_str());
             return 1;
         });
-        if (!c.sound)
+        if (!c.sound) {
             EXPECT_EQ(node, nullptr);
+        }
     }
 }
 

@@ -348,8 +348,9 @@ TEST(ViewCameraPath, RecordsTheCameraIntoTheFileAndItsPoints)
     for (const auto& [time, cp] : read->getTimeControlPointMap()) {
         // Timed on the clock from the first pose: 60 ms apart.
         EXPECT_NEAR(time, 0.06 * k, 1e-9) << k;
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GE(time - lastTime, recorder->samplingInterval());
+        }
         lastTime = time;
         EXPECT_LT((cp.getPosition() - eyes[k]).length(), 1e-9) << k;
         ++k;

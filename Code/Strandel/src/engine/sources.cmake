@@ -43,7 +43,9 @@ set_source_files_properties(${STRANDEL_ENGINE_SOURCES}
   PROPERTIES COMPILE_OPTIONS -fno-semantic-interposition)
 
 # The engine's tests check triangulations against CGAL's exact predicates
-# and its constrained Delaunay triangulation, in a program of their own.
+# and its constrained Delaunay triangulation, in a program of their own,
+# built with OpenMP like the library so that the engine templates they
+# instantiate (the box grid) have the library's parallel loops.
 set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
 find_package(CGAL 5.5 CONFIG REQUIRED)
 vy_add_gtest(StrandelEngineTests
@@ -63,7 +65,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_meshedit_test.cpp
-  LIBS Strandel StrandelTesting CGAL::CGAL
+  LIBS Strandel StrandelTesting CGAL::CGAL OpenMP::OpenMP_CXX
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                            ${CMAKE_CURRENT_LIST_DIR}/../trimesh)

@@ -171,8 +171,9 @@ TEST(EnginePrimitives, PointGridFindsEveryNearPointInInsertionOrder)
         });
         EXPECT_TRUE(seen[20000]) << "the far point is always a candidate";
         for (size_t i = 0; i < pts.size(); ++i)
-            if (pts[i].distanceTo(c) <= radius)
+            if (pts[i].distanceTo(c) <= radius) {
                 ASSERT_TRUE(seen[i]) << "query " << q << " missed point " << i;
+            }
         // Within one cell the tags come in insertion order: a cell's entries
         // form an increasing run, so a descent only happens between cells
         // (at most one per cell visited, 27 at most).

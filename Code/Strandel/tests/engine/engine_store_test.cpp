@@ -343,10 +343,12 @@ TEST(EngineStore, VertexFinderAnswersAsFindVertex)
                 bool cellsSearched = false;
                 ASSERT_EQ(finder.find(p, cellsSearched), expected);
                 fromCells += cellsSearched ? 1 : 0;
-                if (k % 5 == 0)
+                if (k % 5 == 0) {
                     EXPECT_NE(expected, nullptr);
-                if (!expected && cellsSearched)
+                }
+                if (!expected && cellsSearched) {
                     EXPECT_EQ(store.vertices().at(p), nullptr);
+                }
                 if (!expected && k % 3 == 0)
                     finder.added(store.addVertex(p));
             }

@@ -196,8 +196,9 @@ TEST(KernelOctree, QueriesEqualBruteForce)
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, want);
             EXPECT_EQ(tree.count(box, want.size() + 5), want.size());
-            if (!want.empty())
+            if (!want.empty()) {
                 EXPECT_EQ(tree.count(box, want.size() - 1), want.size());
+            }
         }
     }
 }

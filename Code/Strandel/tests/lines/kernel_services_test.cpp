@@ -35,8 +35,9 @@ TEST(KernelServices, CrossProductComponentsThatAreNotNumbersBecomeZero)
             SCOPED_TRACE(k);
             EXPECT_FALSE(std::isnan(got));
             EXPECT_EQ(got, want);
-            if (want == 0.0)
+            if (want == 0.0) {
                 EXPECT_FALSE(std::signbit(got));
+            }
         }
         const CGeoVector3d op = c.a ^ c.b;
         EXPECT_EQ(op.x, r.x);

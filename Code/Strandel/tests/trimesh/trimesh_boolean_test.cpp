@@ -273,8 +273,9 @@ TEST(EngineSideBySide, LargeOperandsGiveTheSameSolidEveryRun)
             std::vector<double> coords;
             std::vector<uint64_t> idx;
             a.toArrays(coords, idx, true);
-            if (checked)
+            if (checked) {
                 EXPECT_TRUE(ok && a.isValid());
+            }
             if (run == 0) {
                 firstCoords.swap(coords);
                 firstIdx.swap(idx);

@@ -457,8 +457,9 @@ TEST(SectionLines, EachPatchMeetsTheBodyAsItDoesAlone)
         SCOPED_TRACE(i);
         EXPECT_EQ(found[i], expected[i]);
         std::vector<CGeoPolyline3d> alone;
-        if (patches[i])
+        if (patches[i]) {
             EXPECT_EQ(solid.intersectWith(*patches[i], alone), found[i]);
+        }
         ASSERT_EQ(lines[i].size(), alone.size());
         for (size_t k = 0; k < alone.size(); ++k) {
             EXPECT_EQ(lines[i][k].isClosed(), alone[k].isClosed());

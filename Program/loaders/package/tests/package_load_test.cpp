@@ -578,8 +578,9 @@ TEST_F(PackageLoadTest, ProgressIsShownOncePerPercent)
     ASSERT_EQ(steps.size(), 100u);
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].second, L"读取轻量化文件（" + std::to_wstring(i) + L"%）") << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(steps[i].first, steps[i - 1].first) << i;
+        }
     }
 }
 

@@ -132,7 +132,10 @@ std::vector<Case> cases()
                },
                [](VyShapeSymbol& e, const QnGeVector& v) { static_cast<VySpCircle&>(e).Normal(v); },
                [](const VyShapeSymbol& e) { return static_cast<const VySpCircle&>(e).Normal(); },
-               false};
+               false,
+               {},
+               {},
+               {}};
         for (uint64_t b : {kOne, kTwo, kThree, kPointSix, kPointEight, kZero, kTwo})
             d(c.newestOwn, b);
         u16(c.newestOwn, 1);
@@ -155,7 +158,10 @@ std::vector<Case> cases()
             },
             [](VyShapeSymbol& e, const QnGeVector& v) { static_cast<VySpEllipse&>(e).Normal(v); },
             [](const VyShapeSymbol& e) { return static_cast<const VySpEllipse&>(e).Normal(); },
-            false};
+            false,
+            {},
+            {},
+            {}};
         for (uint64_t b : {kOne, kTwo, kThree, kPointSix, kPointEight, kZero, kFour, kHalf})
             d(c.newestOwn, b);
         u16(c.newestOwn, 0);
@@ -179,7 +185,10 @@ std::vector<Case> cases()
             },
             [](VyShapeSymbol& e, const QnGeVector& v) { static_cast<VySpCylinder&>(e).Normal(v); },
             [](const VyShapeSymbol& e) { return static_cast<const VySpCylinder&>(e).Normal(); },
-            false};
+            false,
+            {},
+            {},
+            {}};
         for (uint64_t b : {kOne, kTwo, kThree, kPointSix, kPointEight, kZero, kHalf, kFour})
             d(c.newestOwn, b);
         str(c.newestOwn, "w.png");
@@ -201,7 +210,10 @@ std::vector<Case> cases()
             },
             [](VyShapeSymbol& e, const QnGeVector& v) { static_cast<VySpEllipsoid&>(e).Normal(v); },
             [](const VyShapeSymbol& e) { return static_cast<const VySpEllipsoid&>(e).Normal(); },
-            false};
+            false,
+            {},
+            {},
+            {}};
         for (uint64_t b : {kOne, kTwo, kThree, kPointSix, kPointEight, kZero, kFour, kTwo, kHalf})
             d(c.newestOwn, b);
         u16(c.newestOwn, 1);
@@ -228,7 +240,10 @@ std::vector<Case> cases()
                [](const VyShapeSymbol& e) {
                    return static_cast<const VySpInflowPoint&>(e).Direction();
                },
-               true};
+               true,
+               {},
+               {},
+               {}};
         for (uint64_t b : {kOne, kTwo, kMinusOne, kHalf, kPointSix, kPointEight, kZero})
             d(c.newestOwn, b);
         c.newestOwn.push_back(0); // Bool display flag
