@@ -225,6 +225,41 @@ TEST(StepFileTest, ArgumentsStringsAndBadInput)
     }
 }
 
+// Lists and typed values nest up to 100 levels; deeper arguments are refused
+// as malformed, however deep they go, and the file's other instances read.
+TEST(StepFileTest, NestingIsBounded)
+{
+    const auto nested = [](size_t levels, const std::string& open, const std::string& close) {
+        std::string text;
+        for (size_t i = 0; i < levels; ++i)
+            text += open;
+        text += "1";
+        for (size_t i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    struct Case {
+        size_t levels;
+        const char* open;
+        const char* close;
+        bool reads;
+    };
+    // The outer parentheses of the instance are not a level of their own.
+    for (const Case& c : {Case{99, "(", ")", true}, Case{100, "(", ")", false},
+                          Case{70000, "(", ")", false}, Case{99, "IFCLABEL(", ")", true},
+                          Case{200000, "A(", ")", false}, Case{70000, "(IFCX(", "))", false}}) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX(" + nested(c.levels, c.open, c.close) +
+                                   ");\n#2=IFCLABEL('b');\nENDSEC;\n",
+                               error))
+            << error;
+        EXPECT_EQ(f.arguments(1) != nullptr, c.reads) << c.levels << " " << c.open;
+        ASSERT_NE(f.argument(2, 0), nullptr);
+        EXPECT_EQ(f.argument(2, 0)->plain().text, "b");
+    }
+}
+
 TEST_F(IfcImportTest, UnknownSchemaIsRefusedWithItsName)
 {
     LoadResult r = import(Spatial("IFC9_FUTURE") + "ENDSEC;\n", false);
