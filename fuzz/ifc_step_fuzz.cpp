@@ -1,8 +1,8 @@
 // Arbitrary bytes as an IFC exchange file: opened (or refused with a
 // reason), every instance's arguments parsed (within the reader's nesting
 // bound), then the engine's view of the same text: its schema, the extents
-// and attributes the import asks for, the inverse relations and the
-// products' placements.
+// and attributes the import asks for, the inverse relations, the products'
+// placements and their bodies.
 #include "fuzz_support.h"
 
 #include <string>
@@ -78,6 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Instances(engine->attribute(rep, "Items"));
             double at[3];
             engine->placementTranslation(product, at);
+            // The body as the import asks for it: every triangle names
+            // vertices the product has.
+            engine->setCircleSegments(12);
+            ProductGeometry geometry;
+            if (engine->calculateProduct(product, geometry))
+                for (const auto& t : geometry.triangles)
+                    for (uint32_t k : t)
+                        check(k < geometry.points.size() / 3);
+            engine->cleanMemory();
         }
     }
     engine->close();
