@@ -12,6 +12,7 @@
 #include <VyRxClass.h>
 #include <VyFramework.h>
 #include <vyplat/Module.h>
+#include <vyplat/Paths.h>
 #include <DbHostApplicationServices.h>
 
 #include <QDirIterator>
@@ -40,18 +41,17 @@ size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-// The program's folder over again, without the named files: the program
-// itself a hard link (a copy across file systems), everything else a link
-// to the original, so that the program takes its modules from the new
-// folder.
-std::string folderWithout(const std::vector<QString>& left)
+// The program's folder over again, without the named files: the programs
+// named (the program, a test) hard links (copies across file systems),
+// everything else a link to the original, so that a program started there
+// takes its modules from the new folder. Answers the new folder.
+std::string folderWithout(const std::vector<QString>& left, const std::vector<QString>& programs)
 {
     const QString dir = programFolder() + QStringLiteral("/../module-check-") +
                         QString::number(QCoreApplication::applicationPid());
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     scratchDirs().push_back(QDir(dir).absolutePath().toStdString());
-    const QString exe = QFileInfo(QStringLiteral(ORVISTA_EXE)).fileName();
     for (const QFileInfo& entry :
          QDir(programFolder()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         const QString name = entry.fileName();
@@ -59,7 +59,7 @@ std::string folderWithout(const std::vector<QString>& left)
             name == QStringLiteral("temporary") || name.startsWith(QStringLiteral("module-check")))
             continue;
         const QString target = dir + QLatin1Char('/') + name;
-        if (name == exe) {
+        if (std::find(programs.begin(), programs.end(), name) != programs.end()) {
             if (::link(entry.absoluteFilePath().toLocal8Bit().constData(),
                        target.toLocal8Bit().constData()) != 0)
                 QFile::copy(entry.absoluteFilePath(), target);
@@ -67,7 +67,13 @@ std::string folderWithout(const std::vector<QString>& left)
             QFile::link(entry.absoluteFilePath(), target);
         }
     }
-    return (dir + QLatin1Char('/') + exe).toStdString();
+    return QDir(dir).absolutePath().toStdString();
+}
+
+std::string programWithoutAdapter()
+{
+    const QString exe = QFileInfo(QStringLiteral(ORVISTA_EXE)).fileName();
+    return folderWithout({QStringLiteral("libQuorrin.so")}, {exe}) + "/" + exe.toStdString();
 }
 
 // The log files of a state folder with their text.
@@ -120,7 +126,7 @@ TEST(ProgramModules, AMissingAdapterIsSaidOnceAtStartUpAndLogged)
     isolateUserFolders();
     const std::string state = scratchDir();
     setenv("XDG_STATE_HOME", state.c_str(), 1);
-    const std::string exe = folderWithout({QStringLiteral("libQuorrin.so")});
+    const std::string exe = programWithoutAdapter();
     std::string err;
     ASSERT_EQ(run({exe, sampleFile(), "--quit-after-first-frame", "--size", "800x600"}, &err), 0)
         << err;
@@ -150,6 +156,59 @@ TEST(ProgramModules, AMissingAdapterIsSaidOnceAtStartUpAndLogged)
         << err;
     EXPECT_EQ(err.find("缺少下列模块"), std::string::npos) << err;
     EXPECT_TRUE(logFiles(fullState).empty());
+}
+
+// Where the algorithm adapter is missing, the start-up check found it so,
+// and a union of two strata that overlap says the adapter is missing, not
+// that the bodies are no solids, leaving both as they were. With the
+// adapter in place, as in a complete build, the test runs itself again in
+// a copy of the program's folder without it.
+TEST_F(ProgramUi, WithoutTheAdapterABooleanNamesTheMissingAdapter)
+{
+    if (modulecheck::adapterAvailable()) {
+        const QString self = QString::fromStdWString(vyplat::executablePath());
+        const std::string dir =
+            folderWithout({QStringLiteral("libQuorrin.so")}, {QFileInfo(self).fileName()});
+        const std::string report = scratchDir() + "/report.xml";
+        std::string err;
+        EXPECT_EQ(run({dir + "/" + QFileInfo(self).fileName().toStdString(),
+                       "--gtest_filter=ProgramUi.WithoutTheAdapterABooleanNamesTheMissingAdapter",
+                       "--gtest_output=xml:" + report},
+                      &err),
+                  0)
+            << err;
+        // It ran there, and passed.
+        std::ifstream in(report);
+        const std::string xml((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        const size_t ran = xml.find("name=\"WithoutTheAdapterABooleanNamesTheMissingAdapter\"");
+        ASSERT_NE(ran, std::string::npos) << xml;
+        EXPECT_NE(xml.find("status=\"run\" result=\"completed\"", ran), std::string::npos) << xml;
+        EXPECT_NE(xml.find("failures=\"0\""), std::string::npos) << xml;
+        return;
+    }
+    EXPECT_NE(s_app->missingModulesReport().indexOf(QStringLiteral("libQuorrin.so")), -1)
+        << s_app->missingModulesReport().toStdString();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    DbObjectId first, second;
+    for (const DbObjectId& id : model().allIds())
+        if (auto m = model().find(id)) {
+            if (m->name == L"灰岩")
+                first = id;
+            else if (m->name == L"III级围岩")
+                second = id;
+        }
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    const auto a = model().find(first);
+    s_app->mainFrame()->setSelection({first, second});
+    const std::vector<QString> said =
+        answeringBoxes(QMessageBox::Ok, [&] { s_app->mainFrame()->runCommand("solid.union"); });
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].indexOf(QStringLiteral("缺少算法模块 libQuorrin.so")), -1)
+        << said[0].toStdString();
+    EXPECT_EQ(said[0].indexOf(QStringLiteral("不是有效的封闭实体")), -1) << said[0].toStdString();
+    EXPECT_EQ(model().find(first)->vertices, a->vertices);
 }
 
 // What 打开 refuses but 模型 > 加载 takes, given on the command line, is
