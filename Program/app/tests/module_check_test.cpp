@@ -5,6 +5,7 @@
 // 打开 refuses named with the command that loads them.
 #include "ProgramHarness.h"
 
+#include "GeoCutSession.h"
 #include "ModuleCheck.h"
 #include "VySpMeshEntities.h"
 
@@ -159,8 +160,9 @@ TEST(ProgramModules, AMissingAdapterIsSaidOnceAtStartUpAndLogged)
 }
 
 // Where the algorithm adapter is missing, the start-up check found it so,
-// and a union of two strata that overlap says the adapter is missing, not
-// that the bodies are no solids, leaving both as they were. With the
+// a union of two strata that overlap says the adapter is missing, not that
+// the bodies are no solids, leaving both as they were, and a cut of the
+// geology model says it too. With the
 // adapter in place, as in a complete build, the test runs itself again in
 // a copy of the program's folder without it.
 TEST_F(ProgramUi, WithoutTheAdapterABooleanNamesTheMissingAdapter)
@@ -209,6 +211,21 @@ TEST_F(ProgramUi, WithoutTheAdapterABooleanNamesTheMissingAdapter)
         << said[0].toStdString();
     EXPECT_EQ(said[0].indexOf(QStringLiteral("不是有效的封闭实体")), -1) << said[0].toStdString();
     EXPECT_EQ(model().find(first)->vertices, a->vertices);
+
+    // Cutting the geology model says the same, not that its data is wrong.
+    MainFrame* frame = s_app->mainFrame();
+    frame->runCommand("tree.geology");
+    const auto& models = frame->geologyPane()->data().topItems();
+    ASSERT_FALSE(models.empty());
+    GeoCutSession& cut = GeoCutSession::of(*frame);
+    cut.modelId = models[0]->id();
+    ASSERT_FALSE(frame->geoItemEntityIds(cut.modelId).empty());
+    const size_t count = model().count();
+    const std::vector<QString> cutSaid = answeringBoxes(QMessageBox::Ok, [&] { cut.start(); });
+    ASSERT_EQ(cutSaid.size(), 1u);
+    EXPECT_NE(cutSaid[0].indexOf(QStringLiteral("缺少算法模块 libQuorrin.so")), -1)
+        << cutSaid[0].toStdString();
+    EXPECT_EQ(model().count(), count);
 }
 
 // What 打开 refuses but 模型 > 加载 takes, given on the command line, is
