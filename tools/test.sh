@@ -25,6 +25,8 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 bash "$root/tools/format.sh"
+# Numbers written or read as text go through the C-locale helpers.
+bash "$root/tools/check-locale.sh"
 # intercept_tls_get_addr=0: the sanitizer's record of each thread's dynamic
 # thread-local blocks goes stale when a library with such blocks (the GL
 # driver) is unloaded, and the leak check at exit then reads through it and
