@@ -62,9 +62,13 @@ sqlite3* openAndRead(const std::string& name, int flags, int& rc, std::string* e
     sqlite3* db = nullptr;
     rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 2000);
-        rc = sqlite3_exec(db, kProbe, nullptr, nullptr, nullptr);
+        const int read = sqlite3_exec(db, kProbe, nullptr, nullptr, nullptr);
+        if (read != SQLITE_OK) {
+            rc = sqlite3_extended_errcode(db);
+            if ((rc & 0xFF) != read)
+                rc = read;
+        }
     }
     if (rc == SQLITE_OK)
         return db;
