@@ -681,3 +681,50 @@ TEST_F(PackageLoadTest, BrokenPackagesAddNothing)
     ASSERT_EQ(viaTable.ids.size(), 1u) << vyplat::wideToUtf8(viaTable.error);
     EXPECT_EQ(guidOf(viaTable.ids[0]), L"V-1");
 }
+
+// The property database travels inside the package, so it may hold views
+// or triggers where its tables belong: they are refused, never run (a view
+// over an endless query cannot hold the load), the user is told once, and
+// the meshes load without what the database holds.
+TEST_F(PackageLoadTest, ViewsOfThePropertyDatabaseAreRefusedAndTheMeshesStillLoad)
+{
+    PackageEntity e;
+    e.guid = "H-1";
+    e.meshes.push_back(square(0, 0, 0));
+    const std::wstring good =
+        writePackage(L"good.vnp", baseInfoWith("", kIdentity), {e}, {{"H-1", "QNQmd"}});
+    const char* endless = " AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                          "SELECT x AS Tag, 'H-1' AS ElementID, 'G' AS PropertyGroup, "
+                          "'EntType' AS PropertyName, 'V' AS PropertyValue FROM c WHERE x < 0;";
+    const struct {
+        const char* table;
+        const wchar_t* type; // the type code the mesh gets
+    } rows[] = {{"ElementProperty", L"QNQmd"}, {"stdProperty", L""}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.table);
+        const std::wstring work = folder + L"x" + std::to_wstring(n) + L"/";
+        ASSERT_EQ(package_zip::ExtractAll(good, work), PackageStatus::eOk);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(vyplat::wideToUtf8(work + L"Data/ElementProperty.db").c_str(), &db),
+                  SQLITE_OK);
+        const std::string sql =
+            std::string("DROP TABLE ") + row.table + "; CREATE VIEW " + row.table + endless;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::wstring bad = folder + L"bad" + std::to_wstring(n++) + L".vnp";
+        ASSERT_EQ(package_zip::CompressFolder(bad, work), PackageStatus::eOk);
+
+        packageHost.messages.clear();
+        const LoadResult r = load(bad);
+        ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+        EXPECT_EQ(packageHost.messages, std::vector<std::wstring>{L"读取VNP数据库失败"});
+        CString guid, code, name, show, type;
+        mesh(r.ids[0])->GetBaseProperties(guid, code, name, show, type);
+        EXPECT_EQ(ws(type), row.type);
+        std::vector<CString> groups;
+        std::vector<std::vector<CString>> keys, values;
+        mesh(r.ids[0])->GetExtProperties(groups, keys, values);
+        EXPECT_TRUE(groups.empty());
+    }
+}
