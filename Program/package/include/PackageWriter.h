@@ -115,7 +115,8 @@ public:
     PackageStatus PublishVNP();
 
     // Read mode: extracts the package into the work folder (every entry
-    // confined to it, entry count and sizes capped), opens the meshes of the
+    // confined to it, entry count and sizes within the budget of
+    // package_zip::ExtractAll), opens the meshes of the
     // geometry file of every group and rebuilds the materials. eOk when the
     // geometry metadata parsed, at least one mesh loaded and the materials
     // parsed.
@@ -124,7 +125,8 @@ public:
     // wrong kind count as absent.
     void ReadMaterials(const Json::Value& root);
     // Maps each group's "Gfn" (digits only) to the meshes of its file; a
-    // file's reading stops at its first mesh that does not load.
+    // file's reading stops at its first mesh that does not load whole from
+    // its own bytes (CtmMeshExtent).
     void LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount);
     // The k-th mesh of a geometry file, or null.
     void* FindCtmContext(const std::string& fileName, uint32_t index) const;

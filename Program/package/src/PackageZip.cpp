@@ -280,6 +280,8 @@ PackageStatus ExtractAll(const std::wstring& archive, const std::wstring& folder
         if (!ok)
             return fail();
     }
+    if (rc != UNZ_END_OF_LIST_OF_FILE || index != entries.size())
+        return fail();
     unzClose(unz);
     return PackageStatus::eOk;
 }
