@@ -997,6 +997,7 @@ TEST_F(PackageTest, KilledPublishesLeaveNothingForGoodAndPackagesFollowTheUmask)
         writer.baseInfoText = "{}";
         published = writer.PublishVNP();
     }
+    EXPECT_TRUE(vyplat::pathExists(other.geometryFolder)) << "a publish under way keeps its folder";
     umask(027);
     const PackageStatus otherPublished = other.PublishVNP();
     umask(mask);
