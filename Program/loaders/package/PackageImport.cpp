@@ -644,7 +644,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         result.error = L"文件不存在：" + path;
         return false;
     }
-    CqnPublishVNP package(path, 1);
+    CqnPublishVNP package(path, 1, host.workFolder());
     const PackageStatus read = package.ReadPackage();
     if (!package.ok() || read == PackageStatus::eBadArchive) {
         host.progress(-1, 0, CString());

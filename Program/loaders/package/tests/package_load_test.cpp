@@ -68,8 +68,13 @@ public:
     {
         if (step > 0)
             steps.emplace_back(step, text.GetString());
+        if (step > 0 && !watched.empty() && besideDuringLoad < 0) {
+            besideDuringLoad = int(vyplat::listFolder(watched).size());
+            inWorkDuringLoad = int(vyplat::listFolder(work).size());
+        }
         (void)count;
     }
+    std::wstring workFolder() override { return work; }
 
     void expectTriMeshes(std::size_t points, std::size_t triangles) override
     {
@@ -83,6 +88,10 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> expected;
     std::vector<std::wstring> questions, messages;
     std::vector<std::pair<int, std::wstring>> steps;
+    // The work folder the load is given, and a folder whose entries are
+    // counted, with the work folder's, at the load's first step.
+    std::wstring work, watched;
+    int besideDuringLoad = -1, inWorkDuringLoad = -1;
 };
 
 // Two triangles of a square of side 2 around (x, y, z).
@@ -582,6 +591,25 @@ TEST_F(PackageLoadTest, ProgressIsShownOncePerPercent)
             EXPECT_GT(steps[i].first, steps[i - 1].first) << i;
         }
     }
+}
+
+// The package is unpacked into the program's work folder, not beside
+// itself, and nothing of it stays there after the load.
+TEST_F(PackageLoadTest, PackagesAreUnpackedInTheProgramsWorkFolder)
+{
+    PackageEntity a;
+    a.guid = "W-1";
+    a.meshes.push_back(square(0, 0, 0));
+    const std::wstring package = writePackage(L"work.vnp", baseInfoWith("", kIdentity), {a});
+    packageHost.work = folder + L"instance";
+    ASSERT_TRUE(vyplat::makeFolderPath(packageHost.work));
+    packageHost.watched = folder;
+    const int before = int(vyplat::listFolder(folder).size());
+    const LoadResult r = load(package);
+    ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+    EXPECT_EQ(packageHost.besideDuringLoad, before) << "something was unpacked beside the package";
+    EXPECT_EQ(packageHost.inWorkDuringLoad, 1);
+    EXPECT_TRUE(vyplat::listFolder(packageHost.work).empty());
 }
 
 TEST_F(PackageLoadTest, TypeCodesAndForeignMaterialIds)
