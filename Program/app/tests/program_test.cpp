@@ -2084,6 +2084,81 @@ TEST_F(ProgramUi, AnObjectDatabaseFileWhoseModelsNameScriptsOrServersOpensAndRun
 
 namespace {
 
+// Whether the cube shows its picture: the picture's faces are orange,
+// green, blue, red, magenta and cyan; drawn without it the cube is one
+// brownish colour. A green and a magenta face each take a good part of the
+// view (the axes' thin green line does not).
+bool showsThePicture(const QImage& image)
+{
+    int green = 0, magenta = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            green += g > r + 25 && g > b + 10;
+            magenta += r > g + 40 && b > g + 25;
+        }
+    const int part = image.width() * image.height() / 40;
+    return green > part && magenta > part;
+}
+
+} // namespace
+
+// A 3DS model in an object database file, named by its path, and the same
+// model kept in a project with its picture: the program draws both, started on
+// the file as a user starts it and opened in its window. (The scene graph's
+// 3DS reader carries its own lib3ds, under the names of the lib3ds the
+// program links for its own 3DS import: the reader must call its own.)
+TEST_F(ProgramUi, ATextured3dsModelInAnObjectDatabaseFileOrAProjectIsDrawn)
+{
+    const char* sample = "/usr/share/assimp/models/3DS/cube_with_diffuse_texture.3DS";
+    const char* picture = "/usr/share/assimp/models/3DS/test.png";
+    ASSERT_EQ(access(sample, R_OK), 0) << sample << " is missing (assimp-testmodels)";
+    const std::string dir = scratchDir();
+    const QString folder = QString::fromStdString(dir + "/model");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The model names its picture "TEST.PNG".
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(sample), folder + QStringLiteral("/cube.3ds")));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(picture), folder + QStringLiteral("/TEST.PNG")));
+
+    const QString file = QString::fromStdString(dir + "/cube.vyb");
+    {
+        std::unique_ptr<VyDbDatabase> database(new VyDbDatabase(true, true));
+        auto* model = new VySp3ds;
+        model->SetModelInfo((folder + QStringLiteral("/cube.3ds")).toStdWString().c_str());
+        DbObjectId id;
+        ASSERT_EQ(database->addWqDbEntity(id, model), Ncad::eOk);
+        model->close();
+        ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
+    }
+    const auto startedOn = [&](const QString& opened, const char* what) {
+        const std::string view = dir + "/view.png";
+        std::remove(view.c_str());
+        std::string err;
+        const int code = run({ORVISTA_EXE, opened.toStdString(), "--quit-after-first-frame",
+                              "--size", "800x600", "--grab-view", view},
+                             &err);
+        EXPECT_EQ(code, 0) << what << "\n" << err;
+        const QImage image(QString::fromStdString(view));
+        EXPECT_TRUE(showsThePicture(image)) << what;
+    };
+    startedOn(file, "started on the object database file");
+
+    // Opened in the window, drawn, and saved as a project, which keeps the
+    // model's and the picture's bytes: the project draws without the files.
+    ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
+    s_app->mainFrame()->view()->zoomAll();
+    const QImage image = grabView();
+    EXPECT_TRUE(showsThePicture(image));
+    const QString project = QString::fromStdString(dir + "/cube.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    doc()->closeModel();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    startedOn(project, "started on the project");
+}
+
+namespace {
+
 // What a project must keep of each entity of the working database.
 struct SavedEntity {
     std::wstring guid, name, layer, kind;
