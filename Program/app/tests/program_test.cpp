@@ -1822,6 +1822,86 @@ private:
 
 } // namespace
 
+// A walk turned with mouse drags while it is recorded: played back, the
+// camera ends where the walk ended and looks where it looked, with the model
+// in sight as it was.
+TEST_F(ProgramUi, AWalkTurnedWithMouseDragsPlaysBackLookingWhereItLooked)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    RoamControl* roam = frame->roaming();
+    SteppedRoamClock clock(frame);
+    grabView();
+    frame->runCommand("roam.category");
+    frame->runCommand("roam.record");
+    ASSERT_TRUE(roam->recording());
+    waitFrames(2);
+    auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    // A short turn to the right and down, a tenth of a second a step, with
+    // the mouse held still before it is let go.
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    send(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    for (int i = 1; i <= 6; ++i) {
+        clock.now += 0.1;
+        send(QEvent::MouseMove, centre + QPointF(6.0 * i, 2.0 * i), Qt::LeftButton);
+        waitFrames(1);
+    }
+    clock.now += 0.1;
+    waitFrames(1);
+    send(QEvent::MouseButtonRelease, centre + QPointF(36, 12), Qt::NoButton);
+    clock.now += 0.1;
+    waitFrames(2);
+    osg::Vec3d eye0, centre0, up0;
+    ASSERT_TRUE(cameraPoseOf(view, eye0, centre0, up0));
+    const QImage walked = grabView();
+    const auto asked =
+        answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("roam.stopRecording"); });
+    ASSERT_EQ(asked.size(), 1u);
+    osg::ref_ptr<osg::AnimationPath> path =
+        readCameraPath(roam->roamPathFile().toLocal8Bit().toStdString());
+    ASSERT_TRUE(path);
+    ASSERT_GE(path->getTimeControlPointMap().size(), 3u);
+    for (const auto& entry : path->getTimeControlPointMap()) {
+        const osg::Vec3d p = entry.second.getPosition();
+        const osg::Quat q = entry.second.getRotation();
+        ASSERT_TRUE(p.valid() && q.asVec4().valid()) << entry.first;
+    }
+
+    s_app->command(QStringLiteral("operView top"));
+    grabView();
+    roam->roamList()->setCurrentItem(
+        roam->roamList()->topLevelItem(roam->roamList()->topLevelItemCount() - 1));
+    frame->runCommand("roam.play");
+    ASSERT_TRUE(roam->playing());
+    clock.now += path->getPeriod() + 0.5;
+    waitFrames(2);
+    osg::Vec3d eye, look, up;
+    ASSERT_TRUE(cameraPoseOf(view, eye, look, up));
+    const double radius = graphicsControl()->sceneRadius();
+    EXPECT_NEAR((eye - eye0).length(), 0.0, 1e-6 * radius);
+    osg::Vec3d d0 = centre0 - eye0, d = look - eye;
+    d0.normalize();
+    d.normalize();
+    EXPECT_NEAR((d - d0).length(), 0.0, 1e-6);
+    const QImage played = grabView();
+    // The model shows as it did at the end of the walk.
+    int differing = 0, drawn = 0;
+    const QRgb background = played.pixel(2, 2);
+    for (int y = 0; y < played.height(); y += 4)
+        for (int x = 0; x < played.width(); x += 4) {
+            drawn += played.pixel(x, y) != background;
+            differing += played.pixel(x, y) != walked.pixel(x, y);
+        }
+    EXPECT_GT(drawn, 50);
+    EXPECT_LT(differing, (played.width() / 4) * (played.height() / 4) / 50);
+    frame->runCommand("roam.stop");
+    frame->runCommand("roam.category");
+}
+
 TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
