@@ -12,6 +12,8 @@
 #include "CommandTable.h"
 #include "EntityHelpers.h"
 #include "FieldGraphDialog.h"
+#include "GeoCutDialogs.h"
+#include "GeoCutSession.h"
 #include "MonitorChartWindow.h"
 #include "MonitorImportDialog.h"
 #include "PropertiesPane.h"
@@ -29,6 +31,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 using namespace harness;
 
@@ -156,13 +159,7 @@ protected:
         vygsGetOrCreateRibbonColorData()->ClearColor();
     }
     static MainFrame* frame() { return s_app->mainFrame(); }
-    static DbObjectId named(const wchar_t* name)
-    {
-        for (const DbObjectId& id : model().allIds())
-            if (auto m = model().find(id); m && m->name == name)
-                return id;
-        return DbObjectId();
-    }
+    static DbObjectId named(const wchar_t* name) { return model().named(name); }
     static QString projectPath(const char* name)
     {
         return QString::fromStdString(scratchDir()) + QLatin1Char('/') + QString::fromUtf8(name);
@@ -389,4 +386,88 @@ TEST_F(GeologyJob, TheRootItemAndTheHiddenTerrainAsTheTreeGivesThem)
     ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
     check("reopened");
     keepShot(f->grab().toImage(), "root-item-reopened.png");
+}
+
+// Models of the same structure made apart from the fixture's default one
+// (files of older versions, with or without borehole meshes and water
+// tables): a
+// vertical cut through the root item, the model as it stands with its fault
+// surface and terrain, gives two closed pieces of every stratum whose
+// volumes make up the stratum's, and the result's items in the tree.
+TEST_F(GeologyJob, AVerticalCutSplitsEveryStratumOfModelsOfTheSameStructure)
+{
+    const char* const versions[] = {"1.115", "1.145", "1.185", "1.215"};
+    MainFrame* f = frame();
+    for (const char* version : versions) {
+        SCOPED_TRACE(version);
+        const std::string path = scratchDir() + "/模型" + version + ".qnqmd";
+        ASSERT_EQ(run({GEO_FIXTURE_EXE, path, version}), 0);
+        ASSERT_TRUE(doc()->open(QString::fromStdString(path))) << doc()->lastError().toStdString();
+        f->runCommand("tree.geology");
+        ClassTreePane* tree = f->geologyPane();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        const CString rootId = tree->itemData(tree->topLevelItem(0))->id();
+        const std::vector<DbObjectId> inModel = f->geoItemEntityIds(rootId);
+        ASSERT_FALSE(named(L"F1断层面").isNull());
+        ASSERT_NE(std::find(inModel.begin(), inModel.end(), named(L"F1断层面")), inModel.end());
+        std::map<std::wstring, double> strata; // closed bodies by name
+        double origin[3] = {0, 0, 0};
+        bool originSet = false;
+        for (const DbObjectId& id : inModel) {
+            const auto m = model().find(id);
+            if (!originSet) {
+                std::copy(m->vertices.begin(), m->vertices.begin() + 3, origin);
+                originSet = true;
+            }
+            double v = 0;
+            if (oracle::ClosedSolidVolume(soupOf(*m), origin, v))
+                strata[m->name] = v;
+        }
+        // The four strata of the engineering-geology model.
+        EXPECT_EQ(strata.size(), 4u);
+
+        std::vector<QString> texts;
+        QTimer timer;
+        timer.setInterval(30);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* choice = qobject_cast<CutModelDialog*>(modal)) {
+                choice->Tree()->setCurrentItem(choice->Tree()->topLevelItem(0));
+                choice->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts.push_back(box->text() + QLatin1Char('|') + box->informativeText());
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start();
+        f->runCommand("geocut.vertical");
+        f->runCommand("geocut.start");
+        timer.stop();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("剖切完成。|"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("F1断层面"))) << texts[0].toStdString();
+
+        std::map<std::wstring, std::vector<double>> pieces;
+        for (const DbObjectId& id : model().allIds()) {
+            const auto m = model().find(id);
+            if (!m || m->layer.rfind(L"GeoCut,", 0) != 0)
+                continue;
+            double v = 0;
+            EXPECT_TRUE(oracle::ClosedSolidVolume(soupOf(*m), origin, v));
+            pieces[m->name].push_back(v);
+        }
+        EXPECT_EQ(pieces.size(), strata.size());
+        for (const auto& [name, whole] : strata) {
+            SCOPED_TRACE(QString::fromStdWString(name).toStdString());
+            ASSERT_EQ(pieces[name].size(), 2u);
+            EXPECT_NEAR(pieces[name][0] + pieces[name][1], whole, 1e-6 * whole);
+        }
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        ASSERT_GE(top->childCount(), 1);
+        EXPECT_EQ(top->child(top->childCount() - 1)->text(0), QStringLiteral("竖直剖切1"));
+        EXPECT_EQ(top->child(top->childCount() - 1)->childCount(), 2);
+        keepShot(grabView(), (std::string("vertical-cut-") + version + ".png").c_str());
+        GeoCutSession::of(*f).exit();
+        f->setTreeKind(cmd::kTreeIntegrated);
+    }
 }

@@ -183,13 +183,7 @@ protected:
         return -1;
     }
     // The first entity of that name.
-    static DbObjectId named(const wchar_t* name)
-    {
-        for (const DbObjectId& id : model().allIds())
-            if (auto m = model().find(id); m && m->name == name)
-                return id;
-        return DbObjectId();
-    }
+    static DbObjectId named(const wchar_t* name) { return model().named(name); }
     // One body alone, from the left front, the others shown again after.
     QImage firstAloneFromLeftFront(const DbObjectId& body)
     {
