@@ -366,8 +366,11 @@ TEST_F(GeologyJob, TheRootItemAndTheHiddenTerrainAsTheTreeGivesThem)
         EXPECT_EQ(std::find(shown.begin(), shown.end(), terrainBody), shown.end());
 
         pane->clearSelection();
-        pane->setCurrentItem(root);
-        QApplication::processEvents();
+        // Clicked as a user clicks it, on its label.
+        const QRect at = pane->visualItemRect(root);
+        click(pane->viewport(), QPointF(at.left() + 40, at.center().y()));
+        waitFrames(2);
+        ASSERT_EQ(pane->currentItem(), root);
         EXPECT_TRUE(f->selection().empty()) << f->selection().size() << " highlighted";
         EXPECT_TRUE(frameworkSelection().empty());
         // The grid shows the project's group with the coordinate system.
