@@ -195,7 +195,13 @@ void MainFrame::buildPanes()
                 TreeNodeNotice notice;
                 const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
                 notice.node = item ? item->common : nullptr;
-                notice.entities = ids;
+                // A model's top item alone stands for the project: it shows
+                // the project's attributes and highlights no body.
+                const bool project =
+                    item && item->modelRoot && m_classPane->selectedItems().size() == 1 &&
+                    m_classPane->selectedItems().front() == m_classPane->currentItem();
+                if (!project)
+                    notice.entities = ids;
                 notice.sender = m_classPane;
                 if (!ext.isEmpty()) {
                     m_propPane->showExtAttributes(ext);
@@ -611,6 +617,11 @@ void addMonitoringItems(QTreeWidgetItem* parent, const std::vector<orvista::Tree
 
 void MainFrame::loadMonitoringTreeXml(const std::wstring& xml)
 {
+    // No text empties the tree.
+    if (xml.empty()) {
+        m_monitorTree->clear();
+        return;
+    }
     std::vector<orvista::TreeItem> items;
     if (!orvista::ParseItemTree(xml, items))
         return;

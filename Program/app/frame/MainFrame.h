@@ -131,7 +131,8 @@ public:
     // models loaded later join it.
     void loadTreeXml(const std::wstring& xml);
     void clearTree();
-    // The monitoring tree becomes the items of the XML, under its top.
+    // The monitoring tree becomes the items of the XML, under its top; an
+    // empty text empties it.
     void loadMonitoringTreeXml(const std::wstring& xml);
     std::vector<orvista::TreeItem> treeItems() const;
     std::vector<DbObjectId> selectedEntityIds() const;

@@ -402,6 +402,14 @@ public:
         }
         return box;
     }
+    // The first entity of that name; null when none has it.
+    DbObjectId named(const wchar_t* name) const
+    {
+        for (const DbObjectId& id : allIds())
+            if (auto m = find(id); m && m->name == name)
+                return id;
+        return DbObjectId();
+    }
     // Null for an id that opens as no entity.
     std::unique_ptr<const orvista::MeshEntity> find(const DbObjectId& id) const
     {

@@ -3620,8 +3620,9 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     EXPECT_TRUE(top.attribute("CoordName"));
     const pugi::xml_node section = top.find_child_by_attribute("root", "Category", "CommonTree");
     ASSERT_TRUE(section);
-    const std::vector<std::string> entityAttributes = {
-        "ID", "ParentID", "Type", "Number", "Name", "Color", "Transparency", "Reflectance"};
+    const std::vector<std::string> entityAttributes = {"ID",           "ParentID",    "Type",
+                                                       "Number",       "Name",        "Color",
+                                                       "Transparency", "Reflectance", "IsHide"};
     const std::vector<std::string> categoryAttributes = {
         "ID", "Type", "Layer", "Number", "Name", "IsHide", "TypeCode", "ExtAttribute"};
     std::map<std::string, std::string> numberOfGuid; // entity items
