@@ -521,8 +521,9 @@ protected:
         s_app = new OrvistaApp;
         // The toolkit has set the locale from the environment; a run that
         // asks for a decimal-comma one must get it.
-        if (const char* all = std::getenv("LC_ALL"); all && std::strncmp(all, "de_DE", 5) == 0)
+        if (const char* all = std::getenv("LC_ALL"); all && std::strncmp(all, "de_DE", 5) == 0) {
             EXPECT_EQ(*std::localeconv()->decimal_point, ',') << all << " is not installed";
+        }
         ASSERT_TRUE(s_app->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
                                          QStringLiteral("1000x700"),
                                          QStringLiteral("--no-message-boxes")}));
