@@ -75,6 +75,37 @@ bool resolveModulePath(const std::wstring& name, std::wstring& absPath)
     return true;
 }
 
+bool loadKeepingOwnSymbols(const std::wstring& absPath)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr bool kSanitized = true;
+#else
+    constexpr bool kSanitized = false;
+#endif
+#else
+    constexpr bool kSanitized = false;
+#endif
+    if (kSanitized) {
+        t_lastError = L"not with the sanitizer runtime";
+        return false;
+    }
+    if (absPath.empty() || absPath[0] != L'/') {
+        t_lastError = L"not an absolute path";
+        return false;
+    }
+    // Never closed: the object stays for the process as its usual loader
+    // keeps it.
+    if (!dlopen(toFsPath(absPath).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND)) {
+        const char* err = dlerror();
+        t_lastError = utf8ToWide(err ? err : "dlopen failed");
+        return false;
+    }
+    return true;
+}
+
 } // namespace vyplat
 
 HMODULE LoadLibraryW(const wchar_t* name)

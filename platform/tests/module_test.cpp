@@ -3,6 +3,8 @@
 #include "vyplat/Debug.h"
 #include "vyplat/Module.h"
 
+extern "C" int vyPlatformTestWhoseCopy();
+
 TEST(VyPlatformModule, NameMapping)
 {
     struct Case {
@@ -50,4 +52,44 @@ TEST(VyPlatformModule, LoadsFromModuleFolderAndReportsFailures)
     EXPECT_EQ(LoadLibraryW(L"../VyPlatformTestModule.dll"), nullptr);
     EXPECT_NE(captured.find(L"refused"), std::wstring::npos);
     vyplat::setDebugSink(old);
+}
+
+// A module calling a function by a name the process also defines calls the
+// process's copy when loaded as modules are (a plug-in carrying its own copy
+// of a library that the program links too); loaded keeping its own symbols,
+// its own, also when its usual loader then loads it again.
+TEST(VyPlatformModule, AModuleLoadedKeepingItsOwnSymbolsCallsItsOwnCopies)
+{
+    using Call = int (*)();
+    EXPECT_EQ(vyPlatformTestWhoseCopy(), 1);
+    HMODULE plain = LoadLibraryW(L"VyPlatformTestOwnSymbolsA");
+    ASSERT_NE(plain, nullptr);
+    const auto plainCall =
+        reinterpret_cast<Call>(GetProcAddress(plain, "vyPlatformTestCallWhoseCopy"));
+    ASSERT_NE(plainCall, nullptr);
+    EXPECT_EQ(plainCall(), 1);
+
+    std::wstring path;
+    ASSERT_TRUE(vyplat::resolveModulePath(L"VyPlatformTestOwnSymbolsB", path));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer runtime ends a process that loads so: nothing is loaded.
+    EXPECT_FALSE(vyplat::loadKeepingOwnSymbols(path));
+    EXPECT_FALSE(vyplat::lastModuleError().empty());
+#else
+    ASSERT_TRUE(vyplat::loadKeepingOwnSymbols(path)) << vyplat::lastModuleError();
+    HMODULE own = LoadLibraryW(L"VyPlatformTestOwnSymbolsB");
+    ASSERT_NE(own, nullptr);
+    const auto ownCall = reinterpret_cast<Call>(GetProcAddress(own, "vyPlatformTestCallWhoseCopy"));
+    ASSERT_NE(ownCall, nullptr);
+    EXPECT_EQ(ownCall(), 2);
+    EXPECT_TRUE(FreeLibrary(own));
+#endif
+    EXPECT_TRUE(FreeLibrary(plain));
+
+    // Only absolute paths of objects that exist.
+    for (const std::wstring& refused : {std::wstring(L"libVyPlatformTestOwnSymbolsB.so"),
+                                        vyplat::moduleFolder() + L"libNoSuch.so"}) {
+        EXPECT_FALSE(vyplat::loadKeepingOwnSymbols(refused));
+        EXPECT_FALSE(vyplat::lastModuleError().empty());
+    }
 }

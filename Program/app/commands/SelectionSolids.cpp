@@ -9,6 +9,7 @@
 #include "EntityHelpers.h"
 #include "GeoCutDialogs.h"
 #include "GeoCuts.h"
+#include "GeoModelDb.h"
 #include "MainFrame.h"
 #include "ModelView.h"
 #include "ModuleCheck.h"
@@ -303,40 +304,91 @@ void GeoCutSession::drag(int draggerType)
     app->command(QStringLiteral("Drag_EntityStart"));
 }
 
+namespace {
+
+// What the classification says of the body of a GUID: the layer type of
+// the first item above its own that names one (the geology tree first,
+// then the integrated tree).
+geocut::BodyKind kindInTrees(MainFrame& frame, const CString& guid)
+{
+    for (ClassTreePane* pane : {frame.geologyPane(), frame.classPane()}) {
+        const ViewTreeItem* item = pane ? pane->data().FindItemById(guid) : nullptr;
+        for (item = item ? item->parent : nullptr; item; item = item->parent) {
+            const int shape = GeoLayerTypeShape(item->text);
+            if (shape == 1)
+                return geocut::BodyKind::kSolid;
+            if (shape == 2)
+                return geocut::BodyKind::kSurface;
+        }
+    }
+    return geocut::BodyKind::kNotSaid;
+}
+
+QString joined(const std::vector<CString>& names)
+{
+    QStringList list;
+    for (const CString& n : names)
+        list << (n.IsEmpty() ? QStringLiteral("(未命名)") : qt(n));
+    return list.join(QStringLiteral("、"));
+}
+
+void tell(QWidget* parent, const QString& caption, const QString& text, const QString& details)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    if (!details.isEmpty())
+        box.setInformativeText(details);
+    box.exec();
+}
+
+} // namespace
+
 void GeoCutSession::start()
 {
     OrvistaApp* app = m_frame.app();
     Document* doc = app->document();
     const std::vector<DbObjectId> ids = m_frame.geoItemEntityIds(modelId);
-    if (ids.empty()) {
-        QMessageBox::information(
-            &m_frame, QStringLiteral("提示"),
-            QStringLiteral("当前模型中没有发现土层体和岩层体。无法后续剖切操作。"));
-        return;
-    }
-    if (!geocut::AreCutSolidsValid(ids)) {
+    // The cut takes the model's soil and rock bodies; the open surfaces a
+    // model holds beside them (faults, the terrain, water tables) are
+    // passed over, and a body that is no valid solid refuses the cut.
+    const geocut::CutBodies bodies = geocut::SortCutBodies(
+        ids, [this](const CString& guid) { return kindInTrees(m_frame, guid); });
+    if (!bodies.broken.empty()) {
+        // Without the algorithm adapter the kernel can check no solid:
+        // that is said, not that the model's data is wrong.
         if (!modulecheck::adapterAvailable()) {
             QMessageBox::critical(&m_frame, QStringLiteral("错误"),
                                   modulecheck::adapterMissingText());
             return;
         }
-        QMessageBox::information(
-            &m_frame, QStringLiteral("提示"),
-            QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"));
+        tell(&m_frame, QStringLiteral("提示"),
+             QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"),
+             QStringLiteral("不是有效实体的地质体：") + joined(bodies.brokenNames));
         return;
     }
+    if (bodies.solids.empty()) {
+        QMessageBox::information(
+            &m_frame, QStringLiteral("提示"),
+            QStringLiteral("当前模型中没有发现土层体和岩层体。无法后续剖切操作。"));
+        return;
+    }
+    QStringList report;
+    if (!bodies.surfaces.empty())
+        report << QStringLiteral("未剖切的曲面：") + joined(bodies.surfaceNames);
     if (!cutPlane.isNull() && doc) {
         app->command(QStringLiteral("_UnHighlightAll"));
         app->command(QStringLiteral("Drag_EntityStop"));
         const geocut::CutResult result =
-            mode == geocut::kGrid
-                ? geocut::CutModelsByGrid(doc->host(), ids, cutPlane)
-                : geocut::CutModelsByPlane(doc->host(), ids, geocut::GetCutPlane(cutPlane));
+            mode == geocut::kGrid ? geocut::CutModelsByGrid(doc->host(), bodies.solids, cutPlane)
+                                  : geocut::CutModelsByPlane(doc->host(), bodies.solids,
+                                                             geocut::GetCutPlane(cutPlane));
         m_frame.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
         keepResult(CString(result.xml.c_str()), modelId);
+        if (!result.skipped.empty())
+            report << QStringLiteral("未得到剖切结果的地质体：") + joined(result.skippedNames);
     }
     exit();
-    QMessageBox::information(&m_frame, QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"));
+    tell(&m_frame, QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"),
+         report.join(QLatin1Char('\n')));
 }
 
 void GeoCutSession::exit()

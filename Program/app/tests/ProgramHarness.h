@@ -54,7 +54,9 @@
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <spawn.h>
 #include <string>
@@ -401,6 +403,14 @@ public:
         }
         return box;
     }
+    // The first entity of that name; null when none has it.
+    DbObjectId named(const wchar_t* name) const
+    {
+        for (const DbObjectId& id : allIds())
+            if (auto m = find(id); m && m->name == name)
+                return id;
+        return DbObjectId();
+    }
     // Null for an id that opens as no entity.
     std::unique_ptr<const orvista::MeshEntity> find(const DbObjectId& id) const
     {
@@ -510,6 +520,11 @@ protected:
         static char* argv[] = {name, nullptr};
         s_qt = new QApplication(argc, argv);
         s_app = new OrvistaApp;
+        // The toolkit has set the locale from the environment; a run that
+        // asks for a decimal-comma one must get it.
+        if (const char* all = std::getenv("LC_ALL"); all && std::strncmp(all, "de_DE", 5) == 0) {
+            EXPECT_EQ(*std::localeconv()->decimal_point, ',') << all << " is not installed";
+        }
         ASSERT_TRUE(s_app->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
                                          QStringLiteral("1000x700"),
                                          QStringLiteral("--no-message-boxes")}));

@@ -27,6 +27,16 @@ VYPLAT_API std::wstring moduleFileName(const std::wstring& name);
 // Text of the last loader failure of the calling thread.
 VYPLAT_API std::wstring lastModuleError();
 
+// Loads the shared object at an absolute path for the rest of the process so
+// that its own references find the symbols it defines before those of the
+// process: a plug-in that carries its own copy of a library the process also
+// links keeps calling its copy when it is later loaded again by its usual
+// loader (which then gets this object). Answers false, with the reason in
+// lastModuleError(), when the object cannot be loaded, and in builds with a
+// sanitizer runtime, which does not allow such loading (nothing is loaded
+// there).
+VYPLAT_API bool loadKeepingOwnSymbols(const std::wstring& absPath);
+
 } // namespace vyplat
 
 // Loads a module by plain name (see above). Failures are written to the debug

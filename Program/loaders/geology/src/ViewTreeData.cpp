@@ -164,6 +164,9 @@ struct CViewTreeData::Xml {
                 static_cast<unsigned long>(c.red() + 256u * c.green() + 65536u * c.blue());
             e.append_attribute("Transparency") = static_cast<unsigned>(opened->transparency());
             e.append_attribute("Reflectance") = static_cast<unsigned>(opened->ReFlex());
+            // An unchecked entity item (the terrain, which a model brings
+            // hidden) stays unchecked when the tree is read back.
+            e.append_attribute("IsHide") = r->m_bHide;
             opened->close();
             return;
         }

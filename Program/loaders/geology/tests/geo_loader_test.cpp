@@ -12,6 +12,7 @@
 #include "CGeoPolyline3d.h"
 #include "VyDbLayerTable.h"
 #include "geo_test_support.h"
+#include "vyplat/CommaLocale.h"
 
 namespace {
 
@@ -640,3 +641,23 @@ TEST(GeoHelpers, GroupsLabelsTubesAndTransforms)
 }
 
 } // namespace
+
+TEST_F(GeoLoaderTest, SamplingTextIsTheSameInACommaLocale)
+{
+    const std::string file = model(1.215);
+    load(file);
+    ASSERT_TRUE(report.ok);
+    const CString plain = GetNamedObjectText(db, L"QnTavrel", L"Sampling");
+    // The XML library's own form of a double.
+    EXPECT_NE(plain.Find(L"value=\"23.5\""), -1) << u(plain);
+    EXPECT_NE(plain.Find(L"value=\"18.100000000000001\""), -1) << u(plain);
+    ASSERT_TRUE(SetNamedObjectText(db, L"", L"QnTavrel", L"Sampling"));
+
+    vyplat_testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed (tools/install-deps.sh)";
+    host = GeoTestHost();
+    ids.clear();
+    load(file);
+    ASSERT_TRUE(report.ok);
+    EXPECT_EQ(GetNamedObjectText(db, L"QnTavrel", L"Sampling").str(), plain.str());
+}
