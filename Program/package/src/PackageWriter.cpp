@@ -12,6 +12,7 @@
 
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
+#include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
@@ -276,15 +277,12 @@ std::string CqnPublishVNP::RegisterMaterial(const std::string& colour, const std
                                             int32_t shininess, float tra, float uf, float us,
                                             float vf, float vs, double ang)
 {
-    // The key has no length limit: a long image name is hashed whole.
-    const char* format = "%s%s%d%f%f%f%f%f%f";
-    const int length =
-        std::snprintf(nullptr, 0, format, colour.c_str(), image.c_str(), shininess, double(tra),
-                      double(uf), double(us), double(vf), double(vs), ang);
-    std::string key(length > 0 ? size_t(length) + 1 : 1, '\0');
-    std::snprintf(&key[0], key.size(), format, colour.c_str(), image.c_str(), shininess,
-                  double(tra), double(uf), double(us), double(vf), double(vs), ang);
-    key.resize(key.size() - 1);
+    // The key has no length limit: a long image name is hashed whole. Its
+    // numbers are written in the C locale, so that a material's id does not
+    // depend on the locale of the program that wrote or reads it.
+    const std::string key =
+        vyplat::c_format("%s%s%d%f%f%f%f%f%f", colour.c_str(), image.c_str(), shininess,
+                         double(tra), double(uf), double(us), double(vf), double(vs), ang);
     std::string id = PackageMaterialId(key);
     if (!materials.count(id))
         materials[id] = PackageMaterial{
