@@ -50,10 +50,31 @@ std::wstring moduleFileName(const std::wstring& name)
     return L"lib" + base + L".so";
 }
 
+std::wstring folderOfLoadedObject(const void* address)
+{
+    Dl_info info;
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
+        return std::wstring();
+    char* real = ::realpath(info.dli_fname, nullptr);
+    if (!real)
+        return std::wstring();
+    std::string path(real);
+    std::free(real);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::wstring();
+    return utf8ToWide(path.substr(0, slash + 1));
+}
+
 bool resolveModulePath(const std::wstring& name, std::wstring& absPath)
 {
+    return resolveModulePathIn(moduleFolder(), name, absPath);
+}
+
+bool resolveModulePathIn(const std::wstring& folder, const std::wstring& name,
+                         std::wstring& absPath)
+{
     std::wstring file = moduleFileName(name);
-    std::wstring folder = moduleFolder();
     if (file.empty() || folder.empty())
         return false;
     absPath = folder + file;
@@ -110,9 +131,14 @@ bool loadKeepingOwnSymbols(const std::wstring& absPath)
 
 HMODULE LoadLibraryW(const wchar_t* name)
 {
+    return vyplat::loadModuleFrom(vyplat::moduleFolder(), name);
+}
+
+HMODULE vyplat::loadModuleFrom(const std::wstring& folder, const wchar_t* name)
+{
     std::wstring wname(name ? name : L"");
     std::wstring path;
-    if (!vyplat::resolveModulePath(wname, path)) {
+    if (!vyplat::resolveModulePathIn(folder, wname, path)) {
         vyplat::t_lastError = L"not a plain module name";
         vyplat::debugPrintf(L"LoadLibraryW: refused module name \"%ls\"", wname.c_str());
         return nullptr;

@@ -2,6 +2,12 @@
 
 #include "vyplat/Debug.h"
 #include "vyplat/Module.h"
+#include "vyplat/Text.h"
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 extern "C" int vyPlatformTestWhoseCopy();
 
@@ -92,4 +98,38 @@ TEST(VyPlatformModule, AModuleLoadedKeepingItsOwnSymbolsCallsItsOwnCopies)
         EXPECT_FALSE(vyplat::loadKeepingOwnSymbols(refused));
         EXPECT_FALSE(vyplat::lastModuleError().empty());
     }
+}
+
+// A library finds the modules it ships beside itself, wherever the program
+// runs from: the test module copied into a folder of its own loads from
+// there, and the loader names that folder as the one holding its code.
+TEST(VyPlatformModule, LoadsFromAGivenFolderAndNamesTheFolderOfLoadedCode)
+{
+    EXPECT_EQ(vyplat::folderOfLoadedObject(nullptr), L"");
+    // This library lies in the module folder of the build, as installed.
+    EXPECT_EQ(vyplat::folderOfLoadedObject(reinterpret_cast<const void*>(&vyplat::moduleFolder)),
+              vyplat::moduleFolder());
+
+    const std::string folder =
+        ::testing::TempDir() + "vyplat_beside_" + std::to_string(::getpid()) + "/";
+    ASSERT_EQ(std::filesystem::create_directories(folder), true);
+    const std::wstring wfolder = vyplat::utf8ToWide(folder);
+    std::filesystem::copy_file(vyplat::wideToUtf8(vyplat::moduleFolder()) +
+                                   "libVyPlatformTestModule.so",
+                               folder + "libVyPlatformTestModule.so");
+
+    HMODULE h = vyplat::loadModuleFrom(wfolder, L"VyPlatformTestModule.dll");
+    ASSERT_NE(h, nullptr);
+    const FARPROC answer = GetProcAddress(h, "vyPlatformTestAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(answer)(), 42);
+    EXPECT_EQ(vyplat::folderOfLoadedObject(reinterpret_cast<const void*>(answer)), wfolder);
+    EXPECT_TRUE(FreeLibrary(h));
+
+    // Only that folder: a name it does not hold, or one with a folder part,
+    // loads nothing.
+    EXPECT_EQ(vyplat::loadModuleFrom(wfolder, L"Lumevar.dll"), nullptr);
+    EXPECT_EQ(vyplat::loadModuleFrom(wfolder, L"../VyPlatformTestModule.dll"), nullptr);
+    EXPECT_EQ(vyplat::loadModuleFrom(L"", L"VyPlatformTestModule.dll"), nullptr);
+    std::filesystem::remove_all(folder);
 }

@@ -131,7 +131,7 @@ void solidBoolean(MainFrame& frame, const Command& c)
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.size() != 2)
         return;
-    QString failure;
+    QString failure, empty;
     {
         OpenPair pair(ids[0], ids[1]);
         VySpTriMesh* first = pair.mesh(0);
@@ -147,21 +147,18 @@ void solidBoolean(MainFrame& frame, const Command& c)
         geocut::TriMeshToGeoMesh(first, result);
         geocut::TriMeshToGeoMesh(second, other, into);
         const bool operands = result.isValid() && other.isValid();
-        switch (c.id) {
-        case cmd::kSolidDifference:
-            result -= other;
-            break;
-        case cmd::kSolidIntersection:
-            result *= other;
-            break;
-        default:
-            result += other;
-            break;
-        }
+        const bool done = c.id == cmd::kSolidDifference     ? result.differenceWith(other)
+                          : c.id == cmd::kSolidIntersection ? result.intersectionWith(other)
+                                                            : result.unionWith(other);
         // Only a closed, valid solid that the boolean answered as a success
         // replaces the first body; anything else leaves both as they were.
-        if (operands && result.isValid() && result.getLastError() == Vask::eMeshSuccess &&
-            result.numTriangles() > 0) {
+        // A boolean that leaves nothing (bodies apart or touching, the first
+        // inside the second) is told as such: no body can hold it.
+        if (operands && done && result.numTriangles() == 0) {
+            empty = QString::fromUtf8(booleanName(c.id)) +
+                    QStringLiteral("的结果为空，两个实体均未改变。");
+        } else if (operands && result.isValid() && result.getLastError() == Vask::eMeshSuccess &&
+                   result.numTriangles() > 0) {
             geocut::GeoMeshToTriMesh(result, first);
             // The stored normals were the old shape's and do not fit the
             // new points.
@@ -184,6 +181,8 @@ void solidBoolean(MainFrame& frame, const Command& c)
     // Told once both bodies are closed again.
     if (!failure.isEmpty())
         QMessageBox::critical(&frame, QStringLiteral("错误"), failure);
+    else if (!empty.isEmpty())
+        QMessageBox::information(&frame, QStringLiteral("提示"), empty);
 }
 
 void geologyCut(MainFrame& frame, const Command& c)

@@ -90,13 +90,22 @@ std::vector<std::wstring> listedModules(const std::wstring& listPath)
 
 std::vector<MissingModule> missingModules(const std::vector<std::wstring>& listPaths)
 {
-    std::vector<std::wstring> names{kAdapter};
+    std::vector<MissingModule> missing;
+    // The adapter as the kernel loads it, from the kernel's own folder.
+    {
+        Vask::tagAlgorithmAdapter ctx;
+        Vask::loadAlgorithmAdapter(ctx);
+        if (!ctx.module)
+            missing.push_back(
+                {fileOf(kAdapter), roleOf(kAdapter), QString::fromStdWString(ctx.message)});
+        Vask::unloadAlgorithmAdapter(ctx);
+    }
+    std::vector<std::wstring> names;
     for (const std::wstring& list : listPaths)
         for (const std::wstring& name : listedModules(list))
             if (std::none_of(names.begin(), names.end(),
                              [&](const std::wstring& n) { return stem(n) == stem(name); }))
                 names.push_back(name);
-    std::vector<MissingModule> missing;
     for (const std::wstring& name : names) {
         QString reason;
         if (!loadable(name, reason))
@@ -130,7 +139,7 @@ bool adapterAvailable()
 QString adapterMissingText()
 {
     return QStringLiteral("缺少算法模块 %1（应在程序文件夹 %2 中），此运算无法进行。")
-        .arg(fileOf(kAdapter), QString::fromStdWString(vyplat::moduleFolder()));
+        .arg(fileOf(kAdapter), QString::fromStdWString(Vask::getModuleFolder()));
 }
 
 } // namespace modulecheck

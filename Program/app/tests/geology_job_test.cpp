@@ -210,10 +210,12 @@ TEST_F(GeologyJob, StrataThatTouchAlongTheirContactTakeTheBooleans)
             EXPECT_EQ(result->triangles, a->triangles);
             EXPECT_EQ(texts.size(), 1u);
         }
-        if (c.op == oracle::Boolean::Union)
+        if (c.op == oracle::Boolean::Union) {
             EXPECT_NEAR(volume, va + vb, 1e-6 * (va + vb));
-        if (c.op == oracle::Boolean::Difference)
+        }
+        if (c.op == oracle::Boolean::Difference) {
             EXPECT_NEAR(volume, va, 1e-6 * va);
+        }
     }
     frame()->setSelection({named(L"砂岩上段")});
     keepShot(grabView(), "touching-union-or-last.png");
@@ -255,8 +257,9 @@ TEST_F(GeologyJob, TheFieldGraphsOkColoursTheModel)
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(static_cast<int>(mesh->GetRenderEntityMode()), 5);
     EXPECT_EQ(mesh->FieldGraphData().length(), mesh->PointArray().length());
-    if (mesh->FieldGraphData().length() > 0)
+    if (mesh->FieldGraphData().length() > 0) {
         EXPECT_DOUBLE_EQ(mesh->FieldGraphData()[0], mesh->PointArray()[0]->z);
+    }
     e->close();
     EXPECT_FALSE(vygsGetOrCreateRibbonColorData()->colorMap().empty());
     EXPECT_FALSE(GetNamedObjectText(L"QnTavrel", L"FieldGraph").str().empty());

@@ -43,9 +43,10 @@ size_t occurrences(const std::string& text, const std::string& what)
 }
 
 // The program's folder over again, without the named files: the programs
-// named (the program, a test) hard links (copies across file systems),
-// everything else a link to the original, so that a program started there
-// takes its modules from the new folder. Answers the new folder.
+// named (the program, a test) and the kernel (which loads the adapter from
+// its own folder) hard links (copies across file systems), everything else
+// a link to the original, so that a program started there takes its
+// modules from the new folder. Answers the new folder.
 std::string folderWithout(const std::vector<QString>& left, const std::vector<QString>& programs)
 {
     const QString dir = programFolder() + QStringLiteral("/../module-check-") +
@@ -60,7 +61,8 @@ std::string folderWithout(const std::vector<QString>& left, const std::vector<QS
             name == QStringLiteral("temporary") || name.startsWith(QStringLiteral("module-check")))
             continue;
         const QString target = dir + QLatin1Char('/') + name;
-        if (std::find(programs.begin(), programs.end(), name) != programs.end()) {
+        if (std::find(programs.begin(), programs.end(), name) != programs.end() ||
+            name == QStringLiteral("libStrandel.so")) {
             if (::link(entry.absoluteFilePath().toLocal8Bit().constData(),
                        target.toLocal8Bit().constData()) != 0)
                 QFile::copy(entry.absoluteFilePath(), target);

@@ -1,8 +1,8 @@
 // Solid booleans of two selected bodies and the geology cut, as a user
 // meets them on the synthetic geology model through the ribbon: the first
 // body takes the union, difference or intersection (its volume checked
-// against CGAL's on the same triangles), a boolean that fails leaves both
-// bodies and says so, and a horizontal, a vertical and a grid cut run from
+// against CGAL's on the same triangles), a boolean that fails or leaves
+// nothing leaves both bodies and says so, and a horizontal, a vertical and a grid cut run from
 // choosing the model to "剖切完成。" with the cut plane and the pieces in the
 // view and the pieces' layers in the geology tree.
 #include "ProgramHarness.h"
@@ -273,17 +273,20 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
     }
 }
 
-TEST_F(SolidsAndCuts, AFailedBooleanLeavesBothBodiesAndSaysSo)
+TEST_F(SolidsAndCuts, AFailedOrEmptyBooleanLeavesBothBodiesAndSaysSo)
 {
-    // Bodies far apart have no intersection; the open terrain surface is no
-    // solid to unite.
+    // Bodies far apart have an empty intersection, told as such (no body
+    // can hold it); the open terrain surface is no solid to unite.
     const struct {
         const char* command;
         const wchar_t* first;
         const wchar_t* second;
+        const char* text;
+        const char* caption;
     } cases[] = {
-        {"solid.intersection", L"粉质黏土", L"灰岩"},
-        {"solid.union", L"地表地形面", L"灰岩"},
+        {"solid.intersection", L"粉质黏土", L"灰岩", "实体交集的结果为空，两个实体均未改变。",
+         "提示"},
+        {"solid.union", L"地表地形面", L"灰岩", "实体并集运算失败", "错误"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -295,9 +298,9 @@ TEST_F(SolidsAndCuts, AFailedBooleanLeavesBothBodiesAndSaysSo)
         Answers answers;
         answering(answers, [&] { clickRibbon(c.command); });
         ASSERT_EQ(answers.texts.size(), 1u);
-        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("失败")))
+        EXPECT_TRUE(answers.texts[0].startsWith(QString::fromUtf8(c.text)))
             << answers.texts[0].toStdString();
-        EXPECT_EQ(answers.captions[0], QStringLiteral("错误"));
+        EXPECT_EQ(answers.captions[0], QString::fromUtf8(c.caption));
         const auto afterA = model().find(first), afterB = model().find(second);
         EXPECT_EQ(afterA->vertices, a->vertices);
         EXPECT_EQ(afterA->triangles, a->triangles);

@@ -305,22 +305,29 @@ PackageStatus CqnPublishVNP::ReadPackage()
 void CqnPublishVNP::ReadMaterials(const Json::Value& root)
 {
     // Each material stays under the id the package gives it ("Mid" names
-    // it so), whether or not that id is the hash of its values.
-    if (root.isObject())
-        for (const std::string& id : root.getMemberNames()) {
-            const Json::Value& item = root[id];
-            const Json::Value& shi = memberOf(item, "Shi");
-            const bool fits = shi.isInt() && shi.asInt() >= 0;
-            materials[id] = PackageMaterial{textOf(item, "Col"),
-                                            textOf(item, "Imp"),
-                                            fits ? uint32_t(shi.asInt()) : 0u,
-                                            float(numberOf(item, "Tra")),
-                                            float(numberOf(item, "Uf")),
-                                            float(numberOf(item, "Us")),
-                                            float(numberOf(item, "Vf")),
-                                            float(numberOf(item, "Vs")),
-                                            numberOf(item, "Ang")};
-        }
+    // it so), whether or not that id is the hash of its values; it is also
+    // found under the id its values give, as the publisher registers it,
+    // unless the package names another material so. A package whose names
+    // are not the hashes of their values (written where numbers read
+    // otherwise) thus keeps its colours either way.
+    if (!root.isObject())
+        return;
+    const std::vector<std::string> names = root.getMemberNames();
+    std::vector<PackageMaterial> read;
+    read.reserve(names.size());
+    for (const std::string& id : names) {
+        const Json::Value& item = root[id];
+        const Json::Value& shi = memberOf(item, "Shi");
+        const bool fits = shi.isInt() && shi.asInt() >= 0;
+        read.push_back(PackageMaterial{
+            textOf(item, "Col"), textOf(item, "Imp"), fits ? uint32_t(shi.asInt()) : 0u,
+            float(numberOf(item, "Tra")), float(numberOf(item, "Uf")), float(numberOf(item, "Us")),
+            float(numberOf(item, "Vf")), float(numberOf(item, "Vs")), numberOf(item, "Ang")});
+        materials[id] = read.back();
+    }
+    for (const PackageMaterial& m : read)
+        RegisterMaterial(m.colour, m.image, int32_t(m.shininess), m.transparency, m.uOffset,
+                         m.uScale, m.vOffset, m.vScale, m.angle);
 }
 
 void* CqnPublishVNP::FindCtmContext(const std::string& fileName, uint32_t index) const

@@ -325,7 +325,9 @@ std::string CqnPublishVNP::RegisterMaterial(const std::string& colour, const std
                                             int32_t shininess, float tra, float uf, float us,
                                             float vf, float vs, double ang)
 {
-    // The key has no length limit: a long image name is hashed whole.
+    // The key has no length limit: a long image name is hashed whole. Its
+    // numbers are written in the C locale, so that a material's id does not
+    // depend on the locale of the program that wrote or reads it.
     const std::string key =
         vyplat::c_format("%s%s%d%f%f%f%f%f%f", colour.c_str(), image.c_str(), shininess,
                          double(tra), double(uf), double(us), double(vf), double(vs), ang);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,51 @@ TEST_F(PackageTest, MaterialsKeepTheirFirstRecordAndAcceptLongKeys)
     const std::string longName(1000, 'x');
     const std::string b = writer.RegisterMaterial("FFFFFF", longName, 0, 1, 0, 0, 0, 0, 0);
     EXPECT_EQ(writer.materials.at(b).image, longName);
+}
+
+// A material is found under its member name in "Materials.json" and under
+// the id its values give; a name wins over another material's values. The
+// ids do not depend on the locale numbers are written in.
+TEST_F(PackageTest, MaterialsAreFoundByTheirNamesAndByTheirValues)
+{
+    CqnPublishVNP writer(folder + L"m.vnp", 0);
+    ASSERT_TRUE(writer.ok());
+    const std::string red = writer.RegisterMaterial("FF0000", "", 3, 0.5f, 0, 1, 0, 1, 0);
+    const std::string blue = writer.RegisterMaterial("0000FF", "", 3, 0.5f, 0, 1, 0, 1, 0);
+    Json::Value root;
+    auto member = [&root](const std::string& name, const char* colour) {
+        Json::Value& m = root[name];
+        m["Col"] = colour;
+        m["Imp"] = "";
+        m["Shi"] = 3;
+        m["Tra"] = 0.5;
+        m["Uf"] = 0.0;
+        m["Us"] = 1.0;
+        m["Vf"] = 0.0;
+        m["Vs"] = 1.0;
+        m["Ang"] = 0.0;
+    };
+    member("R", "FF0000"); // a name that is no hash
+    member(red, "0000FF"); // the red material's id naming a blue one
+    CqnPublishVNP reader(folder + L"n.vnp", 1);
+    reader.ReadMaterials(root);
+    EXPECT_EQ(reader.materials.at("R").colour, "FF0000");
+    EXPECT_EQ(reader.materials.at(red).colour, "0000FF");
+    EXPECT_EQ(reader.materials.at(blue).colour, "0000FF");
+    EXPECT_EQ(reader.materials.size(), 3u);
+
+    // Numbers written with a decimal comma where the program runs give the
+    // same ids as in the C locale.
+    const char* before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before ? before : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        EXPECT_STREQ(probe, "0,5");
+        CqnPublishVNP other(folder + L"o.vnp", 0);
+        EXPECT_EQ(other.RegisterMaterial("FF0000", "", 3, 0.5f, 0, 1, 0, 1, 0), red);
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(PackageIds, SubElementIdsParseStrictly)
@@ -607,8 +653,9 @@ TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
     EXPECT_TRUE(hand.ctmContexts["1"].empty());
     EXPECT_EQ(hand.ctmContexts.size(), 2u);
     // Both read with their defaults, each under the id the package gives it
-    // (elements name their material by it, whatever hash made it).
-    ASSERT_EQ(hand.materials.size(), 2u);
+    // (elements name their material by it, whatever hash made it), and the
+    // defaults once more under the id their values give.
+    ASSERT_EQ(hand.materials.size(), 3u);
     EXPECT_EQ(hand.materials["A"].colour, "");
     EXPECT_EQ(hand.materials["A"].shininess, 0u);
     EXPECT_EQ(hand.materials["B"].transparency, 0.0f);

@@ -37,6 +37,22 @@ VYPLAT_API std::wstring lastModuleError();
 // there).
 VYPLAT_API bool loadKeepingOwnSymbols(const std::wstring& absPath);
 
+// The folder (trailing '/') of the shared library, or the executable, that
+// holds `address` (a function or object of it); empty when none does.
+// A library that ships its helpers beside itself finds them there, wherever
+// the program that loaded it runs from.
+VYPLAT_API std::wstring folderOfLoadedObject(const void* address);
+
+// Maps a plain module name to the absolute path of its shared object in
+// `folder` (trailing '/'), as resolveModulePath does in the module folder.
+VYPLAT_API bool resolveModulePathIn(const std::wstring& folder, const std::wstring& name,
+                                    std::wstring& absPath);
+
+// Loads a plain module name from `folder` only, as LoadLibraryW does from
+// the module folder (refused names, missing files and loader failures
+// answered with null and written to the debug sink).
+VYPLAT_API HMODULE loadModuleFrom(const std::wstring& folder, const wchar_t* name);
+
 } // namespace vyplat
 
 // Loads a module by plain name (see above). Failures are written to the debug
