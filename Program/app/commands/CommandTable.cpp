@@ -93,7 +93,7 @@ std::vector<Command> buildTable()
         Row(kLoadModel, "model.load", "加载", "将模型文件加载到当前模型中").runs(loadModels),
         Row(kLoadGeology, "model.loadGeology", "地质模型", "将地质模型文件加载到当前模型中")
             .runs(loadModels),
-        Row(kUnloadModel, "model.unload", "卸载", "卸载分类树中的第一个模型")
+        Row(kUnloadModel, "model.unload", "卸载", "卸载分类树中选中的模型")
             .runs(unloadModel)
             .enabledWhen(unloadOffered),
         Row(kTerrainImage, "model.terrainImage", "地表影像", "将地表影像贴到地表地形面上")

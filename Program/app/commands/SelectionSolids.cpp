@@ -12,6 +12,7 @@
 #include "GeoModelDb.h"
 #include "MainFrame.h"
 #include "ModelView.h"
+#include "ModuleCheck.h"
 #include "OrvistaApp.h"
 #include "ProgramLoadHost.h"
 #include "Ribbon.h"
@@ -166,7 +167,11 @@ void solidBoolean(MainFrame& frame, const Command& c)
         } else {
             failure = QString::fromUtf8(booleanName(c.id)) +
                       QStringLiteral("运算失败，两个实体均未改变。");
-            if (!operands)
+            // Without the algorithm adapter the kernel can check no solid:
+            // that is said, not that the bodies are no solids.
+            if (!modulecheck::adapterAvailable())
+                failure += QStringLiteral("\n") + modulecheck::adapterMissingText();
+            else if (!operands)
                 failure += QStringLiteral("\n参与运算的实体不是有效的封闭实体。");
             else if (result.getLastError() != Vask::eMeshSuccess &&
                      !result.getLastErrorMsg().IsEmpty())
@@ -347,6 +352,13 @@ void GeoCutSession::start()
     const geocut::CutBodies bodies = geocut::SortCutBodies(
         ids, [this](const CString& guid) { return kindInTrees(m_frame, guid); });
     if (!bodies.broken.empty()) {
+        // Without the algorithm adapter the kernel can check no solid:
+        // that is said, not that the model's data is wrong.
+        if (!modulecheck::adapterAvailable()) {
+            QMessageBox::critical(&m_frame, QStringLiteral("错误"),
+                                  modulecheck::adapterMissingText());
+            return;
+        }
         tell(&m_frame, QStringLiteral("提示"),
              QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"),
              QStringLiteral("不是有效实体的地质体：") + joined(bodies.brokenNames));

@@ -177,9 +177,10 @@ public:
     void forgetModel();
     // Takes a tree item out with its branch and erases the branch's entities.
     void eraseBranch(QTreeWidgetItem* item);
-    // Unloads the classification tree's first model: its items go and its
-    // entities are erased; models loaded after it stay.
-    void unloadFirstModel();
+    // Unloads the model of the classification tree's current item, after
+    // asking: its items go and its entities are erased; the other models
+    // stay. Nothing happens without a current item of a model.
+    void unloadChosenModel();
 
     // The application looks (command id, name) and the one in use; a look
     // is kept in the settings as "ApplicationLook" (219 when none).

@@ -92,14 +92,15 @@ inline std::string scratchDir()
     return dir;
 }
 
-// Points the user's configuration and data folders into a scratch folder, so
-// that no test writes into the real user's home; programs the test starts
-// inherit it.
+// Points the user's configuration, data and state (log) folders into a
+// scratch folder, so that no test writes into the real user's home; programs
+// the test starts inherit it.
 inline void isolateUserFolders()
 {
     const std::string dir = scratchDir();
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);
 }
 
 // Runs a program with arguments; answers its exit code, stderr in err.

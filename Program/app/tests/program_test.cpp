@@ -2828,14 +2828,21 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
 
-    // Unloading takes the first model of the tree out with its entities, one
-    // model at a time: the models loaded after it stay for the next unload.
-    const QString first = frame->classTree()->topLevelItem(0)->text(0);
-    frame->runCommand("model.unload");
-    ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
-    EXPECT_NE(frame->classTree()->topLevelItem(0)->text(0), first);
-    for (int i = 0; i < 20 && frame->classTree()->topLevelItemCount() > 0; ++i)
-        frame->runCommand("model.unload");
+    // Unloading takes the chosen model out with its entities, one model at
+    // a time, after asking: with the first model's own item chosen, the
+    // models loaded after it stay for the next unload.
+    QTreeWidget* tree = frame->classTree();
+    const QString first = tree->topLevelItem(0)->text(0);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    texts = answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("model.unload"); });
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].contains(first)) << texts[0].toStdString();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_NE(tree->topLevelItem(0)->text(0), first);
+    for (int i = 0; i < 20 && tree->topLevelItemCount() > 0; ++i) {
+        tree->setCurrentItem(tree->topLevelItem(0));
+        answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("model.unload"); });
+    }
     EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
     EXPECT_EQ(model().count(), 0u);
     std::vector<DbObjectId> left;
@@ -2879,16 +2886,19 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
         ASSERT_EQ(frame->classDock()->isVisible(), c.paneShown) << c.what;
         EXPECT_EQ(unload->isEnabled(), c.enabled) << c.what;
     }
-    // The command takes the first model out; the second becomes the top
-    // item, and the next unload takes it.
+    // With the first model's entity chosen the command takes the first
+    // model out, after asking; the second becomes the top item, and the next
+    // unload takes it. Answered no, nothing goes.
     const DbObjectId second = model().allIds().back();
-    unload->trigger();
+    EXPECT_EQ(answeringBoxes(QMessageBox::No, [&] { unload->trigger(); }).size(), 1u);
+    EXPECT_EQ(model().count(), 2u);
+    answeringBoxes(QMessageBox::Yes, [&] { unload->trigger(); });
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     ASSERT_EQ(model().count(), 1u);
     EXPECT_EQ(model().allIds().front(), second);
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     EXPECT_TRUE(unload->isEnabled());
-    unload->trigger();
+    answeringBoxes(QMessageBox::Yes, [&] { unload->trigger(); });
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(model().count(), 0u);
     EXPECT_FALSE(unload->isEnabled());
@@ -2896,10 +2906,10 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
 
 // As a user: a geology model loaded through 模型 > 地质模型 and an STL
 // through 模型 > 加载; the STL's item clicked in the classification pane and
-// 模型 > 卸载 chosen from the ribbon. What goes is the first model of the
-// tree, as the command's tip says: the geology model; the STL stays, now
-// the tree's top item, and is still drawn.
-TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
+// 模型 > 卸载 chosen from the ribbon. The program asks, naming the STL; what
+// goes is the chosen STL alone: the geology model stays, still the tree's
+// top item, with its bodies drawn.
+TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheChosenStlAndKeepsTheGeologyModel)
 {
     MainFrame* frame = s_app->mainFrame();
     frame->runCommand("file.close"); // close
@@ -2923,7 +2933,9 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
     ASSERT_EQ(tree->currentItem(), stlGroup);
     QAction* unload = frame->action("model.unload");
     ASSERT_TRUE(unload->isEnabled());
-    EXPECT_EQ(unload->statusTip(), QStringLiteral("卸载分类树中的第一个模型"));
+    EXPECT_EQ(unload->statusTip(), QStringLiteral("卸载分类树中选中的模型"));
+    std::vector<DbObjectId> geology = model().allIds();
+    geology.pop_back(); // the STL's
 
     // The ribbon's 模型 button opens its menu; 卸载 is chosen there.
     QToolButton* models = nullptr;
@@ -2958,26 +2970,33 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
     if (auto* page = qobject_cast<QScrollArea*>(frame->ribbon()->currentWidget()))
         page->ensureWidgetVisible(models);
     QApplication::processEvents();
-    click(models, QPointF(models->width() / 2.0, models->height() / 2.0));
+    const std::vector<QString> asked = answeringBoxes(QMessageBox::Yes, [&] {
+        click(models, QPointF(models->width() / 2.0, models->height() / 2.0));
+    });
     timer.stop();
     ASSERT_TRUE(chosen);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("样例"))) << asked[0].toStdString();
 
-    ASSERT_EQ(model().count(), 1u);
-    EXPECT_EQ(model().allIds().front(), stl);
-    // Of the database's entities only the STL's is left.
+    ASSERT_EQ(model().count(), before);
+    EXPECT_EQ(model().allIds(), geology);
+    // Of the database's entities only the geology model's are left.
     std::vector<DbObjectId> left;
     CollectAllEntityIds(left);
-    EXPECT_EQ(left, std::vector<DbObjectId>{stl});
+    EXPECT_EQ(std::count(left.begin(), left.end(), stl), 0);
+    EXPECT_EQ(left.size(), geology.size());
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("样例"));
-    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
-    // The STL's item still finds its entity, which is still drawn.
-    EXPECT_FALSE(stl.isNull());
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("KC-2026-01"));
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        EXPECT_NE(tree->topLevelItem(0)->child(i)->text(0), QStringLiteral("样例"));
+    // The geology bodies are still drawn.
     ModelView* view = frame->view();
     view->zoomAll();
     grabView();
-    EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
-              std::vector<DbObjectId>{stl});
+    const std::vector<DbObjectId> picked =
+        view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0));
+    ASSERT_FALSE(picked.empty());
+    EXPECT_NE(std::find(geology.begin(), geology.end(), picked.front()), geology.end());
 }
 
 // Geology models crafted to harm: a table that is a view over a query

@@ -692,6 +692,30 @@ std::vector<DbObjectId> CViewTreeData::UnloadFirstModel()
     return ids;
 }
 
+ViewTreeItem* CViewTreeData::ModelOf(ViewTreeItem* item) const
+{
+    if (!item || m_top.empty())
+        return nullptr;
+    ViewTreeItem* top = m_top.front().get();
+    for (ViewTreeItem* at = item; at; at = at->parent) {
+        if (at->parent == top && at->modelRoot)
+            return at;
+        if (at == top)
+            return top;
+    }
+    return nullptr;
+}
+
+std::vector<DbObjectId> CViewTreeData::UnloadModel(ViewTreeItem* item)
+{
+    ViewTreeItem* model = ModelOf(item);
+    if (!model)
+        return {};
+    if (model == m_top.front().get())
+        return UnloadFirstModel();
+    return DeleteBranch(model);
+}
+
 void CViewTreeData::CheckBranch(ViewTreeItem* item, bool checked)
 {
     if (!item)
