@@ -326,9 +326,11 @@ TEST_F(ProgramUi, AProjectWithAnOutsideMeshAndATexturedBoxOpensInTheProgram)
     EXPECT_NE(err.find("first frame with the model"), std::string::npos) << err;
     // The program says nothing but that.
     std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("Orvista: ", 0) == 0)
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Orvista: ", 0) == 0) {
             EXPECT_NE(line.find("first frame with the model"), std::string::npos) << line;
+        }
+    }
     const QImage view(QString::fromStdString(shot));
     ASSERT_FALSE(view.isNull());
     // The floor's blue, and the box's grey faces and red and teal picture.
