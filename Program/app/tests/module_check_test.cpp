@@ -5,6 +5,9 @@
 // 打开 refuses named with the command that loads them.
 #include "ProgramHarness.h"
 
+#include <QCompleter>
+#include <QTest>
+
 #include "GeoCutSession.h"
 #include "ModuleCheck.h"
 #include "VySpMeshEntities.h"
@@ -347,4 +350,49 @@ TEST_F(ProgramUi, AProjectWithAnOutsideMeshAndATexturedBoxOpensInTheProgram)
         }
     EXPECT_GT(blue, 500) << "the outside mesh is not drawn";
     EXPECT_GT(other, 500) << "the textured box is not drawn";
+}
+
+// The shape tools' and the texture plug-in's commands have only their
+// words: the status bar's command box offers them as the user types, and
+// Enter runs the one chosen there.
+TEST_F(ProgramUi, TheCommandBoxRunsTheShapeToolsAndTextureCommands)
+{
+    MainFrame* frame = s_app->mainFrame();
+    frame->runCommand("file.close");
+    QLineEdit* box = frame->commandBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    QCompleter* completer = box->completer();
+    ASSERT_NE(completer, nullptr);
+    const struct {
+        const char* typed;
+        const char* offered;
+    } cases[] = {{"randsh", "randshapes"}, {"box_bes", "box_bespread"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<DbObjectId> before;
+        CollectAllEntityIds(before);
+        frame->activateWindow();
+        box->setFocus();
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        QElapsedTimer clock;
+        clock.start();
+        while (!completer->popup()->isVisible() && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(completer->popup()->isVisible());
+        QStringList offered;
+        for (int r = 0; r < completer->completionModel()->rowCount(); ++r)
+            offered << completer->completionModel()->index(r, 0).data().toString();
+        EXPECT_EQ(offered, QStringList{QString::fromUtf8(c.offered)});
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->statusText(),
+                  QStringLiteral("命令 %1 已执行").arg(QString::fromUtf8(c.offered)));
+        std::vector<DbObjectId> after;
+        CollectAllEntityIds(after);
+        EXPECT_GT(after.size(), before.size()) << "the command added its shapes";
+        box->clear();
+    }
+    frame->runCommand("file.close");
 }
