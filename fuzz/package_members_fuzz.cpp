@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     checkName(bytes);
+    // The same bytes as an OpenCTM mesh: a mesh is never longer than its bytes.
+    check(CtmMeshExtent(bytes.data(), bytes.size()) <= bytes.size());
     PackageMatrix m;
     if (ParsePackageMatrixText(bytes, m))
         check(finite(m));
@@ -68,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The material table of a reader (its work folder made once).
     static vyfuzz::Scratch scratch("package_members");
-    static CqnPublishVNP reader(vyplat::utf8ToWide(scratch.folder() + "/p.vnp"), 1);
+    static CqnPublishVNP reader(vyplat::utf8ToWide(scratch.folder() + "/p.vnp"), 1,
+                                vyplat::utf8ToWide(scratch.folder()));
     reader.materials.clear();
     reader.ReadMaterials(root);
     if (!root.isObject())

@@ -25,6 +25,8 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 bash "$root/tools/format.sh"
+# Numbers written or read as text go through the C-locale helpers.
+bash "$root/tools/check-locale.sh"
 # intercept_tls_get_addr=0: the sanitizer's record of each thread's dynamic
 # thread-local blocks goes stale when a library with such blocks (the GL
 # driver) is unloaded, and the leak check at exit then reads through it and
@@ -52,11 +54,12 @@ export LP_NUM_THREADS=0
 # The program's window tests (the main window, its view commands, the
 # navigation in its view, the time-axis recording, viewpoints applied in the
 # view, the publish commands, the association pane, the field graph, the
-# entity edits, the selection's looks and the solid booleans and cuts)
+# entity edits, the selection's looks, the solid booleans and cuts and the
+# geology job)
 # load Qt's platform
 # plugin, which leaves allocations behind in a library unloaded at exit where
 # no suppression can name it: they run in the optimised tree only.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.' \
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
 
 # The programs whose tests run threads, once more under ThreadSanitizer, in a

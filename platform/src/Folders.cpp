@@ -4,11 +4,13 @@
 #include "vyplat/Text.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vyplat {
@@ -52,6 +54,16 @@ int64_t regularFileSize(const std::wstring& path)
     if (path.empty() || ::stat(toFsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+int64_t availableBytes(const std::wstring& path)
+{
+    struct statvfs fs;
+    if (path.empty() || ::statvfs(toFsPath(path).c_str(), &fs) != 0)
+        return -1;
+    const unsigned long long bytes =
+        static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize);
+    return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : int64_t(bytes);
 }
 
 std::vector<std::pair<std::wstring, bool>> listFolder(const std::wstring& folder)

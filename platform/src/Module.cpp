@@ -50,10 +50,31 @@ std::wstring moduleFileName(const std::wstring& name)
     return L"lib" + base + L".so";
 }
 
+std::wstring folderOfLoadedObject(const void* address)
+{
+    Dl_info info;
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
+        return std::wstring();
+    char* real = ::realpath(info.dli_fname, nullptr);
+    if (!real)
+        return std::wstring();
+    std::string path(real);
+    std::free(real);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::wstring();
+    return utf8ToWide(path.substr(0, slash + 1));
+}
+
 bool resolveModulePath(const std::wstring& name, std::wstring& absPath)
 {
+    return resolveModulePathIn(moduleFolder(), name, absPath);
+}
+
+bool resolveModulePathIn(const std::wstring& folder, const std::wstring& name,
+                         std::wstring& absPath)
+{
     std::wstring file = moduleFileName(name);
-    std::wstring folder = moduleFolder();
     if (file.empty() || folder.empty())
         return false;
     absPath = folder + file;
@@ -75,13 +96,49 @@ bool resolveModulePath(const std::wstring& name, std::wstring& absPath)
     return true;
 }
 
+bool loadKeepingOwnSymbols(const std::wstring& absPath)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr bool kSanitized = true;
+#else
+    constexpr bool kSanitized = false;
+#endif
+#else
+    constexpr bool kSanitized = false;
+#endif
+    if (kSanitized) {
+        t_lastError = L"not with the sanitizer runtime";
+        return false;
+    }
+    if (absPath.empty() || absPath[0] != L'/') {
+        t_lastError = L"not an absolute path";
+        return false;
+    }
+    // Never closed: the object stays for the process as its usual loader
+    // keeps it.
+    if (!dlopen(toFsPath(absPath).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND)) {
+        const char* err = dlerror();
+        t_lastError = utf8ToWide(err ? err : "dlopen failed");
+        return false;
+    }
+    return true;
+}
+
 } // namespace vyplat
 
 HMODULE LoadLibraryW(const wchar_t* name)
 {
+    return vyplat::loadModuleFrom(vyplat::moduleFolder(), name);
+}
+
+HMODULE vyplat::loadModuleFrom(const std::wstring& folder, const wchar_t* name)
+{
     std::wstring wname(name ? name : L"");
     std::wstring path;
-    if (!vyplat::resolveModulePath(wname, path)) {
+    if (!vyplat::resolveModulePathIn(folder, wname, path)) {
         vyplat::t_lastError = L"not a plain module name";
         vyplat::debugPrintf(L"LoadLibraryW: refused module name \"%ls\"", wname.c_str());
         return nullptr;

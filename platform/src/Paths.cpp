@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,18 +232,48 @@ std::string temporaryPrefix(const std::string& target)
     return name + ".tmp";
 }
 
-// A new file of this user named "<prefix>XXXXXX" beside `target`; -1 (with
-// errno) when none could be made.
+// A new file of this user named "<prefix>XXXXXX" beside `target`, locked
+// for as long as its descriptor stays open, so that no sweep takes it for a
+// killed save's leftover; -1 (with errno) when none could be made.
 int makeTemporary(const std::string& target, std::string& path)
 {
     const size_t slash = target.rfind('/');
-    path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-           temporaryPrefix(target) + "XXXXXX";
-    return mkostemp(&path[0], O_CLOEXEC);
+    const std::string pattern =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+        temporaryPrefix(target) + "XXXXXX";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        path = pattern;
+        const int fd = mkostemp(&path[0], O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // A sweep running between the creation and the lock may have taken
+        // the file away: then the name names nothing of ours, and another
+        // one is made.
+        struct stat mine, named;
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(path.c_str(), &named) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+            return fd;
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// True for "<prefix>XXXXXX" and for "<prefix>XXXXXX.tmpYYYYYY", the
+// temporary file of a save into a temporary file (a database written into a
+// side file of the project).
+bool isTemporaryName(const std::string& name, const std::string& prefix)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const size_t rest = name.size() - prefix.size();
+    return rest == 6 || (rest == 16 && name.compare(prefix.size() + 6, 4, ".tmp") == 0);
 }
 
 // Removes the temporary files earlier saves of `target` left behind when
-// they were killed: regular files of this user named "<prefix>XXXXXX".
+// they were killed: regular files of this user named as isTemporaryName
+// says whose lock nobody holds (a save under way holds the lock of its
+// file, and the lock goes with the process that held it).
 void removeStaleTemporaries(const std::string& target, const std::string& keep)
 {
     const std::string folder = folderOf(target);
@@ -252,14 +283,19 @@ void removeStaleTemporaries(const std::string& target, const std::string& keep)
         return;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        if (!isTemporaryName(name, prefix))
             continue;
         const std::string path = folder + "/" + name;
-        struct stat st;
-        if (path == keep || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != geteuid())
+        if (path == keep)
             continue;
-        unlink(path.c_str());
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
     }
     closedir(dir);
 }
@@ -339,7 +375,8 @@ SideFile::SideFile(const std::wstring& target)
     const int fd = makeTemporary(fsTarget, path);
     if (fd < 0)
         return;
-    close(fd);
+    // The descriptor stays open, and with it the file's lock.
+    m_fd = fd;
     m_path = path;
 }
 
@@ -347,6 +384,8 @@ SideFile::~SideFile()
 {
     if (!m_path.empty())
         unlink(m_path.c_str());
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 std::wstring SideFile::path() const { return m_path.empty() ? std::wstring() : utf8ToWide(m_path); }
@@ -358,19 +397,19 @@ bool ReplacingFile::commit()
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
     if (ok && fsync(fileno(m_file)) != 0)
         ok = false;
+    // Renamed while still open, so its lock holds until it is in place.
+    const bool renamed = ok && rename(m_temp.c_str(), m_target.c_str()) == 0;
     if (std::fclose(m_file) != 0)
         ok = false;
     m_file = nullptr;
-    if (ok && rename(m_temp.c_str(), m_target.c_str()) != 0)
-        ok = false;
-    if (ok) {
+    if (renamed) {
         m_temp.clear();
         syncFolder(m_target);
         removeStaleTemporaries(m_target, m_temp);
-    } else {
-        discard();
+        return ok;
     }
-    return ok;
+    discard();
+    return false;
 }
 
 } // namespace vyplat

@@ -172,6 +172,40 @@ TEST(VyPlatformPaths, ASuccessfulSaveRemovesTemporariesOfKilledSaves)
         unlink(p.c_str());
 }
 
+// A killed project save leaves its side file and the temporary file of the
+// database written into it ("<target>.tmpX.tmpY"); both go with the next
+// save. Files of saves under way (a live side file and the database being
+// written into it) are locked and stay, and the save under way still
+// completes.
+TEST(VyPlatformPaths, ASaveRemovesOnlyTheTemporariesNoSaveHolds)
+{
+    const std::string folder = vyplat::toFsPath(vyplat::tempFolder());
+    const std::string target = folder + "swept.vypx";
+    const std::string killedSide = target + ".tmpAbC123";
+    const std::string killedDb = killedSide + ".tmpXyZ789";
+    const std::string lookalike = killedSide + ".bak";
+    for (const std::string& p : {killedSide, killedDb, lookalike}) {
+        std::ofstream(p) << "half";
+    }
+    vyplat::SideFile side(vyplat::utf8ToWide(target));
+    const std::string sidePath = vyplat::toFsPath(side.path());
+    ASSERT_FALSE(sidePath.empty());
+    vyplat::ReplacingFile db(side.path());
+    ASSERT_NE(db.file(), nullptr);
+    ASSERT_GE(std::fputs("database", db.file()), 0);
+
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(target), "whole"));
+    struct stat st;
+    EXPECT_NE(lstat(killedSide.c_str(), &st), 0) << "the killed save's side file is gone";
+    EXPECT_NE(lstat(killedDb.c_str(), &st), 0) << "the killed save's database file is gone";
+    EXPECT_EQ(lstat(lookalike.c_str(), &st), 0);
+    EXPECT_EQ(lstat(sidePath.c_str(), &st), 0) << "a live side file stays";
+    EXPECT_TRUE(db.commit()) << "the database written into it stays";
+    EXPECT_EQ(readAll(sidePath), "database");
+    for (const std::string& p : {target, lookalike})
+        unlink(p.c_str());
+}
+
 TEST(VyPlatformPaths, ReplacingFileKeepsTheTargetsRightsAndLinks)
 {
     const std::string folder = vyplat::toFsPath(vyplat::tempFolder());

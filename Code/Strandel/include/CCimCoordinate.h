@@ -49,6 +49,9 @@ public:
     CGeoPoint3d xyz2blh(const CGeoPoint3d& xyz) const;
     // Zone n = floor((L + 1.5) / 3) with central meridian 3n degrees and
     // false easting n * 1000000 + 500000 metres; scale 1 on the meridian.
+    // These are the standard 3-degree zones: an easting's zone prefix reads
+    // as survey data writes it, and no point lies more than 1.5 degrees
+    // from its meridian.
     CGeoPoint3d gaussForward(const CGeoPoint3d& blh) const;
     // The zone from the easting's millions.
     CGeoPoint3d gaussInverse(const CGeoPoint3d& en) const;

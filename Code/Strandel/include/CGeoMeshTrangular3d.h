@@ -196,7 +196,10 @@ public:
     // algorithm adapter. False without an error when either mesh is not
     // valid; eMeshLibraryUnsupported for any other library; on the engine a
     // failure gives eMeshOperationFailed "岫衡Qmd算法库" and keeps the
-    // triangles (an empty result leaves an empty, invalid mesh). On the
+    // triangles. A result that holds nothing (an intersection of solids
+    // apart or touching, a difference with this mesh inside `other`) is no
+    // failure on either backend: true, the mesh emptied and not valid, with
+    // eMeshInvalidResult "布尔运算结果为空". On the
     // adapter a failure carries the call's status (eMeshAdapterLoadFailed
     // without the adapter) or the adapter's own, and leaves the mesh not
     // valid so that nobody takes its old triangles for the result.

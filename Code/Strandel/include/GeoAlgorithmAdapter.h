@@ -1,5 +1,5 @@
-// Binding of the outside algorithm adapter "Quorrin.dll" (libQuorrin.so in
-// the module folder): one call context per operation, loaded before and
+// Binding of the outside algorithm adapter "Quorrin.dll" (libQuorrin.so
+// beside the kernel's library): one call context per operation, loaded before and
 // freed after it, with the adapter's entries resolved by name.
 #pragma once
 
@@ -75,9 +75,10 @@ struct STRANDEL_API tagAlgorithmAdapter {
 // The entry's exported name ("clear_vector_double", ...; null outside the
 // table).
 STRANDEL_API const char* adapterEntryName(int index);
-// The folder modules are loaded from, with a trailing '/'.
+// The folder that holds the kernel's library, with a trailing '/' (the
+// module folder of an install); the adapter is loaded from there.
 STRANDEL_API std::wstring getModuleFolder();
-// Loads the adapter from the module folder only and resolves its entries.
+// Loads the adapter from that folder only and resolves its entries.
 STRANDEL_API void loadAlgorithmAdapter(tagAlgorithmAdapter& ctx);
 // Frees the library (once per successful load) and clears the context.
 STRANDEL_API void unloadAlgorithmAdapter(tagAlgorithmAdapter& ctx);

@@ -102,5 +102,8 @@ bool paneShown(const MainFrame& frame, const Command& c);
 // The association pane's viewpoint and document commands.
 void association(MainFrame& frame, const Command& c);
 bool allDocumentsShown(const MainFrame& frame, const Command& c);
+// The material browser and the colour-scheme editor of the libraries.
+void materialBrowser(MainFrame& frame, const Command& c);
+void schemeEditor(MainFrame& frame, const Command& c);
 
 } // namespace handlers

@@ -93,7 +93,7 @@ std::vector<Command> buildTable()
         Row(kLoadModel, "model.load", "加载", "将模型文件加载到当前模型中").runs(loadModels),
         Row(kLoadGeology, "model.loadGeology", "地质模型", "将地质模型文件加载到当前模型中")
             .runs(loadModels),
-        Row(kUnloadModel, "model.unload", "卸载", "卸载分类树中的第一个模型")
+        Row(kUnloadModel, "model.unload", "卸载", "卸载分类树中选中的模型")
             .runs(unloadModel)
             .enabledWhen(unloadOffered),
         Row(kTerrainImage, "model.terrainImage", "地表影像", "将地表影像贴到地表地形面上")
@@ -447,6 +447,9 @@ std::vector<Command> buildTable()
         Row(kDeliveryPane, "pane.delivery", "构件", "显示/隐藏模型构件视图")
             .runs(togglePane)
             .checkedWhen(paneShown),
+        Row(kMaterialBrowser, "tools.materials", "材质浏览器", "浏览和整理材质库中的材质")
+            .runs(materialBrowser),
+        Row(kSchemeEditor, "tools.colourSchemes", "颜色方案", "编辑颜色方案").runs(schemeEditor),
         Row(kTreeIntegrated, "tree.integrated", "集成展示")
             .runs(treeKind)
             .checkedWhen(treeKindShown, true),
@@ -581,7 +584,7 @@ CommandLayout buildLayout()
           slider(kEntityReflectance, 0, 100)}},
         {"窗口",
          {button(kClassPane), button(kPropertiesPane), button(kAssociationPane),
-          button(kDeliveryPane)}},
+          button(kDeliveryPane), menu("工具", {kMaterialBrowser, kSchemeEditor})}},
     };
     RibbonCategory roaming{"漫游", true, {}};
     roaming.panels = {

@@ -161,6 +161,9 @@ enum Id : int {
     kOutlinesRecompute = 32853,
     kOutlinesDelete = 32854,
     kDeliveryPane = 32892,
+    // The libraries' browsers: the material catalogue and the colour schemes.
+    kMaterialBrowser = 32970,
+    kSchemeEditor = 32971,
     // Solid booleans of two selected bodies, and cutting the geology model
     // by a plane or a grid (the last five on the cut category).
     kSolidUnion = 32876,

@@ -6,7 +6,12 @@
 #include "AssociationPane.h"
 #include "MainFrame.h"
 
+#include "MaterialBrowserDialog.h"
+#include "SchemeDialogs.h"
+
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <json/value.h>
 
 namespace {
 QDockWidget* paneOf(const MainFrame& frame, const Command& c)
@@ -79,6 +84,27 @@ void association(MainFrame& frame, const Command& c)
 bool allDocumentsShown(const MainFrame& frame, const Command&)
 {
     return frame.associationPane() && frame.associationPane()->showAllDocuments();
+}
+
+void materialBrowser(MainFrame& frame, const Command&)
+{
+    Json::Value material;
+    GetSelectMaterial(material);
+    // The browser hands out the material chosen with OK; its name is shown.
+    const Json::Value name =
+        material.isObject() ? material.get("名称", Json::Value()) : Json::Value();
+    if (name.isString())
+        frame.setStatusText(
+            QStringLiteral("选择的材质：%1").arg(QString::fromStdString(name.asString())));
+}
+
+void schemeEditor(MainFrame&, const Command&)
+{
+    // The program's schemes: the installed file beside the program (the
+    // store writes the user's own copy of it).
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/Config/ColorSchemeFile.xml");
+    Chromaven::SchemeEdit(CString(path.toStdWString()));
 }
 
 } // namespace handlers

@@ -9,8 +9,10 @@
 #include "EntityHelpers.h"
 #include "GeoCutDialogs.h"
 #include "GeoCuts.h"
+#include "GeoModelDb.h"
 #include "MainFrame.h"
 #include "ModelView.h"
+#include "ModuleCheck.h"
 #include "OrvistaApp.h"
 #include "ProgramLoadHost.h"
 #include "Ribbon.h"
@@ -129,7 +131,7 @@ void solidBoolean(MainFrame& frame, const Command& c)
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.size() != 2)
         return;
-    QString failure;
+    QString failure, empty;
     {
         OpenPair pair(ids[0], ids[1]);
         VySpTriMesh* first = pair.mesh(0);
@@ -145,21 +147,18 @@ void solidBoolean(MainFrame& frame, const Command& c)
         geocut::TriMeshToGeoMesh(first, result);
         geocut::TriMeshToGeoMesh(second, other, into);
         const bool operands = result.isValid() && other.isValid();
-        switch (c.id) {
-        case cmd::kSolidDifference:
-            result -= other;
-            break;
-        case cmd::kSolidIntersection:
-            result *= other;
-            break;
-        default:
-            result += other;
-            break;
-        }
+        const bool done = c.id == cmd::kSolidDifference     ? result.differenceWith(other)
+                          : c.id == cmd::kSolidIntersection ? result.intersectionWith(other)
+                                                            : result.unionWith(other);
         // Only a closed, valid solid that the boolean answered as a success
         // replaces the first body; anything else leaves both as they were.
-        if (operands && result.isValid() && result.getLastError() == Vask::eMeshSuccess &&
-            result.numTriangles() > 0) {
+        // A boolean that leaves nothing (bodies apart or touching, the first
+        // inside the second) is told as such: no body can hold it.
+        if (operands && done && result.numTriangles() == 0) {
+            empty = QString::fromUtf8(booleanName(c.id)) +
+                    QStringLiteral("的结果为空，两个实体均未改变。");
+        } else if (operands && result.isValid() && result.getLastError() == Vask::eMeshSuccess &&
+                   result.numTriangles() > 0) {
             geocut::GeoMeshToTriMesh(result, first);
             // The stored normals were the old shape's and do not fit the
             // new points.
@@ -168,7 +167,11 @@ void solidBoolean(MainFrame& frame, const Command& c)
         } else {
             failure = QString::fromUtf8(booleanName(c.id)) +
                       QStringLiteral("运算失败，两个实体均未改变。");
-            if (!operands)
+            // Without the algorithm adapter the kernel can check no solid:
+            // that is said, not that the bodies are no solids.
+            if (!modulecheck::adapterAvailable())
+                failure += QStringLiteral("\n") + modulecheck::adapterMissingText();
+            else if (!operands)
                 failure += QStringLiteral("\n参与运算的实体不是有效的封闭实体。");
             else if (result.getLastError() != Vask::eMeshSuccess &&
                      !result.getLastErrorMsg().IsEmpty())
@@ -178,6 +181,8 @@ void solidBoolean(MainFrame& frame, const Command& c)
     // Told once both bodies are closed again.
     if (!failure.isEmpty())
         QMessageBox::critical(&frame, QStringLiteral("错误"), failure);
+    else if (!empty.isEmpty())
+        QMessageBox::information(&frame, QStringLiteral("提示"), empty);
 }
 
 void geologyCut(MainFrame& frame, const Command& c)
@@ -298,35 +303,91 @@ void GeoCutSession::drag(int draggerType)
     app->command(QStringLiteral("Drag_EntityStart"));
 }
 
+namespace {
+
+// What the classification says of the body of a GUID: the layer type of
+// the first item above its own that names one (the geology tree first,
+// then the integrated tree).
+geocut::BodyKind kindInTrees(MainFrame& frame, const CString& guid)
+{
+    for (ClassTreePane* pane : {frame.geologyPane(), frame.classPane()}) {
+        const ViewTreeItem* item = pane ? pane->data().FindItemById(guid) : nullptr;
+        for (item = item ? item->parent : nullptr; item; item = item->parent) {
+            const int shape = GeoLayerTypeShape(item->text);
+            if (shape == 1)
+                return geocut::BodyKind::kSolid;
+            if (shape == 2)
+                return geocut::BodyKind::kSurface;
+        }
+    }
+    return geocut::BodyKind::kNotSaid;
+}
+
+QString joined(const std::vector<CString>& names)
+{
+    QStringList list;
+    for (const CString& n : names)
+        list << (n.IsEmpty() ? QStringLiteral("(未命名)") : qt(n));
+    return list.join(QStringLiteral("、"));
+}
+
+void tell(QWidget* parent, const QString& caption, const QString& text, const QString& details)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    if (!details.isEmpty())
+        box.setInformativeText(details);
+    box.exec();
+}
+
+} // namespace
+
 void GeoCutSession::start()
 {
     OrvistaApp* app = m_frame.app();
     Document* doc = app->document();
     const std::vector<DbObjectId> ids = m_frame.geoItemEntityIds(modelId);
-    if (ids.empty()) {
+    // The cut takes the model's soil and rock bodies; the open surfaces a
+    // model holds beside them (faults, the terrain, water tables) are
+    // passed over, and a body that is no valid solid refuses the cut.
+    const geocut::CutBodies bodies = geocut::SortCutBodies(
+        ids, [this](const CString& guid) { return kindInTrees(m_frame, guid); });
+    if (!bodies.broken.empty()) {
+        // Without the algorithm adapter the kernel can check no solid:
+        // that is said, not that the model's data is wrong.
+        if (!modulecheck::adapterAvailable()) {
+            QMessageBox::critical(&m_frame, QStringLiteral("错误"),
+                                  modulecheck::adapterMissingText());
+            return;
+        }
+        tell(&m_frame, QStringLiteral("提示"),
+             QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"),
+             QStringLiteral("不是有效实体的地质体：") + joined(bodies.brokenNames));
+        return;
+    }
+    if (bodies.solids.empty()) {
         QMessageBox::information(
             &m_frame, QStringLiteral("提示"),
             QStringLiteral("当前模型中没有发现土层体和岩层体。无法后续剖切操作。"));
         return;
     }
-    if (!geocut::AreCutSolidsValid(ids)) {
-        QMessageBox::information(
-            &m_frame, QStringLiteral("提示"),
-            QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"));
-        return;
-    }
+    QStringList report;
+    if (!bodies.surfaces.empty())
+        report << QStringLiteral("未剖切的曲面：") + joined(bodies.surfaceNames);
     if (!cutPlane.isNull() && doc) {
         app->command(QStringLiteral("_UnHighlightAll"));
         app->command(QStringLiteral("Drag_EntityStop"));
         const geocut::CutResult result =
-            mode == geocut::kGrid
-                ? geocut::CutModelsByGrid(doc->host(), ids, cutPlane)
-                : geocut::CutModelsByPlane(doc->host(), ids, geocut::GetCutPlane(cutPlane));
+            mode == geocut::kGrid ? geocut::CutModelsByGrid(doc->host(), bodies.solids, cutPlane)
+                                  : geocut::CutModelsByPlane(doc->host(), bodies.solids,
+                                                             geocut::GetCutPlane(cutPlane));
         m_frame.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
         keepResult(CString(result.xml.c_str()), modelId);
+        if (!result.skipped.empty())
+            report << QStringLiteral("未得到剖切结果的地质体：") + joined(result.skippedNames);
     }
     exit();
-    QMessageBox::information(&m_frame, QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"));
+    tell(&m_frame, QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"),
+         report.join(QLatin1Char('\n')));
 }
 
 void GeoCutSession::exit()

@@ -429,7 +429,7 @@ void FieldGraphDialog::importFiles(const std::vector<std::wstring>& files)
     onIndexChosen();
 }
 
-void FieldGraphDialog::onApply()
+bool FieldGraphDialog::applyToModel()
 {
     readControls();
     FieldGraphApplyState state;
@@ -444,7 +444,7 @@ void FieldGraphDialog::onApply()
     state.samples = m_session.samples;
     if (m_session.mode == FieldMode::Monitoring) {
         if (state.samples.empty())
-            return;
+            return true;
         CollectVisibleEntityIds(state.bodies);
     } else {
         state.bodies = m_bodies;
@@ -452,10 +452,17 @@ void FieldGraphDialog::onApply()
     if (ApplyFieldGraph(state) < 0) {
         // Inverse distance needs at least one sample.
         message(QStringLiteral("物理学指标信息为空。"), QStringLiteral("错误"), true);
-        return;
+        return false;
     }
     if (m_redraw)
         m_redraw();
+    return true;
+}
+
+void FieldGraphDialog::onApply()
+{
+    if (!applyToModel())
+        return;
     // Monitoring: each apply moves on to the next day.
     if (m_session.mode == FieldMode::Monitoring && m_session.stepDay()) {
         m_filling = true;
@@ -467,7 +474,10 @@ void FieldGraphDialog::onApply()
 
 void FieldGraphDialog::onOk()
 {
-    readControls();
+    // OK colours the model as Apply does; a field graph that cannot be
+    // made keeps the dialog open.
+    if (!applyToModel())
+        return;
     const CString existing = GetNamedObjectText(CString(kGroup), CString(kFieldGraphKey));
     SetNamedObjectText(
         CString(vyplat::utf8ToWide(m_session.saveSettings(vyplat::wideToUtf8(existing.str())))),

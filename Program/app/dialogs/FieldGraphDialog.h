@@ -60,6 +60,9 @@ public:
     void onIndexChosen();
     void onApply();
     void onOk();
+    // Colours the bodies by the dialog's state; false when it could not
+    // (the reason was told).
+    bool applyToModel();
     void onGradient();
     void onDateChanged();
     void onStandardBand();

@@ -7,6 +7,7 @@
 #include "EntityHelpers.h"
 #include "ProgramLoadHost.h"
 #include "MainFrame.h"
+#include "MonitorDb.h"
 #include "ModelView.h"
 #include "OrvistaApp.h"
 #include "Roaming.h"
@@ -441,6 +442,13 @@ void Document::takeIndex(ProjectIndexContent& index, const ProjectIndexSections&
     if (found.roams && frame->roaming())
         frame->roaming()->loadRoamsXml(index.roamsXml);
     m_app->setCoordName(qs(index.coordName));
+    // The monitoring tree comes back from the project's monitoring data
+    // (none: an empty tree).
+    std::wstring monitoring;
+    const QFileInfo monitorDb(m_app->monitorDb());
+    if (monitorDb.exists() && monitorDb.size() > 0)
+        monitoring = orvista::BuildMonitorModelTree(ws(m_app->monitorDb()), L"监测模型");
+    frame->loadMonitoringTreeXml(monitoring);
 }
 
 bool Document::append(const QString& path, int placementMode)

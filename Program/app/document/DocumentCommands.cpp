@@ -133,8 +133,8 @@ void Document::loadFilesCommand(bool geologyOnly)
 
 void Document::unloadCommand()
 {
-    // The first model of the classification tree goes with its entities.
-    m_app->mainFrame()->unloadFirstModel();
+    // The model chosen in the classification tree goes with its entities.
+    m_app->mainFrame()->unloadChosenModel();
 }
 
 void Document::terrainImageCommand()

@@ -80,6 +80,8 @@ std::wstring ProgramLoadHost::imageFolder()
     return QDir(m_app->tempFolder()).filePath(QStringLiteral("PackageImages")).toStdWString();
 }
 
+std::wstring ProgramLoadHost::workFolder() { return m_app->tempFolder().toStdWString(); }
+
 void ProgramLoadHost::log(const CString& line)
 {
     std::fprintf(stderr, "%s\n", qs(line).toUtf8().constData());

@@ -44,6 +44,7 @@ public:
     bool confirm(const CString& text, const CString& caption) override;
     // The images of read packages stay in the program's own folder.
     std::wstring imageFolder() override;
+    std::wstring workFolder() override;
     // Runs the point import dialog over the points.
     std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points) override;
     // Makes room for the meshes' slots, and on the heap for what the

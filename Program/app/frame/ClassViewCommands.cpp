@@ -103,7 +103,18 @@ void MainFrame::treeCommand(int command)
 
 void MainFrame::eraseBranch(QTreeWidgetItem* item) { eraseTaken(m_classPane->deleteBranch(item)); }
 
-void MainFrame::unloadFirstModel() { eraseTaken(m_classPane->unloadFirstModel()); }
+void MainFrame::unloadChosenModel()
+{
+    QTreeWidgetItem* chosen = m_classPane->currentItem();
+    const QString name = m_classPane->modelLabel(chosen);
+    if (name.isEmpty())
+        return;
+    if (QMessageBox::question(
+            this, QStringLiteral("卸载模型"), QStringLiteral("确定要卸载模型“%1”吗？").arg(name),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    eraseTaken(m_classPane->unloadModel(chosen));
+}
 
 void MainFrame::eraseTaken(const std::vector<DbObjectId>& ids)
 {

@@ -21,6 +21,7 @@
 #include "ViewCommands.h"
 
 #include "orvista/Utilities.h"
+#include "VyEdCommand.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -49,6 +50,10 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QStringListModel>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -190,7 +195,13 @@ void MainFrame::buildPanes()
                 TreeNodeNotice notice;
                 const ViewTreeItem* item = m_classPane->itemData(m_classPane->currentItem());
                 notice.node = item ? item->common : nullptr;
-                notice.entities = ids;
+                // A model's top item alone stands for the project: it shows
+                // the project's attributes and highlights no body.
+                const bool project =
+                    item && item->modelRoot && m_classPane->selectedItems().size() == 1 &&
+                    m_classPane->selectedItems().front() == m_classPane->currentItem();
+                if (!project)
+                    notice.entities = ids;
                 notice.sender = m_classPane;
                 if (!ext.isEmpty()) {
                     m_propPane->showExtAttributes(ext);
@@ -325,6 +336,47 @@ void MainFrame::buildStatusBar()
     // buffer anew and draws a frame, at the start and end of every load.
     m_statusText->setMinimumHeight(kProgressHeight);
     bar->addWidget(m_statusText, 1);
+    m_commandBox = new QLineEdit;
+    m_commandBox->setObjectName(QStringLiteral("commandBox"));
+    m_commandBox->setPlaceholderText(QStringLiteral("命令"));
+    m_commandBox->setToolTip(QStringLiteral("输入命令后按回车执行"));
+    m_commandBox->setClearButtonEnabled(true);
+    m_commandBox->setMinimumWidth(180);
+    auto* words = new QStringListModel(m_commandBox);
+    auto* completer = new QCompleter(words, m_commandBox);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchStartsWith);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_commandBox->setCompleter(completer);
+    // Modules register their commands as they load: the words offered are
+    // read again as the user types.
+    connect(m_commandBox, &QLineEdit::textEdited, this, [words] {
+        QStringList now;
+        for (const std::wstring& w : vyedCommandWords())
+            now << QString::fromStdWString(w);
+        if (now != words->stringList())
+            words->setStringList(now);
+    });
+    // Enter runs the line, or the word chosen in the offered list while it
+    // is shown; the list then goes, and a command that ran leaves the box
+    // empty.
+    connect(m_commandBox, &QLineEdit::returnPressed, this, [this, completer] {
+        QString line = m_commandBox->text();
+        QAbstractItemView* offered = completer->popup();
+        if (offered->isVisible()) {
+            const QModelIndex chosen = offered->currentIndex();
+            if (chosen.isValid())
+                line = chosen.data().toString();
+            offered->hide();
+        }
+        if (runTypedCommand(line)) {
+            // After the completer, which puts a chosen word into the box.
+            QTimer::singleShot(0, m_commandBox, &QLineEdit::clear);
+        } else {
+            m_commandBox->setText(line);
+        }
+    });
+    bar->addPermanentWidget(m_commandBox);
     m_titlePane = new QLabel(QStringLiteral("BIM汇景浏览器"));
     bar->addPermanentWidget(m_titlePane);
     setStatusText(QStringLiteral("就绪"));
@@ -339,6 +391,18 @@ void MainFrame::setStatusText(const QString& text)
 }
 
 QString MainFrame::statusText() const { return m_statusText->text(); }
+
+bool MainFrame::runTypedCommand(const QString& line)
+{
+    const QString text = line.trimmed();
+    if (text.isEmpty())
+        return false;
+    const QString word = text.section(QLatin1Char(' '), 0, 0);
+    const bool ran = m_app->command(text);
+    setStatusText(ran ? QStringLiteral("命令 %1 已执行").arg(word)
+                      : QStringLiteral("未知命令：%1").arg(word));
+    return ran;
+}
 
 void MainFrame::setCoordinates(bool hit, double x, double y, double z)
 {
@@ -370,7 +434,8 @@ void MainFrame::removeProgressElement()
     delete m_progressBar;
     m_progressBar = nullptr;
     // The status bar of this Qt hides the element after the one it takes
-    // out: the title pane stays shown.
+    // out: the command box and the title pane stay shown.
+    m_commandBox->show();
     m_titlePane->show();
 }
 
@@ -552,6 +617,11 @@ void addMonitoringItems(QTreeWidgetItem* parent, const std::vector<orvista::Tree
 
 void MainFrame::loadMonitoringTreeXml(const std::wstring& xml)
 {
+    // No text empties the tree.
+    if (xml.empty()) {
+        m_monitorTree->clear();
+        return;
+    }
     std::vector<orvista::TreeItem> items;
     if (!orvista::ParseItemTree(xml, items))
         return;

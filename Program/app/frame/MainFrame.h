@@ -33,6 +33,7 @@ class ProgressDialog;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QTableWidget;
@@ -118,13 +119,20 @@ public:
 
     void setStatusText(const QString& text);
     QString statusText() const;
+    // The command box of the status bar: a framework command line typed
+    // with the registered command words offered; Enter runs it and the
+    // status text says how it went.
+    QLineEdit* commandBox() const { return m_commandBox; }
+    // Runs one typed command line as the box does; true when it ran.
+    bool runTypedCommand(const QString& line);
     void setCoordinates(bool hit, double x, double y, double z);
 
     // The classification tree: the first model's root is its top item, the
     // models loaded later join it.
     void loadTreeXml(const std::wstring& xml);
     void clearTree();
-    // The monitoring tree becomes the items of the XML, under its top.
+    // The monitoring tree becomes the items of the XML, under its top; an
+    // empty text empties it.
     void loadMonitoringTreeXml(const std::wstring& xml);
     std::vector<orvista::TreeItem> treeItems() const;
     std::vector<DbObjectId> selectedEntityIds() const;
@@ -169,9 +177,10 @@ public:
     void forgetModel();
     // Takes a tree item out with its branch and erases the branch's entities.
     void eraseBranch(QTreeWidgetItem* item);
-    // Unloads the classification tree's first model: its items go and its
-    // entities are erased; models loaded after it stay.
-    void unloadFirstModel();
+    // Unloads the model of the classification tree's current item, after
+    // asking: its items go and its entities are erased; the other models
+    // stay. Nothing happens without a current item of a model.
+    void unloadChosenModel();
 
     // The application looks (command id, name) and the one in use; a look
     // is kept in the settings as "ApplicationLook" (219 when none).
@@ -290,6 +299,7 @@ private:
     QDockWidget* m_deliveryDock = nullptr;
     DeliveryPane* m_deliveryPane = nullptr;
     QLabel* m_statusText = nullptr;
+    QLineEdit* m_commandBox = nullptr;
     bool m_endProgressPending = false;
     QMetaObject::Connection m_endProgressOnFrame;
     QLabel* m_titlePane = nullptr;

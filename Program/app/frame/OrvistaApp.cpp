@@ -6,9 +6,11 @@
 #include "GraphicsModule.h"
 #include "MainFrame.h"
 #include "ModelView.h"
+#include "ModuleCheck.h"
 #include "Reactors.h"
 #include "StartupTrace.h"
 
+#include "orvista/FormatTable.h"
 #include "orvista/Utilities.h"
 
 #include <QApplication>
@@ -29,6 +31,8 @@
 #include <GeoMeshEngine.h>
 #include <VyEdCommand.h>
 #include <VyFramework.h>
+#include <VyGloPathManger.h>
+#include <WqLogger.h>
 #include <lumevarqt/HostGLWidget.h>
 #include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
@@ -156,6 +160,22 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_host = std::make_unique<OrvistaHostApp>(this);
     vyInitialize(m_host.get());
     startupTrace::mark("framework and modules");
+    // Every module loaded by name later on is looked for now: the kernel's
+    // algorithm adapter and the plug-ins of both module lists.
+    {
+        std::vector<std::wstring> lists;
+        if (const wchar_t* frameworkList = vyGetPluginsIniPath())
+            if (*frameworkList)
+                lists.emplace_back(frameworkList);
+        lists.push_back(m_host->ModuleFileName() + L".dlcfg");
+        m_missingModules = modulecheck::missingModulesText(modulecheck::missingModules(lists));
+        if (!m_missingModules.isEmpty())
+            if (WqLogger* logger = WqLogger::getSysLogger())
+                if (logger->isEnabledFor(WqLogger::kWarn))
+                    logger->log(WqLogger::kWarn, __FILE__, __LINE__, __func__, L"%ls",
+                                m_missingModules.toStdWString().c_str());
+    }
+    startupTrace::mark("run-time modules checked");
     // Geometries hand their arrays to the driver as buffer objects: a big
     // mesh is copied once instead of being compiled into a display list,
     // and draws the same.
@@ -224,7 +244,7 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
         startupTrace::mark("event loop running");
         // The model shows in the window's next paint; the frames that the
         // loading and the camera's placement ask for on the way draw nothing.
-        if (!m_startFile.isEmpty()) {
+        if (!m_startFile.isEmpty() && !refuseStartFileForLoad()) {
             // The hold lasts a moment of the read itself, however long the
             // window took to come up before it.
             if (m_paintsHeld)
@@ -237,7 +257,40 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
         m_startDone = true;
         releaseWindowPaints();
         m_frame->view()->update();
+        reportMissingModules();
     });
+    return true;
+}
+
+void OrvistaApp::reportMissingModules()
+{
+    if (m_missingModules.isEmpty())
+        return;
+    std::fprintf(stderr, "Orvista: %s\n", m_missingModules.toLocal8Bit().constData());
+    if (m_quitAfterFirstFrame || m_noMessageBoxes || !m_frame)
+        return;
+    // Said once, over the window, which stays usable for what still works.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("警告"), m_missingModules,
+                                QMessageBox::Ok, m_frame);
+    box->setObjectName(QStringLiteral("MissingModules"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+bool OrvistaApp::refuseStartFileForLoad()
+{
+    // A file that 打开 refuses but 模型 > 加载 takes is named with the
+    // command that reads it.
+    const orvista::FileFormat* format =
+        orvista::FormatTable::Instance().find(QFileInfo(m_startFile).fileName().toStdWString());
+    if (!format || (format->offers & orvista::kOpenable) ||
+        !(format->offers & orvista::kInLoadFilter))
+        return false;
+    reportError(QStringLiteral("不支持的文件格式。\n%1\n%2 文件不能用“打开”打开，"
+                               "请在程序中用 模型 > 加载 把它加载到当前模型中。")
+                    .arg(m_startFile, QString::fromStdWString(format->name)));
+    m_startFileRefused = true;
     return true;
 }
 
@@ -271,7 +324,8 @@ void OrvistaApp::onFrame(bool hasGeometry)
     if (!m_quitAfterFirstFrame || m_finished || !m_startDone)
         return;
     // Quit once the start-up file is shown (or could not be opened).
-    if (hasGeometry || m_startFile.isEmpty() || !m_document->lastError().isEmpty()) {
+    if (hasGeometry || m_startFile.isEmpty() || m_startFileRefused ||
+        !m_document->lastError().isEmpty()) {
         m_finished = true;
         QTimer::singleShot(0, this, &OrvistaApp::finishUnattended);
     }

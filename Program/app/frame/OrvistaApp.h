@@ -94,6 +94,9 @@ public:
     // "--no-message-boxes" turns them off).
     void setMessageBoxesShown(bool shown) { m_noMessageBoxes = !shown; }
     bool unattended() const { return m_quitAfterFirstFrame; }
+    // What the start-up check of the run-time modules found missing, as it
+    // was reported (once, when the window came up); empty when nothing.
+    const QString& missingModulesReport() const { return m_missingModules; }
 
 private:
     // True when nothing outside the process depends on the windows and
@@ -113,7 +116,14 @@ private:
     void holdWindowPaints();
     void releaseWindowPaints();
 
+    // The start-up check's report, and a command-line file told to be
+    // loaded instead of opened.
+    void reportMissingModules();
+    bool refuseStartFileForLoad();
+
     bool m_processEndsOnExit = false;
+    QString m_missingModules;
+    bool m_startFileRefused = false;
     std::unique_ptr<OrvistaHostApp> m_host;
     std::unique_ptr<CBimEventReactor> m_eventReactor;
     std::unique_ptr<CommandReactor> m_commandReactor;

@@ -22,6 +22,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <vector>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -30,9 +37,131 @@ namespace {
 static_assert(int(orvista::kCategoryIntegrated) == int(cmd::kTreeIntegrated));
 static_assert(int(orvista::kCategoryMonitoring) == int(cmd::kTreeMonitoring));
 
-// A category's row of panels scrolls sideways in a window too narrow for
-// it, instead of squeezing its buttons below their texts; the ribbon grows
-// by the scroll bar while one is shown.
+// The drop-down of a collapsed panel; it says when it hides, so that the
+// row it holds goes back into its panel before the drop-down goes.
+class PanelPopup : public QFrame {
+public:
+    PanelPopup(QWidget* parent, std::function<void()> hidden)
+        : QFrame(parent, Qt::Popup),
+          m_hidden(std::move(hidden))
+    {
+        setObjectName(QStringLiteral("panelPopup"));
+        setFrameShape(QFrame::StyledPanel);
+    }
+
+protected:
+    void hideEvent(QHideEvent* e) override
+    {
+        QFrame::hideEvent(e);
+        if (auto hidden = std::exchange(m_hidden, nullptr))
+            hidden();
+        deleteLater();
+    }
+
+private:
+    std::function<void()> m_hidden;
+};
+
+// A panel: its row of buttons above its name. In a window too narrow for
+// the category's row, a panel collapses into one button of its name whose
+// drop-down holds the row, as ribbons do.
+class PanelFrame : public QFrame {
+public:
+    explicit PanelFrame(const QString& name)
+    {
+        setObjectName(QStringLiteral("panel-") + name);
+        setFrameShape(QFrame::StyledPanel);
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(2, 2, 2, 1);
+        v->setSpacing(1);
+        m_row = new QWidget;
+        auto* h = new QHBoxLayout(m_row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        v->addWidget(m_row, 1);
+        m_collapsed = new QToolButton;
+        m_collapsed->setObjectName(QStringLiteral("collapsed-") + name);
+        m_collapsed->setText(name + QStringLiteral(" ▾"));
+        m_collapsed->setToolTip(name);
+        m_collapsed->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_collapsed->setPopupMode(QToolButton::InstantPopup);
+        m_collapsed->setArrowType(Qt::NoArrow);
+        m_collapsed->setAutoRaise(true);
+        m_collapsed->setMinimumHeight(44);
+        m_collapsed->hide();
+        v->addWidget(m_collapsed, 1);
+        m_label = new QLabel(name);
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        v->addWidget(m_label);
+        QObject::connect(m_collapsed, &QToolButton::clicked, this, [this] { dropDown(); });
+    }
+
+    QWidget* row() const { return m_row; }
+    QToolButton* collapsedButton() const { return m_collapsed; }
+    bool isCollapsed() const { return m_isCollapsed; }
+
+    // The panel's width whole and collapsed, whichever it shows now.
+    int widthWhole() const { return widthAround(m_row->sizeHint().width()); }
+    int widthCollapsed() const { return widthAround(m_collapsed->sizeHint().width()); }
+
+    void setCollapsed(bool collapsed)
+    {
+        if (collapsed == m_isCollapsed)
+            return;
+        m_isCollapsed = collapsed;
+        if (m_popup)
+            m_popup->close();
+        m_row->setVisible(!collapsed);
+        m_collapsed->setVisible(collapsed);
+    }
+
+    // The row shown under the collapsed button until a command of it runs
+    // or the user clicks elsewhere; then it goes back into the panel.
+    void dropDown()
+    {
+        if (!m_isCollapsed || m_popup)
+            return;
+        auto* popup = new PanelPopup(this, [this] { takeRowBack(); });
+        auto* l = new QHBoxLayout(popup);
+        l->setContentsMargins(2, 2, 2, 2);
+        l->addWidget(m_row);
+        m_row->show();
+        m_popup = popup;
+        for (QToolButton* b : m_row->findChildren<QToolButton*>())
+            if (!b->menu())
+                QObject::connect(b, &QAbstractButton::clicked, popup, &QWidget::close);
+        popup->adjustSize();
+        popup->move(m_collapsed->mapToGlobal(QPoint(0, m_collapsed->height())));
+        popup->show();
+    }
+
+private:
+    int widthAround(int content) const
+    {
+        const QMargins m = layout()->contentsMargins();
+        return std::max(content, m_label->sizeHint().width()) + m.left() + m.right() +
+               2 * frameWidth();
+    }
+
+    void takeRowBack()
+    {
+        m_popup = nullptr;
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_row, 1);
+        m_row->setVisible(!m_isCollapsed);
+    }
+
+    QWidget* m_row = nullptr;
+    QToolButton* m_collapsed = nullptr;
+    QLabel* m_label = nullptr;
+    QPointer<QFrame> m_popup;
+    bool m_isCollapsed = false;
+};
+
+// A category's row of panels. When the window is too narrow for it, its
+// panels collapse from the last one on; only when even the collapsed row
+// is wider does the row scroll sideways (the ribbon then grows by the
+// scroll bar).
 class CategoryScroller : public QScrollArea {
 public:
     explicit CategoryScroller(QWidget* page)
@@ -42,6 +171,8 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A button's text that grows or shrinks changes what fits.
+        page->installEventFilter(this);
     }
     QSize sizeHint() const override
     {
@@ -49,20 +180,56 @@ public:
         return {page.width(), page.height() + barRoom()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-    // The height at a width: with the scroll bar when the row is wider, so
-    // that the window's first layout already gives the bar its room (a
-    // later one would move everything below the ribbon).
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == widget() && e->type() == QEvent::LayoutRequest)
+            fitPanels(width());
+        return QScrollArea::eventFilter(watched, e);
+    }
+    // The height at a width: with the scroll bar when even the collapsed
+    // row is wider, so that the window's first layout already gives the bar
+    // its room (a later one would move everything below the ribbon).
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const QSize least = widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
-        const int bar = least.width() > width ? horizontalScrollBar()->sizeHint().height() : 0;
+        const int bar = rowWidth({}) > width ? horizontalScrollBar()->sizeHint().height() : 0;
         return widget()->sizeHint().height() + bar;
+    }
+
+    QList<PanelFrame*> panels() const
+    {
+        QList<PanelFrame*> found;
+        QLayout* l = widget()->layout();
+        for (int i = 0; i < l->count(); ++i)
+            if (auto* p = dynamic_cast<PanelFrame*>(l->itemAt(i)->widget()))
+                found << p;
+        return found;
+    }
+
+    // Collapses panels from the last one on until the row fits the width;
+    // then a collapsed panel after the first one collapsed opens again
+    // where the room left holds it whole.
+    void fitPanels(int width)
+    {
+        const QList<PanelFrame*> all = panels();
+        std::vector<bool> collapsed(size_t(all.size()), false);
+        for (int i = int(all.size()) - 1; i >= 0 && rowWidth(collapsed) > width; --i)
+            collapsed[size_t(i)] = true;
+        for (size_t i = 0; i < collapsed.size(); ++i) {
+            if (!collapsed[i] || i == 0 || !collapsed[i - 1])
+                continue;
+            collapsed[i] = false;
+            if (rowWidth(collapsed) > width)
+                collapsed[i] = true;
+        }
+        for (int i = 0; i < all.size(); ++i)
+            all[i]->setCollapsed(collapsed[size_t(i)]);
     }
 
 protected:
     void resizeEvent(QResizeEvent* e) override
     {
+        fitPanels(e->size().width());
         QScrollArea::resizeEvent(e);
         if (m_barShown != horizontalScrollBar()->isVisible()) {
             m_barShown = horizontalScrollBar()->isVisible();
@@ -71,6 +238,19 @@ protected:
     }
 
 private:
+    // The row's width with the panels marked collapsed collapsed (all
+    // collapsed where no marks are given).
+    int rowWidth(const std::vector<bool>& collapsed) const
+    {
+        const QList<PanelFrame*> all = panels();
+        auto* l = static_cast<QBoxLayout*>(widget()->layout());
+        const QMargins m = l->contentsMargins();
+        int sum = m.left() + m.right() + l->spacing() * std::max<int>(0, all.size() - 1);
+        for (int i = 0; i < all.size(); ++i)
+            sum += size_t(i) < collapsed.size() && !collapsed[size_t(i)] ? all[i]->widthWhole()
+                                                                         : all[i]->widthCollapsed();
+        return sum;
+    }
     int barRoom() const { return m_barShown ? horizontalScrollBar()->sizeHint().height() : 0; }
     bool m_barShown = false;
 };
@@ -111,24 +291,11 @@ QWidget* Ribbon::addCategory(const QString& name)
 
 QWidget* Ribbon::addPanel(QWidget* category, const QString& name)
 {
-    auto* frame = new QFrame;
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto* v = new QVBoxLayout(frame);
-    v->setContentsMargins(2, 2, 2, 1);
-    v->setSpacing(1);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(1);
-    v->addWidget(row, 1);
-    auto* label = new QLabel(name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    v->addWidget(label);
+    auto* panel = new PanelFrame(name);
     auto* layout =
         static_cast<QHBoxLayout*>(static_cast<QScrollArea*>(category)->widget()->layout());
-    layout->insertWidget(layout->count() - 1, frame);
-    return row;
+    layout->insertWidget(layout->count() - 1, panel);
+    return panel->row();
 }
 
 QToolButton* Ribbon::addButton(QWidget* panel, QAction* action)

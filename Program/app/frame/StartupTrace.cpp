@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <vyplat/Locale.h>
 #include <vyplat/System.h>
 
 namespace startupTrace {
@@ -22,8 +23,10 @@ void mark(const char* phase)
             .count();
     // The processor time of all the process's threads beside the wall
     // clock: on a busy machine it tells the work from the waiting.
-    std::fprintf(stderr, "[trace] %9.1f ms  %s (processor %.1f ms)\n", ms, phase,
-                 vyplat::processCpuMilliseconds());
+    std::fputs(vyplat::c_format("[trace] %9.1f ms  %s (processor %.1f ms)\n", ms, phase,
+                                vyplat::processCpuMilliseconds())
+                   .c_str(),
+               stderr);
 }
 
 } // namespace startupTrace

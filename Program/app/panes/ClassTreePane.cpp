@@ -326,9 +326,18 @@ std::vector<DbObjectId> ClassTreePane::deleteBranch(QTreeWidgetItem* item)
     return ids;
 }
 
-std::vector<DbObjectId> ClassTreePane::unloadFirstModel()
+QString ClassTreePane::modelLabel(const QTreeWidgetItem* item) const
 {
-    std::vector<DbObjectId> ids = m_data.UnloadFirstModel();
+    const ViewTreeItem* model = m_data.ModelOf(itemData(item));
+    return model ? QString::fromWCharArray(model->text.GetString()) : QString();
+}
+
+std::vector<DbObjectId> ClassTreePane::unloadModel(const QTreeWidgetItem* item)
+{
+    ViewTreeItem* d = itemData(item);
+    if (!d)
+        return {};
+    std::vector<DbObjectId> ids = m_data.UnloadModel(d);
     refresh();
     return ids;
 }

@@ -47,9 +47,12 @@ public:
     // Takes the current item out with its branch; answers the entities of
     // the branch, checked or not, for the caller to erase.
     std::vector<DbObjectId> deleteBranch(QTreeWidgetItem* item);
-    // Takes the first model out of the tree (models loaded after it stay);
-    // answers its entities for the caller to erase.
-    std::vector<DbObjectId> unloadFirstModel();
+    // The label of the model an item belongs to (CViewTreeData::ModelOf);
+    // empty when it belongs to none.
+    QString modelLabel(const QTreeWidgetItem* item) const;
+    // Takes the model the item belongs to out of the tree, the other models
+    // staying; answers its entities for the caller to erase.
+    std::vector<DbObjectId> unloadModel(const QTreeWidgetItem* item);
     // Moves the current item among its siblings (keys of
     // CViewTreeData::MoveItem); false when nothing is current.
     bool moveCurrent(unsigned key);

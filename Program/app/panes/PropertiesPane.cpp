@@ -23,6 +23,14 @@
 
 namespace {
 
+// A value's tooltip: its whole text, and the row's description below it.
+QString valueTip(const QString& value, const QString& description)
+{
+    if (description.isEmpty() || description == value)
+        return value;
+    return value.isEmpty() ? description : value + QLatin1Char('\n') + description;
+}
+
 QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
 CString cs(const QString& text) { return CString(text.toStdWString()); }
 
@@ -71,7 +79,13 @@ PropertiesPane::PropertiesPane(QWidget* parent) : QWidget(parent)
     m_grid->setObjectName(QStringLiteral("propertyGrid"));
     m_grid->setColumnCount(2);
     m_grid->setHeaderLabels({QStringLiteral("属性"), QStringLiteral("值")});
-    m_grid->header()->setStretchLastSection(true);
+    // Both columns take the width of their longest text, and the grid
+    // scrolls sideways when the pane is narrower; the value column fills
+    // what is left of a wider pane.
+    m_grid->header()->setStretchLastSection(false);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setTextElideMode(Qt::ElideNone);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     layout->addWidget(m_grid, 1);
 
@@ -158,7 +172,6 @@ void PropertiesPane::showCurrent()
                 row->setToolTip(0, qs(r.name));
                 row->setData(0, kItemDataRole, r.itemData);
                 row->setData(0, kKindRole, int(r.kind));
-                row->setToolTip(1, qs(r.description));
                 if (r.kind == PropertyRow::kColor) {
                     const QColor c = colourOfValue(uint32_t(r.color));
                     row->setData(1, Qt::DecorationRole, c);
@@ -168,6 +181,7 @@ void PropertiesPane::showCurrent()
                 } else {
                     row->setFlags(row->flags() | Qt::ItemIsEditable);
                 }
+                row->setToolTip(1, valueTip(row->text(1), qs(r.description)));
             }
             group->setExpanded(true);
         }
@@ -180,10 +194,22 @@ void PropertiesPane::showCurrent()
 
 void PropertiesPane::fitNameColumn()
 {
+    // A name longer than two thirds of the grid is cut there (whole in its
+    // tooltip), so that the values always start in sight.
     m_grid->resizeColumnToContents(0);
     const int most = m_grid->viewport()->width() * 2 / 3;
     if (m_grid->isVisible() && most > 0 && m_grid->columnWidth(0) > most)
         m_grid->setColumnWidth(0, most);
+    m_grid->resizeColumnToContents(1);
+    const int rest = m_grid->viewport()->width() - m_grid->columnWidth(0);
+    if (m_grid->columnWidth(1) < rest)
+        m_grid->setColumnWidth(1, rest);
+}
+
+void PropertiesPane::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    fitNameColumn();
 }
 
 void PropertiesPane::showExtAttributes(const QString& xml)
@@ -196,6 +222,7 @@ void PropertiesPane::showExtAttributes(const QString& xml)
         for (const PropertyRow& r : g.rows) {
             auto* row = new QTreeWidgetItem(group, {qs(r.name), qs(r.value)});
             row->setToolTip(0, qs(r.name));
+            row->setToolTip(1, qs(r.value));
         }
         group->setExpanded(true);
     }

@@ -57,9 +57,11 @@ signals:
 
 private:
     void showCurrent();
-    // Widens the name column to its longest name, leaving the values a third
-    // of the grid at least; a name cut short shows whole in its tooltip.
+    // Fits the name column to its longest name, up to two thirds of the
+    // grid, and the value column to its longest value (the grid scrolls
+    // sideways when it is wider); the values fill a wider pane.
     void fitNameColumn();
+    void resizeEvent(QResizeEvent* e) override;
     void onItemChanged(QTreeWidgetItem* item, int column);
     void onItemDoubleClicked(QTreeWidgetItem* item, int column);
     void newGroupCommand();

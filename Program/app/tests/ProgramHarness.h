@@ -54,7 +54,9 @@
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <spawn.h>
 #include <string>
@@ -90,14 +92,15 @@ inline std::string scratchDir()
     return dir;
 }
 
-// Points the user's configuration and data folders into a scratch folder, so
-// that no test writes into the real user's home; programs the test starts
-// inherit it.
+// Points the user's configuration, data and state (log) folders into a
+// scratch folder, so that no test writes into the real user's home; programs
+// the test starts inherit it.
 inline void isolateUserFolders()
 {
     const std::string dir = scratchDir();
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);
 }
 
 // Runs a program with arguments; answers its exit code, stderr in err.
@@ -400,6 +403,14 @@ public:
         }
         return box;
     }
+    // The first entity of that name; null when none has it.
+    DbObjectId named(const wchar_t* name) const
+    {
+        for (const DbObjectId& id : allIds())
+            if (auto m = find(id); m && m->name == name)
+                return id;
+        return DbObjectId();
+    }
     // Null for an id that opens as no entity.
     std::unique_ptr<const orvista::MeshEntity> find(const DbObjectId& id) const
     {
@@ -509,6 +520,11 @@ protected:
         static char* argv[] = {name, nullptr};
         s_qt = new QApplication(argc, argv);
         s_app = new OrvistaApp;
+        // The toolkit has set the locale from the environment; a run that
+        // asks for a decimal-comma one must get it.
+        if (const char* all = std::getenv("LC_ALL"); all && std::strncmp(all, "de_DE", 5) == 0) {
+            EXPECT_EQ(*std::localeconv()->decimal_point, ',') << all << " is not installed";
+        }
         ASSERT_TRUE(s_app->initInstance({QStringLiteral("Orvista"), QStringLiteral("--size"),
                                          QStringLiteral("1000x700"),
                                          QStringLiteral("--no-message-boxes")}));

@@ -23,12 +23,16 @@
 #include <VyDbOpen.h>
 #include <VySpTriMesh.h>
 #include <VydbRibbonColor.h>
+#include <vyplat/Locale.h>
 #include <vyplat/Text.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <regex>
 
 using namespace harness;
 
@@ -336,13 +340,30 @@ TEST_F(FieldGraphWindow, SamplesImportedInIndexModeColourByInverseDistance)
     keepShot(after, "index-view.png");
     const std::wstring sampling = GetNamedObjectText(L"QnTavrel", L"Sampling").str();
     EXPECT_NE(sampling.find(L"ID=\"cohesion\""), std::wstring::npos);
+    // Its numbers are C-locale texts, whatever the user's locale.
+    const std::wregex number(L"(pntX|pntY|pntZ|value)=\"([^\"]*)\"");
+    int numbers = 0;
+    for (std::wsregex_iterator m(sampling.begin(), sampling.end(), number), end; m != end; ++m) {
+        double v = 0;
+        EXPECT_TRUE(vyplat::parseDoubleW((*m)[2].str(), v)) << vyplat::wideToUtf8((*m)[0].str());
+        ++numbers;
+    }
+    EXPECT_EQ(numbers, 16);
     const std::wstring settings = GetNamedObjectText(L"QnTavrel", L"FieldGraph").str();
     EXPECT_NE(settings.find(L"PhysicalIndexName=\"cohesion\""), std::wstring::npos);
 
-    // Opened again, the index is there and chosen.
+    // Opened again, the index is there and chosen, its samples where the
+    // file put them (also when the user's locale writes decimal commas).
     ASSERT_TRUE(withFieldGraphDialog(cmd::kPhysicalIndex, [&](FieldGraphDialog& d) {
         EXPECT_EQ(d.indexList()->currentText(), QStringLiteral("cohesion"));
-        EXPECT_EQ(d.session().samples.size(), 4u);
+        ASSERT_EQ(d.session().samples.size(), 4u);
+        for (const orvista::FieldSample& s : d.session().samples) {
+            const double at[3] = {s.x, s.y, s.z};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LT(std::min(std::fabs(at[c] - lo[c]), std::fabs(at[c] - hi[c])),
+                          1e-6 * std::max(1.0, std::fabs(at[c])))
+                    << c << " " << at[c];
+        }
     }));
 }
 

@@ -86,7 +86,7 @@ TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
     const std::string dir = scratchDir();
     const std::string large = dir + "/walls.ifc";
     const std::string small = dir + "/few walls.ifc";
-    ASSERT_TRUE(ifcbench::WriteWalls(large, 10000));
+    ASSERT_TRUE(ifcbench::WriteWalls(large, 40000));
     ASSERT_TRUE(ifcbench::WriteWalls(small, 12));
     MainFrame* frame = s_app->mainFrame();
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));

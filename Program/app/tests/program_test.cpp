@@ -36,6 +36,10 @@
 #include <QDropEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeWidgetItemIterator>
+#include <QDialog>
+#include <QFontMetrics>
+#include <map>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -291,43 +295,38 @@ TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
         EXPECT_FALSE(a->text().endsWith(gone)) << a->text().toStdString();
 }
 
-TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
+// A picture of a window step, kept where ORVISTA_SHOT_DIR names a folder.
+static void saveShot(const QImage& image, const char* name)
+{
+    const QByteArray dir = qgetenv("ORVISTA_SHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
+                   QStringLiteral(".png"));
+}
+
+// The panels of a ribbon category and whether each is collapsed.
+static std::vector<std::pair<QWidget*, bool>> ribbonPanels(QScrollArea* page)
+{
+    std::vector<std::pair<QWidget*, bool>> panels;
+    for (QFrame* f : page->widget()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+        if (f->objectName().startsWith(QStringLiteral("panel-")))
+            if (auto* b = f->findChild<QToolButton*>(QStringLiteral("collapsed-") +
+                                                     f->objectName().mid(6)))
+                panels.emplace_back(f, !b->isHidden());
+    return panels;
+}
+
+TEST_F(ProgramUi, TheRibbonCollapsesItsLastPanelsInANarrowWindowInsteadOfCuttingThemOff)
 {
     MainFrame* frame = s_app->mainFrame();
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     const QSize original = frame->size();
     auto* page = qobject_cast<QScrollArea*>(frame->ribbon()->currentWidget());
     ASSERT_NE(page, nullptr);
-    const QList<QToolButton*> buttons = page->widget()->findChildren<QToolButton*>();
-    ASSERT_GE(buttons.size(), 20);
-    // Wide enough for every panel: no scroll bar. Narrower: each button
-    // keeps the width its text needs, the row scrolls, and the view below
-    // still shows the model.
-    // Wide enough for the whole row of the home category.
-    const int wide = 2000;
-    for (int width : {wide, 700, wide}) {
-        frame->resize(width, original.height());
-        // The ribbon's height follows its scroll bar once the layout settles.
-        QElapsedTimer clock;
-        clock.start();
-        do
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        while (page->viewport()->height() != page->widget()->height() && clock.elapsed() < 3000);
-        const bool narrow = width < 1000;
-        EXPECT_EQ(page->horizontalScrollBar()->isVisible(), narrow) << width;
-        for (QToolButton* b : buttons)
-            EXPECT_GE(b->width(), b->sizeHint().width()) << width << " " << b->text().toStdString();
-        // The ribbon takes the scroll bar's height from the view, and gives
-        // it back.
-        EXPECT_EQ(page->viewport()->height(), page->widget()->height()) << width;
-        expectModelAtCentre(grabView(), "narrow window");
-    }
-    // A window just wide enough for the row: a longer text on a split
-    // button brings the scroll bar, a shorter one takes it away; the row
-    // keeps its height, neither covered by the bar nor above an empty band.
-    // Events are handled for 300 ms, so that a label's new width reaches
-    // the layout, and then until the layout shows what is expected, for at
-    // most 3 s more: a loaded machine may take a while to settle.
+    ASSERT_GE(ribbonPanels(page).size(), 5u);
+    // Events are handled for 300 ms, so that a new width reaches the layout,
+    // and then until the layout shows what is expected, for at most 3 s
+    // more: a loaded machine may take a while to settle.
     auto settle = [](const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
@@ -336,31 +335,196 @@ TEST_F(ProgramUi, TheRibbonScrollsInANarrowWindowInsteadOfSqueezingItsButtons)
         while (!done() && clock.elapsed() < 3300)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    frame->resize(wide, original.height());
+    // Wide, at the common screen widths and narrow: the row never scrolls
+    // at 1280 pixels or more, every panel ends inside the window, whole
+    // panels keep the width their buttons' texts need, and the narrower the
+    // window, the more panels collapse.
+    std::map<int, int> collapsedAt;
+    for (int width : {2000, 1600, 1280, 1000, 2000}) {
+        frame->resize(width, original.height());
+        settle([&] { return page->viewport()->height() == page->widget()->height(); });
+        if (width >= 1280) {
+            EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << width;
+        }
+        const auto panels = ribbonPanels(page);
+        int collapsed = 0;
+        for (size_t i = 0; i < panels.size(); ++i) {
+            QWidget* panel = panels[i].first;
+            if (panels[i].second) {
+                ++collapsed;
+            } else {
+                for (QToolButton* b : panel->findChildren<QToolButton*>()) {
+                    if (b->isVisible()) {
+                        EXPECT_GE(b->width(), b->sizeHint().width())
+                            << width << " " << b->text().toStdString();
+                    }
+                }
+            }
+            if (!page->horizontalScrollBar()->isVisible()) {
+                EXPECT_LE(panel->mapTo(page, QPoint(panel->width(), 0)).x(),
+                          page->viewport()->width())
+                    << width << " " << panel->objectName().toStdString();
+            }
+        }
+        collapsedAt[width] = collapsed;
+        EXPECT_EQ(page->viewport()->height(), page->widget()->height()) << width;
+        const std::string what = "ribbon at " + std::to_string(width);
+        expectModelAtCentre(grabView(), what.c_str());
+    }
+    EXPECT_EQ(collapsedAt[2000], 0);
+    EXPECT_GT(collapsedAt[1280], 0);
+    EXPECT_GT(collapsedAt[1000], 0);
+
+    // At 1000 pixels the widest panel, 查看, is collapsed: its button drops
+    // its row down; 图例 clicked there runs, and the row goes back into its
+    // panel.
+    frame->resize(1000, original.height());
+    QAction* action = frame->action("view.legend");
+    ASSERT_NE(action, nullptr);
+    QToolButton* target = nullptr;
+    for (QToolButton* b : page->widget()->findChildren<QToolButton*>())
+        if (b->defaultAction() == action)
+            target = b;
+    ASSERT_NE(target, nullptr);
+    QWidget* panel = target;
+    while (panel && !panel->objectName().startsWith(QStringLiteral("panel-")))
+        panel = panel->parentWidget();
+    ASSERT_NE(panel, nullptr);
+    auto* drop =
+        panel->findChild<QToolButton*>(QStringLiteral("collapsed-") + panel->objectName().mid(6));
+    ASSERT_NE(drop, nullptr);
+    settle([&] { return drop->isVisible(); });
+    ASSERT_TRUE(drop->isVisible()) << panel->objectName().toStdString();
+    EXPECT_FALSE(target->isVisible());
+    const bool shownBefore = action->isChecked();
+    click(drop, QPointF(drop->width() / 2.0, drop->height() / 2.0));
+    settle([&] { return target->isVisible(); });
+    ASSERT_TRUE(target->isVisible());
+    EXPECT_NE(target->window(), frame) << "the row is shown in the drop-down";
+    EXPECT_GE(target->mapToGlobal(QPoint(0, 0)).y(),
+              drop->mapToGlobal(QPoint(0, drop->height())).y());
+    if (const QByteArray dir = qgetenv("ORVISTA_SHOT_DIR"); !dir.isEmpty())
+        frame->screen()->grabWindow(0).save(QString::fromLocal8Bit(dir) +
+                                            QStringLiteral("/ribbon-dropdown.png"));
+    click(target, QPointF(target->width() / 2.0, target->height() / 2.0));
+    settle([&] { return target->window() == frame && action->isChecked() != shownBefore; });
+    EXPECT_NE(action->isChecked(), shownBefore) << "图例 ran from the drop-down";
+    EXPECT_EQ(target->window(), frame) << "the row is back in its panel";
+    EXPECT_FALSE(target->isVisible());
+    frame->runCommand("view.legend"); // back as it was
+    QApplication::processEvents();
+
+    // Wide again: a longer text on a split button collapses the last panel
+    // of a row that just fitted, a shorter one opens it again; the row keeps
+    // its height and never scrolls.
+    frame->resize(2000, original.height());
     frame->runCommand("light.sun"); // "日光"
-    settle([&] {
-        return frame->width() == wide && !page->horizontalScrollBar()->isVisible() &&
-               page->viewport()->height() == page->widget()->height();
-    });
+    settle([&] { return !ribbonPanels(page).back().second; });
     const int rowHeight = page->viewport()->height();
-    frame->resize(page->widget()->minimumSizeHint().width() + frame->width() - page->width() + 2,
-                  original.height());
+    int rowWidth = 0;
+    for (const auto& p : ribbonPanels(page))
+        rowWidth = std::max(rowWidth, p.first->mapTo(page, QPoint(p.first->width(), 0)).x());
+    frame->resize(rowWidth + frame->width() - page->width() + 4, original.height());
+    settle([&] { return !ribbonPanels(page).back().second; });
     const struct {
         int command;
-        bool bar;
+        bool collapsed;
     } labels[] = {{cmd::kLightSun, false}, {cmd::kLightScene, true}, {cmd::kLightSun, false}};
     for (const auto& label : labels) {
         frame->runCommand(label.command);
         settle([&] {
-            return page->horizontalScrollBar()->isVisible() == label.bar &&
+            return ribbonPanels(page).back().second == label.collapsed &&
                    page->viewport()->height() == rowHeight;
         });
-        EXPECT_EQ(page->horizontalScrollBar()->isVisible(), label.bar) << label.command;
+        EXPECT_EQ(ribbonPanels(page).back().second, label.collapsed) << label.command;
+        EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << label.command;
         EXPECT_EQ(page->viewport()->height(), rowHeight) << label.command;
     }
     frame->runCommand("light.scene");
     frame->resize(original);
     QApplication::processEvents();
+}
+
+// The libraries' browsers are reached from the ribbon's 工具 menu: the
+// material browser and the colour-scheme editor come up as modal windows
+// over the main window and close again.
+TEST_F(ProgramUi, TheMaterialBrowserAndTheSchemeEditorOpenFromTheToolsMenu)
+{
+    MainFrame* frame = s_app->mainFrame();
+    QToolButton* tools = nullptr;
+    for (QToolButton* b : frame->ribbon()->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("工具") && b->menu())
+            tools = b;
+    ASSERT_NE(tools, nullptr);
+    const struct {
+        const char* command;
+        const char* title;
+    } cases[] = {{"tools.materials", "材质浏览器"}, {"tools.colourSchemes", "配色方案编辑"}};
+    for (const auto& c : cases) {
+        QAction* action = frame->action(c.command);
+        ASSERT_NE(action, nullptr) << c.command;
+        EXPECT_TRUE(tools->menu()->actions().contains(action)) << c.command;
+        QString seen;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                seen = dialog->windowTitle();
+                if (const QByteArray dir = qgetenv("ORVISTA_SHOT_DIR"); !dir.isEmpty())
+                    dialog->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') +
+                                        QLatin1String(c.command) + QStringLiteral(".png"));
+                dialog->reject();
+            }
+        });
+        timer.start();
+        action->trigger();
+        timer.stop();
+        EXPECT_EQ(seen, QString::fromUtf8(c.title)) << c.command;
+    }
+}
+
+// Long property names and values are shown whole: the columns follow their
+// texts and the grid scrolls sideways; each cell's tooltip holds its text.
+TEST_F(ProgramUi, ThePropertiesPaneShowsLongNamesAndValuesWhole)
+{
+    MainFrame* frame = s_app->mainFrame();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    const DbObjectId id = model().allIds().front();
+    PropertiesPane* props = frame->propertiesPane();
+    props->showEntities({id});
+    const QString group = QStringLiteral("很长的属性组");
+    const QString name =
+        QStringLiteral("一个很长很长的属性名称，比属性窗格宽得多") + QString(40, QLatin1Char('N'));
+    const QString value = QStringLiteral("一个很长很长的属性值") + QString(80, QLatin1Char('V'));
+    ASSERT_TRUE(props->addGroup(group));
+    ASSERT_TRUE(props->addItem(name, value));
+    props->showEntities({id});
+    frame->propertiesDock()->show();
+    QApplication::processEvents();
+    QTreeWidget* grid = props->grid();
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItemIterator it(grid); *it; ++it)
+        if ((*it)->text(0) == name)
+            row = *it;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(1), value);
+    EXPECT_EQ(row->toolTip(0), name);
+    EXPECT_EQ(row->toolTip(1), value);
+    // The name column stops at two thirds of the grid, so that the values
+    // start in sight; the value column is as wide as its longest value, and
+    // the grid scrolls sideways to it.
+    const QFontMetrics metrics(grid->font());
+    EXPECT_LE(grid->columnWidth(0), grid->viewport()->width() * 2 / 3);
+    EXPECT_GE(grid->columnWidth(0), grid->viewport()->width() * 2 / 3 - 2);
+    EXPECT_GE(grid->columnWidth(1), metrics.horizontalAdvance(value));
+    QElapsedTimer clock;
+    clock.start();
+    while (!grid->horizontalScrollBar()->isVisible() && clock.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    saveShot(frame->grab().toImage(), "properties-long-texts");
 }
 
 TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheViewOrHidingTheTitlePane)
@@ -392,8 +556,10 @@ TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheViewOrHidingTheTit
         QApplication::processEvents();
         EXPECT_EQ(frame->progressShown(), s.shown) << s.step;
         EXPECT_EQ(view->size(), size) << "step " << s.step << " total " << s.total;
-        // The title pane stays at the right whether a bar is there or not.
+        // The title pane and the command box stay at the right whether a
+        // bar is there or not.
         EXPECT_EQ(titlePanes(), 1) << "step " << s.step << " total " << s.total;
+        EXPECT_TRUE(frame->commandBox()->isVisible()) << "step " << s.step << " total " << s.total;
     }
 }
 
@@ -1656,6 +1822,86 @@ private:
 
 } // namespace
 
+// A walk turned with mouse drags while it is recorded: played back, the
+// camera ends where the walk ended and looks where it looked, with the model
+// in sight as it was.
+TEST_F(ProgramUi, AWalkTurnedWithMouseDragsPlaysBackLookingWhereItLooked)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    MainFrame* frame = s_app->mainFrame();
+    ModelView* view = frame->view();
+    RoamControl* roam = frame->roaming();
+    SteppedRoamClock clock(frame);
+    grabView();
+    frame->runCommand("roam.category");
+    frame->runCommand("roam.record");
+    ASSERT_TRUE(roam->recording());
+    waitFrames(2);
+    auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    // A short turn to the right and down, a tenth of a second a step, with
+    // the mouse held still before it is let go.
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    send(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    for (int i = 1; i <= 6; ++i) {
+        clock.now += 0.1;
+        send(QEvent::MouseMove, centre + QPointF(6.0 * i, 2.0 * i), Qt::LeftButton);
+        waitFrames(1);
+    }
+    clock.now += 0.1;
+    waitFrames(1);
+    send(QEvent::MouseButtonRelease, centre + QPointF(36, 12), Qt::NoButton);
+    clock.now += 0.1;
+    waitFrames(2);
+    osg::Vec3d eye0, centre0, up0;
+    ASSERT_TRUE(cameraPoseOf(view, eye0, centre0, up0));
+    const QImage walked = grabView();
+    const auto asked =
+        answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("roam.stopRecording"); });
+    ASSERT_EQ(asked.size(), 1u);
+    osg::ref_ptr<osg::AnimationPath> path =
+        readCameraPath(roam->roamPathFile().toLocal8Bit().toStdString());
+    ASSERT_TRUE(path);
+    ASSERT_GE(path->getTimeControlPointMap().size(), 3u);
+    for (const auto& entry : path->getTimeControlPointMap()) {
+        const osg::Vec3d p = entry.second.getPosition();
+        const osg::Quat q = entry.second.getRotation();
+        ASSERT_TRUE(p.valid() && q.asVec4().valid()) << entry.first;
+    }
+
+    s_app->command(QStringLiteral("operView top"));
+    grabView();
+    roam->roamList()->setCurrentItem(
+        roam->roamList()->topLevelItem(roam->roamList()->topLevelItemCount() - 1));
+    frame->runCommand("roam.play");
+    ASSERT_TRUE(roam->playing());
+    clock.now += path->getPeriod() + 0.5;
+    waitFrames(2);
+    osg::Vec3d eye, look, up;
+    ASSERT_TRUE(cameraPoseOf(view, eye, look, up));
+    const double radius = graphicsControl()->sceneRadius();
+    EXPECT_NEAR((eye - eye0).length(), 0.0, 1e-6 * radius);
+    osg::Vec3d d0 = centre0 - eye0, d = look - eye;
+    d0.normalize();
+    d.normalize();
+    EXPECT_NEAR((d - d0).length(), 0.0, 1e-6);
+    const QImage played = grabView();
+    // The model shows as it did at the end of the walk.
+    int differing = 0, drawn = 0;
+    const QRgb background = played.pixel(2, 2);
+    for (int y = 0; y < played.height(); y += 4)
+        for (int x = 0; x < played.width(); x += 4) {
+            drawn += played.pixel(x, y) != background;
+            differing += played.pixel(x, y) != walked.pixel(x, y);
+        }
+    EXPECT_GT(drawn, 50);
+    EXPECT_LT(differing, (played.width() / 4) * (played.height() / 4) / 50);
+    frame->runCommand("roam.stop");
+    frame->runCommand("roam.category");
+}
+
 TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
 {
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
@@ -2084,6 +2330,81 @@ TEST_F(ProgramUi, AnObjectDatabaseFileWhoseModelsNameScriptsOrServersOpensAndRun
 
 namespace {
 
+// Whether the cube shows its picture: the picture's faces are orange,
+// green, blue, red, magenta and cyan; drawn without it the cube is one
+// brownish colour. A green and a magenta face each take a good part of the
+// view (the axes' thin green line does not).
+bool showsThePicture(const QImage& image)
+{
+    int green = 0, magenta = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            green += g > r + 25 && g > b + 10;
+            magenta += r > g + 40 && b > g + 25;
+        }
+    const int part = image.width() * image.height() / 40;
+    return green > part && magenta > part;
+}
+
+} // namespace
+
+// A 3DS model in an object database file, named by its path, and the same
+// model kept in a project with its picture: the program draws both, started on
+// the file as a user starts it and opened in its window. (The scene graph's
+// 3DS reader carries its own lib3ds, under the names of the lib3ds the
+// program links for its own 3DS import: the reader must call its own.)
+TEST_F(ProgramUi, ATextured3dsModelInAnObjectDatabaseFileOrAProjectIsDrawn)
+{
+    const char* sample = "/usr/share/assimp/models/3DS/cube_with_diffuse_texture.3DS";
+    const char* picture = "/usr/share/assimp/models/3DS/test.png";
+    ASSERT_EQ(access(sample, R_OK), 0) << sample << " is missing (assimp-testmodels)";
+    const std::string dir = scratchDir();
+    const QString folder = QString::fromStdString(dir + "/model");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The model names its picture "TEST.PNG".
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(sample), folder + QStringLiteral("/cube.3ds")));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(picture), folder + QStringLiteral("/TEST.PNG")));
+
+    const QString file = QString::fromStdString(dir + "/cube.vyb");
+    {
+        std::unique_ptr<VyDbDatabase> database(new VyDbDatabase(true, true));
+        auto* model = new VySp3ds;
+        model->SetModelInfo((folder + QStringLiteral("/cube.3ds")).toStdWString().c_str());
+        DbObjectId id;
+        ASSERT_EQ(database->addWqDbEntity(id, model), Ncad::eOk);
+        model->close();
+        ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
+    }
+    const auto startedOn = [&](const QString& opened, const char* what) {
+        const std::string view = dir + "/view.png";
+        std::remove(view.c_str());
+        std::string err;
+        const int code = run({ORVISTA_EXE, opened.toStdString(), "--quit-after-first-frame",
+                              "--size", "800x600", "--grab-view", view},
+                             &err);
+        EXPECT_EQ(code, 0) << what << "\n" << err;
+        const QImage image(QString::fromStdString(view));
+        EXPECT_TRUE(showsThePicture(image)) << what;
+    };
+    startedOn(file, "started on the object database file");
+
+    // Opened in the window, drawn, and saved as a project, which keeps the
+    // model's and the picture's bytes: the project draws without the files.
+    ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
+    s_app->mainFrame()->view()->zoomAll();
+    const QImage image = grabView();
+    EXPECT_TRUE(showsThePicture(image));
+    const QString project = QString::fromStdString(dir + "/cube.vypx");
+    ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+    doc()->closeModel();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    startedOn(project, "started on the project");
+}
+
+namespace {
+
 // What a project must keep of each entity of the working database.
 struct SavedEntity {
     std::wstring guid, name, layer, kind;
@@ -2507,14 +2828,21 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
 
-    // Unloading takes the first model of the tree out with its entities, one
-    // model at a time: the models loaded after it stay for the next unload.
-    const QString first = frame->classTree()->topLevelItem(0)->text(0);
-    frame->runCommand("model.unload");
-    ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
-    EXPECT_NE(frame->classTree()->topLevelItem(0)->text(0), first);
-    for (int i = 0; i < 20 && frame->classTree()->topLevelItemCount() > 0; ++i)
-        frame->runCommand("model.unload");
+    // Unloading takes the chosen model out with its entities, one model at
+    // a time, after asking: with the first model's own item chosen, the
+    // models loaded after it stay for the next unload.
+    QTreeWidget* tree = frame->classTree();
+    const QString first = tree->topLevelItem(0)->text(0);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    texts = answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("model.unload"); });
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].contains(first)) << texts[0].toStdString();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_NE(tree->topLevelItem(0)->text(0), first);
+    for (int i = 0; i < 20 && tree->topLevelItemCount() > 0; ++i) {
+        tree->setCurrentItem(tree->topLevelItem(0));
+        answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("model.unload"); });
+    }
     EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
     EXPECT_EQ(model().count(), 0u);
     std::vector<DbObjectId> left;
@@ -2558,16 +2886,19 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
         ASSERT_EQ(frame->classDock()->isVisible(), c.paneShown) << c.what;
         EXPECT_EQ(unload->isEnabled(), c.enabled) << c.what;
     }
-    // The command takes the first model out; the second becomes the top
-    // item, and the next unload takes it.
+    // With the first model's entity chosen the command takes the first
+    // model out, after asking; the second becomes the top item, and the next
+    // unload takes it. Answered no, nothing goes.
     const DbObjectId second = model().allIds().back();
-    unload->trigger();
+    EXPECT_EQ(answeringBoxes(QMessageBox::No, [&] { unload->trigger(); }).size(), 1u);
+    EXPECT_EQ(model().count(), 2u);
+    answeringBoxes(QMessageBox::Yes, [&] { unload->trigger(); });
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     ASSERT_EQ(model().count(), 1u);
     EXPECT_EQ(model().allIds().front(), second);
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     EXPECT_TRUE(unload->isEnabled());
-    unload->trigger();
+    answeringBoxes(QMessageBox::Yes, [&] { unload->trigger(); });
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(model().count(), 0u);
     EXPECT_FALSE(unload->isEnabled());
@@ -2575,10 +2906,10 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
 
 // As a user: a geology model loaded through 模型 > 地质模型 and an STL
 // through 模型 > 加载; the STL's item clicked in the classification pane and
-// 模型 > 卸载 chosen from the ribbon. What goes is the first model of the
-// tree, as the command's tip says: the geology model; the STL stays, now
-// the tree's top item, and is still drawn.
-TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
+// 模型 > 卸载 chosen from the ribbon. The program asks, naming the STL; what
+// goes is the chosen STL alone: the geology model stays, still the tree's
+// top item, with its bodies drawn.
+TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheChosenStlAndKeepsTheGeologyModel)
 {
     MainFrame* frame = s_app->mainFrame();
     frame->runCommand("file.close"); // close
@@ -2602,7 +2933,9 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
     ASSERT_EQ(tree->currentItem(), stlGroup);
     QAction* unload = frame->action("model.unload");
     ASSERT_TRUE(unload->isEnabled());
-    EXPECT_EQ(unload->statusTip(), QStringLiteral("卸载分类树中的第一个模型"));
+    EXPECT_EQ(unload->statusTip(), QStringLiteral("卸载分类树中选中的模型"));
+    std::vector<DbObjectId> geology = model().allIds();
+    geology.pop_back(); // the STL's
 
     // The ribbon's 模型 button opens its menu; 卸载 is chosen there.
     QToolButton* models = nullptr;
@@ -2637,26 +2970,33 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheFirstModelAndKeepsTheStl)
     if (auto* page = qobject_cast<QScrollArea*>(frame->ribbon()->currentWidget()))
         page->ensureWidgetVisible(models);
     QApplication::processEvents();
-    click(models, QPointF(models->width() / 2.0, models->height() / 2.0));
+    const std::vector<QString> asked = answeringBoxes(QMessageBox::Yes, [&] {
+        click(models, QPointF(models->width() / 2.0, models->height() / 2.0));
+    });
     timer.stop();
     ASSERT_TRUE(chosen);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("样例"))) << asked[0].toStdString();
 
-    ASSERT_EQ(model().count(), 1u);
-    EXPECT_EQ(model().allIds().front(), stl);
-    // Of the database's entities only the STL's is left.
+    ASSERT_EQ(model().count(), before);
+    EXPECT_EQ(model().allIds(), geology);
+    // Of the database's entities only the geology model's are left.
     std::vector<DbObjectId> left;
     CollectAllEntityIds(left);
-    EXPECT_EQ(left, std::vector<DbObjectId>{stl});
+    EXPECT_EQ(std::count(left.begin(), left.end(), stl), 0);
+    EXPECT_EQ(left.size(), geology.size());
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("样例"));
-    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
-    // The STL's item still finds its entity, which is still drawn.
-    EXPECT_FALSE(stl.isNull());
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("KC-2026-01"));
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        EXPECT_NE(tree->topLevelItem(0)->child(i)->text(0), QStringLiteral("样例"));
+    // The geology bodies are still drawn.
     ModelView* view = frame->view();
     view->zoomAll();
     grabView();
-    EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
-              std::vector<DbObjectId>{stl});
+    const std::vector<DbObjectId> picked =
+        view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0));
+    ASSERT_FALSE(picked.empty());
+    EXPECT_NE(std::find(geology.begin(), geology.end(), picked.front()), geology.end());
 }
 
 // Geology models crafted to harm: a table that is a view over a query
@@ -3299,8 +3639,9 @@ TEST_F(ProgramUi, AGeologyProjectSavedAndOpenedThroughTheFileMenuShowsWhatTheMod
     EXPECT_TRUE(top.attribute("CoordName"));
     const pugi::xml_node section = top.find_child_by_attribute("root", "Category", "CommonTree");
     ASSERT_TRUE(section);
-    const std::vector<std::string> entityAttributes = {
-        "ID", "ParentID", "Type", "Number", "Name", "Color", "Transparency", "Reflectance"};
+    const std::vector<std::string> entityAttributes = {"ID",           "ParentID",    "Type",
+                                                       "Number",       "Name",        "Color",
+                                                       "Transparency", "Reflectance", "IsHide"};
     const std::vector<std::string> categoryAttributes = {
         "ID", "Type", "Layer", "Number", "Name", "IsHide", "TypeCode", "ExtAttribute"};
     std::map<std::string, std::string> numberOfGuid; // entity items

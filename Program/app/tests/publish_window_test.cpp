@@ -406,3 +406,68 @@ TEST_F(PublishInTheWindow, PublishingRefusesWhileALoadRuns)
     // Once the load is over, the same publish goes through.
     EXPECT_TRUE(doc()->publish(package, false, message)) << message.toStdString();
 }
+
+// A package published from a geology model and opened again shows what was
+// published: the same tree of nodes with the model's visible meshes (a
+// package holds the meshes in sight; the hidden terrain and the inflow
+// point, a shape, stay in the project), and its top item stands for the
+// project: chosen alone, it shows no body's properties.
+TEST_F(PublishInTheWindow, APublishedGeologyModelOpensAgainWithItsTreeAndMeshes)
+{
+    MainFrame* frame = s_app->mainFrame();
+    frame->setTreeKind(cmd::kTreeIntegrated);
+    auto nodes = [&] {
+        std::vector<std::string> seen;
+        QTreeWidget* tree = frame->classTree();
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            if (item->childCount() > 0)
+                seen.push_back(std::string(size_t(depth) * 2, ' ') + item->text(0).toStdString());
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            walk(tree->topLevelItem(i), 0);
+        return seen;
+    };
+    auto meshes = [&](bool visibleOnly) {
+        std::multiset<std::wstring> names;
+        for (const DbObjectId& id : model().allIds()) {
+            QnDbEntity* e = nullptr;
+            if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk || !e)
+                continue;
+            if (VySpTriMesh::cast(e) && (!visibleOnly || e->visibility() == WqDb::kVisible))
+                names.insert(std::wstring(GetEntityName(id).GetString()));
+            e->close();
+        }
+        return names;
+    };
+    auto chooseTop = [&] {
+        QTreeWidget* tree = frame->classTree();
+        tree->clearSelection();
+        const QRect at = tree->visualItemRect(tree->topLevelItem(0));
+        click(tree->viewport(), QPointF(at.left() + 40, at.center().y()));
+        waitFrames(1);
+    };
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    const std::vector<std::string> modelNodes = nodes();
+    const std::multiset<std::wstring> published = meshes(true);
+    ASSERT_GE(published.size(), 8u);
+    const QString package = folder() + QStringLiteral("/往返.vnp");
+    QFile::remove(package);
+    ASSERT_TRUE(runWithFile("model.publish", package));
+    ASSERT_TRUE(QFileInfo::exists(package)) << doc()->lastError().toStdString();
+    ASSERT_TRUE(doc()->open(package)) << doc()->lastError().toStdString();
+    EXPECT_EQ(meshes(false), published);
+    // Every node of the package's tree is one of the model's, in its order.
+    const std::vector<std::string> packageNodes = nodes();
+    size_t at = 0;
+    for (const std::string& node : packageNodes) {
+        while (at < modelNodes.size() && modelNodes[at] != node)
+            ++at;
+        EXPECT_LT(at, modelNodes.size()) << node;
+    }
+    EXPECT_FALSE(packageNodes.empty());
+    chooseTop();
+    EXPECT_TRUE(frame->selection().empty()) << frame->selection().size() << " highlighted";
+    EXPECT_EQ(frame->propertiesPane()->entityList()->count(), 0);
+}

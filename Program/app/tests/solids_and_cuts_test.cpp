@@ -1,8 +1,8 @@
 // Solid booleans of two selected bodies and the geology cut, as a user
 // meets them on the synthetic geology model through the ribbon: the first
 // body takes the union, difference or intersection (its volume checked
-// against CGAL's on the same triangles), a boolean that fails leaves both
-// bodies and says so, and a horizontal, a vertical and a grid cut run from
+// against CGAL's on the same triangles), a boolean that fails or leaves
+// nothing leaves both bodies and says so, and a horizontal, a vertical and a grid cut run from
 // choosing the model to "剖切完成。" with the cut plane and the pieces in the
 // view and the pieces' layers in the geology tree.
 #include "ProgramHarness.h"
@@ -76,7 +76,7 @@ struct Answers {
     QString cellLength, cellWidth; // the grid dialog's texts
     bool cancelChoice = false;     // the cut-model dialog: cancelled, or its top item chosen
     std::function<void()> chosen;  // run once the cut-model dialog's item is chosen, before OK
-    std::vector<QString> texts, captions;
+    std::vector<QString> texts, captions, details;
     int dialogs = 0;
 };
 
@@ -100,6 +100,7 @@ void answering(Answers& a, const std::function<void()>& work)
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             a.texts.push_back(box->text());
             a.captions.push_back(box->windowTitle());
+            a.details.push_back(box->informativeText());
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
         } else if (auto* altitude = qobject_cast<AltitudeDialog*>(modal)) {
             ++a.dialogs;
@@ -182,21 +183,7 @@ protected:
         return -1;
     }
     // The first entity of that name.
-    static DbObjectId named(const wchar_t* name)
-    {
-        for (const DbObjectId& id : model().allIds())
-            if (auto m = model().find(id); m && m->name == name)
-                return id;
-        return DbObjectId();
-    }
-    // The fault surface is no solid, and a model holding one is refused (a
-    // test below): where the cut is to run, it goes to a layer of its own.
-    static void setFaultAside()
-    {
-        const DbObjectId fault = named(L"F1断层面");
-        ASSERT_FALSE(fault.isNull());
-        model().setLayer(fault, L"断层");
-    }
+    static DbObjectId named(const wchar_t* name) { return model().named(name); }
     // One body alone, from the left front, the others shown again after.
     QImage firstAloneFromLeftFront(const DbObjectId& body)
     {
@@ -286,17 +273,20 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
     }
 }
 
-TEST_F(SolidsAndCuts, AFailedBooleanLeavesBothBodiesAndSaysSo)
+TEST_F(SolidsAndCuts, AFailedOrEmptyBooleanLeavesBothBodiesAndSaysSo)
 {
-    // Bodies far apart have no intersection; the open terrain surface is no
-    // solid to unite.
+    // Bodies far apart have an empty intersection, told as such (no body
+    // can hold it); the open terrain surface is no solid to unite.
     const struct {
         const char* command;
         const wchar_t* first;
         const wchar_t* second;
+        const char* text;
+        const char* caption;
     } cases[] = {
-        {"solid.intersection", L"粉质黏土", L"灰岩"},
-        {"solid.union", L"地表地形面", L"灰岩"},
+        {"solid.intersection", L"粉质黏土", L"灰岩", "实体交集的结果为空，两个实体均未改变。",
+         "提示"},
+        {"solid.union", L"地表地形面", L"灰岩", "实体并集运算失败", "错误"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -308,9 +298,9 @@ TEST_F(SolidsAndCuts, AFailedBooleanLeavesBothBodiesAndSaysSo)
         Answers answers;
         answering(answers, [&] { clickRibbon(c.command); });
         ASSERT_EQ(answers.texts.size(), 1u);
-        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("失败")))
+        EXPECT_TRUE(answers.texts[0].startsWith(QString::fromUtf8(c.text)))
             << answers.texts[0].toStdString();
-        EXPECT_EQ(answers.captions[0], QStringLiteral("错误"));
+        EXPECT_EQ(answers.captions[0], QString::fromUtf8(c.caption));
         const auto afterA = model().find(first), afterB = model().find(second);
         EXPECT_EQ(afterA->vertices, a->vertices);
         EXPECT_EQ(afterA->triangles, a->triangles);
@@ -396,7 +386,6 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
-        setFaultAside();
         s_app->command(QStringLiteral("operView leftfront"));
         view->zoomAll();
         // The cut works on the geology view: only the engineering-geology
@@ -406,16 +395,22 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
         ClassTreePane* tree = f->geologyPane();
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         const CString modelId = tree->itemData(tree->topLevelItem(0))->id();
-        const std::vector<DbObjectId> bodies = f->geoItemEntityIds(modelId);
-        ASSERT_GE(bodies.size(), 4u);
+        // The model as it stands: its strata beside the open fault surface.
+        const std::vector<DbObjectId> inModel = f->geoItemEntityIds(modelId);
+        const DbObjectId fault = named(L"F1断层面");
+        ASSERT_NE(std::find(inModel.begin(), inModel.end(), fault), inModel.end());
+        std::vector<DbObjectId> bodies;
         double bodiesVolume = 0;
         const double origin[3] = {sandstone->vertices[0], sandstone->vertices[1],
                                   sandstone->vertices[2]};
-        for (const DbObjectId& id : bodies) {
+        for (const DbObjectId& id : inModel) {
             double v = 0;
-            if (oracle::ClosedSolidVolume(soupOf(*model().find(id)), origin, v))
+            if (oracle::ClosedSolidVolume(soupOf(*model().find(id)), origin, v)) {
                 bodiesVolume += v;
+                bodies.push_back(id);
+            }
         }
+        ASSERT_GE(bodies.size(), 4u);
         ASSERT_GT(bodiesVolume, 0);
 
         // The command's dialogs: the elevation or the grid, then the model.
@@ -490,6 +485,9 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
         ASSERT_EQ(cut.texts.size(), 1u);
         EXPECT_EQ(cut.texts[0], QStringLiteral("剖切完成。"));
         EXPECT_EQ(cut.captions[0], QStringLiteral("地质体剖切"));
+        // The fault surface was passed over, and the report names it.
+        EXPECT_TRUE(cut.details[0].contains(QStringLiteral("F1断层面")))
+            << cut.details[0].toStdString();
         EXPECT_TRUE(session.cutPlane.isNull());
         EXPECT_TRUE(onPlaneLayer(model()).empty());
         EXPECT_FALSE(f->ribbon()->isTabVisible(cutting));
@@ -610,7 +608,6 @@ Shown shownBelowTop(MainFrame* f)
 TEST_F(SolidsAndCuts, CutResultsStayInTheGeologyTreeWhenItIsBuiltAgain)
 {
     MainFrame* f = frame();
-    setFaultAside();
     f->runCommand("tree.geology");
     const Shown uncut = shownBelowTop(f);
     Answers place;
@@ -655,7 +652,6 @@ TEST_F(SolidsAndCuts, LeavingTheCutOrCancellingKeepsTheModel)
 {
     MainFrame* f = frame();
     GeoCutSession& session = GeoCutSession::of(*f);
-    setFaultAside();
     const size_t count = model().count();
     // Cancelled in the model choice: no cut plane, no cut category.
     Answers cancel;
@@ -752,11 +748,28 @@ TEST_F(SolidsAndCuts, ANodeChosenInTheCutDialogReachesTheDocumentList)
     f->runCommand("pane.association");
 }
 
-TEST_F(SolidsAndCuts, AModelThatIsNoSetOfSolidsIsRefusedAndTheCutStaysOn)
+TEST_F(SolidsAndCuts, AModelWithABrokenBodyIsRefusedAndTheCutStaysOn)
 {
-    // The engineering-geology model holds the open fault surface.
+    // A stratum that lost a triangle is no solid any more.
     MainFrame* f = frame();
     GeoCutSession& session = GeoCutSession::of(*f);
+    const DbObjectId limestone = named(L"灰岩");
+    ASSERT_FALSE(limestone.isNull());
+    {
+        QnDbEntity* entity = nullptr;
+        ASSERT_EQ(vydbOpenQnDbEntity(entity, limestone, WqDb::kForWrite), Ncad::eOk);
+        VySpTriMesh* mesh = VySpTriMesh::cast(entity);
+        ASSERT_NE(mesh, nullptr);
+        WqArray<int> indices;
+        for (int i = 0; i + 1 < mesh->FaceIndexArray().length(); ++i) {
+            const tagGeIndex3* t = mesh->FaceIndexArray()[i];
+            indices.append(t->a);
+            indices.append(t->b);
+            indices.append(t->c);
+        }
+        mesh->FaceIndexArray(indices);
+        entity->close();
+    }
     const size_t count = model().count();
     Answers place;
     answering(place, [&] { clickRibbon("geocut.vertical"); });
@@ -768,6 +781,9 @@ TEST_F(SolidsAndCuts, AModelThatIsNoSetOfSolidsIsRefusedAndTheCutStaysOn)
     EXPECT_EQ(cut.texts[0],
               QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"));
     EXPECT_EQ(cut.captions[0], QStringLiteral("提示"));
+    // The broken body is named; the fault surface beside it is not.
+    EXPECT_TRUE(cut.details[0].contains(QStringLiteral("灰岩"))) << cut.details[0].toStdString();
+    EXPECT_FALSE(cut.details[0].contains(QStringLiteral("断层")));
     // Nothing was cut, and the cut is still on.
     EXPECT_EQ(session.cutPlane, plane);
     EXPECT_EQ(model().count(), count + 1);

@@ -10,6 +10,10 @@
 #include <sched.h>
 
 #include <VyEdCommand.h>
+#include <QCompleter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
 #include <VyRxDictionary.h>
 
 using namespace harness;
@@ -185,4 +189,63 @@ TEST_F(TimeAxisInProgram, TheDemonstrationPlaysAndIsRecordedPositionByPosition)
     ASSERT_EQ(vydbOpenQnDbEntity(e, id, WqDb::kForRead), Ncad::eOk);
     EXPECT_EQ(e->visibility(), WqDb::kVisible);
     e->close();
+}
+
+// The time axis as a user reaches it: its command words typed into the
+// status bar's command box, which offers the registered words as the user
+// types and says in the status bar how the command went.
+TEST_F(TimeAxisInProgram, TheCommandBoxOffersTheWordsAndRunsTheTimeAxis)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    waitFrames(1);
+    const DbObjectId id = model().allIds()[0];
+    auto visible = [&] {
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk)
+            return false;
+        const bool shown = e->visibility() == WqDb::kVisible;
+        e->close();
+        return shown;
+    };
+    ASSERT_TRUE(visible());
+    QLineEdit* box = frame()->commandBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    frame()->activateWindow();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("chrono"));
+    QCompleter* completer = box->completer();
+    ASSERT_NE(completer, nullptr);
+    ASSERT_TRUE(processUntil([&] { return completer->popup()->isVisible(); }));
+    QStringList offered;
+    for (int r = 0; r < completer->completionModel()->rowCount(); ++r)
+        offered << completer->completionModel()->index(r, 0).data().toString();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Chronoplay")});
+    if (const QByteArray dir = qgetenv("ORVISTA_SHOT_DIR"); !dir.isEmpty())
+        frame()->screen()->grabWindow(0).save(QString::fromLocal8Bit(dir) +
+                                              QStringLiteral("/command-box.png"));
+    // The offered word is taken with the arrow key, and Enter runs it.
+    QAbstractItemView* list = completer->popup();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("Chronoplay"));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(processUntil([&] { return !list->isVisible() && box->text().isEmpty(); }));
+    EXPECT_EQ(frame()->statusText(), QStringLiteral("命令 Chronoplay 已执行"));
+    // The demonstration plays: its third key frame hides the model.
+    EXPECT_TRUE(processUntil([&] { return !visible(); }));
+
+    // A whole word typed runs with Enter, the offered list open or not.
+    QTest::keyClicks(box, QStringLiteral("StopTimeAxis"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(processUntil([&] { return box->text().isEmpty(); }));
+    EXPECT_EQ(frame()->statusText(), QStringLiteral("命令 StopTimeAxis 已执行"));
+    EXPECT_TRUE(visible()) << "stopping restores the entities";
+
+    // A word nobody registered is named, and stays in the box to be mended.
+    QTest::keyClicks(box, QStringLiteral("NoSuchWord"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(frame()->statusText(), QStringLiteral("未知命令：NoSuchWord"));
+    EXPECT_EQ(box->text(), QStringLiteral("NoSuchWord"));
+    box->clear();
 }

@@ -83,6 +83,42 @@ TEST(ProjectContainer, LayoutAndRoundTrip)
 // to the last one) and under the recorded names a save gives them, whatever
 // the files the bytes came from; the construction copy unpacks as such by
 // either of its names.
+// A save gathers the index and the database in side files beside the
+// project, the database written into its side file through a temporary file
+// of its own ("<project>.tmpX.tmpY"). What a killed save left of both kinds
+// goes with the next save; the files of the save under way that are still
+// held (a side file, a database temporary being written) stay.
+TEST(ProjectContainer, ASaveRemovesWhatKilledSavesLeft)
+{
+    const std::wstring dir = scratch();
+    const std::wstring target = dir + L"p.vypx";
+    const std::wstring killed[] = {target + L".tmpKil123", target + L".tmpKil123.tmpDbw456",
+                                   target + L".tmpKil789"};
+    for (const std::wstring& k : killed)
+        writeFile(k, "half");
+    {
+        const vyplat::SideFile index(target), db(target);
+        writeFile(index.path(), "<root/>"); // written in place: the side file's lock holds
+        {
+            // A database save under way in its side file when the save
+            // commits: its file is locked and stays.
+            vyplat::ReplacingFile writing(db.path());
+            ASSERT_NE(writing.file(), nullptr);
+            std::fputs("records", writing.file());
+            std::wstring error;
+            ASSERT_TRUE(WriteProjectContainer(target, {index.path()}, error))
+                << vyplat::wideToUtf8(error);
+            EXPECT_TRUE(writing.commit());
+        }
+        EXPECT_EQ(readFile(db.path()), "records");
+        EXPECT_EQ(readFile(index.path()), "<root/>");
+    }
+    for (const std::wstring& k : killed)
+        EXPECT_FALSE(vyplat::pathExists(k)) << vyplat::wideToUtf8(k);
+    EXPECT_EQ(vyplat::listFolder(dir).size(), 1u) << "only the project is left";
+    vyplat::removeFolderTree(dir);
+}
+
 TEST(ProjectContainer, RecordsNameMembersWithBackslashesUnderTheirRecordedNames)
 {
     const std::wstring dir = scratch();

@@ -3,6 +3,7 @@
 #include <vyplat/Locale.h>
 
 #include <lib3ds/chunk.h>
+#include <lib3ds/tcb.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,10 +15,12 @@ namespace orvista {
 
 namespace {
 
-constexpr size_t kHeader = 6;       // chunk id (16 bits) and length (32 bits)
-constexpr size_t kNameField = 64;   // lib3ds's longest name, terminator included
-constexpr size_t kTrackHeader = 14; // flags, two unused words, key count
-constexpr size_t kSmallestKey = 6;  // frame and spline flags
+constexpr size_t kHeader = 6;          // chunk id (16 bits) and length (32 bits)
+constexpr size_t kNameField = 64;      // lib3ds's longest name, terminator included
+constexpr size_t kFileNameField = 13;  // the animation's file name
+constexpr size_t kMorphNameField = 11; // the object a morph key names
+constexpr size_t kTrackHeader = 14;    // flags, two unused words, key count
+constexpr size_t kSmallestKey = 6;     // frame and spline flags
 constexpr uint16_t kNoParent = 0xFFFF;
 constexpr size_t kDeepestNode = 1000; // nodes above a node, itself included
 // lib3ds keeps objects and nodes in lists sorted by name, each one found by
@@ -36,6 +39,8 @@ enum class List {
     Faces,     // a mesh's face list
     Light,     // a light
     Material,  // a material
+    Map,       // a material's texture map
+    Spotlight, // a light's spotlight
     Keyframes, // the animation
     Node,      // an animation node
 };
@@ -122,7 +127,7 @@ List kindOf(List parent, uint16_t id, size_t& prefix)
         }
     case List::Light:
         prefix = id == LIB3DS_DL_SPOTLIGHT ? 20 : 0;
-        return id == LIB3DS_DL_SPOTLIGHT ? List::Plain : List::Leaf;
+        return id == LIB3DS_DL_SPOTLIGHT ? List::Spotlight : List::Leaf;
     case List::Material:
         switch (id) {
         case LIB3DS_MAT_AMBIENT:
@@ -136,7 +141,7 @@ List kindOf(List parent, uint16_t id, size_t& prefix)
         case LIB3DS_MAT_SELF_ILPCT:
             return List::Plain;
         default:
-            return isTextureMap(id) ? List::Plain : List::Leaf;
+            return isTextureMap(id) ? List::Map : List::Leaf;
         }
     case List::Keyframes:
         switch (id) {
@@ -184,6 +189,7 @@ public:
 
     std::wstring error;
     int64_t damagedMeshes = 0;
+    size_t deepest = 1; // the outer chunk
 
 private:
     // A face list of the mesh being read: where its count is, and whether
@@ -201,10 +207,13 @@ private:
     }
 
     // The bytes of a name at `at` within [at, end), terminator included; 0
-    // when it does not end within them or is longer than lib3ds reads.
-    size_t nameLength(size_t at, size_t end) const
+    // when it does not end within them or is longer than lib3ds reads into
+    // its field (lib3ds then gives up on the whole file).
+    size_t nameLength(size_t at, size_t end, size_t field = kNameField) const
     {
-        const size_t most = std::min(end - at, kNameField);
+        if (at >= end)
+            return 0;
+        const size_t most = std::min(end - at, field);
         const void* zero = std::memchr(m_b.data() + at, 0, most);
         return zero ? size_t(static_cast<const char*>(zero) - (m_b.data() + at)) + 1 : 0;
     }
@@ -213,6 +222,12 @@ private:
     // id 0 ends the list.
     bool list(List kind, size_t at, size_t end)
     {
+        struct Deeper {
+            size_t& depth;
+            explicit Deeper(size_t& d) : depth(++d) {}
+            ~Deeper() { --depth; }
+        } deeper(m_depth);
+        deepest = std::max(deepest, m_depth + 1);
         // A node is numbered by its place unless it says its number, and
         // its parent is 0 until its header says otherwise.
         uint16_t nodeId = kNoParent, nodeParent = 0;
@@ -264,15 +279,21 @@ private:
                     return fail(L"动画节点的名称或父节点超出了块", begin);
                 nodeParent = word(m_b, data + name + 4);
             }
+            if (id == LIB3DS_INSTANCE_NAME && nameLength(data, end) == 0)
+                return fail(L"动画节点的实例名称超出了块", begin);
             if (isTrack(id)) {
                 if (bytes < kTrackHeader)
                     return fail(L"动画轨迹短于轨迹头", begin);
                 const auto keys = int32_t(dword(m_b, data + 10));
                 if (keys > 0 && uint64_t(keys) > (bytes - kTrackHeader) / kSmallestKey)
                     return fail(L"动画轨迹的关键帧个数超出了块的长度", begin);
+                if (id == LIB3DS_MORPH_TRACK_TAG && !morphKeys(data, end))
+                    return fail(L"变形轨迹的关键帧或其名称超出了块", begin);
             }
             return true;
         }
+        if (!leafNames(parent, id, begin, end))
+            return false;
         size_t prefix = 0;
         const List kind = kindOf(parent, id, prefix);
         if (kind == List::Leaf)
@@ -289,6 +310,45 @@ private:
         if (kind == List::Keyframes)
             return keyframes(data, end);
         return kind == List::Mesh ? mesh(data, end) : list(kind, data + prefix, end);
+    }
+
+    // The names that lib3ds reads from a chunk of a list other than a node's
+    // or a mesh's.
+    bool leafNames(List parent, uint16_t id, size_t begin, size_t end)
+    {
+        const size_t data = begin + kHeader;
+        size_t at = data, field = kNameField;
+        if (parent == List::Keyframes && id == LIB3DS_KFHDR) {
+            at = data + 2; // after the revision
+            field = kFileNameField;
+        } else if (!(parent == List::Data && id == LIB3DS_BIT_MAP) &&
+                   !(parent == List::Material && id == LIB3DS_MAT_NAME) &&
+                   !(parent == List::Map && id == LIB3DS_MAT_MAPNAME) &&
+                   !(parent == List::Spotlight && id == LIB3DS_DL_SPOT_PROJECTOR)) {
+            return true;
+        }
+        return nameLength(at, end, field) != 0 || fail(L"名称超出了块或超出了它的长度", begin);
+    }
+
+    // The keys of a morph track, each with the spline values its flags name
+    // and the name of an object.
+    bool morphKeys(size_t data, size_t end) const
+    {
+        const auto keys = int32_t(dword(m_b, data + 10));
+        size_t at = data + kTrackHeader;
+        for (int32_t k = 0; k < keys; ++k) {
+            if (end - at < kSmallestKey)
+                return false;
+            const uint16_t flags = word(m_b, at + 4);
+            at += kSmallestKey;
+            for (unsigned bit = LIB3DS_USE_TENSION; bit <= LIB3DS_USE_EASE_FROM; bit <<= 1)
+                at += (flags & bit) ? 4 : 0;
+            const size_t name = nameLength(at, end, kMorphNameField);
+            if (name == 0)
+                return false;
+            at += name;
+        }
+        return true;
     }
 
     // A chunk of a triangle mesh; a mesh's end settles its face lists.
@@ -408,6 +468,7 @@ private:
     }
 
     std::string& m_b;
+    size_t m_depth = 0; // lists inside one another
     uint16_t m_nodeNumber = 0;
     size_t m_objects = 0, m_allNodes = 0;
     std::vector<std::pair<uint16_t, uint16_t>> m_nodes; // number and parent
@@ -417,12 +478,15 @@ private:
 
 } // namespace
 
-bool Check3dsChunks(std::string& bytes, std::wstring& error, int64_t& damagedMeshes)
+bool Check3dsChunks(std::string& bytes, std::wstring& error, int64_t& damagedMeshes,
+                    size_t* nesting)
 {
     Checker checker(bytes);
     const bool ok = checker.run();
     error = checker.error;
     damagedMeshes = ok ? checker.damagedMeshes : 0;
+    if (nesting)
+        *nesting = ok ? checker.deepest : 0;
     return ok;
 }
 

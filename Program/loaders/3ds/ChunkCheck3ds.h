@@ -16,6 +16,12 @@
 // more than 999 nodes above it, and there are at most 20000 named objects
 // and 10000 nodes.
 //
+// Every name that lib3ds reads (of objects, materials, texture maps,
+// material groups, spotlight projectors, background pictures, the
+// animation's file, nodes, instances and morph keys) ends within its chunk
+// and fits lib3ds's field for it: lib3ds gives up on a file whose name does
+// not, and such a read leaves lib3ds's state behind (see Read3dsBytes).
+//
 // A mesh whose faces name a vertex beyond its vertex list, or whose material
 // groups name a face beyond its face list, is damaged but not the file: the
 // face count of its face list is set to 0 in the bytes, so lib3ds reads it as
@@ -29,8 +35,11 @@ struct Lib3dsFile;
 namespace orvista {
 
 // False, with the reason, for a file lib3ds must not read; `bytes` may be
-// changed as said above (`damagedMeshes` counts those meshes).
-bool Check3dsChunks(std::string& bytes, std::wstring& error, int64_t& damagedMeshes);
+// changed as said above (`damagedMeshes` counts those meshes). `nesting`, when
+// given, is how deep the chunks lib3ds reads lie inside one another (the
+// outer chunk is 1).
+bool Check3dsChunks(std::string& bytes, std::wstring& error, int64_t& damagedMeshes,
+                    size_t* nesting = nullptr);
 
 struct Lib3dsFileFree {
     void operator()(Lib3dsFile* file) const;
@@ -39,6 +48,16 @@ using Lib3dsFilePtr = std::unique_ptr<Lib3dsFile, Lib3dsFileFree>;
 
 // A file's bytes, checked as above and then read by lib3ds from memory; null
 // with the reason for a file that is refused or that lib3ds cannot read.
+//
+// lib3ds 1.3 keeps one 128-byte text for the whole process, two characters
+// for each chunk it is inside, and a read it gives up on leaves those of the
+// chunks it was inside there; the process is ended once the text would
+// outgrow its bytes. Reads therefore never give up for the end of the file
+// (bytes past it read as zeros, and a file read past its end is refused
+// after the read), the check above refuses what else lib3ds gives up on, and
+// as a last guard the characters a read that gave up may have left (at most
+// two chunks of each depth) are counted: a file that could then outgrow the
+// text is refused with a message. Reads are one at a time.
 Lib3dsFilePtr Read3dsBytes(std::string bytes, std::wstring& error);
 
 } // namespace orvista

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -321,12 +322,14 @@ struct IoCloser {
     void operator()(Lib3dsIo* io) const { lib3ds_io_free(io); }
 };
 
-// The file's bytes as lib3ds reads them: a read beyond the end is an error,
-// which ends the chunk being read.
+// The file's bytes as lib3ds reads them. A read beyond the end gives zeros
+// and marks the file as read past its end (lib3ds would give up on it
+// mid-way, leaving its state behind); a seek beyond the end is an error.
 struct MemoryIo {
     std::string bytes;
     long at = 0;
     bool failed = false;
+    bool pastEnd = false;
 
     static Lib3dsBool error(void* self) { return static_cast<MemoryIo*>(self)->failed; }
     static long seek(void* self, long offset, Lib3dsIoSeek origin)
@@ -334,7 +337,7 @@ struct MemoryIo {
         auto* m = static_cast<MemoryIo*>(self);
         const long size = long(m->bytes.size());
         const long base = origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? m->at : size;
-        if (offset < -base || offset > size - base) {
+        if (offset < -base || offset > std::max(size, m->at) - base) {
             m->failed = true;
             return -1;
         }
@@ -345,14 +348,23 @@ struct MemoryIo {
     static size_t read(void* self, void* buffer, size_t size)
     {
         auto* m = static_cast<MemoryIo*>(self);
-        const size_t n = std::min(size, m->bytes.size() - size_t(m->at));
-        std::memcpy(buffer, m->bytes.data() + m->at, n);
-        m->at += long(n);
-        m->failed = m->failed || n < size;
-        return n;
+        const size_t at = size_t(m->at);
+        const size_t n = at < m->bytes.size() ? std::min(size, m->bytes.size() - at) : 0;
+        std::memcpy(buffer, m->bytes.data() + std::min(at, m->bytes.size()), n);
+        std::memset(static_cast<char*>(buffer) + n, 0, size - n);
+        m->at += long(size);
+        m->pastEnd = m->pastEnd || n < size;
+        return size;
     }
     static size_t write(void*, const void*, size_t) { return 0; }
 };
+
+// What lib3ds 1.3 keeps of the chunks it is inside (see Read3dsBytes): room
+// for 63 levels of two characters, and the levels that reads that gave up
+// may have left.
+constexpr size_t kLevelRoom = 63;
+std::mutex g_readMutex;
+size_t g_levelsLeftBehind = 0;
 
 } // namespace
 
@@ -366,9 +378,18 @@ Lib3dsFilePtr Read3dsBytes(std::string bytes, std::wstring& error)
         return nullptr;
     }
     int64_t damaged = 0;
+    size_t nesting = 0;
     std::wstring reason;
-    if (!Check3dsChunks(bytes, reason, damaged)) {
+    if (!Check3dsChunks(bytes, reason, damaged, &nesting)) {
         error = L"文件不是可读的 3DS 文件：" + reason + L"。";
+        return nullptr;
+    }
+    // lib3ds may also be inside a chunk it does not know (one deeper), and
+    // inside one chunk twice.
+    const size_t levels = 2 * (nesting + 1);
+    std::lock_guard<std::mutex> lock(g_readMutex);
+    if (g_levelsLeftBehind + levels > kLevelRoom) {
+        error = L"此前读取失败的 3DS 文件已用尽 3DS 读取库的余量，请重新启动程序后再读取此文件。";
         return nullptr;
     }
     MemoryIo memory;
@@ -376,8 +397,17 @@ Lib3dsFilePtr Read3dsBytes(std::string bytes, std::wstring& error)
     Lib3dsFilePtr file(lib3ds_file_new());
     std::unique_ptr<Lib3dsIo, IoCloser> io(lib3ds_io_new(
         &memory, MemoryIo::error, MemoryIo::seek, MemoryIo::tell, MemoryIo::read, MemoryIo::write));
-    if (!file || !io || !lib3ds_file_read(file.get(), io.get())) {
+    if (!file || !io) {
         error = L"文件不是可读的 3DS 文件。";
+        return nullptr;
+    }
+    if (!lib3ds_file_read(file.get(), io.get())) {
+        g_levelsLeftBehind += levels;
+        error = L"文件不是可读的 3DS 文件。";
+        return nullptr;
+    }
+    if (memory.pastEnd) {
+        error = L"文件不是可读的 3DS 文件：数据超出了文件末尾。";
         return nullptr;
     }
     return file;

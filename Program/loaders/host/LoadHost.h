@@ -189,6 +189,10 @@ public:
     // A folder that outlives the load, where the images of textured meshes
     // are kept ("" when the host keeps none: such meshes get no image).
     virtual std::wstring imageFolder() { return std::wstring(); }
+    // The program's own work folder, which goes with the running instance:
+    // a package is unpacked below it while it is read ("" when the host has
+    // none: the user's temporary folder is taken).
+    virtual std::wstring workFolder() { return std::wstring(); }
 
     // A chamber entity from its section polygon and axis.
     virtual VyDbEntity* createChamber(const std::vector<QnGePoint>& section,

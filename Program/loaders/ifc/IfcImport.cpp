@@ -7,6 +7,7 @@
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VyDbOpen.h>
+#include <vyplat/Locale.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -123,14 +124,21 @@ private:
     {
         const std::wstring text =
             m_host.namedText(CString(kOffsetGroup), CString(kOffsetKey)).GetString();
-        double x, y, z;
-        if (!text.empty() && std::swscanf(text.c_str(), L"%lf,%lf,%lf", &x, &y, &z) == 3) {
-            m_offset[0] = x;
-            m_offset[1] = y;
-            m_offset[2] = z;
-            m_offsetKnown = true;
-            m_engine.setVertexOffset(-x, -y, -z);
+        // Three numbers in the C locale, separated by ",".
+        double v[3];
+        size_t from = 0;
+        for (int i = 0; i < 3; ++i) {
+            const size_t comma = i < 2 ? text.find(L',', from) : text.size();
+            if (comma == std::wstring::npos ||
+                !vyplat::parseDoubleW(text.substr(from, comma - from), v[i]))
+                return;
+            from = comma + 1;
         }
+        m_offset[0] = v[0];
+        m_offset[1] = v[1];
+        m_offset[2] = v[2];
+        m_offsetKnown = true;
+        m_engine.setVertexOffset(-v[0], -v[1], -v[2]);
     }
 
     void buildProduct(const ProductNode& product)
@@ -146,7 +154,7 @@ private:
                  std::fabs(t[2]) > kFarAway)) {
                 m_engine.setVertexOffset(-t[0], -t[1], -t[2]);
                 wchar_t text[128];
-                std::swprintf(text, 128, L"%.17g,%.17g,%.17g", t[0], t[1], t[2]);
+                vyplat::c_swprintf(text, 128, L"%.17g,%.17g,%.17g", t[0], t[1], t[2]);
                 m_host.setNamedText(CString(text), CString(kOffsetGroup), CString(kOffsetKey));
                 m_offsetKnown = true;
                 if (!m_engine.calculateProduct(product.instance, geometry))

@@ -1,6 +1,7 @@
 #include "orvista/PackageImport.h"
 
 #include "orvista/ItemTreeXml.h"
+#include "orvista/SqliteGuard.h"
 
 #include "LoadedEntity.h"
 
@@ -390,39 +391,41 @@ struct PackageLoad {
     }
 };
 
-// EntType rows of table stdProperty: element id -> type code.
-std::map<std::string, std::wstring> readTypeCodes(sqlite3* db)
-{
-    std::map<std::string, std::wstring> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT ElementID,PropertyValue FROM stdProperty "
-                           "WHERE PropertyName='EntType';",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* id = sqlite3_column_text(st, 0);
-        const unsigned char* value = sqlite3_column_text(st, 1);
-        if (id && value && *value)
-            out[reinterpret_cast<const char*>(id)] =
-                vyplat::utf8ToWide(reinterpret_cast<const char*>(value));
-    }
-    sqlite3_finalize(st);
-    return out;
-}
-
+// The property database of a package, opened read-only and guarded: it
+// comes from outside like the rest of the package.
 struct Database {
     sqlite3* db = nullptr;
+    SqliteGuard guard;
     ~Database()
     {
         if (db)
             sqlite3_close(db);
     }
-    bool open(const std::wstring& path, int flags)
+    bool open(const std::wstring& path)
     {
-        if (vyplat::pathKind(path) != vyplat::PathKind::File)
+        if (vyplat::pathKind(path) != vyplat::PathKind::File ||
+            OpenSqliteReadOnly(path, &db) != SqliteOpenStatus::kOk)
             return false;
-        return sqlite3_open_v2(vyplat::toFsPath(path).c_str(), &db, flags, nullptr) == SQLITE_OK;
+        guard.attach(db);
+        return true;
+    }
+    // Runs one statement, handing each row to "row". A table the file does
+    // not have gives no rows; false when a view or trigger of the file was
+    // refused, the statement spent its budget of steps or met a damaged page.
+    template <class Row> bool select(const char* sql, Row row)
+    {
+        guard.startStatement();
+        sqlite3_stmt* st = nullptr;
+        const int prepared = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (prepared != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return prepared == SQLITE_ERROR && guard.refusedObject().empty();
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            row(st);
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
     }
 };
 
@@ -432,19 +435,47 @@ std::wstring columnText(sqlite3_stmt* st, int column)
     return t ? vyplat::utf8ToWide(reinterpret_cast<const char*>(t)) : std::wstring();
 }
 
+// EntType rows of table stdProperty: element id -> type code. False (and
+// nothing) when the table could not be read whole.
+bool readTypeCodes(Database& db, std::map<std::string, std::wstring>& out)
+{
+    std::map<std::string, std::wstring> read;
+    const bool whole =
+        db.select("SELECT ElementID,PropertyValue FROM stdProperty "
+                  "WHERE PropertyName='EntType';",
+                  [&](sqlite3_stmt* st) {
+                      const unsigned char* id = sqlite3_column_text(st, 0);
+                      const unsigned char* value = sqlite3_column_text(st, 1);
+                      if (id && value && *value)
+                          read[reinterpret_cast<const char*>(id)] =
+                              vyplat::utf8ToWide(reinterpret_cast<const char*>(value));
+                  });
+    if (whole)
+        out = std::move(read);
+    return whole;
+}
+
+struct PropertyRow {
+    std::wstring element, group, name, value;
+};
+
 // The property groups of table ElementProperty on the entities of this
 // load: consecutive rows of one element form its groups, consecutive rows
 // of one group name one group. An element indexed under another GUID is
 // found by it, and its element id property ("自定义属性"/"构件ID") names it.
-void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& added,
+// The table is read whole before any entity changes: false, with nothing
+// changed, when it cannot be.
+bool applyProperties(Database& db, const std::map<std::wstring, DbObjectId>& added,
                      const std::map<std::wstring, std::wstring>& renamed)
 {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT ElementID,PropertyGroup,PropertyName,PropertyValue "
-                           "FROM ElementProperty;",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return;
+    std::vector<PropertyRow> rows;
+    if (!db.select("SELECT ElementID,PropertyGroup,PropertyName,PropertyValue "
+                   "FROM ElementProperty;",
+                   [&](sqlite3_stmt* st) {
+                       rows.push_back({columnText(st, 0), columnText(st, 1), columnText(st, 2),
+                                       columnText(st, 3)});
+                   }))
+        return false;
     std::wstring element;
     std::vector<CString> groups;
     std::vector<std::vector<CString>> names, values;
@@ -465,8 +496,9 @@ void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& adde
         values.clear();
     };
     bool newGroup = true;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::wstring id = columnText(st, 0), group = columnText(st, 1);
+    for (const PropertyRow& row : rows) {
+        const std::wstring& id = row.element;
+        const std::wstring& group = row.group;
         if (id != element) {
             flush();
             element = id;
@@ -480,13 +512,12 @@ void applyProperties(sqlite3* db, const std::map<std::wstring, DbObjectId>& adde
             values.emplace_back();
             newGroup = false;
         }
-        const std::wstring name = columnText(st, 2);
-        const bool elementId = indexed != id && group == L"自定义属性" && name == L"构件ID";
-        names.back().emplace_back(name.c_str());
-        values.back().emplace_back(elementId ? indexed.c_str() : columnText(st, 3).c_str());
+        const bool elementId = indexed != id && group == L"自定义属性" && row.name == L"构件ID";
+        names.back().emplace_back(row.name.c_str());
+        values.back().emplace_back(elementId ? indexed.c_str() : row.value.c_str());
     }
     flush();
-    sqlite3_finalize(st);
+    return true;
 }
 
 } // namespace
@@ -613,7 +644,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         result.error = L"文件不存在：" + path;
         return false;
     }
-    CqnPublishVNP package(path, 1);
+    CqnPublishVNP package(path, 1, host.workFolder());
     const PackageStatus read = package.ReadPackage();
     if (!package.ok() || read == PackageStatus::eBadArchive) {
         host.progress(-1, 0, CString());
@@ -660,10 +691,13 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         return false;
     }
     PackageLoad load(host, package, result, GetOrCreateLayer(database, CString(kLayer)), base);
+    // A property database that is there but cannot be read is said once;
+    // the meshes load without what it holds.
+    bool propertiesFailed = false;
     {
         Database db;
-        if (db.open(package.propertyDbPath, SQLITE_OPEN_READONLY))
-            load.typeCodes = readTypeCodes(db.db);
+        if (db.open(package.propertyDbPath))
+            propertiesFailed = !readTypeCodes(db, load.typeCodes);
     }
 
     load.expectMeshes(plan);
@@ -699,11 +733,11 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
 
     {
         Database db;
-        if (!db.open(package.propertyDbPath, SQLITE_OPEN_READONLY))
-            host.message(kDbFailed, L"错误");
-        else
-            applyProperties(db.db, load.added, load.renamed);
+        if (!db.open(package.propertyDbPath) || !applyProperties(db, load.added, load.renamed))
+            propertiesFailed = true;
     }
+    if (propertiesFailed)
+        host.message(kDbFailed, L"错误");
     // The item tree names each entity by the GUID it was indexed under.
     result.xml = ReplaceItemTreeIds(BuildTreeFromVnpJson(package.elementsTreePath), load.renamed);
     if (result.ids.empty()) {

@@ -601,6 +601,84 @@ TEST_F(Load3ds, DamagedChunksAreRefusedBeforeTheLibraryReadsThem)
     }
 }
 
+// lib3ds 1.3 keeps a 128-byte text of the chunks it is inside, two
+// characters for each, for the whole process; a read it gives up on
+// part-way leaves those of the chunks it was inside there, and the process
+// ends once the text is full. Files it would give up on (a track read past
+// the end of the file, names that do not fit lib3ds's fields for them) are
+// refused, each one as often as it is read, and a sound file is read after
+// them all.
+TEST(Check3ds, FilesTheLibraryWouldGiveUpOnAreRefusedAsOftenAsTheyAreRead)
+{
+    const std::string tooLong = std::string(80, 'x') + '\0';
+    std::string fourFloats;
+    for (int i = 0; i < 4; ++i)
+        fourFloats += float3ds(0);
+    struct Case {
+        const char* what;
+        std::function<void(Parts3ds&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a track key whose spline values run past the end of the file",
+         [](Parts3ds& p) {
+             p.track = chunk3ds(LIB3DS_POS_TRACK_TAG, le16(0) + le32(0) + le32(0) + le32(1) +
+                                                          le32(0) + le16(0x1F) + float3ds(5) +
+                                                          float3ds(0) + float3ds(0));
+         }},
+        {"a morph key naming an object longer than its field",
+         [](Parts3ds& p) {
+             p.track =
+                 chunk3ds(LIB3DS_MORPH_TRACK_TAG, le16(0) + le32(0) + le32(0) + le32(1) + le32(0) +
+                                                      le16(0) + name3ds("abcdefghijklmnop"));
+         }},
+        {"a material name longer than its field",
+         [&](Parts3ds& p) {
+             p.material = chunk3ds(LIB3DS_MAT_ENTRY, chunk3ds(LIB3DS_MAT_NAME, tooLong));
+         }},
+        {"a texture map's picture name longer than its field",
+         [&](Parts3ds& p) {
+             p.material =
+                 chunk3ds(LIB3DS_MAT_ENTRY,
+                          chunk3ds(LIB3DS_MAT_NAME, name3ds("red")) +
+                              chunk3ds(LIB3DS_MAT_TEXMAP, chunk3ds(LIB3DS_MAT_MAPNAME, tooLong)));
+         }},
+        {"an animation file name longer than its field",
+         [](Parts3ds& p) {
+             p.moreNodes =
+                 chunk3ds(LIB3DS_KFHDR, le16(5) + name3ds("twenty-letters-long") + le32(9));
+         }},
+        {"an instance name longer than its field",
+         [&](Parts3ds& p) { p.nodeHeader += chunk3ds(LIB3DS_INSTANCE_NAME, tooLong); }},
+        {"a background picture name longer than its field",
+         [&](Parts3ds& p) { p.extraMesh = chunk3ds(LIB3DS_BIT_MAP, tooLong); }},
+        {"a spotlight's projector name longer than its field",
+         [&](Parts3ds& p) {
+             p.extraMesh = chunk3ds(
+                 LIB3DS_NAMED_OBJECT,
+                 name3ds("lamp") +
+                     chunk3ds(LIB3DS_N_DIRECT_LIGHT,
+                              float3ds(0) + float3ds(0) + float3ds(0) +
+                                  chunk3ds(LIB3DS_DL_SPOTLIGHT,
+                                           fourFloats + float3ds(0) +
+                                               chunk3ds(LIB3DS_DL_SPOT_PROJECTOR, tooLong))));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parts3ds p;
+        c.change(p);
+        const std::string bytes = p.file();
+        for (int i = 0; i < 100; ++i) {
+            std::wstring error;
+            ASSERT_FALSE(Read3dsBytes(bytes, error));
+            // Refused for what it is, not for what earlier files did.
+            ASSERT_EQ(error.find(L"文件不是可读的 3DS 文件："), 0u) << vyplat::wideToUtf8(error);
+        }
+    }
+    std::wstring error;
+    EXPECT_TRUE(Read3dsBytes(Parts3ds().file(), error)) << vyplat::wideToUtf8(error);
+}
+
 // Every file one mutation away from a good one: cut short anywhere, any bit
 // flipped, any chunk length set to a telling value. Each is refused with a
 // reason or read into meshes whose faces name their own vertices; none

@@ -2,7 +2,8 @@
 // The lightweight package (".vnp"): a ZIP archive of JSON members, OpenCTM
 // geometry files, texture images and an SQLite property database. CqnPublishVNP
 // collects a package in a private work folder beside the target and zips it
-// (write mode), or extracts one and opens its meshes (read mode). Narrow texts
+// (write mode), or extracts one into a private work folder of the program's
+// own and opens its meshes (read mode). Narrow texts
 // of the rows and JSON members are in the ANSI code page (GBK); paths are wide.
 #include <cstdint>
 #include <map>
@@ -10,6 +11,8 @@
 
 #include <json/value.h>
 #include <string>
+
+#include "vyplat/Folders.h"
 #include <utility>
 #include <vector>
 
@@ -54,12 +57,21 @@ enum class PackageStatus {
 
 class CqnPublishVNP {
 public:
-    // mode 0 writes a package, 1 reads one. The work folder is created beside
-    // the package path; ok() tells whether that worked.
-    CqnPublishVNP(const std::wstring& packagePath, int mode);
+    // mode 0 writes a package, 1 reads one. The work folder is made in a
+    // hidden folder ".vnp-work-XXXXXX" that the object holds locked for its
+    // life: beside the package when writing, and in `workBase` when reading
+    // (the program's instance folder; without one the user's temporary
+    // folder). Such folders that no live object holds (left by a killed
+    // publish or load) are removed first. ok() tells whether that worked.
+    CqnPublishVNP(const std::wstring& packagePath, int mode,
+                  const std::wstring& workBase = std::wstring());
     virtual ~CqnPublishVNP();
     CqnPublishVNP(const CqnPublishVNP&) = delete;
     CqnPublishVNP& operator=(const CqnPublishVNP&) = delete;
+
+    // Removes every ".vnp-work-XXXXXX" folder of this user under `base`
+    // whose lock nobody holds; answers how many.
+    static int RemoveStaleWorkFolders(const std::wstring& base);
 
     bool ok() const { return m_ok; }
 
@@ -103,7 +115,8 @@ public:
     PackageStatus PublishVNP();
 
     // Read mode: extracts the package into the work folder (every entry
-    // confined to it, entry count and sizes capped), opens the meshes of the
+    // confined to it, entry count and sizes within the budget of
+    // package_zip::ExtractAll), opens the meshes of the
     // geometry file of every group and rebuilds the materials. eOk when the
     // geometry metadata parsed, at least one mesh loaded and the materials
     // parsed.
@@ -112,7 +125,8 @@ public:
     // wrong kind count as absent.
     void ReadMaterials(const Json::Value& root);
     // Maps each group's "Gfn" (digits only) to the meshes of its file; a
-    // file's reading stops at its first mesh that does not load.
+    // file's reading stops at its first mesh that does not load whole from
+    // its own bytes (CtmMeshExtent).
     void LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount);
     // The k-th mesh of a geometry file, or null.
     void* FindCtmContext(const std::string& fileName, uint32_t index) const;
@@ -147,8 +161,16 @@ private:
     std::vector<std::unique_ptr<PendingMesh>> m_pending;
     PackageStatus m_geometryStatus = PackageStatus::eOk;
 
+    std::wstring m_root; // the locked folder that holds workFolder
+    vyplat::FileLock m_lock;
     bool m_ok = false;
 };
+
+// The length of the OpenCTM mesh at the start of `data`, walked section by
+// section: 0 when it is no mesh of format version 5, or when a count asks
+// for more than the bytes left can hold (raw arrays whole, compressed ones
+// at LZMA's greatest expansion), so no count reaches the library unchecked.
+size_t CtmMeshExtent(const char* data, size_t size);
 
 // A JSON member's bytes (GBK or UTF-8) parsed without comments; false when
 // they are no JSON. ReadPackageJson reads the member's file first.
@@ -157,20 +179,36 @@ bool ReadPackageJson(const std::wstring& path, Json::Value& root);
 
 // Archive helpers. Entry names use '/'; folder entries end with '/'.
 namespace package_zip {
-// Limits on what extraction accepts.
+// Limits on what extraction accepts. The bytes an archive may unpack to
+// (its budget) are the least of maxTotalBytes, maxExpansion times the
+// archive's size plus allowance, and the free space of the folder's file
+// system less keepFree.
 struct Limits {
     uint64_t maxEntries = 100000;
     uint64_t maxEntryBytes = 2ull << 30;
     uint64_t maxTotalBytes = 8ull << 30;
+    // A package holds meshes and pictures that are compressed already, and
+    // JSON and database members that deflate to a tenth or so: no package
+    // comes near a hundred times its size.
+    uint64_t maxExpansion = 100;
+    uint64_t allowance = 64ull << 20;
+    uint64_t keepFree = 256ull << 20;
+    // Free bytes of the folder's file system; -1 asks the file system.
+    int64_t freeBytes = -1;
 };
-// Zips every file below `folder` into `archive` (written whole under a
-// temporary name, then renamed). Each folder entry is added once.
+uint64_t ExtractionBudget(uint64_t archiveBytes, int64_t freeBytes, const Limits& limits);
+// Zips every file below `folder` into `archive`, written whole under a
+// temporary name, synced and then renamed (vyplat::ReplacingFile). Each
+// folder entry is added once.
 PackageStatus CompressFolder(const std::wstring& archive, const std::wstring& folder);
 // True when the entry name is a safe relative path: no absolute or drive
 // path, no backslash, no "." or ".." component, no empty component.
 bool IsSafeEntryName(const std::string& name);
-// Extracts every entry below `folder`; refuses the whole archive (removing
-// what was extracted) when one entry is unsafe, a link, or over the limits.
+// Extracts every entry below `folder`; refuses the whole archive when one
+// entry is unsafe or a link, or when the declared sizes exceed the limits or
+// the budget, before anything is written; an entry that inflates to more or
+// less than it declared, or past the budget, is refused as it is written
+// (and what was extracted is removed).
 PackageStatus ExtractAll(const std::wstring& archive, const std::wstring& folder,
                          const Limits& limits = Limits());
 } // namespace package_zip

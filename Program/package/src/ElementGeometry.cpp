@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
@@ -30,14 +31,9 @@ std::string PackageMatrixText(const PackageMatrix& m)
         // The framework's matrix (rows act on row vectors) transposed, in
         // storage order: this matrix row by row, the translation 4th, 8th
         // and 12th.
-        const double value = m[i];
-        const int length = std::snprintf(nullptr, 0, "%lf", value);
-        std::string item(size_t(length > 0 ? length : 0) + 1, '\0');
-        std::snprintf(&item[0], item.size(), "%lf", value);
-        item.pop_back();
         if (i)
             text += ',';
-        text += item;
+        text += vyplat::c_format("%lf", m[i]);
     }
     return text;
 }
@@ -48,7 +44,7 @@ bool ParsePackageMatrixText(const std::string& text, PackageMatrix& m)
     PackageMatrix r{};
     for (int i = 0; i < 16; ++i) {
         char* end = nullptr;
-        const double v = std::strtod(p, &end);
+        const double v = vyplat::c_strtod(p, &end);
         if (end == p || !std::isfinite(v))
             return false;
         r[i] = v;

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,20 +23,146 @@
 
 namespace {
 
+// The bytes of one mesh handed to OpenCTM: a read past them is a short
+// read, which the library does not report itself.
 struct MemoryStream {
-    const std::string* bytes;
+    const char* data;
+    size_t size;
     size_t offset;
+    bool shortRead;
 };
 
 CTMuint CTMCALL readFromMemory(void* buffer, CTMuint count, void* user)
 {
     MemoryStream* stream = static_cast<MemoryStream*>(user);
-    const size_t left = stream->bytes->size() - stream->offset;
-    const size_t n = count < left ? count : left;
-    std::memcpy(buffer, stream->bytes->data() + stream->offset, n);
+    const size_t left = stream->size - stream->offset;
+    size_t n = count;
+    if (n > left) {
+        n = left;
+        stream->shortRead = true;
+    }
+    std::memcpy(buffer, stream->data + stream->offset, n);
     stream->offset += n;
     return CTMuint(n);
 }
+
+// An LZMA stream comes out at most this many times larger than it is (runs
+// of one byte, its best case, reach about 7100 : 1).
+constexpr uint64_t kMaxLzmaExpansion = 8192;
+
+// Walks one OpenCTM file (format version 5) section by section, so that no
+// count is taken before the bytes that must hold it are there.
+class CtmScan {
+public:
+    CtmScan(const char* data, size_t size) : m_data(data), m_size(size) {}
+
+    size_t extent()
+    {
+        uint32_t version = 0, vertices = 0, triangles = 0, uvMaps = 0, attribMaps = 0, flags = 0;
+        char method[4];
+        if (!tag("OCTM") || !u32(version) || version != 5 || !bytes(method, 4) || !u32(vertices) ||
+            !u32(triangles) || !u32(uvMaps) || !u32(attribMaps) || !u32(flags) || !text())
+            return 0;
+        // The library holds at most eight maps of each kind; a mesh has at
+        // least one vertex and one triangle.
+        if (vertices == 0 || triangles == 0 || uvMaps > 8 || attribMaps > 8)
+            return 0;
+        const uint64_t v = vertices, t = triangles;
+        const bool normals = (flags & 1u) != 0;
+        bool ok = false;
+        if (std::memcmp(method, "RAW", 4) == 0) {
+            ok = tag("INDX") && skip(t * 12) && tag("VERT") && skip(v * 12) &&
+                 (!normals || (tag("NORM") && skip(v * 12)));
+            for (uint32_t i = 0; ok && i < uvMaps; ++i)
+                ok = tag("TEXC") && text() && text() && skip(v * 8);
+            for (uint32_t i = 0; ok && i < attribMaps; ++i)
+                ok = tag("ATTR") && text() && skip(v * 16);
+        } else if (std::memcmp(method, "MG1", 4) == 0) {
+            ok = tag("INDX") && packed(t * 12) && tag("VERT") && packed(v * 12) &&
+                 (!normals || (tag("NORM") && packed(v * 12)));
+            for (uint32_t i = 0; ok && i < uvMaps; ++i)
+                ok = tag("TEXC") && text() && text() && packed(v * 8);
+            for (uint32_t i = 0; ok && i < attribMaps; ++i)
+                ok = tag("ATTR") && text() && packed(v * 16);
+        } else if (std::memcmp(method, "MG2", 4) == 0) {
+            float vertexPrecision = 0, normalPrecision = 0, box[6];
+            uint32_t divisions[3];
+            ok = tag("MG2H") && f32(vertexPrecision) && f32(normalPrecision);
+            for (float& b : box)
+                ok = ok && f32(b) && std::isfinite(b);
+            for (uint32_t& d : divisions)
+                ok = ok && u32(d) && d >= 1;
+            ok = ok && vertexPrecision > 0 && std::isfinite(vertexPrecision) &&
+                 (!normals || (normalPrecision > 0 && std::isfinite(normalPrecision))) &&
+                 uint64_t(divisions[0]) * divisions[1] * divisions[2] <= 0xFFFFFFFFull;
+            ok = ok && tag("VERT") && packed(v * 12) && tag("GIDX") && packed(v * 4) &&
+                 tag("INDX") && packed(t * 12) && (!normals || (tag("NORM") && packed(v * 12)));
+            float precision = 0;
+            for (uint32_t i = 0; ok && i < uvMaps; ++i)
+                ok = tag("TEXC") && text() && text() && f32(precision) && precision > 0 &&
+                     packed(v * 8);
+            for (uint32_t i = 0; ok && i < attribMaps; ++i)
+                ok = tag("ATTR") && text() && f32(precision) && precision > 0 && packed(v * 16);
+        }
+        return ok ? m_at : 0;
+    }
+
+private:
+    bool bytes(char* out, size_t n)
+    {
+        if (m_size - m_at < n)
+            return false;
+        std::memcpy(out, m_data + m_at, n);
+        m_at += n;
+        return true;
+    }
+    bool skip(uint64_t n)
+    {
+        if (m_size - m_at < n)
+            return false;
+        m_at += size_t(n);
+        return true;
+    }
+    bool tag(const char* fourcc)
+    {
+        char b[4];
+        return bytes(b, 4) && std::memcmp(b, fourcc, 4) == 0;
+    }
+    bool u32(uint32_t& value)
+    {
+        unsigned char b[4];
+        if (!bytes(reinterpret_cast<char*>(b), 4))
+            return false;
+        value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        return true;
+    }
+    bool f32(float& value)
+    {
+        uint32_t bits = 0;
+        if (!u32(bits))
+            return false;
+        std::memcpy(&value, &bits, 4);
+        return true;
+    }
+    // A length and that many bytes.
+    bool text()
+    {
+        uint32_t length = 0;
+        return u32(length) && skip(length);
+    }
+    // LZMA data: its length, five bytes of coder settings and the stream,
+    // which must be long enough to give `unpacked` bytes.
+    bool packed(uint64_t unpacked)
+    {
+        uint32_t length = 0;
+        return u32(length) && skip(5) && unpacked <= uint64_t(length) * kMaxLzmaExpansion &&
+               skip(length);
+    }
+
+    const char* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
 
 // A member's value of the expected kind, or the default: a value of another
 // JSON type never throws.
@@ -57,6 +184,11 @@ std::string textOf(const Json::Value& item, const char* key)
 }
 
 } // namespace
+
+size_t CtmMeshExtent(const char* data, size_t size)
+{
+    return data ? CtmScan(data, size).extent() : 0;
+}
 
 bool ParsePackageJson(const std::string& bytes, Json::Value& root)
 {
@@ -112,19 +244,25 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
             std::string bytes;
             file.read =
                 vyplat::readFileBytes(geometryFolder + vyplat::utf8ToWide(file.name), bytes);
-            MemoryStream stream{&bytes, 0};
-            while (file.read && stream.offset < bytes.size()) {
-                // A context that cannot be made, or a mesh that does not
-                // load, ends this file; the meshes before it stay.
+            size_t offset = 0;
+            while (file.read && offset < bytes.size()) {
+                // A mesh whose sections do not fit the bytes left, a context
+                // that cannot be made, or a mesh that does not load whole
+                // ends this file; the meshes before it stay.
+                const size_t extent = CtmMeshExtent(bytes.data() + offset, bytes.size() - offset);
+                if (extent == 0)
+                    break;
                 CTMcontext context = ctmNewContext(CTM_IMPORT);
                 if (!context)
                     break;
-                const size_t before = stream.offset;
+                MemoryStream stream{bytes.data() + offset, extent, 0, false};
                 ctmLoadCustom(context, readFromMemory, &stream);
-                if (ctmGetError(context) != CTM_NONE || stream.offset == before) {
+                if (ctmGetError(context) != CTM_NONE || stream.shortRead ||
+                    stream.offset != extent) {
                     ctmFreeContext(context);
                     break;
                 }
+                offset += extent;
                 file.contexts.push_back(context);
             }
         }
@@ -167,22 +305,29 @@ PackageStatus CqnPublishVNP::ReadPackage()
 void CqnPublishVNP::ReadMaterials(const Json::Value& root)
 {
     // Each material stays under the id the package gives it ("Mid" names
-    // it so), whether or not that id is the hash of its values.
-    if (root.isObject())
-        for (const std::string& id : root.getMemberNames()) {
-            const Json::Value& item = root[id];
-            const Json::Value& shi = memberOf(item, "Shi");
-            const bool fits = shi.isInt() && shi.asInt() >= 0;
-            materials[id] = PackageMaterial{textOf(item, "Col"),
-                                            textOf(item, "Imp"),
-                                            fits ? uint32_t(shi.asInt()) : 0u,
-                                            float(numberOf(item, "Tra")),
-                                            float(numberOf(item, "Uf")),
-                                            float(numberOf(item, "Us")),
-                                            float(numberOf(item, "Vf")),
-                                            float(numberOf(item, "Vs")),
-                                            numberOf(item, "Ang")};
-        }
+    // it so), whether or not that id is the hash of its values; it is also
+    // found under the id its values give, as the publisher registers it,
+    // unless the package names another material so. A package whose names
+    // are not the hashes of their values (written where numbers read
+    // otherwise) thus keeps its colours either way.
+    if (!root.isObject())
+        return;
+    const std::vector<std::string> names = root.getMemberNames();
+    std::vector<PackageMaterial> read;
+    read.reserve(names.size());
+    for (const std::string& id : names) {
+        const Json::Value& item = root[id];
+        const Json::Value& shi = memberOf(item, "Shi");
+        const bool fits = shi.isInt() && shi.asInt() >= 0;
+        read.push_back(PackageMaterial{
+            textOf(item, "Col"), textOf(item, "Imp"), fits ? uint32_t(shi.asInt()) : 0u,
+            float(numberOf(item, "Tra")), float(numberOf(item, "Uf")), float(numberOf(item, "Us")),
+            float(numberOf(item, "Vf")), float(numberOf(item, "Vs")), numberOf(item, "Ang")});
+        materials[id] = read.back();
+    }
+    for (const PackageMaterial& m : read)
+        RegisterMaterial(m.colour, m.image, int32_t(m.shininess), m.transparency, m.uOffset,
+                         m.uScale, m.vOffset, m.vScale, m.angle);
 }
 
 void* CqnPublishVNP::FindCtmContext(const std::string& fileName, uint32_t index) const

@@ -12,6 +12,7 @@
 
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
+#include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
@@ -79,18 +80,65 @@ std::string AnsiToUtf8(const std::string& text)
     return vyplat::wideToUtf8(vyplat::ansiToWide(text));
 }
 
-CqnPublishVNP::CqnPublishVNP(const std::wstring& path, int modeArg)
+namespace {
+
+const wchar_t kWorkPrefix[] = L".vnp-work-";
+const wchar_t kWorkLock[] = L"/.lock";
+
+} // namespace
+
+int CqnPublishVNP::RemoveStaleWorkFolders(const std::wstring& baseIn)
+{
+    std::wstring base = baseIn.empty() ? std::wstring(L".") : baseIn;
+    while (base.size() > 1 && base.back() == L'/')
+        base.pop_back();
+    const size_t prefix = sizeof kWorkPrefix / sizeof *kWorkPrefix - 1;
+    std::vector<std::wstring> stale;
+    for (const auto& entry : vyplat::listFolder(base)) {
+        const std::wstring name = vyplat::fileNamePart(entry.first);
+        if (!entry.second || name.size() != prefix + 6 ||
+            name.compare(0, prefix, kWorkPrefix) != 0 || !vyplat::ownedByCurrentUser(entry.first))
+            continue;
+        // A folder without its lock file was never finished or is being
+        // removed: no live object holds it.
+        if (vyplat::FileLock::probe(entry.first + kWorkLock) != vyplat::FileLock::eHeld)
+            stale.push_back(entry.first);
+    }
+    for (const std::wstring& folder : stale)
+        vyplat::removeFolderTree(folder);
+    return int(stale.size());
+}
+
+CqnPublishVNP::CqnPublishVNP(const std::wstring& path, int modeArg, const std::wstring& workBase)
     : mode(modeArg),
       packagePath(path)
 {
     const size_t sep = vyplat::lastSeparator(path);
     packageFolder = sep == std::wstring::npos ? std::wstring() : path.substr(0, sep + 1);
-    // A private folder (only this user may enter it) with a name nobody else
-    // can have taken.
-    std::wstring folder = vyplat::makeUniqueFolder(packageFolder + L".$" + vyplat::newGuidText());
-    if (folder.empty())
+    std::wstring base = mode == 0 ? packageFolder : workBase;
+    if (mode != 0 && base.empty())
+        base = vyplat::tempFolder();
+    if (mode != 0 && base.empty())
         return;
-    workFolder = folder + L"/";
+    if (!base.empty() && base.back() != L'/')
+        base += L'/';
+    RemoveStaleWorkFolders(base);
+    // A private folder (only this user may enter it) with a name nobody else
+    // can have taken, locked before anything goes into it. Another
+    // publish's sweep may take it in the moment before the lock: then
+    // another one is made.
+    for (int attempt = 0; attempt < 4 && m_root.empty(); ++attempt) {
+        const std::wstring root = vyplat::makeUniqueFolder(base + kWorkPrefix);
+        if (root.empty())
+            return;
+        if (m_lock.create(root + kWorkLock))
+            m_root = root;
+    }
+    if (m_root.empty())
+        return;
+    workFolder = m_root + L"/package/";
+    if (!vyplat::makeFolder(m_root + L"/package", 0700))
+        return;
     baseInfoPath = workFolder + L"BaseInfo.json";
     geometryFolder = workFolder + L"Geometry/";
     propertyDbPath = workFolder + L"Data/ElementProperty.db";
@@ -137,8 +185,9 @@ CqnPublishVNP::~CqnPublishVNP()
     for (auto& file : ctmContexts)
         for (void* context : file.second)
             ctmFreeContext(static_cast<CTMcontext>(context));
-    if (!workFolder.empty())
-        vyplat::removeFolderTree(workFolder);
+    if (!m_root.empty())
+        vyplat::removeFolderTree(m_root);
+    m_lock.release();
 }
 
 void CqnPublishVNP::AddElementProperty(const std::string& id, const std::string& group,
@@ -276,15 +325,12 @@ std::string CqnPublishVNP::RegisterMaterial(const std::string& colour, const std
                                             int32_t shininess, float tra, float uf, float us,
                                             float vf, float vs, double ang)
 {
-    // The key has no length limit: a long image name is hashed whole.
-    const char* format = "%s%s%d%f%f%f%f%f%f";
-    const int length =
-        std::snprintf(nullptr, 0, format, colour.c_str(), image.c_str(), shininess, double(tra),
-                      double(uf), double(us), double(vf), double(vs), ang);
-    std::string key(length > 0 ? size_t(length) + 1 : 1, '\0');
-    std::snprintf(&key[0], key.size(), format, colour.c_str(), image.c_str(), shininess,
-                  double(tra), double(uf), double(us), double(vf), double(vs), ang);
-    key.resize(key.size() - 1);
+    // The key has no length limit: a long image name is hashed whole. Its
+    // numbers are written in the C locale, so that a material's id does not
+    // depend on the locale of the program that wrote or reads it.
+    const std::string key =
+        vyplat::c_format("%s%s%d%f%f%f%f%f%f", colour.c_str(), image.c_str(), shininess,
+                         double(tra), double(uf), double(us), double(vf), double(vs), ang);
     std::string id = PackageMaterialId(key);
     if (!materials.count(id))
         materials[id] = PackageMaterial{

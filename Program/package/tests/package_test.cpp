@@ -3,7 +3,10 @@
 #include <minizip/zip.h>
 #include <openctm.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +98,51 @@ TEST_F(PackageTest, MaterialsKeepTheirFirstRecordAndAcceptLongKeys)
     const std::string longName(1000, 'x');
     const std::string b = writer.RegisterMaterial("FFFFFF", longName, 0, 1, 0, 0, 0, 0, 0);
     EXPECT_EQ(writer.materials.at(b).image, longName);
+}
+
+// A material is found under its member name in "Materials.json" and under
+// the id its values give; a name wins over another material's values. The
+// ids do not depend on the locale numbers are written in.
+TEST_F(PackageTest, MaterialsAreFoundByTheirNamesAndByTheirValues)
+{
+    CqnPublishVNP writer(folder + L"m.vnp", 0);
+    ASSERT_TRUE(writer.ok());
+    const std::string red = writer.RegisterMaterial("FF0000", "", 3, 0.5f, 0, 1, 0, 1, 0);
+    const std::string blue = writer.RegisterMaterial("0000FF", "", 3, 0.5f, 0, 1, 0, 1, 0);
+    Json::Value root;
+    auto member = [&root](const std::string& name, const char* colour) {
+        Json::Value& m = root[name];
+        m["Col"] = colour;
+        m["Imp"] = "";
+        m["Shi"] = 3;
+        m["Tra"] = 0.5;
+        m["Uf"] = 0.0;
+        m["Us"] = 1.0;
+        m["Vf"] = 0.0;
+        m["Vs"] = 1.0;
+        m["Ang"] = 0.0;
+    };
+    member("R", "FF0000"); // a name that is no hash
+    member(red, "0000FF"); // the red material's id naming a blue one
+    CqnPublishVNP reader(folder + L"n.vnp", 1);
+    reader.ReadMaterials(root);
+    EXPECT_EQ(reader.materials.at("R").colour, "FF0000");
+    EXPECT_EQ(reader.materials.at(red).colour, "0000FF");
+    EXPECT_EQ(reader.materials.at(blue).colour, "0000FF");
+    EXPECT_EQ(reader.materials.size(), 3u);
+
+    // Numbers written with a decimal comma where the program runs give the
+    // same ids as in the C locale.
+    const char* before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before ? before : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        EXPECT_STREQ(probe, "0,5");
+        CqnPublishVNP other(folder + L"o.vnp", 0);
+        EXPECT_EQ(other.RegisterMaterial("FF0000", "", 3, 0.5f, 0, 1, 0, 1, 0), red);
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(PackageIds, SubElementIdsParseStrictly)
@@ -605,8 +653,9 @@ TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)
     EXPECT_TRUE(hand.ctmContexts["1"].empty());
     EXPECT_EQ(hand.ctmContexts.size(), 2u);
     // Both read with their defaults, each under the id the package gives it
-    // (elements name their material by it, whatever hash made it).
-    ASSERT_EQ(hand.materials.size(), 2u);
+    // (elements name their material by it, whatever hash made it), and the
+    // defaults once more under the id their values give.
+    ASSERT_EQ(hand.materials.size(), 3u);
     EXPECT_EQ(hand.materials["A"].colour, "");
     EXPECT_EQ(hand.materials["A"].shininess, 0u);
     EXPECT_EQ(hand.materials["B"].transparency, 0.0f);
@@ -690,4 +739,322 @@ TEST_F(PackageTest, SmallCoordinatesAreWrittenAsTheyAreAndCompressLikeCtmconvs)
     const int64_t peerSize = vyplat::regularFileSize(vyplat::utf8ToWide(mg1));
     ASSERT_GT(peerSize, 0);
     EXPECT_LE(double(ourSize), 1.01 * double(peerSize)) << ourSize << " against " << peerSize;
+}
+
+namespace {
+
+CTMuint CTMCALL appendTo(const void* buffer, CTMuint count, void* user)
+{
+    static_cast<std::string*>(user)->append(static_cast<const char*>(buffer), count);
+    return count;
+}
+
+// The bytes the library writes for a small mesh.
+std::string ctmBytes(CTMenum method, bool normals, int uvMaps, int attribMaps)
+{
+    const float vertices[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0.5f};
+    const float up[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const float uv[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const float attrib[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const CTMuint indices[] = {0, 1, 2, 0, 2, 3};
+    CTMcontext context = ctmNewContext(CTM_EXPORT);
+    ctmDefineMesh(context, vertices, 4, indices, 2, normals ? up : nullptr);
+    for (int i = 0; i < uvMaps; ++i)
+        ctmAddUVMap(context, uv, ("uv" + std::to_string(i)).c_str(), "stone.png");
+    for (int i = 0; i < attribMaps; ++i)
+        ctmAddAttribMap(context, attrib, "weight");
+    ctmCompressionMethod(context, method);
+    ctmFileComment(context, "made by the test");
+    std::string bytes;
+    ctmSaveCustom(context, appendTo, &bytes);
+    EXPECT_EQ(ctmGetError(context), CTM_NONE);
+    ctmFreeContext(context);
+    return bytes;
+}
+
+void put32(std::string& s, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s += char((v >> (8 * i)) & 0xFF);
+}
+
+// A mesh header of format version 5 with these counts and no maps, padded
+// by its comment so that, with `body`, the mesh is `total` bytes long.
+std::string ctmHeader(const char* method, uint32_t vertices, uint32_t triangles,
+                      const std::string& body, size_t total)
+{
+    std::string s = "OCTM";
+    put32(s, 5);
+    s.append(method, 4);
+    for (uint32_t v : {vertices, triangles, 0u, 0u, 0u})
+        put32(s, v);
+    const size_t comment = total - s.size() - 4 - body.size();
+    put32(s, uint32_t(comment));
+    s += std::string(comment, 'c');
+    return s + body;
+}
+
+// A number from one of the process's own files, "VmPeak: %lld" (kB) of
+// /proc/self/status or "wchar: %lld" (bytes handed to write()) of
+// /proc/self/io; -1 when it is not there.
+long long procNumber(const char* file, const char* format)
+{
+    long long n = -1;
+    if (FILE* f = std::fopen(file, "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, format, &n) == 1)
+                break;
+        std::fclose(f);
+    }
+    return n;
+}
+
+long long peakVirtualKb() { return procNumber("/proc/self/status", "VmPeak: %lld"); }
+
+} // namespace
+
+// The scan of a mesh agrees with the library on the length of every method's
+// files (normals, UV and attribute maps in any mix) and refuses every cut.
+TEST(PackageCtm, MeshExtentIsTheLengthTheLibraryWrites)
+{
+    struct Case {
+        CTMenum method;
+        bool normals;
+        int uvMaps, attribMaps;
+    } cases[] = {{CTM_METHOD_RAW, false, 0, 0}, {CTM_METHOD_RAW, true, 2, 1},
+                 {CTM_METHOD_MG1, false, 0, 0}, {CTM_METHOD_MG1, true, 2, 1},
+                 {CTM_METHOD_MG2, false, 0, 0}, {CTM_METHOD_MG2, true, 2, 1},
+                 {CTM_METHOD_MG2, false, 1, 0}};
+    for (const Case& c : cases) {
+        const std::string bytes = ctmBytes(c.method, c.normals, c.uvMaps, c.attribMaps);
+        ASSERT_FALSE(bytes.empty());
+        const std::string what = std::to_string(int(c.method)) + " " + std::to_string(c.normals) +
+                                 " " + std::to_string(c.uvMaps) + " " +
+                                 std::to_string(c.attribMaps);
+        EXPECT_EQ(CtmMeshExtent(bytes.data(), bytes.size()), bytes.size()) << what;
+        // Followed by another mesh: still only its own bytes.
+        const std::string two = bytes + bytes;
+        EXPECT_EQ(CtmMeshExtent(two.data(), two.size()), bytes.size()) << what;
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            ASSERT_EQ(CtmMeshExtent(bytes.data(), cut), 0u) << what << " cut at " << cut;
+    }
+}
+
+// Mesh headers whose counts ask for far more than the file holds: the
+// reader neither loads them nor lets the library allocate what they claim,
+// and the meshes before them stay.
+TEST_F(PackageTest, MeshCountsAreBoundByTheBytesThatHoldThem)
+{
+    const std::string good = ctmBytes(CTM_METHOD_MG1, false, 0, 0);
+    std::string lzma = "INDX";
+    put32(lzma, 200);
+    lzma += std::string(5 + 200, '\x5D');
+    // The raw arrays end early: the library reads them short without a word.
+    std::string rawBody = "INDX";
+    for (int i = 0; i < 3; ++i)
+        put32(rawBody, 0);
+    rawBody += "VERT";
+    const struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        // 536870912 vertices and triangles in 331 bytes: 12.9 GB of arrays.
+        {"compressed, 12.9 GB claimed", ctmHeader("MG1", 0x20000000u, 0x20000000u, lzma, 331)},
+        {"raw, a million vertices in 331 bytes", ctmHeader("RAW", 1u << 20, 1, rawBody, 331)},
+        {"a packed length past the end", ctmHeader("MG1", 4, 2, "INDX\xff\xff\xff\x7f\x5d", 100)},
+        {"a comment past the end",
+         ctmHeader("MG1", 4, 2, "", 36).substr(0, 32) + "\xff\xff\xff\x7f"},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 331u);
+    for (const Case& c : cases) {
+        CqnPublishVNP reader(folder + L"p.vnp", 1);
+        ASSERT_TRUE(vyplat::makeFolderPath(reader.geometryFolder));
+        Json::Value metadata;
+        metadata[0]["Gfn"] = "0";
+        metadata[1]["Gfn"] = "1";
+        writeFile(reader.geometryFolder + L"0", c.bytes);
+        writeFile(reader.geometryFolder + L"1", good + c.bytes);
+        const long long before = peakVirtualKb();
+        int meshes = -1;
+        reader.LoadGeometryFiles(metadata, meshes);
+        const long long after = peakVirtualKb();
+        EXPECT_EQ(meshes, 1) << c.what;
+        EXPECT_TRUE(reader.ctmContexts["0"].empty()) << c.what;
+        EXPECT_EQ(reader.ctmContexts["1"].size(), 1u) << c.what;
+        EXPECT_LT(after - before, 1LL << 20) << c.what << ": the claimed arrays were allocated";
+    }
+}
+
+namespace {
+
+// An archive entry of `megabytes` MB of zeros, deflated as 1 MB blocks each
+// flushed whole, so the block is made once and repeated; `declared` is the
+// size the entry states (the true size when 0).
+void addZeros(zipFile zip, const std::string& name, uint32_t megabytes, uint64_t declared = 0)
+{
+    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::vector<unsigned char> block(1 << 16);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = const_cast<unsigned char*>(zeros.data());
+    z.avail_in = uInt(zeros.size());
+    z.next_out = block.data();
+    z.avail_out = uInt(block.size());
+    ASSERT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    ASSERT_EQ(z.avail_in, 0u);
+    block.resize(block.size() - z.avail_out);
+    deflateEnd(&z);
+    const uLong blockCrc = crc32(0, zeros.data(), uInt(zeros.size()));
+    uLong crc = 0;
+    for (uint32_t i = 0; i < megabytes; ++i)
+        crc = crc32_combine(crc, blockCrc, z_off_t(zeros.size()));
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, 9, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, 1),
+              ZIP_OK);
+    for (uint32_t i = 0; i < megabytes; ++i)
+        ASSERT_EQ(zipWriteInFileInZip(zip, block.data(), unsigned(block.size())), ZIP_OK);
+    const unsigned char last[] = {0x03, 0x00}; // an empty final block
+    ASSERT_EQ(zipWriteInFileInZip(zip, last, 2), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZipRaw64(zip, declared ? declared : uint64_t(megabytes) << 20, crc),
+              ZIP_OK);
+}
+
+long long bytesWritten() { return procNumber("/proc/self/io", "wchar: %lld"); }
+
+} // namespace
+
+TEST(PackageZipBudget, TheLeastOfTheLimitsTheArchiveAndTheFreeSpace)
+{
+    package_zip::Limits limits;
+    const uint64_t mb = 1 << 20;
+    struct Case {
+        uint64_t archive;
+        int64_t free;
+        uint64_t budget;
+    } cases[] = {
+        {3 * mb, -1, 300 * mb + 64 * mb},         // the archive's size decides
+        {3 * mb, int64_t(300 * mb), 44 * mb},     // the free space decides
+        {3 * mb, int64_t(100 * mb), 0},           // less free than must stay free
+        {1000 * mb, int64_t(1) << 50, 8192 * mb}, // the fixed cap decides
+        {~uint64_t(0) / 2, -1, 8192 * mb},        // no overflow
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(package_zip::ExtractionBudget(c.archive, c.free, limits), c.budget)
+            << c.archive << " " << c.free;
+}
+
+// Three entries of 256 MB of zeros in an archive of under a megabyte: the
+// declared sizes are past the budget, so the archive is refused before a
+// byte is written. Entries that inflate to more than they declare are
+// refused as they are written, and little free space refuses what would
+// otherwise be taken.
+TEST_F(PackageTest, ArchivesThatUnpackPastTheirBudgetAreRefusedBeforeWriting)
+{
+    const std::wstring bomb = folder + L"bomb.vnp";
+    {
+        zipFile zip = zipOpen64(vyplat::wideToUtf8(bomb).c_str(), APPEND_STATUS_CREATE);
+        ASSERT_TRUE(zip);
+        for (const char* name : {"Geometry/0", "Geometry/1", "Geometry/2"})
+            addZeros(zip, name, 256);
+        ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    }
+    ASSERT_LT(vyplat::regularFileSize(bomb), 1 << 20);
+    const long long before = bytesWritten();
+    EXPECT_EQ(package_zip::ExtractAll(bomb, folder + L"out/"), PackageStatus::eBadArchive);
+    EXPECT_LT(bytesWritten() - before, 1 << 20) << "the entries were written before the refusal";
+    std::vector<std::wstring> files;
+    vyplat::collectFiles(files, folder + L"out/");
+    EXPECT_TRUE(files.empty());
+
+    // An entry that states 1000 bytes and inflates to a megabyte, and one of
+    // 8 MB where too little space is free.
+    const std::wstring liar = folder + L"liar.vnp", big = folder + L"big.vnp";
+    {
+        zipFile zip = zipOpen64(vyplat::wideToUtf8(liar).c_str(), APPEND_STATUS_CREATE);
+        addZeros(zip, "Geometry/0", 1, 1000);
+        zipClose(zip, nullptr);
+        zip = zipOpen64(vyplat::wideToUtf8(big).c_str(), APPEND_STATUS_CREATE);
+        addZeros(zip, "Geometry/0", 8);
+        zipClose(zip, nullptr);
+    }
+    EXPECT_EQ(package_zip::ExtractAll(liar, folder + L"liar/"), PackageStatus::eBadArchive);
+    EXPECT_FALSE(vyplat::pathExists(folder + L"liar/Geometry/0"));
+    package_zip::Limits tight;
+    tight.freeBytes = int64_t(tight.keepFree + (4 << 20));
+    const long long beforeBig = bytesWritten();
+    EXPECT_EQ(package_zip::ExtractAll(big, folder + L"big/", tight), PackageStatus::eBadArchive);
+    EXPECT_LT(bytesWritten() - beforeBig, 1 << 20);
+    EXPECT_EQ(package_zip::ExtractAll(big, folder + L"big/"), PackageStatus::eOk);
+    EXPECT_EQ(vyplat::regularFileSize(folder + L"big/Geometry/0"), 8 << 20);
+}
+
+// A package is unpacked into the work folder it is given (the program's
+// instance folder), never beside itself; the folders of killed loads there
+// go with the next one, those of loads under way stay.
+TEST_F(PackageTest, PackagesAreUnpackedIntoTheGivenWorkFolder)
+{
+    const std::wstring package = folder + L"p.vnp";
+    {
+        zipFile zip = zipOpen64(vyplat::wideToUtf8(package).c_str(), APPEND_STATUS_CREATE);
+        addZeros(zip, "Elements/GeometryMetadata.json", 0);
+        zipClose(zip, nullptr);
+    }
+    const std::wstring base = folder + L"instance/";
+    ASSERT_TRUE(vyplat::makeFolderPath(base + L".vnp-work-Kil123/package/Geometry"));
+    writeFile(base + L".vnp-work-Kil123/package/Geometry/0", "left by a killed load");
+    CqnPublishVNP live(package, 1, base);
+    ASSERT_TRUE(live.ok());
+    {
+        CqnPublishVNP reader(package, 1, base);
+        ASSERT_TRUE(reader.ok());
+        EXPECT_EQ(reader.workFolder.rfind(base, 0), 0u);
+        reader.ReadPackage();
+        EXPECT_TRUE(vyplat::pathExists(reader.geometryMetadataPath));
+        EXPECT_FALSE(vyplat::pathExists(base + L".vnp-work-Kil123"));
+        EXPECT_TRUE(vyplat::pathExists(live.workFolder)) << "a load under way keeps its folder";
+        // Beside the package: the package and the instance folder only.
+        EXPECT_EQ(vyplat::listFolder(folder).size(), 2u);
+    }
+    // Each reader takes its own folder away.
+    EXPECT_EQ(vyplat::listFolder(base).size(), 1u);
+}
+
+// A killed publish leaves its work folder and its half-written archive
+// beside the package; the next publish there removes both, but not the
+// folder of a publish under way, which still completes. A new package gets
+// the rights the user's umask gives.
+TEST_F(PackageTest, KilledPublishesLeaveNothingForGoodAndPackagesFollowTheUmask)
+{
+    const std::wstring package = folder + L"a.vnp";
+    ASSERT_TRUE(vyplat::makeFolderPath(folder + L".vnp-work-Kil123/package/Geometry"));
+    writeFile(folder + L".vnp-work-Kil123/package/Geometry/0", std::string(4096, 'g'));
+    writeFile(package + L".tmpKil123", "half an archive");
+    CqnPublishVNP other(folder + L"b.vnp", 0);
+    ASSERT_TRUE(other.ok());
+    other.baseInfoText = "{}";
+
+    const mode_t mask = umask(022);
+    PackageStatus published;
+    {
+        CqnPublishVNP writer(package, 0);
+        ASSERT_TRUE(writer.ok());
+        writer.baseInfoText = "{}";
+        published = writer.PublishVNP();
+    }
+    EXPECT_TRUE(vyplat::pathExists(other.geometryFolder)) << "a publish under way keeps its folder";
+    umask(027);
+    const PackageStatus otherPublished = other.PublishVNP();
+    umask(mask);
+    ASSERT_EQ(published, PackageStatus::eOk);
+    ASSERT_EQ(otherPublished, PackageStatus::eOk);
+    EXPECT_FALSE(vyplat::pathExists(folder + L".vnp-work-Kil123"));
+    EXPECT_FALSE(vyplat::pathExists(package + L".tmpKil123"));
+    struct stat st;
+    ASSERT_EQ(stat(vyplat::wideToUtf8(package).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(stat(vyplat::wideToUtf8(folder + L"b.vnp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

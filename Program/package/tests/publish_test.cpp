@@ -11,6 +11,7 @@
 
 #include "PackagePublish.h"
 #include "ViewPointRecord.h"
+#include "vyplat/CommaLocale.h"
 #include "vyplat/Folders.h"
 #include "vyplat/Text.h"
 
@@ -81,9 +82,10 @@ struct PublishCase : public ::testing::Test {
             message);
     }
 
-    Json::Value member(const char* name)
+    // A member file of a package as it is stored.
+    std::string memberBytes(const char* name, const std::wstring& package = L"p.vnp")
     {
-        CqnPublishVNP reader(folder + L"p.vnp", 1);
+        CqnPublishVNP reader(folder + package, 1);
         reader.ReadPackage();
         std::string bytes;
         FILE* f = std::fopen((vyplat::wideToUtf8(reader.workFolder) + name).c_str(), "rb");
@@ -94,8 +96,13 @@ struct PublishCase : public ::testing::Test {
                 bytes.append(buffer, n);
             std::fclose(f);
         }
+        return bytes;
+    }
+
+    Json::Value member(const char* name)
+    {
         Json::Value root;
-        Json::Reader().parse(vyplat::wideToUtf8(vyplat::ansiToWide(bytes)), root);
+        Json::Reader().parse(vyplat::wideToUtf8(vyplat::ansiToWide(memberBytes(name))), root);
         return root;
     }
 
@@ -326,4 +333,54 @@ TEST_F(PublishCase, LayerPackageIsRelativeToTheModelCentre)
     EXPECT_EQ(PublishVnpForCim(tree, L"地层", folder + L"q.vnp", source, nullptr, message),
               PublishResult::eNothingToPublish);
     EXPECT_FALSE(vyplat::pathExists(folder + L"q.vnp"));
+}
+
+TEST_F(PublishCase, ACommaLocaleWritesAndReadsTheTextsOfTheCLocale)
+{
+    // A translucent strip far from the origin: its placement and its
+    // material's transparency are texts with fractions.
+    PublishedEntity e = strip("E1", 4, 500000.5);
+    e.geometry.meshes[0].transparency = 40;
+    source.entities[L"E1"] = e;
+    const std::wstring tree = LR"(<root Name="P"><Item ID="N1" Name="A" Type="Node">
+        <Item ID="E1" ParentID="N1" Type="Entity"/></Item></root>)";
+    const char* members[] = {"Elements/GeometryMetadata.json", "Elements/Materials.json",
+                             "ElementsTree/ElementsTree.json"};
+    ASSERT_EQ(PublishVnpFile(tree, L"", folder + L"c.vnp", source, nullptr, message),
+              PublishResult::ePublished)
+        << vyplat::wideToUtf8(message);
+    {
+        vyplat_testing::CommaLocale comma;
+        ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed (tools/install-deps.sh)";
+        ASSERT_EQ(publish(tree), PublishResult::ePublished) << vyplat::wideToUtf8(message);
+        for (const char* name : members) {
+            SCOPED_TRACE(name);
+            const std::string c = memberBytes(name, L"c.vnp");
+            EXPECT_FALSE(c.empty());
+            EXPECT_EQ(memberBytes(name), c);
+        }
+        // The placement reads back in this locale too.
+        const Json::Value groups = member("Elements/GeometryMetadata.json");
+        const Json::Value& sub = groups[0]["Group"][0]["Eles"][0]["Subcid"];
+        ASSERT_EQ(sub.size(), 1u);
+        const std::string trs = sub[sub.getMemberNames()[0]]["Trs"][0].asString();
+        EXPECT_NE(trs.find(".000000,"), std::string::npos) << trs;
+        CqnPublishVNP reader(folder + L"p.vnp", 1);
+        ASSERT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+        std::vector<double> world;
+        ASSERT_TRUE(PackageMeshWorldVertices(reader.FindCtmContext("0", 0), trs, world));
+        const PackageTriMesh& mesh = e.geometry.meshes[0];
+        ASSERT_EQ(world.size(), mesh.faces.size() * 3);
+        for (size_t k = 0; k < world.size(); ++k)
+            EXPECT_NEAR(world[k], mesh.vertices[mesh.faces[k / 3] * 3 + k % 3], 1e-3) << k;
+    }
+    // The material's id is the hash of its key in the C locale: colour,
+    // image, shininess, then "%f" of transparency 0.6, the four texture
+    // placements and the angle.
+    const Json::Value materials = member("Elements/Materials.json");
+    ASSERT_EQ(materials.size(), 1u);
+    const std::string id = materials.getMemberNames()[0];
+    const std::string key = materials[id]["Col"].asString() + "0" + "0.600000" + "0.000000" +
+                            "0.000000" + "0.000000" + "0.000000" + "0.000000";
+    EXPECT_EQ(id, PackageMaterialId(key));
 }

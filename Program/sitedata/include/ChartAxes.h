@@ -54,9 +54,24 @@ private:
 // The base interval of a date axis's ticks.
 enum class DateBase { Seconds, Minutes, Hours, Days, Months, Years };
 
-// The base interval for ticks over a span of days (OLE date units) with
-// about tickCount ticks: the unit of the step each tick covers.
-DateBase ChooseDateBase(double spanDays, int tickCount);
+// The base interval of a date axis over a span of days (OLE date units):
+// the largest unit of which the span holds two (years, months, days,
+// hours, minutes; else seconds), so that a span of a few weeks is marked
+// by days and one of several years by years.
+DateBase ChooseDateBase(double spanDays);
+// The ticks of a date axis from lo to hi (OLE dates) that is lengthPixels
+// long: in the base of the span, the smallest step of that unit (1, 2, 5,
+// 10, 15 or 30 seconds or minutes; 1, 2, 3, 6 or 12 hours; 1, 2, 5, 10 or
+// 15 days; 1, 2, 3 or 6 months; 1, 2 or 5 times a power of ten years) whose
+// ticks fit one per 60 pixels, the largest when none does; the ticks fall
+// on whole steps of the unit (hours from midnight, months from January,
+// years on multiples of the step) from lo to hi.
+struct DateTicks {
+    DateBase base = DateBase::Days;
+    int step = 1; // in units of the base
+    std::vector<double> dates;
+};
+DateTicks DateAxisTicks(double lo, double hi, int lengthPixels);
 // The tick format of a base interval, in Qt's date-time format notation:
 // "HH:mm:ss", "HH:mm", "HH:00", "MM月dd日", "yyyy年MM月", "yyyy年".
 const char* DateAxisFormat(DateBase base);

@@ -12,6 +12,7 @@
 // planes are taken where they are drawn: a body's placement (its shape
 // entity matrix) applies before it is cut, the pieces carry the same
 // placement, and a grid moved as a whole moves its planes.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,33 @@ void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity
 // False when some triangle-mesh body does not make a valid kernel solid
 // (true for an empty list; other entities are passed over).
 bool AreCutSolidsValid(const std::vector<DbObjectId>& bodies);
+
+// What the model says a body is: a soil or rock body (a closed mesh meant
+// as a solid), an open surface (a fault, the terrain, a water table), or
+// nothing.
+enum class BodyKind { kNotSaid, kSolid, kSurface };
+
+// The entities of a model sorted for a cut. Only triangle meshes are
+// sorted; other entities are passed over without a word.
+struct CutBodies {
+    // Valid closed solids: what the cut takes.
+    std::vector<DbObjectId> solids;
+    // Open surfaces, passed over by the cut, with their names.
+    std::vector<DbObjectId> surfaces;
+    std::vector<CString> surfaceNames;
+    // Bodies meant as solids that are no valid solid (the model says they
+    // are bodies, or they are closed, or triangles name missing corners),
+    // with their names: the cut is refused while there is one.
+    std::vector<DbObjectId> broken;
+    std::vector<CString> brokenNames;
+};
+
+// Sorts the entities: a mesh the model calls a surface is passed over, a
+// valid solid is cut, and a mesh neither is a surface when it has a border
+// (some edge bounds one triangle only) and broken otherwise. `said` answers
+// what the model says of the body of a GUID (unset: nothing).
+CutBodies SortCutBodies(const std::vector<DbObjectId>& ids,
+                        const std::function<BodyKind(const CString& guid)>& said = {});
 
 struct CutResult {
     // The item-tree XML: a root named "竖直剖切1" (plane) or "栅格剖切1" (grid)

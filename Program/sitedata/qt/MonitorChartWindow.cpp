@@ -9,7 +9,6 @@
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
-#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
@@ -31,14 +30,21 @@ constexpr int32_t kRainfallColour = 0x00FF00;
 // A COLORREF (0x00BBGGRR) as a Qt colour.
 QColor colourOf(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+// The property that marks the date axis: a category axis over UTC
+// milliseconds whose categories are the ticks of the date rule, so that
+// ticks fall on whole days, months or years.
+const char kDateAxis[] = "orvDateAxis";
+
+bool isDateAxis(const QAbstractAxis* axis) { return axis && axis->property(kDateAxis).toBool(); }
+
 QAbstractAxis* makeAxis(const ChartAxisSpec& spec, const QString& title, double min, double max)
 {
     QAbstractAxis* axis = nullptr;
     switch (spec.kind) {
     case ChartAxisSpec::Date: {
-        auto* dates = new QDateTimeAxis;
-        // Days to start with; the range's span chooses the base once set.
-        dates->setFormat(QString::fromUtf8(DateAxisFormat(DateBase::Days)));
+        auto* dates = new QCategoryAxis;
+        dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        dates->setProperty(kDateAxis, true);
         axis = dates;
         break;
     }
@@ -63,18 +69,50 @@ QAbstractAxis* makeAxis(const ChartAxisSpec& spec, const QString& title, double 
         axis->setTitleText(title);
     if (spec.fixedRange && spec.visible && min <= max) {
         if (spec.kind == ChartAxisSpec::Date) {
-            auto* dates = static_cast<QDateTimeAxis*>(axis);
             // A single date is widened by a day each way: no empty span.
             const double lo = max > min ? min : min - 1, hi = max > min ? max : max + 1;
-            dates->setRange(QDateTime::fromMSecsSinceEpoch(qint64(OleDateToMsecs(lo)), Qt::UTC),
-                            QDateTime::fromMSecsSinceEpoch(qint64(OleDateToMsecs(hi)), Qt::UTC));
-            dates->setFormat(
-                QString::fromUtf8(DateAxisFormat(ChooseDateBase(hi - lo, dates->tickCount()))));
+            axis->setRange(OleDateToMsecs(lo), OleDateToMsecs(hi));
         } else {
             axis->setRange(min, max > min ? max : max + 1);
         }
     }
     return axis;
+}
+
+// The date axis's categories: one per tick of the date rule over its range,
+// labelled in the tick base's format. Category labels must differ: a label
+// met again (the same hour on another day) is told apart by zero-width
+// spaces.
+void setDateTicks(QCategoryAxis* axis, int lengthPixels)
+{
+    for (const QString& label : axis->categoriesLabels())
+        axis->remove(label);
+    const double lo = MsecsToOleDate(axis->min()), hi = MsecsToOleDate(axis->max());
+    const DateTicks ticks = DateAxisTicks(lo, hi, lengthPixels);
+    QStringList used;
+    for (double date : ticks.dates) {
+        QString label = QString::fromUtf8(DateAxisLabel(date, ticks.base).c_str());
+        while (used.contains(label))
+            label += QChar(0x200B);
+        used << label;
+        axis->append(label, OleDateToMsecs(date));
+    }
+}
+
+// A value axis's ticks by the automatic step rule: from the first multiple
+// of the step in the range, with the decimals the step needs; the range
+// stays as it was set.
+void setValueTicks(QValueAxis* axis, int lengthPixels, bool horizontal)
+{
+    int decimals = 0;
+    const double step =
+        AutoTickIncrement(axis->min(), axis->max(), lengthPixels, horizontal, &decimals);
+    if (step <= 0.0)
+        return;
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(FirstTickValue(axis->min(), step));
+    axis->setTickInterval(step);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
 }
 
 } // namespace
@@ -87,6 +125,8 @@ MonitorChartWindow::MonitorChartWindow(const std::wstring& monitorDb, QWidget* p
     m_chart->setBackgroundBrush(Qt::white);
     m_chart->legend()->setVisible(true);
     m_view = new QChartView(m_chart, this);
+    // The automatic ticks follow the length of the axes.
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { refreshTicks(); });
     m_view->setObjectName(QStringLiteral("ChartCtrl"));
     m_view->setBackgroundBrush(Qt::white);
     m_view->move(7, 7);
@@ -119,8 +159,31 @@ void MonitorChartWindow::attach(QAbstractAxis* axis, Qt::Alignment side)
         m_chart->removeAxis(old);
         delete old;
     }
-    if (axis)
+    if (axis) {
         m_chart->addAxis(axis, side);
+        if (auto* values = qobject_cast<QValueAxis*>(axis))
+            connect(values, &QValueAxis::rangeChanged, this, [this] { refreshTicks(); });
+        refreshTicks();
+    }
+}
+
+void MonitorChartWindow::refreshTicks()
+{
+    // Setting the ticks changes no range, but the date axis's categories
+    // are made again within it.
+    if (m_refreshingTicks)
+        return;
+    m_refreshingTicks = true;
+    const QRectF plot = m_chart->plotArea();
+    for (QAbstractAxis* a : m_chart->axes()) {
+        const bool horizontal = a->orientation() == Qt::Horizontal;
+        const int pixels = int(horizontal ? plot.width() : plot.height());
+        if (isDateAxis(a))
+            setDateTicks(static_cast<QCategoryAxis*>(a), pixels);
+        else if (a->type() == QAbstractAxis::AxisTypeValue)
+            setValueTicks(static_cast<QValueAxis*>(a), pixels, horizontal);
+    }
+    m_refreshingTicks = false;
 }
 
 void MonitorChartWindow::setupAxes(const QString& title, const QString& xTitle,
@@ -149,7 +212,7 @@ void MonitorChartWindow::addLineSeries(const QString& name, const std::vector<do
     series->setPen(pen);
     QAbstractAxis* h = axis(secondaryHorizontal ? Qt::AlignTop : Qt::AlignBottom);
     QAbstractAxis* v = axis(secondaryVertical ? Qt::AlignRight : Qt::AlignLeft);
-    const bool dates = h && h->type() == QAbstractAxis::AxisTypeDateTime;
+    const bool dates = isDateAxis(h);
     QList<QPointF> points;
     const size_t n = std::min(xs.size(), ys.size());
     points.reserve(qsizetype(n));
@@ -171,7 +234,7 @@ void MonitorChartWindow::addBarSeries(const QString& name, const std::vector<dou
     // third of a day wide about its date.
     QAbstractAxis* h = axis(Qt::AlignBottom);
     QAbstractAxis* v = axis(secondaryVertical ? Qt::AlignRight : Qt::AlignLeft);
-    const bool dates = h && h->type() == QAbstractAxis::AxisTypeDateTime;
+    const bool dates = isDateAxis(h);
     auto* upper = new QLineSeries;
     const double half = dates ? 86400000.0 / 6 : 1.0 / 6;
     const size_t n = std::min(xs.size(), ys.size());
@@ -244,7 +307,6 @@ void MonitorChartWindow::showEnvironmentSeries(bool temperature, bool rainfall)
         if (auto* values = qobject_cast<QValueAxis*>(right); values && !ys.empty()) {
             const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
             values->setRange(*lo, *hi > *lo ? *hi : *lo + 1);
-            values->applyNiceNumbers();
         }
     }
 }
@@ -299,7 +361,6 @@ void MonitorChartWindow::drawPlan(const ChartPlan& plan)
     auto* values = qobject_cast<QValueAxis*>(axis(top ? Qt::AlignTop : Qt::AlignLeft));
     if (values && (top ? l.top.automatic : l.left.automatic) && any) {
         values->setRange(lo, hi > lo ? hi : lo + 1);
-        values->applyNiceNumbers();
     }
     m_chart->legend()->setVisible(true);
 }

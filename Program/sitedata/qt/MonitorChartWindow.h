@@ -65,6 +65,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+    // Sets the ticks of every axis by the charts' tick rules for its range
+    // and its length in the plot: the value axes' automatic steps and the
+    // date axis's ticks on whole units (done whenever a range or the plot
+    // changes).
+    void refreshTicks();
+
 private:
     void attach(QAbstractAxis* axis, Qt::Alignment side);
     void removeOverlay();
@@ -76,6 +82,7 @@ private:
     int m_mode = kChartOnePoint;
     int m_chartKind = 1;
     bool m_showTemperature = false, m_showRainfall = false;
+    bool m_refreshingTicks = false;
 };
 
 } // namespace orvista

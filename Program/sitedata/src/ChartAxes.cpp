@@ -94,21 +94,128 @@ std::wstring LabelAxis::label(double v) const
     return m_labels[static_cast<size_t>(v)];
 }
 
-DateBase ChooseDateBase(double spanDays, int tickCount)
+DateBase ChooseDateBase(double spanDays)
 {
-    const double step = std::fabs(spanDays) / (tickCount < 1 ? 1 : tickCount);
-    const double second = 1.0 / 86400.0;
-    if (step < 60 * second)
-        return DateBase::Seconds;
-    if (step < 3600 * second)
-        return DateBase::Minutes;
-    if (step < 1.0)
-        return DateBase::Hours;
-    if (step < 28.0)
-        return DateBase::Days;
-    if (step < 365.0)
+    const double span = std::fabs(spanDays);
+    // Two years of 365 days, two months of 30.
+    if (span >= 730.0)
+        return DateBase::Years;
+    if (span >= 60.0)
         return DateBase::Months;
-    return DateBase::Years;
+    if (span >= 2.0)
+        return DateBase::Days;
+    if (span >= 2.0 / 24.0)
+        return DateBase::Hours;
+    if (span >= 2.0 / 1440.0)
+        return DateBase::Minutes;
+    return DateBase::Seconds;
+}
+
+namespace {
+
+constexpr size_t kMostDateTicks = 1000;
+
+// The ticks at whole multiples of a step of seconds, counted from the
+// start of the OLE calendar (midnight), from lo to hi.
+void TicksBySeconds(double lo, double hi, long long stepSeconds, std::vector<double>& out)
+{
+    const double step = static_cast<double>(stepSeconds) / 86400.0;
+    // Nudged so that a tick on lo itself is kept.
+    const double first = std::ceil(lo / step - 1e-9);
+    for (double k = first; out.size() < kMostDateTicks; k += 1.0) {
+        const double v = k * step;
+        if (v > hi + 1e-9 * step)
+            break;
+        out.push_back(v);
+    }
+}
+
+} // namespace
+
+DateTicks DateAxisTicks(double lo, double hi, int lengthPixels)
+{
+    DateTicks t;
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return t;
+    if (hi < lo)
+        std::swap(lo, hi);
+    const double span = hi - lo;
+    t.base = ChooseDateBase(span);
+    const int fit = std::max(1, lengthPixels / 60);
+    // Each base's steps, and a step's length in days.
+    std::vector<int> steps;
+    double unitDays = 1.0;
+    switch (t.base) {
+    case DateBase::Seconds:
+        steps = {1, 2, 5, 10, 15, 30};
+        unitDays = 1.0 / 86400.0;
+        break;
+    case DateBase::Minutes:
+        steps = {1, 2, 5, 10, 15, 30};
+        unitDays = 1.0 / 1440.0;
+        break;
+    case DateBase::Hours:
+        steps = {1, 2, 3, 6, 12};
+        unitDays = 1.0 / 24.0;
+        break;
+    case DateBase::Days:
+        steps = {1, 2, 5, 10, 15};
+        break;
+    case DateBase::Months:
+        steps = {1, 2, 3, 6};
+        unitDays = 365.25 / 12.0;
+        break;
+    case DateBase::Years:
+        for (int p = 1; p <= 1000; p *= 10)
+            for (int m : {1, 2, 5})
+                steps.push_back(m * p);
+        unitDays = 365.25;
+        break;
+    }
+    t.step = steps.back();
+    for (int s : steps)
+        if (span / (s * unitDays) <= fit) {
+            t.step = s;
+            break;
+        }
+    switch (t.base) {
+    case DateBase::Seconds:
+        TicksBySeconds(lo, hi, t.step, t.dates);
+        break;
+    case DateBase::Minutes:
+        TicksBySeconds(lo, hi, 60LL * t.step, t.dates);
+        break;
+    case DateBase::Hours:
+        TicksBySeconds(lo, hi, 3600LL * t.step, t.dates);
+        break;
+    case DateBase::Days:
+        TicksBySeconds(lo, hi, 86400LL * t.step, t.dates);
+        break;
+    case DateBase::Months:
+    case DateBase::Years: {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+        if (!OleDateToParts(lo, y, mo, d, h, mi, sec))
+            break;
+        const bool years = t.base == DateBase::Years;
+        // The first whole step at or after lo: the first of a month (of
+        // January for years) whose number is a multiple of the step.
+        int month = years ? 1 : mo;
+        for (int n = 0; t.dates.size() < kMostDateTicks && n < 100000; ++n) {
+            const bool onStep = years ? y % t.step == 0 : (month - 1) % t.step == 0;
+            const OleDate when = OleDateFromParts(y, month, 1);
+            if (!when.valid || when.value > hi + kOleDateHalfSecond)
+                break;
+            if (onStep && when.value >= lo - kOleDateHalfSecond)
+                t.dates.push_back(when.value);
+            if (years || ++month > 12) {
+                month = 1;
+                ++y;
+            }
+        }
+        break;
+    }
+    }
+    return t;
 }
 
 const char* DateAxisFormat(DateBase base)

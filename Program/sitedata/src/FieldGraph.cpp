@@ -43,6 +43,18 @@ std::vector<std::string> splitFields(const std::string& text)
 
 double toNumber(const std::string& text) { return vyplat::c_strtod(text.c_str(), nullptr); }
 
+// Sample numbers in the XML text: the form the XML library gives a double
+// ("%.17g"), written and read in the C locale.
+double attributeNumber(const pugi::xml_node& node, const char* name)
+{
+    return vyplat::c_strtod(node.attribute(name).value(), nullptr);
+}
+
+void setAttributeNumber(pugi::xml_node& node, const char* name, double value)
+{
+    node.append_attribute(name).set_value(vyplat::c_format("%.17g", value).c_str());
+}
+
 bool parseOrEmpty(pugi::xml_document& doc, const std::string& text, const char* empty)
 {
     if (!text.empty() && doc.load_string(text.c_str()))
@@ -135,8 +147,8 @@ std::vector<FieldSample> SamplingText::samples(const std::wstring& indexName) co
     for (pugi::xml_node s = index.last_child(); s; s = s.previous_sibling()) {
         if (s.type() != pugi::node_element)
             continue;
-        out.push_back({s.attribute("pntX").as_double(), s.attribute("pntY").as_double(),
-                       s.attribute("pntZ").as_double(), s.attribute("value").as_double()});
+        out.push_back({attributeNumber(s, "pntX"), attributeNumber(s, "pntY"),
+                       attributeNumber(s, "pntZ"), attributeNumber(s, "value")});
     }
     return out;
 }
@@ -155,10 +167,10 @@ void SamplingText::addSamples(const std::wstring& indexName,
     }
     for (const FieldSample& s : samples) {
         pugi::xml_node item = index.append_child("Item");
-        item.append_attribute("pntX").set_value(s.x);
-        item.append_attribute("pntY").set_value(s.y);
-        item.append_attribute("pntZ").set_value(s.z);
-        item.append_attribute("value").set_value(s.value);
+        setAttributeNumber(item, "pntX", s.x);
+        setAttributeNumber(item, "pntY", s.y);
+        setAttributeNumber(item, "pntZ", s.z);
+        setAttributeNumber(item, "value", s.value);
     }
     root.append_move(index);
     m_text = docText(doc);

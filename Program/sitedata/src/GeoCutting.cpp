@@ -351,6 +351,72 @@ bool AreCutSolidsValid(const std::vector<DbObjectId>& bodies)
     return true;
 }
 
+namespace {
+
+// Whether some edge of the merged mesh bounds one triangle only.
+bool hasBorder(const Vask::CGeoMeshTrangular3d& mesh)
+{
+    const MergedMesh merged = mergedOf(mesh);
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * merged.triples.size());
+    for (const std::array<int32_t, 3>& t : merged.triples)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = static_cast<uint32_t>(t[k]);
+            const uint32_t b = static_cast<uint32_t>(t[(k + 1) % 3]);
+            edges.push_back((static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b));
+        }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        if (j - i == 1)
+            return true;
+        i = j;
+    }
+    return false;
+}
+
+} // namespace
+
+CutBodies SortCutBodies(const std::vector<DbObjectId>& ids,
+                        const std::function<BodyKind(const CString& guid)>& said)
+{
+    CutBodies sorted;
+    for (const DbObjectId& id : ids) {
+        OpenBody body(id);
+        if (!body.mesh())
+            continue;
+        VySpTriMesh* mesh = body.mesh();
+        const BodyKind kind = said ? said(mesh->GetEntGUID()) : BodyKind::kNotSaid;
+        if (kind == BodyKind::kSurface) {
+            sorted.surfaces.push_back(id);
+            sorted.surfaceNames.push_back(mesh->GetEntName());
+            continue;
+        }
+        // A mesh without triangles has nothing to cut or to tell.
+        const int listed = mesh->FaceIndexArray().length();
+        if (listed <= 0)
+            continue;
+        std::vector<Vask::CGeoTriangleFace> faces = facesOf(mesh, QnGeMatrix::kIdentity);
+        // A triangle naming a corner the mesh does not have leaves a hole
+        // that is no border of the body.
+        const bool damaged = static_cast<int>(faces.size()) != listed;
+        Vask::CGeoMeshTinSolid3d solid;
+        solid.set(std::move(faces), true);
+        if (!damaged && solid.isValid()) {
+            sorted.solids.push_back(id);
+        } else if (kind == BodyKind::kNotSaid && !damaged && hasBorder(solid)) {
+            sorted.surfaces.push_back(id);
+            sorted.surfaceNames.push_back(mesh->GetEntName());
+        } else {
+            sorted.broken.push_back(id);
+            sorted.brokenNames.push_back(mesh->GetEntName());
+        }
+    }
+    return sorted;
+}
+
 CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies,
                            const Vask::CGeoPlane& plane)
 {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <vyplat/Locale.h>
+
 namespace orvista {
 
 namespace {
@@ -15,7 +17,7 @@ std::wstring number(double v)
     if (!std::isfinite(v) || std::fabs(v) >= DBL_MAX)
         return L"-";
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", v);
+    vyplat::c_snprintf(text, sizeof text, "%.3f", v);
     return std::wstring(text, text + std::char_traits<char>::length(text));
 }
 

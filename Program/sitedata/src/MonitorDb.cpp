@@ -446,7 +446,7 @@ std::wstring BuildMonitorModelTree(const std::wstring& path, const std::wstring&
         return vyplat::utf8ToWide(start);
     Database db;
     if (!db.open(path, Database::Mode::ReadOnly)) {
-        tell(ui, kOpenFailed);
+        tell(ui, sitedata::OpenFailedText(db));
         return vyplat::utf8ToWide(start);
     }
     pugi::xml_node root = doc.child("root");

@@ -40,7 +40,7 @@ bool MonitorPointImport::prepare(std::vector<MonitorPointRecord> points,
     Database db;
     if (!db.open(m_path, Database::Mode::ReadOnly)) {
         if (ui)
-            ui->message(L"打开监测模型数据文件失败", L"错误");
+            ui->message(sitedata::OpenFailedText(db), L"错误");
         return false;
     }
     Statement types(db, "select ID,CNAME from MonitorPointType");

@@ -18,7 +18,7 @@ bool openForReading(Database& db, const std::wstring& path, SiteDataUi* ui)
     if (db.open(path, Database::Mode::ReadOnly))
         return true;
     if (ui)
-        ui->message(L"打开监测模型数据文件失败", L"错误");
+        ui->message(sitedata::OpenFailedText(db), L"错误");
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "Sqlite.h"
 
+#include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
 #include <cctype>
@@ -14,19 +15,32 @@ std::wstring Database::utf8(const char* text)
 bool Database::open(const std::wstring& path, Mode mode)
 {
     close();
+    m_interrupted = false;
+    if (mode == Mode::ReadOnly) {
+        std::string why;
+        const SqliteOpenStatus status = OpenSqliteReadOnly(path, &m_db, &why);
+        if (status != SqliteOpenStatus::kOk) {
+            m_interrupted = status == SqliteOpenStatus::kInterruptedWrite;
+            m_error = utf8(why.c_str());
+            return false;
+        }
+        m_guard.attach(m_db);
+        return true;
+    }
     int flags = SQLITE_OPEN_READWRITE;
-    if (mode == Mode::ReadOnly)
-        flags = SQLITE_OPEN_READONLY;
-    else if (mode == Mode::Create)
+    if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
-    const std::string name = vyplat::wideToUtf8(path);
+    const std::string name = vyplat::toFsPath(path);
     if (path.empty() || sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         m_error = utf8(m_db ? sqlite3_errmsg(m_db) : "out of memory");
         close();
         return false;
     }
+    m_guard.attach(m_db);
     sqlite3_busy_timeout(m_db, 2000);
-    // A file that is no database is found on its first read.
+    // A file that is no database is found on its first read (a writer rolls
+    // back the journal of an interrupted write here).
+    m_guard.startStatement();
     if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
         m_error = utf8(sqlite3_errmsg(m_db));
@@ -45,12 +59,24 @@ void Database::close()
 
 bool Database::exec(const char* sql)
 {
+    m_guard.startStatement();
     char* message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
         return true;
-    m_error = utf8(message ? message : sqlite3_errmsg(m_db));
     sqlite3_free(message);
+    noteFailure();
     return false;
+}
+
+void Database::noteFailure()
+{
+    if (!m_guard.refusedObject().empty())
+        m_error = L"the file's view or trigger \"" + utf8(m_guard.refusedObject().c_str()) +
+                  L"\" is not run";
+    else if (m_guard.budgetSpent())
+        m_error = L"statement ran out of its steps";
+    else
+        m_error = utf8(m_db ? sqlite3_errmsg(m_db) : "no database");
 }
 
 bool Database::hasColumn(const char* table, const char* column)
@@ -70,11 +96,20 @@ bool Database::hasColumn(const char* table, const char* column)
     return false;
 }
 
+std::wstring OpenFailedText(const Database& db)
+{
+    std::wstring text = L"打开监测模型数据文件失败";
+    if (db.interruptedWrite())
+        text += L"：上次写入时被中断，数据文件或其所在文件夹只读，无法恢复到写入前的数据。";
+    return text;
+}
+
 Statement::Statement(Database& db, const char* sql) : m_db(db)
 {
+    db.startStatement();
     if (!db.handle() || sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
         if (db.handle())
-            db.setError(sqlite3_errmsg(db.handle()));
+            db.noteFailure();
         m_stmt = nullptr;
         m_failed = true;
     }
@@ -115,12 +150,17 @@ bool Statement::step()
 {
     if (!m_stmt || m_failed)
         return false;
+    if (!m_running) {
+        // Each run of the statement has its own budget of steps.
+        m_db.startStatement();
+        m_running = true;
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE) {
         m_failed = true;
-        m_db.setError(sqlite3_errmsg(m_db.handle()));
+        m_db.noteFailure();
     }
     return false;
 }
@@ -139,6 +179,7 @@ void Statement::reset()
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
+    m_running = false;
 }
 
 std::wstring Statement::text(int column) const

@@ -1,7 +1,15 @@
 #pragma once
 // A small owner of an SQLite connection and of prepared statements, with
 // texts converted between the program's wide strings and UTF-8.
+//
+// The monitoring database travels inside project containers, so a file from
+// outside may stand where ours is: every connection is guarded (a view or
+// trigger of the file is refused, a statement is stopped after its budget of
+// steps), and a read-only open first rolls back the journal of a write that
+// was stopped midway.
 #include <sqlite3.h>
+
+#include <orvista/SqliteGuard.h>
 
 #include <string>
 
@@ -22,6 +30,13 @@ public:
     bool open(const std::wstring& path, Mode mode);
     void close();
     sqlite3* handle() const { return m_db; }
+    // The last open failed on the journal of an interrupted write that could
+    // not be rolled back.
+    bool interruptedWrite() const { return m_interrupted; }
+    // Called as each statement starts: its steps are counted from 0.
+    void startStatement() { m_guard.startStatement(); }
+    // The budget of steps of one statement (tests make it small).
+    void setStepBudget(int64_t steps) { m_guard.setStepBudget(steps); }
     // Runs statements without parameters; false with the error kept.
     bool exec(const char* sql);
     std::wstring error() const { return m_error; }
@@ -32,9 +47,19 @@ public:
     static std::wstring utf8(const char* text);
 
 private:
+    // Why the last statement failed, in SQLite's words or the guard's.
+    friend class Statement;
+    void noteFailure();
+
     sqlite3* m_db = nullptr;
     std::wstring m_error;
+    bool m_interrupted = false;
+    SqliteGuard m_guard;
 };
+
+// What the user is told when the monitoring database did not open: an
+// interrupted write that could not be rolled back is named.
+std::wstring OpenFailedText(const Database& db);
 
 class Statement {
 public:
@@ -64,6 +89,7 @@ private:
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
     bool m_failed = false;
+    bool m_running = false; // stepped since it was made or reset
 };
 
 // A transaction that rolls back unless committed.

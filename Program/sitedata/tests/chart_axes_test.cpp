@@ -90,30 +90,105 @@ TEST(ChartAxes, DateTicksAreLabelledByTheirBaseInterval)
     // 2021-03-15 08:30:45 as an OLE date: serial 44270 is 2021-03-15.
     const double when = 44270.0 + (8 * 3600 + 30 * 60 + 45) / 86400.0;
     const double minute = 1.0 / 1440.0;
+    // The base is the largest unit the span holds twice.
     const struct {
         double spanDays;
-        int ticks;
         DateBase base;
         const char* format;
         const char* label;
     } cases[] = {
-        {30.0 / 86400.0, 5, DateBase::Seconds, "HH:mm:ss", "08:30:45"},
-        {120 * minute, 6, DateBase::Minutes, "HH:mm", "08:30"},
-        {2.0, 6, DateBase::Hours, "HH:00", "08:00"},
-        {21.0, 6, DateBase::Days, "MM月dd日", "03月15日"},
-        {2 * 365.0, 8, DateBase::Months, "yyyy年MM月", "2021年03月"},
-        {10 * 365.0, 5, DateBase::Years, "yyyy年", "2021年"},
+        {30.0 / 86400.0, DateBase::Seconds, "HH:mm:ss", "08:30:45"},
+        {100 * minute, DateBase::Minutes, "HH:mm", "08:30"},
+        {1.5, DateBase::Hours, "HH:00", "08:00"},
+        {21.0, DateBase::Days, "MM月dd日", "03月15日"},
+        {59.0, DateBase::Days, "MM月dd日", "03月15日"},
+        {61.0, DateBase::Months, "yyyy年MM月", "2021年03月"},
+        {2 * 365.0, DateBase::Years, "yyyy年", "2021年"},
+        {4.5 * 365.0, DateBase::Years, "yyyy年", "2021年"},
     };
     for (const auto& c : cases) {
-        const DateBase base = ChooseDateBase(c.spanDays, c.ticks);
+        const DateBase base = ChooseDateBase(c.spanDays);
         EXPECT_EQ(base, c.base) << c.spanDays;
         EXPECT_STREQ(DateAxisFormat(base), c.format);
         EXPECT_EQ(DateAxisLabel(when, base), c.label);
     }
     // A single date (no span) still has a base.
-    EXPECT_EQ(ChooseDateBase(0.0, 0), DateBase::Seconds);
+    EXPECT_EQ(ChooseDateBase(0.0), DateBase::Seconds);
     EXPECT_EQ(DateAxisLabel(NAN, DateBase::Days), "");
+}
 
+// Ticks fall on whole units of their base, as many as fit one per 60
+// pixels; dates by hand from the calendar.
+TEST(ChartAxes, DateTicksFallOnWholeUnits)
+{
+    auto day = [](int y, int m, int d) { return OleDateFromParts(y, m, d).value; };
+    const struct {
+        const char* name;
+        double lo, hi;
+        int pixels;
+        DateBase base;
+        int step;
+        std::vector<double> dates;
+    } cases[] = {
+        // 2019-07-01 .. 2021-12-31 in 600 pixels: by year, on January 1.
+        {"years",
+         day(2019, 7, 1),
+         day(2021, 12, 31),
+         600,
+         DateBase::Years,
+         1,
+         {day(2020, 1, 1), day(2021, 1, 1)}},
+        // Twenty years in 300 pixels: five fit, every fifth year.
+        {"decades",
+         day(2001, 3, 1),
+         day(2021, 3, 1),
+         300,
+         DateBase::Years,
+         5,
+         {day(2005, 1, 1), day(2010, 1, 1), day(2015, 1, 1), day(2020, 1, 1)}},
+        // 2021-01-10 .. 2021-12-20 in 360 pixels: six fit, every second
+        // month from January.
+        {"months",
+         day(2021, 1, 10),
+         day(2021, 12, 20),
+         360,
+         DateBase::Months,
+         2,
+         {day(2021, 3, 1), day(2021, 5, 1), day(2021, 7, 1), day(2021, 9, 1), day(2021, 11, 1)}},
+        // Under three days in 600 pixels: every day, from the first whole
+        // one.
+        {"days",
+         day(2021, 3, 15) + 0.25,
+         day(2021, 3, 18),
+         600,
+         DateBase::Days,
+         1,
+         {day(2021, 3, 16), day(2021, 3, 17), day(2021, 3, 18)}},
+        // A day and a half in 240 pixels: four fit, every 12 hours.
+        {"hours",
+         day(2021, 3, 15) + 0.1,
+         day(2021, 3, 16) + 0.6,
+         240,
+         DateBase::Hours,
+         12,
+         {day(2021, 3, 15) + 0.5, day(2021, 3, 16), day(2021, 3, 16) + 0.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DateTicks t = DateAxisTicks(c.lo, c.hi, c.pixels);
+        EXPECT_EQ(t.base, c.base);
+        EXPECT_EQ(t.step, c.step);
+        ASSERT_EQ(t.dates.size(), c.dates.size());
+        for (size_t i = 0; i < c.dates.size(); ++i)
+            EXPECT_NEAR(t.dates[i], c.dates[i], 1e-9) << i;
+    }
+    // Dates outside the calendar have no ticks.
+    EXPECT_TRUE(DateAxisTicks(NAN, 1.0, 600).dates.empty());
+}
+
+TEST(ChartAxes, DateAxisCountsMillisecondsFrom1970)
+{
+    const double when = 44270.0 + (8 * 3600 + 30 * 60 + 45) / 86400.0;
     // The chart counts milliseconds from 1970-01-01 (OLE day 25569).
     EXPECT_EQ(OleDateToMsecs(25569.0), 0.0);
     EXPECT_EQ(OleDateToMsecs(44270.0), 1615766400000.0); // 2021-03-15T00:00Z

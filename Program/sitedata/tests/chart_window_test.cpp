@@ -11,7 +11,6 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChartView>
-#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QValueAxis>
 
 #include <gtest/gtest.h>
@@ -83,10 +82,19 @@ TEST(MonitorChartWindow, HistoryOfOnePointWithRainfallAndTemperatureOverlay)
     w.setupAxes(QStringLiteral("JC-1"), QStringLiteral("日期"), QStringLiteral("沉降(mm)"),
                 QString(), QString(), 44270, 44291);
     EXPECT_EQ(w.chart()->title(), QStringLiteral("JC-1"));
-    auto* dates = qobject_cast<QDateTimeAxis*>(w.axis(Qt::AlignBottom));
+    auto* dates = qobject_cast<QCategoryAxis*>(w.axis(Qt::AlignBottom));
     ASSERT_NE(dates, nullptr);
-    EXPECT_EQ(dates->format(), QStringLiteral("MM月dd日")); // three weeks: by day
-    EXPECT_EQ(dates->min().toMSecsSinceEpoch(), 1615766400000);
+    // Three weeks: by day, every fifth day (eight ticks fit in 480 to 540
+    // pixels, so four steps of five), on whole days.
+    QApplication::processEvents();
+    ASSERT_GE(w.chart()->plotArea().width(), 480);
+    ASSERT_LT(w.chart()->plotArea().width(), 540);
+    EXPECT_EQ(dates->categoriesLabels(),
+              (QStringList{QStringLiteral("03月15日"), QStringLiteral("03月20日"),
+                           QStringLiteral("03月25日"), QStringLiteral("03月30日"),
+                           QStringLiteral("04月04日")}));
+    EXPECT_EQ(dates->endValue(QStringLiteral("03月20日")), 1615766400000 + 5 * 86400000.0);
+    EXPECT_EQ(dates->min(), 1615766400000);
     auto* left = qobject_cast<QValueAxis*>(w.axis(Qt::AlignLeft));
     ASSERT_NE(left, nullptr);
     EXPECT_TRUE(left->isReverse()); // settlement grows downwards
@@ -140,7 +148,7 @@ TEST(MonitorChartWindow, SeveralPointsStartWithoutTheRightAxisAndEmptyEnvironmen
     // A single date still gives the date axis a span.
     w.setupAxes(QStringLiteral("沉降"), QStringLiteral("日期"), QString(), QString(), QString(),
                 44270, 44270);
-    auto* dates = qobject_cast<QDateTimeAxis*>(w.axis(Qt::AlignBottom));
+    auto* dates = qobject_cast<QCategoryAxis*>(w.axis(Qt::AlignBottom));
     ASSERT_NE(dates, nullptr);
     EXPECT_LT(dates->min(), dates->max());
     ASSERT_NE(w.axis(Qt::AlignRight), nullptr);
@@ -232,4 +240,53 @@ TEST(MonitorChartWindow, SelectedPointsDrawTheirHistoriesAndDistributions)
         const int32_t c = w.colours()[size_t(k)];
         EXPECT_GT(countColour(w, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)), 50) << k;
     }
+}
+
+// The axes take the charts' tick rules, not the chart library's own: values
+// from 0 to 7 keep that range, with ticks every 1 on an axis of 140 to 280
+// pixels (7 to 13 ticks fit, one per 20 pixels); a span of two and a half
+// years is marked by year on the first of January; the ticks follow a
+// change of the range.
+TEST(MonitorChartWindow, AxesTakeTheChartsTickRules)
+{
+    Application();
+    ChartFixture f;
+    MonitorChartWindow w(f.db);
+    w.resize(640, 330);
+    w.show();
+    w.setChartKind(2);
+    w.setMode(kChartOnePoint);
+    // 2019-07-01 .. 2021-12-31.
+    w.setupAxes(QStringLiteral("JC-1"), QStringLiteral("日期"), QStringLiteral("沉降(mm)"),
+                QString(), QString(), 43647, 44561);
+    w.addLineSeries(QStringLiteral("JC-1"), {43647, 44000, 44561}, {0, 7, 3}, w.colours()[0], false,
+                    false);
+    auto* left = qobject_cast<QValueAxis*>(w.axis(Qt::AlignLeft));
+    ASSERT_NE(left, nullptr);
+    left->setRange(0, 7);
+    QApplication::processEvents();
+    const QRectF plot = w.chart()->plotArea();
+    ASSERT_GE(plot.height(), 140);
+    ASSERT_LT(plot.height(), 280);
+    EXPECT_EQ(left->min(), 0.0);
+    EXPECT_EQ(left->max(), 7.0);
+    EXPECT_EQ(left->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(left->tickAnchor(), 0.0);
+    EXPECT_EQ(left->tickInterval(), 1.0);
+    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.0f"));
+
+    auto* dates = qobject_cast<QCategoryAxis*>(w.axis(Qt::AlignBottom));
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->categoriesLabels(),
+              (QStringList{QStringLiteral("2020年"), QStringLiteral("2021年")}));
+    EXPECT_EQ(dates->endValue(QStringLiteral("2020年")), 1577836800000.0); // 2020-01-01Z
+    // Kept in the test's working folder for a look.
+    EXPECT_TRUE(w.grab().save(QStringLiteral("chart-ticks.png")));
+
+    // A range of 0.69: tenths (0.69 / 13 is above 0.05, 0.69 / 7 at most
+    // 0.1), which need one decimal, from the first multiple.
+    left->setRange(0.03, 0.72);
+    EXPECT_NEAR(left->tickInterval(), 0.1, 1e-12);
+    EXPECT_NEAR(left->tickAnchor(), 0.1, 1e-12);
+    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.1f"));
 }

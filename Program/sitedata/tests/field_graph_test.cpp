@@ -2,6 +2,7 @@
 #include "sitedata_test_support.h"
 
 #include <gtest/gtest.h>
+#include <vyplat/CommaLocale.h>
 #include <omp.h>
 
 #include <cmath>
@@ -400,6 +401,39 @@ TEST(FieldGraphSamples, ImportOfSeveralFilesCountsUsableOnes)
     EXPECT_EQ(sampling.text(), before);
     EXPECT_EQ(list.size(), 4u);
     EXPECT_EQ(SampleImportMessage(0), L"导入物理力学指标失败，请检查数据文件格式是否正确。");
+}
+
+TEST(FieldGraphSamples, ACommaLocaleWritesAndReadsTheTextOfTheCLocale)
+{
+    sitedata_test::ScratchFolder dir;
+    std::ofstream(dir.narrow(L"cohesion.csv")) << "12.5,3.25,-1.75,0.125\n1e-3,0.1,2,3\n";
+    std::vector<std::wstring> list;
+    SamplingText plain;
+    ASSERT_EQ(ImportSampleFiles(plain, {dir.file(L"cohesion.csv")}, list), 1);
+    // The XML library's own form of a double: "%.17g".
+    EXPECT_NE(plain.text().find(R"(<Item pntX="12.5" pntY="3.25" pntZ="-1.75" value="0.125"/>)"),
+              std::string::npos)
+        << plain.text();
+    EXPECT_NE(plain.text().find(R"(pntX="0.001" pntY="0.10000000000000001" pntZ="2" value="3")"),
+              std::string::npos)
+        << plain.text();
+
+    vyplat_testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed (tools/install-deps.sh)";
+    SamplingText commaText;
+    ASSERT_EQ(ImportSampleFiles(commaText, {dir.file(L"cohesion.csv")}, list), 1);
+    EXPECT_EQ(commaText.text(), plain.text());
+    SamplingText reread;
+    ASSERT_TRUE(reread.load(plain.text()));
+    const std::vector<FieldSample> samples = reread.samples(L"cohesion");
+    ASSERT_EQ(samples.size(), 2u);
+    // Last stored first.
+    EXPECT_EQ(samples[1].x, 12.5);
+    EXPECT_EQ(samples[1].y, 3.25);
+    EXPECT_EQ(samples[1].z, -1.75);
+    EXPECT_EQ(samples[1].value, 0.125);
+    EXPECT_EQ(samples[0].x, 1e-3);
+    EXPECT_EQ(samples[0].y, 0.1);
 }
 
 TEST(FieldGraphSession, IndexModeBandFromTheChosenIndexSamples)

@@ -379,3 +379,78 @@ TEST_F(CuttingTest, ValidityAndConversions)
 }
 
 } // namespace
+
+// A model as users have it holds open surfaces beside its bodies: the cut
+// takes the valid solids, passes the surfaces over, and refuses only for a
+// body meant as a solid that is none.
+TEST_F(CuttingTest, TheModelsEntitiesAreSortedIntoSolidsSurfacesAndBrokenBodies)
+{
+    REQUIRE_ADAPTER();
+    auto addMesh = [&](GeoMeshData m, const wchar_t* name) {
+        VyDbEntity* e = MakeGeoTriMeshEntity(m);
+        CString guid = host.newGuid();
+        e->SetBaseProperties(guid, CString(L"F1"), CString(name), CString(name), CString());
+        DbObjectId id;
+        EXPECT_EQ(db->addWqDbEntity(id, e), Ncad::eOk);
+        e->close();
+        host.registerGuid(id, guid);
+        return id;
+    };
+    GeoMeshData sheet;
+    sheet.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    sheet.triangles = {{0, 1, 2}, {0, 2, 3}};
+    // Two boxes overlapping in one mesh: closed, but crossing itself.
+    GeoMeshData crossing;
+    for (int b = 0; b < 2; ++b)
+        for (int i = 0; i < 8; ++i)
+            crossing.points.push_back(
+                {(i & 1 ? 1.0 : 0.0) + 0.5 * b, (i & 2 ? 1.0 : 0.0) + 0.5 * b, i & 4 ? 1.0 : 0.0});
+    const std::array<int, 3> boxFaces[12] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
+                                             {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                             {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    for (int b = 0; b < 2; ++b)
+        for (const auto& t : boxFaces)
+            crossing.triangles.push_back({t[0] + 8 * b, t[1] + 8 * b, t[2] + 8 * b});
+    // A box that lost a triangle (the reader leaves out one naming a corner
+    // the box does not have).
+    GeoMeshData damaged;
+    for (int i = 0; i < 8; ++i)
+        damaged.points.push_back({i & 1 ? 3.0 : 2.0, i & 2 ? 1.0 : 0.0, i & 4 ? 1.0 : 0.0});
+    for (const auto& t : boxFaces)
+        damaged.triangles.push_back({t[0], t[1], t[2]});
+    damaged.triangles[5] = {0, 5, 1000000};
+
+    const DbObjectId body = addBox({0, 0, 0}, {1, 1, 1}, 0xFFul, CString(L"灰岩"));
+    const DbObjectId fault = addMesh(sheet, L"F1断层面");
+    const DbObjectId saidSolid = addMesh(sheet, L"破碎带");
+    const DbObjectId saidSurface = addBox({5, 0, 0}, {6, 1, 1}, 0xFFul, CString(L"风化面"));
+    const DbObjectId selfCrossing = addMesh(crossing, L"砂岩");
+    const DbObjectId holed = addMesh(damaged, L"砂岩上段");
+    const DbObjectId grid = CreateGridCutPlane(host, box({0, 0, 0}, {1, 1, 1}), 0.4, 0.4);
+
+    auto said = [&](const CString& guid) {
+        const DbObjectId id = host.findEntity(guid);
+        if (id == saidSolid || id == holed)
+            return BodyKind::kSolid;
+        if (id == saidSurface)
+            return BodyKind::kSurface;
+        return BodyKind::kNotSaid;
+    };
+    const CutBodies sorted = SortCutBodies(
+        {body, fault, saidSolid, saidSurface, selfCrossing, holed, grid, DbObjectId()}, said);
+    EXPECT_EQ(sorted.solids, std::vector<DbObjectId>{body});
+    EXPECT_EQ(sorted.surfaces, (std::vector<DbObjectId>{fault, saidSurface}));
+    ASSERT_EQ(sorted.surfaceNames.size(), 2u);
+    EXPECT_EQ(sorted.surfaceNames[0], CString(L"F1断层面"));
+    EXPECT_EQ(sorted.broken, (std::vector<DbObjectId>{saidSolid, selfCrossing, holed}));
+    ASSERT_EQ(sorted.brokenNames.size(), 3u);
+    EXPECT_EQ(sorted.brokenNames[2], CString(L"砂岩上段"));
+
+    // Without a word from the model the meshes alone tell: a mesh with a
+    // border is a surface, a closed one that is no valid solid is broken.
+    const CutBodies alone = SortCutBodies({body, fault, selfCrossing, holed});
+    EXPECT_EQ(alone.solids, std::vector<DbObjectId>{body});
+    EXPECT_EQ(alone.surfaces, (std::vector<DbObjectId>{fault, holed}));
+    EXPECT_EQ(alone.broken, std::vector<DbObjectId>{selfCrossing});
+    EXPECT_TRUE(SortCutBodies({}).solids.empty());
+}

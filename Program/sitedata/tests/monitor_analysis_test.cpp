@@ -4,6 +4,7 @@
 #include "MonitorAnalysis.h"
 
 #include <gtest/gtest.h>
+#include <vyplat/CommaLocale.h>
 
 using namespace orvista;
 
@@ -96,6 +97,10 @@ TEST(MonitorAnalysis, CurrentDataShowsTheLastObservationAndFilters)
     const auto within = CurrentDataRows(Points(), 2);
     EXPECT_EQ(Column(within, 2), (std::vector<std::wstring>{L"S2", L"S3", L"S4"}));
     EXPECT_EQ(Column(within, 0), (std::vector<std::wstring>{L"1", L"2", L"3"}));
+    // The user's decimal-comma locale changes no text.
+    vyplat_testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed (tools/install-deps.sh)";
+    EXPECT_EQ(CurrentDataRows(Points()), rows);
 }
 
 TEST(MonitorAnalysis, CharacteristicValuesSplitAtTheLastObservationsMonth)

@@ -4,6 +4,7 @@
 #include "MonitorQueries.h"
 #include "sitedata_test_support.h"
 
+#include <pugixml.hpp>
 #include <vyplat/System.h>
 
 using namespace orvista;
@@ -208,4 +209,134 @@ TEST(MonitorQueries, OlderFilesWithoutChangeColumnsGiveNoChangeRows)
     // What needs no change column still reads.
     EXPECT_EQ(ReadPointSeries(L"P1", L"", path).size(), 1u);
     EXPECT_EQ(ReadMonitorPoints(path).size(), 1u);
+}
+
+namespace {
+
+// A view that never ends and never gives a row.
+const char* const kEndless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+
+std::vector<std::wstring> Codes(const std::vector<MonitorPointRecord>& points)
+{
+    std::vector<std::wstring> codes;
+    for (const MonitorPointRecord& p : points)
+        codes.push_back(p.code + L"@" + std::to_wstring(int(p.x)));
+    return codes;
+}
+
+bool CopyFile(const std::wstring& from, const std::wstring& to)
+{
+    std::ifstream in(vyplat::wideToUtf8(from), std::ios::binary);
+    std::ofstream out(vyplat::wideToUtf8(to), std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return in.good() && out.good();
+}
+
+} // namespace
+
+// A monitoring database from outside (a project container) may hold views or
+// triggers where the tables belong: they are refused, never run, so that a
+// view over an endless query cannot hold the program. Each row replaces one
+// table of a filled database.
+TEST(MonitorQueries, ViewsAndTriggersOfTheFileAreRefusedNotRun)
+{
+    const std::string endlessPoints =
+        std::string("ALTER TABLE MonitorPoint RENAME TO Kept; CREATE VIEW MonitorPoint AS ") +
+        kEndless +
+        "SELECT 'P' || x AS ID, 'C' AS CODE, 'T1' AS MPTPID, 1.0 AS PX, 1.0 AS PY, "
+        "1.0 AS PZ, '' AS REMARK FROM c WHERE x < 0;";
+    const std::string endlessTypes =
+        std::string(
+            "ALTER TABLE MonitorPointType RENAME TO Kept; CREATE VIEW MonitorPointType AS ") +
+        kEndless + "SELECT 'T' || x AS ID, 'N' AS CNAME, 1 AS CHARTSTYLE FROM c WHERE x < 0;";
+    const struct {
+        const char* what;
+        std::string sql;
+    } rows[] = {{"points", endlessPoints}, {"types", endlessTypes}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchFolder dir;
+        const std::wstring path = Filled(dir);
+        ASSERT_TRUE(Sql(path, row.sql));
+        RecordingUi ui;
+        std::vector<MonitorPointRecord> points(1);
+        EXPECT_FALSE(ReadMonitorPoints(path, points, &ui));
+        EXPECT_TRUE(points.empty());
+        EXPECT_TRUE(ReadMonitorPoints(path).empty());
+        EXPECT_TRUE(ReadAnalysisPoints(path).empty());
+        EXPECT_EQ(GetPointChartStyle(L"P1", path), 0);
+        // The tree holds no point of the view.
+        pugi::xml_document doc;
+        ASSERT_TRUE(
+            doc.load_string(vyplat::wideToUtf8(BuildMonitorModelTree(path, L"t", &ui)).c_str()));
+        EXPECT_FALSE(doc.select_node("//Item[@Type='Entity']"));
+        EXPECT_TRUE(ui.messages.empty());
+    }
+
+    // A trigger on the points' table: the write fails whole instead of
+    // running it, and the table is as it was.
+    ScratchFolder dir;
+    const std::wstring path = Filled(dir);
+    ASSERT_TRUE(Sql(path, std::string("CREATE VIEW Spin AS ") + kEndless +
+                              "SELECT x FROM c WHERE x < 0;"
+                              "CREATE TRIGGER Hold AFTER INSERT ON MonitorPoint BEGIN "
+                              "SELECT count(*) FROM Spin; END;"));
+    MonitorPointRecord p;
+    p.id = L"P9";
+    p.code = L"JC-9";
+    p.type = L"T1";
+    p.x = 9;
+    RecordingUi ui;
+    WriteMonitorPoints({p}, path, &ui);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].rfind(L"写入监测点数据失败", 0), 0u)
+        << vyplat::wideToUtf8(ui.messages[0]);
+    EXPECT_EQ(Codes(ReadMonitorPoints(path)),
+              (std::vector<std::wstring>{L"JC-1@0", L"JC-2@5", L"CX-1@1"}));
+}
+
+// A writer killed in the middle of a write leaves its journal beside the
+// file, with the pages as they were; the file itself may hold half of the
+// write. The readers open read-only, which cannot roll a journal back: they
+// roll it back first and read the data as it was before the write.
+TEST(MonitorQueries, AWriteStoppedMidwayIsRolledBackBeforeReading)
+{
+    ScratchFolder dir;
+    const std::wstring path = Filled(dir);
+    const std::wstring copy = dir.file(L"copy.db");
+    {
+        // The copy is taken while a large transaction has spilled into the
+        // file: what a kill at that moment leaves.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(vyplat::wideToUtf8(path).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA cache_size = 10; BEGIN; UPDATE MonitorPoint SET PX = PX + "
+                               "1000; WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                               "FROM c WHERE x < 5000) INSERT INTO MonitorPoint SELECT 'N' || x, "
+                               "'N' || x, 'T1', 1, 2, 3, printf('%0300d', x) FROM c;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(vyplat::pathExists(path + L"-journal"));
+        ASSERT_TRUE(CopyFile(path, copy));
+        ASSERT_TRUE(CopyFile(path + L"-journal", copy + L"-journal"));
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    {
+        // A plain read-only connection cannot read the copy.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2(vyplat::wideToUtf8(copy).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        EXPECT_NE(sqlite3_exec(db, "SELECT count(*) FROM MonitorPoint;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_extended_errcode(db), SQLITE_READONLY_ROLLBACK);
+        sqlite3_close(db);
+    }
+    RecordingUi ui;
+    EXPECT_EQ(Codes(ReadMonitorPoints(copy, &ui)),
+              (std::vector<std::wstring>{L"JC-1@0", L"JC-2@5", L"CX-1@1"}));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(vyplat::pathExists(copy + L"-journal"));
+    EXPECT_EQ(Rows(copy, "SELECT count(*) FROM MonitorPoint;"), (std::vector<std::string>{"4"}));
 }

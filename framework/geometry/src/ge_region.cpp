@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QnGeVecMat.h"
+#include "vyplat/Locale.h"
 
 namespace {
 
@@ -125,8 +126,8 @@ void DisplayQnGePointArray(const QnGePointArray& points)
     // Formats the trace the way a debug sink would take it; nothing is kept.
     char line[128];
     for (int i = 0; i < points.length(); ++i)
-        std::snprintf(line, sizeof(line), "(%.3f,%.3f,%.3f)\n", points[i].x, points[i].y,
-                      points[i].z);
+        vyplat::c_snprintf(line, sizeof(line), "(%.3f,%.3f,%.3f)\n", points[i].x, points[i].y,
+                           points[i].z);
 }
 
 void QnGeRectToPointArray(const QnGeRect& r, QnGePointArray& dst)

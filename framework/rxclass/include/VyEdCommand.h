@@ -9,6 +9,8 @@
 //   VyEdCommandStack::cast(vyrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS")).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "NcadErrorStatus.h"
 #include "VyRxExport.h"
@@ -83,6 +85,11 @@ public:
     // Removes the group (its commands stay alive until the registry goes).
     virtual Ncad::ErrorStatus removeGroup(const wchar_t* groupName) = 0;
 };
+
+// The command words of every registered group (local names), in the order
+// of the groups and of the words within each group; what vyedCommand takes.
+// Empty without a registry.
+VYRX_API std::vector<std::wstring> vyedCommandWords();
 
 // Results of vyedCommand.
 enum : int {

@@ -94,6 +94,21 @@ bool VyEdImpCommandStack::getGroup(const wchar_t* groupName, VyRxDictionary*& by
     return true;
 }
 
+std::vector<std::wstring> VyEdImpCommandStack::localNames() const
+{
+    std::vector<std::wstring> names;
+    for (int32_t g = 0; g < mGroups->numEntries(); ++g) {
+        auto* group = dynamic_cast<VyEdImpCommandGroup*>(mGroups->getAt(g));
+        if (!group)
+            continue;
+        for (int32_t c = 0; c < group->mByLocalName->numEntries(); ++c)
+            if (auto* cmd = dynamic_cast<VyEdCommand*>(group->mByLocalName->getAt(c)))
+                if (const wchar_t* name = cmd->localName())
+                    names.emplace_back(name);
+    }
+    return names;
+}
+
 Ncad::ErrorStatus VyEdImpCommandStack::addCommand(const wchar_t* groupName,
                                                   const wchar_t* globalName,
                                                   const wchar_t* localName, uint32_t flags,

@@ -68,6 +68,8 @@ public:
     VyEdCommand* lookupLocalCmd(const wchar_t* name) override;
     VyEdCommand* lookupCmd(const wchar_t* name, bool globalFlag) override;
     Ncad::ErrorStatus removeGroup(const wchar_t* groupName) override;
+    // The local names of the commands of every group, group by group.
+    std::vector<std::wstring> localNames() const;
 
     virtual int reserved1() { return 0; }
     virtual int reserved2() { return 0; }

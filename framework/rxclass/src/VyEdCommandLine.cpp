@@ -68,6 +68,15 @@ int cutField(std::wstring& field, size_t maxLength, Accept accept, int32_t& next
 
 } // namespace
 
+std::vector<std::wstring> vyedCommandWords()
+{
+    VyRxDictionary* registry = vyrxRegistryInternal();
+    if (!registry)
+        return {};
+    auto* stack = dynamic_cast<VyEdImpCommandStack*>(registry->at(L"CAD_REGISTERED_COMMANDS"));
+    return stack ? stack->localNames() : std::vector<std::wstring>{};
+}
+
 int vyedCommand(const wchar_t* cmdText)
 {
     if (!cmdText || cmdText[0] == L'\0')

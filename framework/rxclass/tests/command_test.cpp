@@ -145,6 +145,29 @@ TEST_F(VyRxClassCommandTest, LookupsSearchGroupsInCreationOrder)
     EXPECT_EQ(stack->removeGroup(nullptr), Ncad::eOk);
 }
 
+// The words a command box offers: every group's local names in order, and
+// none of a removed group.
+TEST_F(VyRxClassCommandTest, CommandWordsListEveryGroupsLocalNames)
+{
+    const std::vector<std::wstring> before = vyedCommandWords();
+    ASSERT_EQ(stack->addCommand(L"WORDS_A", L"WA_FIRST", L"alpha", 1, &runA), Ncad::eOk);
+    ASSERT_EQ(stack->addCommand(L"WORDS_B", L"WB_FIRST", L"beta", 1, &runB), Ncad::eOk);
+    ASSERT_EQ(stack->addCommand(L"WORDS_A", L"WA_SECOND", L"gamma", 1, &runC), Ncad::eOk);
+    std::vector<std::wstring> expected = before;
+    expected.insert(expected.end(), {L"alpha", L"gamma", L"beta"});
+    EXPECT_EQ(vyedCommandWords(), expected);
+    // Every word listed is one the command line runs.
+    EXPECT_EQ(vyedCommand(L"gamma"), kVyCmdRan);
+    EXPECT_EQ(gRuns, std::vector<std::wstring>{L"C"});
+
+    ASSERT_EQ(stack->removeGroup(L"WORDS_A"), Ncad::eOk);
+    expected = before;
+    expected.push_back(L"beta");
+    EXPECT_EQ(vyedCommandWords(), expected);
+    stack->removeGroup(L"WORDS_B");
+    EXPECT_EQ(vyedCommandWords(), before);
+}
+
 TEST_F(VyRxClassCommandTest, GetGroupCreatesOnce)
 {
     VyRxDictionary* g1 = nullptr;

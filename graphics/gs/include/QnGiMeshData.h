@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "LumevarExport.h"
+#include "QnGsNode.h"
 #include "QnGePoint.h"
 #include "WqArray.h"
 #include "tagGeIndex3.h"
@@ -31,6 +32,13 @@ public:
     virtual void* geometry(int type) = 0;
     virtual unsigned setId(unsigned& id) = 0;
     virtual unsigned id() = 0;
+    // Hangs the built triangle geometry below the scene group of an
+    // entity's graphics node, where it draws in the group's frame as well;
+    // or takes it away again. False for a node of another kind or without a
+    // group, before the geometry is built, and when it is already there
+    // (attach) or not there (detach).
+    virtual bool attachTo(QnGsNode* node) = 0;
+    virtual bool detachFrom(QnGsNode* node) = 0;
 
 protected:
     QnGiMeshData() = default;

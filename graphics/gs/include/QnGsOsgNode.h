@@ -68,6 +68,19 @@ public:
     // read-back needs.
     void bindDrawable(VyRxObject* object) { m_drawable = object; }
 
+    // ---- groups below groups ------------------------------------------------
+    // Hangs a scene node below this node's scene group, where it draws as
+    // well, in the group's frame (an entity's group below another entity's
+    // group); or takes it away again.
+    // False without a scene group here, for no node, for a node already
+    // below the group (attach) or not there (detach), and for a node that
+    // holds this group (a loop). The node keeps its other parents.
+    bool attachChild(osg::Node* child);
+    bool detachChild(osg::Node* child);
+    // This node's scene group below another node's group, and back.
+    bool attachTo(QnGsOsgNode& other) { return other.attachChild(m_sceneNode.get()); }
+    bool detachFrom(QnGsOsgNode& other) { return other.detachChild(m_sceneNode.get()); }
+
     // ---- read-back (under the document mutex) ------------------------------
     // The drawn triangles, three world points each, replace the points;
     // false without scene node or graph info.

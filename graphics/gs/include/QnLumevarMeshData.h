@@ -1,6 +1,7 @@
 #pragma once
 // The module's mesh data: owned points, normals and index triples, with the
 // triangle geometry and the marked-edge outline built from them on demand.
+#include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/ref_ptr>
 
@@ -23,6 +24,10 @@ public:
     void* geometry(int type) override;
     unsigned setId(unsigned& id) override;
     unsigned id() override { return m_id; }
+    // The triangle geometry goes below the node's group in a geode of the
+    // mesh data's own, one for every group it is attached to.
+    bool attachTo(QnGsNode* node) override;
+    bool detachFrom(QnGsNode* node) override;
 
     // Builds the triangle geometry with its points relative to the origin
     // (subtracted in double precision), the origin that every entity sharing
@@ -54,4 +59,6 @@ private:
     WqArray<QnGePoint*> m_outlinePoints;
     osg::ref_ptr<osg::Geometry> m_outlineGeometry;
     osg::Vec3d m_outlineOrigin;
+    // The geode that carries the triangle geometry below attached groups.
+    osg::ref_ptr<osg::Geode> m_attached;
 };

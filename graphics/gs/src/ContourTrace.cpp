@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "vyplat/Locale.h"
+
 namespace lumevar {
 
 namespace {
@@ -39,7 +41,7 @@ void rekey(isolineResult& line)
 std::string contourKey(const QnGePoint& p)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%.3f%.3f%.3f", p.x, p.y, p.z);
+    vyplat::c_snprintf(text, sizeof text, "%.3f%.3f%.3f", p.x, p.y, p.z);
     return text;
 }
 

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include <osgDB/FileNameUtils>
+#include <osgDB/FileUtils>
 #include <osgDB/Registry>
 
 #include "GuardedReadCallback.h"
+#include "vyplat/Module.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
 #include "ModelImport.h"
@@ -146,6 +148,20 @@ private:
     static osgDB::Registry* registry() { return osgDB::Registry::instance(); }
 };
 
+// The scene graph's 3DS reader carries its own lib3ds, whose functions have
+// the names of the older lib3ds that a program may link for its own 3DS
+// import. Loaded as the scene graph loads its readers, the reader would call
+// the program's functions with its own structures; loaded here first, it
+// keeps to its own, and the scene graph later takes the reader already
+// there.
+void keep3dsReaderApart()
+{
+    osgDB::Registry* registry = osgDB::Registry::instance();
+    const std::string file = osgDB::findLibraryFile(registry->createLibraryNameForExtension("3ds"));
+    if (!file.empty())
+        vyplat::loadKeepingOwnSymbols(vyplat::utf8ToWide(file));
+}
+
 } // namespace
 
 namespace lumevar {
@@ -222,8 +238,10 @@ bool isPictureExtension(const std::string& extension)
 void guardSceneGraphReads()
 {
     static std::once_flag once;
-    std::call_once(once,
-                   [] { osgDB::Registry::instance()->setReadFileCallback(new RegistryGuard); });
+    std::call_once(once, [] {
+        keep3dsReaderApart();
+        osgDB::Registry::instance()->setReadFileCallback(new RegistryGuard);
+    });
 }
 
 osg::ref_ptr<osgDB::Options> guardedOptions(const osgDB::Options* base)

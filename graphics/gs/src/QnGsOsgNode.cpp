@@ -50,6 +50,29 @@ QnGsOsgNode::~QnGsOsgNode()
     }
 }
 
+bool QnGsOsgNode::attachChild(osg::Node* child)
+{
+    osg::Group* group = m_sceneNode ? m_sceneNode->asGroup() : nullptr;
+    if (!group || !child || group->containsNode(child))
+        return false;
+    // The child must not hold the group: the scene would loop.
+    if (child == group)
+        return false;
+    for (const osg::NodePath& path : group->getParentalNodePaths())
+        for (const osg::Node* above : path)
+            if (above == child)
+                return false;
+    return group->addChild(child);
+}
+
+bool QnGsOsgNode::detachChild(osg::Node* child)
+{
+    osg::Group* group = m_sceneNode ? m_sceneNode->asGroup() : nullptr;
+    if (!group || !child || !group->containsNode(child))
+        return false;
+    return group->removeChild(child);
+}
+
 int QnGsOsgNode::setGeometryChanged(int changed)
 {
     m_geometryChanged = changed;

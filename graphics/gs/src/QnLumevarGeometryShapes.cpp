@@ -34,6 +34,7 @@
 #include "QnLumevarGeometry.h"
 #include "SunlightSimulate.h"
 #include "VyDbEntity.h"
+#include "vyplat/Locale.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -147,7 +148,7 @@ std::wstring formatChainage(const std::wstring& pattern, int first, int second)
             return std::wstring();
         spec += 'd';
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), values[used++]);
+        vyplat::c_snprintf(buffer, sizeof buffer, spec.c_str(), values[used++]);
         for (const char* c = buffer; *c; ++c)
             out += static_cast<wchar_t>(*c);
     }

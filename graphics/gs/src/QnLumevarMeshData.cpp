@@ -1,4 +1,5 @@
 #include "QnLumevarMeshData.h"
+#include "QnGsOsgNode.h"
 #include "SmoothNormals.h"
 
 #include <osg/LineWidth>
@@ -158,4 +159,27 @@ unsigned QnLumevarMeshData::setId(unsigned& id)
 {
     m_id = id;
     return m_id;
+}
+
+bool QnLumevarMeshData::attachTo(QnGsNode* node)
+{
+    auto* target = dynamic_cast<QnGsOsgNode*>(node);
+    if (!target || !m_meshGeometry)
+        return false;
+    if (!m_attached) {
+        m_attached = new osg::Geode;
+        m_attached->setName("QnMeshData");
+    }
+    // The geometry built last is the one drawn wherever the geode hangs.
+    if (m_attached->getNumDrawables() != 1 || m_attached->getDrawable(0) != m_meshGeometry.get()) {
+        m_attached->removeDrawables(0, m_attached->getNumDrawables());
+        m_attached->addDrawable(m_meshGeometry.get());
+    }
+    return target->attachChild(m_attached.get());
+}
+
+bool QnLumevarMeshData::detachFrom(QnGsNode* node)
+{
+    auto* target = dynamic_cast<QnGsOsgNode*>(node);
+    return target && m_attached && target->detachChild(m_attached.get());
 }

@@ -17,6 +17,7 @@
 #include "NodeAppearance.h"
 #include "QnDbExtents.h"
 #include "QnDbObjectReactor.h"
+#include "QnLumevarMeshData.h"
 #include "VyDbLayerTable.h"
 #include "VyDbOpen.h"
 #include "lumevar_test_support.h"
@@ -447,4 +448,81 @@ TEST_F(LumevarSceneTest, HighlightFollowsTheSelectedStateAndOnlyChangesNotify)
         EXPECT_EQ(counter.count, s.notices) << s.selected;
     }
     e->removeReactor(&counter);
+}
+
+// An entity's group hung below another entity's group draws there as well,
+// at the same place (both groups lie below the scene origin), and comes
+// away again; loops, doubles and nodes without a group are refused. Mesh
+// data hangs its triangle geometry below a group the same way.
+TEST_F(LumevarSceneTest, GroupsAndMeshDataAttachBelowAnotherEntitysGroup)
+{
+    TestMesh* a = appendRectangle(500000, 3500000, 0, 2, 1, VyDbCmColor(200, 10, 10));
+    TestMesh* b = appendRectangle(500010, 3500000, 5, 1, 1, VyDbCmColor(10, 10, 200));
+    handOver();
+    auto* nodeA = dynamic_cast<QnGsOsgNode*>(a->gsNode());
+    auto* nodeB = dynamic_cast<QnGsOsgNode*>(b->gsNode());
+    ASSERT_TRUE(nodeA && nodeB);
+    osg::Group* groupA = groupOf(a);
+    osg::Group* groupB = groupOf(b);
+    ASSERT_TRUE(groupA && groupB);
+    ASSERT_EQ(groupB->getNumParents(), 1u);
+
+    EXPECT_TRUE(nodeB->attachTo(*nodeA));
+    EXPECT_TRUE(groupA->containsNode(groupB));
+    ASSERT_EQ(groupB->getNumParents(), 2u);
+    // Both paths put the group in the same place of the world.
+    const osg::MatrixList worlds = groupB->getWorldMatrices();
+    ASSERT_EQ(worlds.size(), 2u);
+    EXPECT_EQ(worlds[0], worlds[1]);
+    // Once only, and never in a loop.
+    EXPECT_FALSE(nodeB->attachTo(*nodeA));
+    EXPECT_FALSE(nodeA->attachTo(*nodeB));
+    EXPECT_FALSE(nodeA->attachTo(*nodeA));
+    EXPECT_FALSE(nodeA->attachChild(nullptr));
+
+    EXPECT_TRUE(nodeB->detachFrom(*nodeA));
+    EXPECT_FALSE(groupA->containsNode(groupB));
+    EXPECT_EQ(groupB->getNumParents(), 1u);
+    EXPECT_FALSE(nodeB->detachFrom(*nodeA));
+    // Now the other way round.
+    EXPECT_TRUE(nodeA->attachTo(*nodeB));
+    EXPECT_TRUE(nodeA->detachFrom(*nodeB));
+
+    // A node without a scene group takes nothing and is taken nowhere.
+    QnGsOsgNode bare(nullptr);
+    EXPECT_FALSE(bare.attachTo(*nodeA));
+    EXPECT_FALSE(nodeA->attachTo(bare));
+    EXPECT_FALSE(bare.detachChild(groupB));
+
+    // Mesh data: only a built geometry, only below a graphics node's group.
+    QnLumevarMeshData mesh;
+    WqArray<QnGePoint> points, normals;
+    for (const QnGePoint& p : {QnGePoint(0, 0, 0), QnGePoint(1, 0, 0), QnGePoint(0, 1, 0)}) {
+        points.append(p);
+        normals.append(QnGePoint(0, 0, 1));
+    }
+    WqArray<int> indices;
+    for (int i : {0, 1, 2})
+        indices.append(i);
+    mesh.setData(points, normals, indices);
+    EXPECT_FALSE(mesh.attachTo(nodeA)); // not built yet
+    mesh.createMeshGeometry();
+    ASSERT_NE(mesh.geometry(1), nullptr);
+    EXPECT_FALSE(mesh.attachTo(nullptr));
+    EXPECT_FALSE(mesh.attachTo(&bare));
+    const unsigned before = groupA->getNumChildren();
+    EXPECT_TRUE(mesh.attachTo(nodeA));
+    ASSERT_EQ(groupA->getNumChildren(), before + 1);
+    osg::Geode* carried = groupA->getChild(before)->asGeode();
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->getName(), "QnMeshData");
+    ASSERT_EQ(carried->getNumDrawables(), 1u);
+    EXPECT_EQ(carried->getDrawable(0), mesh.geometry(1));
+    EXPECT_FALSE(mesh.attachTo(nodeA));
+    // Below a second group as well, then away from the first.
+    EXPECT_TRUE(mesh.attachTo(nodeB));
+    EXPECT_TRUE(mesh.detachFrom(nodeA));
+    EXPECT_EQ(groupA->getNumChildren(), before);
+    EXPECT_FALSE(mesh.detachFrom(nodeA));
+    EXPECT_TRUE(mesh.detachFrom(nodeB));
 }

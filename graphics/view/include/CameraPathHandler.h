@@ -40,6 +40,10 @@ public:
     // Ends recording and closes the file; the path stays for pathPoints and
     // path() until the next start.
     void stopRecording();
+    // Ends recording as stopRecording does, with the view's last pose as the
+    // path's end when it differs from the last pose sampled: a turn or step
+    // made after the last sample is not lost.
+    void finishRecording(const osg::Matrixd& viewMatrix);
     bool isRecording() const { return recording_; }
 
     osg::AnimationPath* path() const { return path_.get(); }

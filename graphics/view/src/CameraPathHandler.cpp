@@ -73,6 +73,26 @@ void CameraPathHandler::stopRecording()
         out_.close();
 }
 
+void CameraPathHandler::finishRecording(const osg::Matrixd& viewMatrix)
+{
+    if (recording_ && startTime_ >= 0.0 && path_ && !path_->empty()) {
+        const osg::Matrixd camera = osg::Matrixd::inverse(viewMatrix);
+        const osg::AnimationPath::ControlPoint& last =
+            path_->getTimeControlPointMap().rbegin()->second;
+        const bool moved =
+            (camera.getTrans() - last.getPosition()).length() > 0.0 ||
+            (camera.getRotate().asVec4() - last.getRotation().asVec4()).length() > 0.0;
+        // At the last frame's time, never before the last pose sampled
+        // (which a pose of the same time replaces).
+        if (moved) {
+            const double lastKey = path_->getTimeControlPointMap().rbegin()->first;
+            const double frame = lastFrameTime_ >= 0.0 ? lastFrameTime_ - startTime_ : lastKey;
+            samplePose(viewMatrix, startTime_ + std::max(lastKey, frame));
+        }
+    }
+    stopRecording();
+}
+
 void CameraPathHandler::samplePose(const osg::Matrixd& viewMatrix, double time)
 {
     if (!recording_)

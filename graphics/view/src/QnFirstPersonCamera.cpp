@@ -7,6 +7,10 @@ QnFirstPersonCamera::QnFirstPersonCamera() : osgGA::FirstPersonManipulator(DEFAU
     setAcceleration(1.0, true);
     setMaxVelocity(0.25, true);
     setWheelMovement(0.05, true);
+    // A walk turns while the mouse is dragged and stops where the button
+    // is let go: a turn thrown on after the release would keep the camera
+    // spinning (and a recorded walk with it).
+    setAllowThrow(false);
     if (_flags & SET_CENTER_ON_WHEEL_FORWARD_MOVEMENT)
         setAnimationTime(0.2);
 }

@@ -207,7 +207,11 @@ bool QnGsOsgView::startCameraPathRecording()
 
 void QnGsOsgView::stopCameraPathRecording()
 {
-    if (kernel_ && kernel_->cameraPathRecorder())
+    if (!kernel_ || !kernel_->cameraPathRecorder())
+        return;
+    if (osgGA::CameraManipulator* manipulator = kernel_->getCameraManipulator())
+        kernel_->cameraPathRecorder()->finishRecording(manipulator->getInverseMatrix());
+    else
         kernel_->cameraPathRecorder()->stopRecording();
 }
 

@@ -170,7 +170,9 @@ void TravelFollowHandler::setPath(osg::AnimationPath* path)
 {
     path_ = path ? path : new osg::AnimationPath;
     path_->setLoopMode(osg::AnimationPath::NO_LOOPING);
-    // A new path is played by the next start, as the first one was.
+    // A new path is played by the next start, as the first one was: kept
+    // set, a start after the first would hand the player nothing new and a
+    // restart would replay the route handed over first.
     started_ = false;
 }
 

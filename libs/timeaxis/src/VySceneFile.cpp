@@ -4,7 +4,10 @@
 // Frame records of version 2 store the number of single frames before them,
 // so that blank frames and frames bound to fewer positions read back in
 // step; a frame holding one single frame per position is written as version
-// 1, which older readers know. A record of a newer version than the reader
+// 1, which older readers know. Likewise an action or time axis whose name
+// does not fit the 128 UTF-16 units a version-1 reader holds is written as
+// version 2, whose name is read at any length the data holds; other names
+// keep version 1. A record of a newer version than the reader
 // knows answers Ncad::eMakeMeProxy (301) and ends the whole read; so does any
 // damaged or cut record, and nothing of it reaches the scene.
 #include <cstring>
@@ -13,12 +16,15 @@
 #include "VyDbOpen.h"
 #include "VySceneManager.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Text.h"
 
 namespace {
 
 const wchar_t kHeader[] = L"RURORUZOZOZI VIR02";
 constexpr size_t kTagUnits = 32;   // header and type tags, terminator included
-constexpr size_t kNameUnits = 128; // names, terminator included
+constexpr size_t kNameUnits = 128; // names of version 1, terminator included
+// The version of an action or time-axis record whose name may be longer.
+constexpr int16_t kLongNameVersion = 2;
 // Least bytes of a stored child record: version, an empty tag and no fields.
 constexpr uint64_t kMinRecordBytes = 2 + 8 + 2;
 constexpr uint64_t kMaxChildren = uint64_t(1) << 24;
@@ -42,13 +48,29 @@ Ncad::ErrorStatus readHead(QnDbFiler* filer, int16_t newest, int16_t* version)
     return filer->filerStatus();
 }
 
-Ncad::ErrorStatus readName(QnDbFiler* filer, std::wstring& name)
+// A name of a record of that version: version 1 holds at most
+// kNameUnits - 1 units.
+Ncad::ErrorStatus readName(QnDbFiler* filer, int16_t version, std::wstring& name)
 {
+    if (version >= kLongNameVersion) {
+        std::wstring read;
+        filer->readString(read);
+        if (filer->filerStatus() == Ncad::eOk)
+            name = read;
+        return filer->filerStatus();
+    }
     wchar_t buffer[kNameUnits] = {};
     filer->readString(buffer, kNameUnits);
     if (filer->filerStatus() == Ncad::eOk)
         name = buffer;
     return filer->filerStatus();
+}
+
+// The version an action or time axis of that name is written as: 1 when a
+// reader's 128-unit buffer takes the name as UTF-16.
+int16_t nameVersion(const std::wstring& name)
+{
+    return vyplat::wideToUtf16(name).size() < kNameUnits ? int16_t(1) : kLongNameVersion;
 }
 
 // A count read from the stream, refused when negative or when the rest of
@@ -245,7 +267,7 @@ Ncad::ErrorStatus VyFrame::fileInFields(QnDbFiler* filer)
 
 Ncad::ErrorStatus VyAction::fileOutFields(QnDbFiler* filer) const
 {
-    writeHead(filer, 1, L"Action");
+    writeHead(filer, nameVersion(m_name), L"Action");
     filer->writeBool(m_current);
     filer->writeBool(m_lock);
     filer->writeBool(m_visible);
@@ -263,7 +285,7 @@ Ncad::ErrorStatus VyAction::fileOutFields(QnDbFiler* filer) const
 Ncad::ErrorStatus VyAction::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
-    Ncad::ErrorStatus es = readHead(filer, 1, &version);
+    Ncad::ErrorStatus es = readHead(filer, kLongNameVersion, &version);
     if (es != Ncad::eOk)
         return es;
     bool current = false, lock = false, visible = false;
@@ -271,7 +293,7 @@ Ncad::ErrorStatus VyAction::fileInFields(QnDbFiler* filer)
     filer->readBool(&current);
     filer->readBool(&lock);
     filer->readBool(&visible);
-    if ((es = readName(filer, name)) != Ncad::eOk)
+    if ((es = readName(filer, version, name)) != Ncad::eOk)
         return es;
     VyAction staged;
     es =
@@ -301,7 +323,7 @@ Ncad::ErrorStatus VyAction::fileInFields(QnDbFiler* filer)
 
 Ncad::ErrorStatus VyTimeAxis::fileOutFields(QnDbFiler* filer) const
 {
-    writeHead(filer, 1, L"TimeAxis");
+    writeHead(filer, nameVersion(m_name), L"TimeAxis");
     filer->writeInt32(m_count);
     filer->writeBool(m_current);
     filer->writeBool(m_lock);
@@ -316,7 +338,7 @@ Ncad::ErrorStatus VyTimeAxis::fileOutFields(QnDbFiler* filer) const
 Ncad::ErrorStatus VyTimeAxis::fileInFields(QnDbFiler* filer)
 {
     int16_t version = 0;
-    Ncad::ErrorStatus es = readHead(filer, 1, &version);
+    Ncad::ErrorStatus es = readHead(filer, kLongNameVersion, &version);
     if (es != Ncad::eOk)
         return es;
     int32_t count = 0;
@@ -325,7 +347,7 @@ Ncad::ErrorStatus VyTimeAxis::fileInFields(QnDbFiler* filer)
     filer->readInt32(&count);
     filer->readBool(&current);
     filer->readBool(&lock);
-    if ((es = readName(filer, name)) != Ncad::eOk)
+    if ((es = readName(filer, version, name)) != Ncad::eOk)
         return es;
     VyTimeAxis staged;
     es = readCountedChildren<VyAction>(filer,

@@ -188,6 +188,50 @@ TEST_F(SceneFile, ScenesReadBackWithBlankFramesAndResolvedIds)
     EXPECT_EQ(copy.GetTimeAxisSize(), 2);
 }
 
+// A name that a version-1 reader's 128-unit buffer cannot take (counted in
+// UTF-16 units) makes its record version 2, which reads it back at any
+// length; shorter names keep the layout of version 1.
+TEST_F(SceneFile, NamesOfAnyLengthReadBack)
+{
+    const struct {
+        const char* what;
+        std::wstring name;
+        int16_t version;
+    } rows[] = {
+        {"127 units", std::wstring(127, L'a'), 1},
+        {"128 units", std::wstring(128, L'a'), 2},
+        {"100 characters of two units each", std::wstring(100, wchar_t(0x1F600)), 2},
+        {"5000 Chinese characters", std::wstring(5000, L'时'), 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        VySceneManager source;
+        auto* axis = new VyTimeAxis();
+        axis->SetName(row.name);
+        auto* action = new VyAction();
+        action->SetName(row.name + L"!");
+        axis->Insert(action);
+        source.AddTimeAxis(axis);
+        auto* plain = new VyTimeAxis();
+        plain->SetName(L"B");
+        source.AddTimeAxis(plain);
+        const std::wstring file = path("names");
+        ASSERT_TRUE(source.Save(file));
+        // The time axis record follows the 86 bytes of an empty scene.
+        const Bytes bytes = read(file);
+        ASSERT_GT(bytes.size(), 88u);
+        EXPECT_EQ(bytes[86] | bytes[87] << 8, row.version);
+
+        VySceneManager copy;
+        ASSERT_TRUE(copy.Open(file));
+        ASSERT_EQ(copy.GetTimeAxisSize(), 2);
+        EXPECT_TRUE(copy.GetTimeAxis(0)->GetName() == row.name);
+        ASSERT_EQ(copy.GetTimeAxis(0)->GetSize(), 1);
+        EXPECT_TRUE(copy.GetTimeAxis(0)->GetAction(0)->GetName() == row.name + L"!");
+        EXPECT_EQ(copy.GetTimeAxis(1)->GetName(), L"B");
+    }
+}
+
 TEST_F(SceneFile, ForeignDamagedOrNewerFilesLeaveTheSceneAsItWas)
 {
     const DbObjectIdArray ids = addEntities(1);

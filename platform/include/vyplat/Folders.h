@@ -21,6 +21,10 @@ VYPLAT_API bool ownedByCurrentUser(const std::wstring& path);
 // it names none.
 VYPLAT_API int64_t regularFileSize(const std::wstring& path);
 
+// Bytes this user may still write on the file system that holds the path
+// (a folder or a file); -1 when that cannot be told.
+VYPLAT_API int64_t availableBytes(const std::wstring& path);
+
 // The entries of a folder, full paths with true for a subfolder (a link to a
 // folder counts as a file), in the file system's order; "." and ".." left
 // out; empty when the folder cannot be read.

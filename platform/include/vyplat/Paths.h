@@ -52,7 +52,10 @@ VYPLAT_API bool writeFileAtomically(const std::wstring& path, const std::string&
 // a new file; a target that is a symbolic link is followed, so the file it
 // points to is replaced (or created, when the link dangles) and the link
 // stays. A commit syncs the folder after the rename and removes the temporary
-// files that killed saves of the same target left behind.
+// files that killed saves of the same target left behind (also the
+// temporary files of saves into those), never one that a save under way in
+// any process still holds: the temporary file is locked while it is
+// written.
 class VYPLAT_API ReplacingFile {
 public:
     explicit ReplacingFile(const std::wstring& target);
@@ -79,7 +82,9 @@ private:
 // the name within 255 bytes, then ".tmp" and six characters), so it never
 // takes the name of a file already there and a later successful save of
 // the target removes one a killed save left behind. A save writes what it
-// gathers for the target there; the destructor removes the file.
+// gathers for the target there; the destructor removes the file. The file
+// stays locked for the life of the object, so no other save's sweep takes
+// it (a file renamed over it is not held).
 class VYPLAT_API SideFile {
 public:
     explicit SideFile(const std::wstring& target);
@@ -92,6 +97,7 @@ public:
 
 private:
     std::string m_path;
+    int m_fd = -1;
 };
 
 // Narrow file-system form of a wide path (UTF-8).

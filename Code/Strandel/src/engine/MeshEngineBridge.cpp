@@ -148,14 +148,22 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
         constexpr auto kGivenUp = CQnSolidBoolean::Operands::GivenUp;
         CQnMeshData out;
         {
+            // Triangles of either solid whose side could not be told.
+            bool unplaced = false;
+            auto undetermined = [&unplaced](const CQnSolidBoolean& split) {
+                unplaced = !split.list(CQnSolidBoolean::kFirstUndetermined).empty() ||
+                           !split.list(CQnSolidBoolean::kSecondUndetermined).empty();
+            };
             // The first store goes as soon as its part is taken.
             const CQnSolidBoolean::Parts parts = [&] {
                 if (op == SolidOperation::Intersection) {
                     const CQnSolidBoolean split(sb, sa, false, CQnSolidBoolean::Path::Engine,
                                                 kGivenUp);
+                    undetermined(split);
                     return split.parts(2, 3, 2, false, [&] { sb.clear(); });
                 }
                 const CQnSolidBoolean split(sa, sb, false, CQnSolidBoolean::Path::Engine, kGivenUp);
+                undetermined(split);
                 return op == SolidOperation::Union
                            ? split.parts(1, 3, 1, false, [&] { sa.clear(); })
                            : split.parts(1, 4, 2, true, [&] { sa.clear(); });
@@ -165,7 +173,18 @@ bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d&
             // the parts go before it is written into the mesh.
             sa.clear();
             sb.clear();
-            if (!parts.ok || !CQnSolidBoolean::join(parts, out))
+            if (!parts.ok)
+                return false;
+            if (parts.first.indexs().empty() && parts.second.indexs().empty()) {
+                if (op == SolidOperation::Union || unplaced)
+                    return false;
+                // Nothing of either solid is kept: the empty result is
+                // written back as the adapter writes it.
+                a.setTtransMartix(Vask::CGeoMatrix3d());
+                return a.set(std::vector<double>(), std::vector<uint64_t>(), false,
+                             CString(L"布尔运算结果为空"));
+            }
+            if (!CQnSolidBoolean::join(parts, out))
                 return false;
         }
         return out.moveToMesh(a);
@@ -484,11 +503,13 @@ bool CQnMeshEngine::projectPolyline(const Vask::CGeoMeshTrangular3d& mesh,
 
 namespace Vask {
 
-void installInHouseMeshEngine()
+CGeoMeshEngine& inHouseMeshEngine()
 {
     // Lives as long as the library, so it outlasts every caller.
     static QmdTriMesh::CQnMeshEngine engine;
-    setMeshEngine(&engine);
+    return engine;
 }
+
+void installInHouseMeshEngine() { setMeshEngine(&inHouseMeshEngine()); }
 
 } // namespace Vask

@@ -63,7 +63,11 @@ STRANDEL_API bool loadSolidOperands(const Vask::CGeoMeshTrangular3d& a,
 // Replaces solid a by its union, intersection or difference with solid b,
 // cut in the engine. False, with a unchanged, when either mesh is not a
 // closed, consistently oriented solid or crosses itself, when the cut fails
-// and when the result would be empty or open.
+// and when the result would be open. An intersection or difference that
+// leaves nothing (solids apart or touching, a inside b) is a result: true,
+// with a emptied and not valid, status eMeshInvalidResult and "布尔运算结果为空",
+// as the algorithm adapter answers it; a union is never empty, nor is a
+// result while triangles of either solid could not be placed.
 STRANDEL_API bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
                                SolidOperation op);
 
@@ -80,8 +84,8 @@ STRANDEL_API bool meshCutting(const Vask::CGeoMeshTrangular3d& a,
                               const Vask::CGeoMeshTrangular3d& b, Vask::CGeoMeshTrangular3d& first,
                               Vask::CGeoMeshTrangular3d& second);
 
-// The engine's operations for the kernel's meshes and point sets (install
-// with Vask::setMeshEngine).
+// The engine's operations for the kernel's meshes and point sets: the
+// engine in use unless another is installed with Vask::setMeshEngine.
 class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {
 public:
     bool borderLines(const Vask::CGeoTriangleTopology& topo,
@@ -117,3 +121,9 @@ public:
 };
 
 } // namespace QmdTriMesh
+
+namespace Vask {
+// The one in-house engine of the process, in use while no other is
+// installed.
+CGeoMeshEngine& inHouseMeshEngine();
+} // namespace Vask

@@ -95,7 +95,15 @@ const char* adapterEntryName(int index)
     return index >= 0 && index < kAdapterEntryCount ? kEntryNames[index] : nullptr;
 }
 
-std::wstring getModuleFolder() { return vyplat::moduleFolder(); }
+std::wstring getModuleFolder()
+{
+    // The folder of this library: the adapter ships beside it, wherever the
+    // program that uses the kernel runs from (installed, both lie in the
+    // module folder).
+    std::wstring folder =
+        vyplat::folderOfLoadedObject(reinterpret_cast<const void*>(&getModuleFolder));
+    return folder.empty() ? vyplat::moduleFolder() : folder;
+}
 
 void loadAlgorithmAdapter(tagAlgorithmAdapter& ctx)
 {
@@ -105,11 +113,11 @@ void loadAlgorithmAdapter(tagAlgorithmAdapter& ctx)
     ctx.message = L"成功";
     for (void*& e : ctx.entries)
         e = nullptr;
-    // Only the module folder is searched: the library is never taken from
-    // the system's search path.
+    // Only the kernel's own folder is searched: the library is never taken
+    // from the system's search path.
     const std::wstring folder = getModuleFolder();
-    vyplat::resolveModulePath(L"Quorrin.dll", ctx.libraryPath);
-    HMODULE module = LoadLibraryW(L"Quorrin.dll");
+    vyplat::resolveModulePathIn(folder, L"Quorrin.dll", ctx.libraryPath);
+    HMODULE module = vyplat::loadModuleFrom(folder, L"Quorrin.dll");
     if (!module) {
         ctx.status = kLoadFailed;
         ctx.message = L"非法的LoadLibraryExPath: " + folder;

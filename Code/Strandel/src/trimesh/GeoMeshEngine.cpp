@@ -2,6 +2,7 @@
 
 #include "CGeoMeshTrangular3d.h"
 #include "GeoSegmentLink.h"
+#include "MeshEngineBridge.h"
 
 #include <algorithm>
 #include <atomic>
@@ -193,12 +194,6 @@ bool CGeoMeshEngine::projectPolyline(const CGeoMeshTrangular3d& mesh,
 
 namespace {
 
-CGeoMeshEngine& ownEngine()
-{
-    static CGeoMeshEngine engine;
-    return engine;
-}
-
 std::atomic<CGeoMeshEngine*> g_engine{nullptr};
 
 double planArea(const std::vector<CGeoPoint3d>& ring)
@@ -216,7 +211,7 @@ double planArea(const std::vector<CGeoPoint3d>& ring)
 CGeoMeshEngine& meshEngine()
 {
     CGeoMeshEngine* e = g_engine.load();
-    return e ? *e : ownEngine();
+    return e ? *e : inHouseMeshEngine();
 }
 
 void setMeshEngine(CGeoMeshEngine* engine) { g_engine.store(engine); }

@@ -18,6 +18,7 @@
 #include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <list>
 #include <set>
 
@@ -159,6 +160,7 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
         {"unit cubes offset by half", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(0.5, 0.5, 0.5, 1.5, 1.5, 1.5)},
         {"nested", bodies::box(0, 0, 0, 3, 3, 3), bodies::box(1, 1, 1, 2, 2, 2)},
+        {"inside the other", bodies::box(1, 1, 1, 2, 2, 2), bodies::box(0, 0, 0, 3, 3, 3)},
         {"disjoint", bodies::box(0, 0, 0, 1, 1, 1), bodies::box(2, 0, 0, 3, 1, 1)},
         {"touching face to face", bodies::box(0, 0, 0, 1, 1, 1),
          bodies::box(1, 0.25, 0.25, 2, 0.75, 0.75)},
@@ -205,10 +207,14 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
                 // at survey coordinates; volumes do not depend on the place.
                 const double expected = cgalVolume(c.a, c.b, op);
                 const bool ok = solidBoolean(ma, mb, static_cast<SolidOperation>(op));
-                if (!ok) {
-                    // Only an empty result may be refused.
-                    EXPECT_NEAR(expected, 0.0, 1e-12);
-                    v[op] = expected;
+                ASSERT_TRUE(ok);
+                if (std::fabs(expected) < 1e-12) {
+                    // Nothing is left: an empty result, not a failure.
+                    EXPECT_EQ(ma.numTriangles(), 0u);
+                    EXPECT_FALSE(ma.isValid());
+                    EXPECT_EQ(ma.getLastError(), Vask::eMeshInvalidResult);
+                    EXPECT_EQ(ma.getLastErrorMsg().str(), L"布尔运算结果为空");
+                    v[op] = 0.0;
                     continue;
                 }
                 const Body r = bodyOf(ma);

@@ -110,16 +110,44 @@ TEST(EngineKernel, SwapEdgeAndPointSetBoundary)
     EXPECT_NEAR(std::fabs(border.GetArea_Temp()), 4.0, 1e-12);
 }
 
-TEST(EngineKernel, TheInHouseEngineCanBeInstalledForTheWholeProcess)
+// With no engine installed the kernel answers on its own through the
+// in-house engine: a point set's boundary, the position of points against a
+// closed mesh and the inclusion of one mesh in another; a stand-in can be
+// installed in its place and null brings the in-house engine back.
+TEST(EngineKernel, TheKernelRunsOnTheInHouseEngineWithNoneInstalled)
 {
     setMeshEngine(nullptr);
+    EXPECT_NE(dynamic_cast<QmdTriMesh::CQnMeshEngine*>(&meshEngine()), nullptr);
     std::vector<CGeoPoint3d> pts{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1.2, 0}};
     CGeoPolyline3d border;
-    // The kernel's own engine triangulates nothing.
-    EXPECT_FALSE(CGeoPointSets3d(pts).boundary(border));
-    installInHouseMeshEngine();
-    EXPECT_NE(dynamic_cast<QmdTriMesh::CQnMeshEngine*>(&meshEngine()), nullptr);
     ASSERT_TRUE(CGeoPointSets3d(pts).boundary(border));
     EXPECT_NEAR(std::fabs(border.GetArea_Temp()), 4.0, 1e-12);
+
+    const CGeoMeshTinSolid3d box(CGeoExtents3d(0, 0, 0, 2, 2, 2));
+    const CGeoMeshTinSolid3d inner(CGeoExtents3d(0.5, 0.5, 0.5, 1.5, 1.5, 1.5));
+    const CGeoVector3d up(0, 0, 1);
+    const struct {
+        CGeoPoint3d p;
+        _Geo_Ubiety_Enum expected;
+    } points[] = {
+        {{1, 1, 1}, GEO_UBIETY_INSIDE},
+        {{3, 1, 1}, GEO_UBIETY_OUTSIDE},
+        {{1, 1, -0.5}, GEO_UBIETY_OUTSIDE},
+        {{1, 1, 2}, GEO_UBIETY_ON_SURFACE_OUTWARD},
+    };
+    for (const auto& c : points)
+        EXPECT_EQ(box.ubietyAbout(c.p, up), c.expected) << c.p.x << "," << c.p.z;
+    EXPECT_TRUE(box.isInclusion(inner));
+    EXPECT_FALSE(inner.isInclusion(box));
+
+    // A stand-in answers while it is installed; null restores the engine.
+    CGeoMeshEngine plain;
+    setMeshEngine(&plain);
+    EXPECT_EQ(box.ubietyAbout(CGeoPoint3d(1, 1, 1), up), GEO_UBIETY_UNDETERMINED);
+    EXPECT_FALSE(CGeoPointSets3d(pts).boundary(border));
+    setMeshEngine(nullptr);
+    EXPECT_EQ(box.ubietyAbout(CGeoPoint3d(1, 1, 1), up), GEO_UBIETY_INSIDE);
+    installInHouseMeshEngine();
+    EXPECT_EQ(&meshEngine(), dynamic_cast<QmdTriMesh::CQnMeshEngine*>(&meshEngine()));
     setMeshEngine(nullptr);
 }

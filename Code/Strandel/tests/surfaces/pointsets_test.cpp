@@ -144,7 +144,10 @@ TEST(PointSets, BoundaryIsTheBorderOfTheEnginesTriangulation)
             pts.emplace_back(i, j, 0);
     CGeoPointSets3d set(pts);
     CGeoPolyline3d border;
-    EXPECT_FALSE(set.boundary(border)); // the kernel alone has no triangulator
+    // With no engine installed the in-house one triangulates: the same
+    // border as the stand-in's below.
+    ASSERT_TRUE(set.boundary(border));
+    EXPECT_EQ(border.numControlPoints(), 9u);
 
     GridEngine engine;
     setMeshEngine(&engine);

@@ -8,7 +8,9 @@
 #include "CGeoPolyline3d.h"
 #include "GeoAlgorithmAdapter.h"
 #include "GeoMeshEngine.h"
+#include "adapter_required.h"
 #include "trimesh_fixtures.h"
+#include "vyplat/Module.h"
 
 #include <gtest/gtest.h>
 
@@ -367,12 +369,17 @@ TEST(AdapterShapes, MissingAndRaisingEntries)
     ctx.owner = nullptr;
 }
 
-// Run by AdapterMissing.AnswersStatus13AndLeavesTheKernelUsable from a copy
-// of this program in a folder without the adapter; skipped otherwise.
+// Run by the two tests below from a copy of this program in a folder of its
+// own; skipped otherwise. "missing": the kernel's library was copied beside
+// it, without the adapter. "beside": only the program was copied, and the
+// kernel it loads from the build's module folder finds the adapter there.
 TEST(AdapterMissing, ChildWithoutTheLibrary)
 {
-    if (!std::getenv("STRANDEL_ADAPTER_CHILD"))
+    const char* child = std::getenv("STRANDEL_ADAPTER_CHILD");
+    if (!child || std::string(child) != "missing")
         GTEST_SKIP() << "run by AdapterMissing.AnswersStatus13AndLeavesTheKernelUsable";
+    const std::wstring program = vyplat::moduleFolder();
+    EXPECT_EQ(getModuleFolder(), program);
     tagAlgorithmAdapter ctx;
     loadAlgorithmAdapter(ctx);
     EXPECT_EQ(ctx.status, eMeshAdapterLoadFailed);
@@ -410,23 +417,67 @@ TEST(AdapterMissing, ChildWithoutTheLibrary)
     CGeoContext::gTal.setAlgorithmLibrary(old);
 }
 
-TEST(AdapterMissing, AnswersStatus13AndLeavesTheKernelUsable)
+TEST(AdapterMissing, ChildFindsTheAdapterBesideTheKernel)
 {
-    if (std::getenv("STRANDEL_ADAPTER_CHILD"))
-        GTEST_SKIP() << "this is the child";
+    const char* child = std::getenv("STRANDEL_ADAPTER_CHILD");
+    if (!child || std::string(child) != "beside")
+        GTEST_SKIP() << "run by AdapterBesideTheKernel.AProgramElsewhereFindsIt";
+    // The program's own folder holds no adapter; the kernel's does.
+    EXPECT_NE(getModuleFolder(), vyplat::moduleFolder());
+    tagAlgorithmAdapter ctx;
+    loadAlgorithmAdapter(ctx);
+    EXPECT_EQ(ctx.status, 0);
+    EXPECT_EQ(ctx.message, L"成功");
+    EXPECT_EQ(ctx.libraryPath, getModuleFolder() + L"libQuorrin.so");
+    EXPECT_NE(ctx.module, nullptr);
+    unloadAlgorithmAdapter(ctx);
+    // And the kernel's meshes pass their self-check through it.
+    const CGeoMeshTinSolid3d a = box(0, 0, 0, 1, 1, 1);
+    EXPECT_TRUE(a.isValid());
+    EXPECT_EQ(a.getLastError(), eMeshSuccess);
+}
+
+namespace {
+
+// Runs one of the children above from a copy of this program in a fresh
+// folder, with the named libraries of the module folder copied beside it;
+// the child's output when it did not pass.
+void runChild(const char* kind, const char* childTest, const std::vector<std::string>& libraries)
+{
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     TrimeshFixtures::TempDir dir;
     const std::string copy = dir.file(self.filename().string());
     std::filesystem::copy_file(self, copy);
+    for (const std::string& lib : libraries)
+        std::filesystem::copy_file(self.parent_path() / lib, dir.file(lib));
     ASSERT_FALSE(std::filesystem::exists(dir.file("libQuorrin.so")));
     // The paths are our own temporary folder and this program's name.
-    const std::string command = "STRANDEL_ADAPTER_CHILD=1 '" + copy +
-                                "' --gtest_filter=AdapterMissing.ChildWithoutTheLibrary > '" +
+    const std::string command = std::string("STRANDEL_ADAPTER_CHILD=") + kind + " '" + copy +
+                                "' --gtest_filter=AdapterMissing." + childTest + " > '" +
                                 dir.file("child.txt") + "' 2>&1";
     const int rc = std::system(command.c_str());
     const std::string text = TrimeshFixtures::readBytes(dir.file("child.txt"));
     EXPECT_EQ(rc, 0) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+}
+
+} // namespace
+
+// A kernel whose folder holds no adapter answers status 13 and stays usable.
+TEST(AdapterMissing, AnswersStatus13AndLeavesTheKernelUsable)
+{
+    if (std::getenv("STRANDEL_ADAPTER_CHILD"))
+        GTEST_SKIP() << "this is the child";
+    runChild("missing", "ChildWithoutTheLibrary", {"libStrandel.so"});
+}
+
+// A program placed elsewhere finds the adapter beside the kernel's library.
+TEST(AdapterBesideTheKernel, AProgramElsewhereFindsIt)
+{
+    REQUIRE_ADAPTER();
+    if (std::getenv("STRANDEL_ADAPTER_CHILD"))
+        GTEST_SKIP() << "this is the child";
+    runChild("beside", "ChildFindsTheAdapterBesideTheKernel", {});
 }
 
 // Draping a path onto a terrain: the settings' library 2 on a valid mesh

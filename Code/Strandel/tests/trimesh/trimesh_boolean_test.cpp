@@ -160,6 +160,46 @@ TEST(MeshBooleans, OffsetUnitCubesAgreeOnTheEngineAndTheAdapter)
     }
 }
 
+// A boolean that leaves nothing is a result on both backends alike: true,
+// the owner emptied and not valid, with the reason that it is empty; the
+// product operators hand the same on.
+TEST(MeshBooleans, AnEmptyResultIsAnsweredAlikeOnTheEngineAndTheAdapter)
+{
+    REQUIRE_ADAPTER();
+    const struct {
+        const char* name;
+        int op;
+        CGeoMeshTinSolid3d a, b;
+    } cases[] = {
+        {"intersection of cubes apart", 2, cube(0.0), cube(2.0)},
+        {"intersection of cubes face to face", 2, cube(0.0), cube(1.0, 0.25, 0.25, 0.5)},
+        {"difference of a cube inside another", 1, cube(0.25, 0.25, 0.25, 0.5), cube(0.0)},
+    };
+    for (const auto& c : cases)
+        for (int libValue : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << c.name << " on library " << libValue);
+            LibraryScope lib(libValue);
+            CGeoMeshTinSolid3d a = c.a;
+            EXPECT_TRUE(runBoolean(a, c.b, c.op, nullptr));
+            EXPECT_EQ(a.numTriangles(), 0u);
+            EXPECT_FALSE(a.isValid());
+            EXPECT_EQ(a.getLastError(), eMeshInvalidResult);
+            EXPECT_EQ(a.getLastErrorMsg().str(), L"布尔运算结果为空");
+            const CGeoMeshTrangular3d product = c.op == 2 ? c.a * c.b : c.a - c.b;
+            EXPECT_EQ(product.numTriangles(), 0u);
+            EXPECT_FALSE(product.isValid());
+            EXPECT_EQ(c.a.numTriangles(), 12u);
+        }
+    // The union of cubes apart holds both, on the engine as on the adapter.
+    for (int libValue : {0, 2}) {
+        LibraryScope lib(libValue);
+        CGeoMeshTinSolid3d a = cube(0.0);
+        ASSERT_TRUE(a.unionWith(cube(2.0))) << libValue;
+        expectClosedSolid(a, 2.0, 1e-9);
+        EXPECT_EQ(a.numTriangles(), 24u);
+    }
+}
+
 TEST(MeshBooleans, OperatorsLeaveTheOperandAndTheDifferenceKeepsItsOrder)
 {
     REQUIRE_ADAPTER();

@@ -358,11 +358,14 @@ TEST(TinSurface, EngineOperationsGoThroughTheInstalledEngine)
     EXPECT_EQ(engine.distances, 3.5);
     EXPECT_FALSE(a.separate(invalid, 1.0, 1.0));
     EXPECT_EQ(engine.separateCalls, 1);
-    setMeshEngine(nullptr);
+    // A plain engine offers neither.
+    CGeoMeshEngine plain;
+    setMeshEngine(&plain);
     std::vector<CGeoPolyline3d> lines;
     std::vector<std::vector<CGeoPolyline3d>> groups;
     EXPECT_FALSE(a.getBorderLineByPts(lines, groups, {}));
-    EXPECT_FALSE(a.separate(b, 1.0, 1.0)); // the kernel's own engine has none
+    EXPECT_FALSE(a.separate(b, 1.0, 1.0));
+    setMeshEngine(nullptr);
 }
 
 TEST(TinSolid, CollisionAgainstBruteForce)

@@ -303,6 +303,13 @@ private:
 // is shallower than that of b.
 ORVGEOLOGY_API bool CompareLayerDepth(const GeoLayerKey& a, const GeoLayerKey& b);
 
+// What the meshes of a layer type are, by the type's name as the tree shows
+// it: 1 closed bodies (strata, fault zones, cavities and fillings, slides,
+// broken, altered and fissure zones, dykes), 2 open surfaces (the terrain,
+// stratum, fault, joint and weathering surfaces, water tables, surface
+// water), 0 a name of neither kind.
+ORVGEOLOGY_API int GeoLayerTypeShape(const CString& typeName);
+
 // The text-to-number conversion of the program: leading blanks skipped, the
 // longest leading decimal number taken, 0.0 when there is none.
 ORVGEOLOGY_API double GeoTextToDouble(const CString& text);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "OrvGeologyExport.h"
+#include "orvista/SqliteGuard.h"
 #include "vyplat/CString.h"
 
 struct sqlite3;
@@ -44,37 +45,9 @@ enum LocalDBErrorStatus : int32_t {
 ORVGEOLOGY_API double SqliteTextToReal(const std::string& text);
 
 // What keeps a connection to a file from outside to the file's tables and
-// to a bounded run: refuses, when a statement is prepared, every access
-// that a view or trigger of the file would make, and stops a statement once
-// it has run more than its budget of virtual-machine steps.
-class ORVGEOLOGY_API LocalDbGuard {
-public:
-    // Some 2^30 steps, a minute or two of one statement: a whole-table
-    // scan of the largest model's triangles takes a few percent of it, and
-    // a statement without end stops.
-    static constexpr int64_t kDefaultStepBudget = int64_t(1) << 30;
+// to a bounded run (the program's guard of every SQLite file from outside).
+using LocalDbGuard = orvista::SqliteGuard;
 
-    // Sets the connection's defensive and untrusted-schema options and
-    // installs the guard; the guard must outlive the connection's use.
-    void attach(sqlite3* db);
-    // Called before each statement: its steps are counted from 0.
-    void startStatement();
-    void setStepBudget(int64_t steps) { m_budget = steps; }
-    // The statement last run was stopped by the budget.
-    bool budgetSpent() const { return m_spent; }
-    // The view or trigger whose access was refused ("" when none).
-    const std::string& refusedObject() const { return m_refused; }
-
-private:
-    static constexpr int kStepsPerCall = 1000;
-    static int onProgress(void* self);
-    static int onAuthorize(void* self, int action, const char*, const char*, const char*,
-                           const char* viewOrTrigger);
-    int64_t m_budget = kDefaultStepBudget;
-    int64_t m_steps = 0;
-    bool m_spent = false;
-    std::string m_refused;
-};
 // A value bound to one "?" of a statement.
 struct ORVGEOLOGY_API LocalSqlValue {
     enum Kind { kNull, kInt, kReal, kText } kind = kNull;

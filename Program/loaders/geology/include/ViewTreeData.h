@@ -141,6 +141,14 @@ public:
     // (the first of them becomes the top item, the others its children).
     // Answers the entities of what went, for the caller to erase.
     std::vector<DbObjectId> UnloadFirstModel();
+    // The model an item belongs to: a model that joined the top item (the
+    // item or its ancestor right below the top item), else the first model
+    // (the top item). Null for no item or an item of no model.
+    ViewTreeItem* ModelOf(ViewTreeItem* item) const;
+    // Unloads the model the item belongs to and nothing else: a later
+    // model goes with its branch, the first model as UnloadFirstModel
+    // takes it. Answers the entities of what went.
+    std::vector<DbObjectId> UnloadModel(ViewTreeItem* item);
     // The item and all its descendants take the check state.
     void CheckBranch(ViewTreeItem* item, bool checked);
     // The item and every ancestor are checked.

@@ -64,6 +64,22 @@ CString GeoModelDb::LayerTypeName(int layType)
     return CString();
 }
 
+int GeoLayerTypeShape(const CString& typeName)
+{
+    static const int kBodies[] = {5, 14, 15, 102, 103, 106, 108, 109, 110, 111};
+    static const int kSurfaces[] = {1, 2, 3, 4, 7, 10, 11, 19, 114};
+    for (const TypeName& t : kTypeNames) {
+        if (typeName != t.name)
+            continue;
+        if (std::find(std::begin(kBodies), std::end(kBodies), t.code) != std::end(kBodies))
+            return 1;
+        if (std::find(std::begin(kSurfaces), std::end(kSurfaces), t.code) != std::end(kSurfaces))
+            return 2;
+        return 0;
+    }
+    return 0;
+}
+
 double GeoTextToDouble(const CString& text)
 {
     std::wstring s = text.GetString();

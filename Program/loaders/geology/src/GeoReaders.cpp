@@ -6,6 +6,7 @@
 #include "GeoLoaderImpl.h"
 #include "QnGeVector.h"
 #include "VyDbEntity.h"
+#include "vyplat/Locale.h"
 
 namespace {
 
@@ -323,10 +324,11 @@ void GeoModelLoader::Impl::LoadSampleIndicators()
                 QnGePoint p(points[k].x, points[k].y, points[k].z);
                 p.transformBy(transform);
                 pugi::xml_node s = item.append_child("Item");
-                s.append_attribute("pntX") = p.x;
-                s.append_attribute("pntY") = p.y;
-                s.append_attribute("pntZ") = p.z;
-                s.append_attribute("value") = values[k];
+                // Written as the XML library writes a double, in the C locale.
+                s.append_attribute("pntX") = vyplat::c_format("%.17g", p.x).c_str();
+                s.append_attribute("pntY") = vyplat::c_format("%.17g", p.y).c_str();
+                s.append_attribute("pntZ") = vyplat::c_format("%.17g", p.z).c_str();
+                s.append_attribute("value") = vyplat::c_format("%.17g", values[k]).c_str();
             }
             top.append_move(item);
             ++report.sampleIndicators;

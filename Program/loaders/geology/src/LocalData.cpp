@@ -173,49 +173,6 @@ LocalSqlValue::LocalSqlValue(const CString& v)
 
 LocalSqlValue::LocalSqlValue(const wchar_t* v) : kind(kText), text(utf8(v)) {}
 
-// ---- LocalDbGuard -------------------------------------------------------------
-
-void LocalDbGuard::attach(sqlite3* db)
-{
-    // The file comes from outside: its schema is not trusted to call
-    // functions with side effects, and direct writes to the schema are
-    // refused.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_set_authorizer(db, &LocalDbGuard::onAuthorize, this);
-    sqlite3_progress_handler(db, kStepsPerCall, &LocalDbGuard::onProgress, this);
-}
-
-void LocalDbGuard::startStatement()
-{
-    m_steps = 0;
-    m_spent = false;
-    m_refused.clear();
-}
-
-int LocalDbGuard::onProgress(void* self)
-{
-    auto* guard = static_cast<LocalDbGuard*>(self);
-    guard->m_steps += kStepsPerCall;
-    if (guard->m_steps <= guard->m_budget)
-        return 0;
-    guard->m_spent = true;
-    return 1;
-}
-
-int LocalDbGuard::onAuthorize(void* self, int, const char*, const char*, const char*,
-                              const char* viewOrTrigger)
-{
-    // Only what the statement names itself runs: a view or trigger of the
-    // file is code of its author.
-    if (!viewOrTrigger)
-        return SQLITE_OK;
-    auto* guard = static_cast<LocalDbGuard*>(self);
-    if (guard->m_refused.empty())
-        guard->m_refused = viewOrTrigger;
-    return SQLITE_DENY;
-}
-
 // ---- RESLOC ------------------------------------------------------------------
 
 void RESLOC::clear()

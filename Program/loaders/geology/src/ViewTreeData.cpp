@@ -63,8 +63,10 @@ CString ViewTreeItem::id() const
 }
 
 struct CViewTreeData::Xml {
+    // top: the element is the top of a loaded text, or stands below tops
+    // that are no items (a "root" without a name).
     static void readCommon(CViewTreeData& t, ViewTreeItem* parent, pugi::xml_node e,
-                           bool itemImages)
+                           bool itemImages, bool top = false)
     {
         const CString id = attr(e, "ID"), name = attr(e, "Name"), type = attr(e, "Type");
         const bool hidden = attr(e, "IsHide") == L"1";
@@ -100,14 +102,16 @@ struct CViewTreeData::Xml {
                 record->m_bEntity = type != L"Node" ? 1 : 0;
             record->m_hItem = item;
             item->common = record.get();
-            // The top item of a loaded text stands for its model.
-            item->modelRoot = std::strcmp(e.name(), "root") == 0;
+            // The top item of a loaded text stands for its model: its "root"
+            // element, or the items below a "root" that is no item (the
+            // element tree of a package).
+            item->modelRoot = top;
             t.m_vecCommonData.push_back(std::move(record));
             next = item;
         }
         for (pugi::xml_node child : e.children())
             if (child.type() == pugi::node_element)
-                readCommon(t, next, child, itemImages);
+                readCommon(t, next, child, itemImages, top && next == parent);
     }
 
     static void readGeo(CViewTreeData& t, ViewTreeItem* parent, pugi::xml_node e, bool checkedForm)
@@ -164,6 +168,9 @@ struct CViewTreeData::Xml {
                 static_cast<unsigned long>(c.red() + 256u * c.green() + 65536u * c.blue());
             e.append_attribute("Transparency") = static_cast<unsigned>(opened->transparency());
             e.append_attribute("Reflectance") = static_cast<unsigned>(opened->ReFlex());
+            // An unchecked entity item (the terrain, which a model brings
+            // hidden) stays unchecked when the tree is read back.
+            e.append_attribute("IsHide") = r->m_bHide;
             opened->close();
             return;
         }
@@ -227,7 +234,7 @@ void CViewTreeData::LoadTreeXml(const CString& xml)
                 ClearCommonTree();
             if (root.first_child()) {
                 ViewTreeItem* first = m_top.empty() ? nullptr : m_top.front().get();
-                Xml::readCommon(*this, first, root, false);
+                Xml::readCommon(*this, first, root, false, true);
                 if (!m_top.empty())
                     m_top.front()->expanded = true;
             }
@@ -683,6 +690,30 @@ std::vector<DbObjectId> CViewTreeData::UnloadFirstModel()
             attach(std::move(kept[i]), top);
     }
     return ids;
+}
+
+ViewTreeItem* CViewTreeData::ModelOf(ViewTreeItem* item) const
+{
+    if (!item || m_top.empty())
+        return nullptr;
+    ViewTreeItem* top = m_top.front().get();
+    for (ViewTreeItem* at = item; at; at = at->parent) {
+        if (at->parent == top && at->modelRoot)
+            return at;
+        if (at == top)
+            return top;
+    }
+    return nullptr;
+}
+
+std::vector<DbObjectId> CViewTreeData::UnloadModel(ViewTreeItem* item)
+{
+    ViewTreeItem* model = ModelOf(item);
+    if (!model)
+        return {};
+    if (model == m_top.front().get())
+        return UnloadFirstModel();
+    return DeleteBranch(model);
 }
 
 void CViewTreeData::CheckBranch(ViewTreeItem* item, bool checked)

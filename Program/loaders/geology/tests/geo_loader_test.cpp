@@ -12,6 +12,7 @@
 #include "CGeoPolyline3d.h"
 #include "VyDbLayerTable.h"
 #include "geo_test_support.h"
+#include "vyplat/CommaLocale.h"
 
 namespace {
 
@@ -337,32 +338,48 @@ TEST_F(GeoLoaderTest, DamagedMeshesAreLeftOutAndNamedInOneMessage)
             ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
-// A model without its project record or without its triangle table loads
-// what the rest of the file holds: no project name and the identity
-// transform (the root stands as "未知工程"); mesh items without entities.
+// A model without its project record (the table missing, or holding two
+// rows) or without its triangle table loads what the rest of the file
+// holds: no project name and the identity transform (the root stands as
+// "未知工程", so that the model stays one item of the tree, which a project
+// saves whole); mesh items without entities.
 TEST_F(GeoLoaderTest, MissingTablesLeaveOutWhatTheyHold)
 {
-    const std::string noModel = model(1.215, "nomodel.qnqmd", false);
-    sql(noModel, "drop table m_x_Model");
-    CString xml = load(noModel);
-    ASSERT_TRUE(report.ok) << u(report.error);
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_TRUE(host.project.IsEmpty());
-    // The model still stands as one item of the tree.
-    pugi::xml_document d = parse(xml);
-    EXPECT_EQ(std::string(d.child("root").attribute("ID").value()).size(), 36u);
-    EXPECT_STREQ(d.child("root").attribute("Name").value(), "未知工程");
-    EXPECT_FALSE(d.child("root").attribute("ExtAttribute"));
-    EXPECT_STREQ(d.child("root").child("Item").attribute("Name").value(), "勘察模型");
-    EXPECT_STREQ(d.child("root").child("Item").attribute("ParentID").value(),
-                 d.child("root").attribute("ID").value());
-    EXPECT_EQ(report.meshEntities, 17);
-    GeoTestMesh* q4 = named(L"粉质黏土");
-    ASSERT_NE(q4, nullptr);
-    QnGePoint origin(0, 0, 0);
-    origin.transformBy(q4->GetVyDbShapeEntityMartix());
-    EXPECT_DOUBLE_EQ(origin.x, 0.0);
-    EXPECT_DOUBLE_EQ(origin.y, 0.0);
+    const struct {
+        const char* file;
+        const char* change;
+    } records[] = {
+        {"nomodel.qnqmd", "drop table m_x_Model"},
+        {"twomodels.qnqmd", "insert into m_x_Model select * from m_x_Model"},
+    };
+    CString xml;
+    pugi::xml_document d;
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.file);
+        host = GeoTestHost();
+        ids.clear();
+        const std::string noModel = model(1.215, r.file, false);
+        sql(noModel, r.change);
+        xml = load(noModel);
+        ASSERT_TRUE(report.ok) << u(report.error);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(host.project.IsEmpty());
+        // The model still stands as one item of the tree.
+        d = parse(xml);
+        EXPECT_EQ(std::string(d.child("root").attribute("ID").value()).size(), 36u);
+        EXPECT_STREQ(d.child("root").attribute("Name").value(), "未知工程");
+        EXPECT_FALSE(d.child("root").attribute("ExtAttribute"));
+        EXPECT_STREQ(d.child("root").child("Item").attribute("Name").value(), "勘察模型");
+        EXPECT_STREQ(d.child("root").child("Item").attribute("ParentID").value(),
+                     d.child("root").attribute("ID").value());
+        EXPECT_EQ(report.meshEntities, 17);
+        GeoTestMesh* q4 = named(L"粉质黏土");
+        ASSERT_NE(q4, nullptr);
+        QnGePoint origin(0, 0, 0);
+        origin.transformBy(q4->GetVyDbShapeEntityMartix());
+        EXPECT_DOUBLE_EQ(origin.x, 0.0);
+        EXPECT_DOUBLE_EQ(origin.y, 0.0);
+    }
 
     host = GeoTestHost();
     ids.clear();
@@ -640,3 +657,23 @@ TEST(GeoHelpers, GroupsLabelsTubesAndTransforms)
 }
 
 } // namespace
+
+TEST_F(GeoLoaderTest, SamplingTextIsTheSameInACommaLocale)
+{
+    const std::string file = model(1.215);
+    load(file);
+    ASSERT_TRUE(report.ok);
+    const CString plain = GetNamedObjectText(db, L"QnTavrel", L"Sampling");
+    // The XML library's own form of a double.
+    EXPECT_NE(plain.Find(L"value=\"23.5\""), -1) << u(plain);
+    EXPECT_NE(plain.Find(L"value=\"18.100000000000001\""), -1) << u(plain);
+    ASSERT_TRUE(SetNamedObjectText(db, L"", L"QnTavrel", L"Sampling"));
+
+    vyplat_testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed (tools/install-deps.sh)";
+    host = GeoTestHost();
+    ids.clear();
+    load(file);
+    ASSERT_TRUE(report.ok);
+    EXPECT_EQ(GetNamedObjectText(db, L"QnTavrel", L"Sampling").str(), plain.str());
+}

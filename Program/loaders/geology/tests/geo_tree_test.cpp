@@ -585,6 +585,50 @@ TEST_F(GeoTreeTest, UnloadingTakesTheFirstModelAndKeepsTheLaterOnes)
     EXPECT_TRUE(tree.commonRecords().empty());
 }
 
+// Unloading the model of a chosen item: a later model goes alone, whether
+// its group or one of its items is chosen; an item of the first model takes
+// the first model, the later ones staying.
+TEST_F(GeoTreeTest, UnloadingAChosenItemTakesItsModelOnly)
+{
+    CViewTreeData tree;
+    link(tree);
+    addMesh(L"G1", L"体");
+    addMesh(L"S1", L"零件");
+    addMesh(L"S2", L"零件二");
+    const auto load = [&tree] {
+        tree.LoadTreeXml(L"<root ID='G' Type='Node' Name='工程'><Item ID='GM' ParentID='G' "
+                         L"Type='Node' Name='工程地质模型'><Item ID='G1' ParentID='GM' "
+                         L"Type='Entity' Name='体'/></Item></root>");
+        tree.LoadTreeXml(L"<root ID='S' Type='Node' Name='零件' Layer=''><Item ID='S1' "
+                         L"ParentID='S' Type='Entity' Name='零件' Layer=''/></root>");
+        tree.LoadTreeXml(L"<root ID='T' Type='Node' Name='零件二' Layer=''><Item ID='S2' "
+                         L"ParentID='T' Type='Entity' Name='零件二' Layer=''/></root>");
+    };
+    load();
+    EXPECT_EQ(tree.ModelOf(nullptr), nullptr);
+    EXPECT_TRUE(tree.UnloadModel(nullptr).empty());
+    // The second model's group chosen: it goes, the first and third stay.
+    EXPECT_EQ(tree.ModelOf(tree.FindItemById(L"S1")), tree.FindItemById(L"S"));
+    EXPECT_EQ(tree.UnloadModel(tree.FindItemById(L"S")), (std::vector<DbObjectId>{byGuid[L"S1"]}));
+    ASSERT_EQ(tree.topItems().size(), 1u);
+    EXPECT_EQ(labels(tree.topItems()[0].get()), L"工程地质模型零件二");
+    EXPECT_NE(tree.FindItemById(L"G1"), nullptr);
+    // The third model's entity item chosen: its model goes.
+    EXPECT_EQ(tree.UnloadModel(tree.FindItemById(L"S2")), (std::vector<DbObjectId>{byGuid[L"S2"]}));
+    EXPECT_EQ(labels(tree.topItems()[0].get()), L"工程地质模型");
+    // A category of the first model chosen: the first model goes.
+    EXPECT_EQ(tree.ModelOf(tree.FindItemById(L"GM")), tree.topItems()[0].get());
+    EXPECT_EQ(tree.UnloadModel(tree.FindItemById(L"GM")), (std::vector<DbObjectId>{byGuid[L"G1"]}));
+    EXPECT_TRUE(tree.topItems().empty());
+
+    // With all three loaded again, the first model's category chosen: the
+    // later models stay, the first of them the new top item.
+    load();
+    EXPECT_EQ(tree.UnloadModel(tree.FindItemById(L"GM")), (std::vector<DbObjectId>{byGuid[L"G1"]}));
+    ASSERT_EQ(tree.topItems().size(), 1u);
+    EXPECT_EQ(tree.topItems()[0]->text, CString(L"零件"));
+}
+
 TEST_F(GeoTreeTest, CheckOperationsReachBranchesAncestorsOrOneItem)
 {
     CViewTreeData tree;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GeoFixture.h"
+#include "vyplat/Locale.h"
 
 int main(int argc, char** argv)
 {
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (args.size() > 2)
-        options.version = std::strtod(args[2], nullptr);
+        options.version = vyplat::c_strtod(args[2], nullptr);
     if (args.size() > 3)
         options.extraBodies = std::atoi(args[3]);
     if (args.size() > 4)

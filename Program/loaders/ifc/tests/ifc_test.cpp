@@ -9,6 +9,7 @@
 #include "VyMulSpTriMesh.h"
 
 #include <pugixml.hpp>
+#include <vyplat/CommaLocale.h>
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,16 @@ std::string At(int id, double x, double y, double z)
 }
 
 const char* const kEnd = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+// Two walls of a box placed at x0 and x1 on the x axis.
+std::string TwoWalls(double x0, double x1, const char* g0, const char* g1)
+{
+    return Spatial("IFC4") + Box(100, 1, 1, 1) + At(200, x0, 0, 0) + At(210, x1, 0, 0) +
+           "#50=IFCWALL('" + g0 +
+           "',$,'A',$,$,#200,#101,$,$);\n"
+           "#51=IFCWALL('" +
+           g1 + "',$,'B',$,$,#210,#101,$,$);\n" + kEnd;
+}
 
 struct Bounds {
     double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
@@ -440,13 +451,7 @@ TEST_F(IfcImportTest, SampleHouseOpensWithItsStoreys)
 
 TEST_F(IfcImportTest, FarAwayModelIsShiftedAndTheNextFileLandsBesideIt)
 {
-    auto file = [](double x0, double x1, const char* g0, const char* g1) {
-        return Spatial("IFC4") + Box(100, 1, 1, 1) + At(200, x0, 0, 0) + At(210, x1, 0, 0) +
-               "#50=IFCWALL('" + g0 +
-               "',$,'A',$,$,#200,#101,$,$);\n"
-               "#51=IFCWALL('" +
-               g1 + "',$,'B',$,$,#210,#101,$,$);\n" + kEnd;
-    };
+    const auto file = TwoWalls;
     // Below the limit nothing moves, even with a later product farther out.
     LoadResult near = import(file(999999, 2000000, "n1", "n2"));
     ASSERT_EQ(near.ids.size(), 2u);
@@ -462,6 +467,34 @@ TEST_F(IfcImportTest, FarAwayModelIsShiftedAndTheNextFileLandsBesideIt)
     LoadResult next = import(file(3500020, 3500030, "s1", "s2"));
     ASSERT_EQ(next.ids.size(), 2u);
     EXPECT_NEAR(bounds(next.ids[0]).lo[0], 19.5, 1e-9);
+    host.setNamedText(L"", L"QnTavrel", L"IfcModelOffset");
+}
+
+TEST_F(IfcImportTest, FarAwayOffsetIsTheSameTextInACommaLocale)
+{
+    // The files' texts are made in the C locale.
+    const std::string first = TwoWalls(3500000.25, 3500010.25, "c1", "c2");
+    const std::string again = TwoWalls(3500000.25, 3500010.25, "d1", "d2");
+    const std::string next = TwoWalls(3500020.25, 3500030.25, "e1", "e2");
+    ASSERT_EQ(import(first).ids.size(), 2u);
+    const CString offset = host.namedText(L"QnTavrel", L"IfcModelOffset");
+    EXPECT_EQ(std::wstring(offset.GetString()), L"3500000.25,0,0");
+    eraseAll();
+    host.setNamedText(L"", L"QnTavrel", L"IfcModelOffset");
+    {
+        vyplat_testing::CommaLocale comma;
+        ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is not installed (tools/install-deps.sh)";
+        LoadResult far = import(again);
+        ASSERT_EQ(far.ids.size(), 2u);
+        EXPECT_EQ(std::wstring(host.namedText(L"QnTavrel", L"IfcModelOffset").GetString()),
+                  std::wstring(offset.GetString()));
+        EXPECT_NEAR(bounds(far.ids[0]).lo[0], -0.5, 1e-9);
+        // The next file reads the stored offset back, all three numbers.
+        LoadResult beside = import(next);
+        ASSERT_EQ(beside.ids.size(), 2u);
+        EXPECT_NEAR(bounds(beside.ids[0]).lo[0], 19.5, 1e-9);
+        EXPECT_NEAR(bounds(beside.ids[1]).lo[0], 29.5, 1e-9);
+    }
     host.setNamedText(L"", L"QnTavrel", L"IfcModelOffset");
 }
 

@@ -68,8 +68,13 @@ public:
     {
         if (step > 0)
             steps.emplace_back(step, text.GetString());
+        if (step > 0 && !watched.empty() && besideDuringLoad < 0) {
+            besideDuringLoad = int(vyplat::listFolder(watched).size());
+            inWorkDuringLoad = int(vyplat::listFolder(work).size());
+        }
         (void)count;
     }
+    std::wstring workFolder() override { return work; }
 
     void expectTriMeshes(std::size_t points, std::size_t triangles) override
     {
@@ -83,6 +88,10 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> expected;
     std::vector<std::wstring> questions, messages;
     std::vector<std::pair<int, std::wstring>> steps;
+    // The work folder the load is given, and a folder whose entries are
+    // counted, with the work folder's, at the load's first step.
+    std::wstring work, watched;
+    int besideDuringLoad = -1, inWorkDuringLoad = -1;
 };
 
 // Two triangles of a square of side 2 around (x, y, z).
@@ -584,6 +593,25 @@ TEST_F(PackageLoadTest, ProgressIsShownOncePerPercent)
     }
 }
 
+// The package is unpacked into the program's work folder, not beside
+// itself, and nothing of it stays there after the load.
+TEST_F(PackageLoadTest, PackagesAreUnpackedInTheProgramsWorkFolder)
+{
+    PackageEntity a;
+    a.guid = "W-1";
+    a.meshes.push_back(square(0, 0, 0));
+    const std::wstring package = writePackage(L"work.vnp", baseInfoWith("", kIdentity), {a});
+    packageHost.work = folder + L"instance";
+    ASSERT_TRUE(vyplat::makeFolderPath(packageHost.work));
+    packageHost.watched = folder;
+    const int before = int(vyplat::listFolder(folder).size());
+    const LoadResult r = load(package);
+    ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+    EXPECT_EQ(packageHost.besideDuringLoad, before) << "something was unpacked beside the package";
+    EXPECT_EQ(packageHost.inWorkDuringLoad, 1);
+    EXPECT_TRUE(vyplat::listFolder(packageHost.work).empty());
+}
+
 TEST_F(PackageLoadTest, TypeCodesAndForeignMaterialIds)
 {
     PackageEntity a, b;
@@ -680,4 +708,51 @@ TEST_F(PackageLoadTest, BrokenPackagesAddNothing)
         packageHost, publish({entityOf("V-1", {square(kX, kY, kZ)})}, L"model.VNPX"));
     ASSERT_EQ(viaTable.ids.size(), 1u) << vyplat::wideToUtf8(viaTable.error);
     EXPECT_EQ(guidOf(viaTable.ids[0]), L"V-1");
+}
+
+// The property database travels inside the package, so it may hold views
+// or triggers where its tables belong: they are refused, never run (a view
+// over an endless query cannot hold the load), the user is told once, and
+// the meshes load without what the database holds.
+TEST_F(PackageLoadTest, ViewsOfThePropertyDatabaseAreRefusedAndTheMeshesStillLoad)
+{
+    PackageEntity e;
+    e.guid = "H-1";
+    e.meshes.push_back(square(0, 0, 0));
+    const std::wstring good =
+        writePackage(L"good.vnp", baseInfoWith("", kIdentity), {e}, {{"H-1", "QNQmd"}});
+    const char* endless = " AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                          "SELECT x AS Tag, 'H-1' AS ElementID, 'G' AS PropertyGroup, "
+                          "'EntType' AS PropertyName, 'V' AS PropertyValue FROM c WHERE x < 0;";
+    const struct {
+        const char* table;
+        const wchar_t* type; // the type code the mesh gets
+    } rows[] = {{"ElementProperty", L"QNQmd"}, {"stdProperty", L""}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.table);
+        const std::wstring work = folder + L"x" + std::to_wstring(n) + L"/";
+        ASSERT_EQ(package_zip::ExtractAll(good, work), PackageStatus::eOk);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(vyplat::wideToUtf8(work + L"Data/ElementProperty.db").c_str(), &db),
+                  SQLITE_OK);
+        const std::string sql =
+            std::string("DROP TABLE ") + row.table + "; CREATE VIEW " + row.table + endless;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::wstring bad = folder + L"bad" + std::to_wstring(n++) + L".vnp";
+        ASSERT_EQ(package_zip::CompressFolder(bad, work), PackageStatus::eOk);
+
+        packageHost.messages.clear();
+        const LoadResult r = load(bad);
+        ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+        EXPECT_EQ(packageHost.messages, std::vector<std::wstring>{L"读取VNP数据库失败"});
+        CString guid, code, name, show, type;
+        mesh(r.ids[0])->GetBaseProperties(guid, code, name, show, type);
+        EXPECT_EQ(ws(type), row.type);
+        std::vector<CString> groups;
+        std::vector<std::vector<CString>> keys, values;
+        mesh(r.ids[0])->GetExtProperties(groups, keys, values);
+        EXPECT_TRUE(groups.empty());
+    }
 }
