@@ -76,7 +76,11 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # cmake/tsan/gomp_tsan.cpp); the
 # view's render loop and frame requests from other threads; camera-path
 # pictures written on their own thread while the next one renders; the
-# time-axis playback thread played, paused, stopped and destroyed. (The program
+# time-axis playback thread played, paused, stopped and destroyed; a
+# package's meshes compressed on worker threads while it is written and its
+# geometry files split on threads while it is read; the OpenMP loops of the
+# value-coloured meshes, of the triangle ranges of operation geometry and of
+# the geology cuts' conversion of large bodies. (The program
 # reads model files on its window's thread: the document's database is not
 # shared across threads.)
 # (The program's window tests are not here yet: Qt's posted events hand data
@@ -85,16 +89,18 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE_THREAD=ON \
   -DVY_BUILD_BENCH=OFF \
-  -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database;Code/Strandel;graphics;libs/timeaxis;Program"
+  -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database;Code/Strandel;plugins/formwell/shape;graphics;libs/colorscheme;libs/timeaxis;Program"
 cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests \
   OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
-  LumevarViewFrameworkTests ChronobarPlaybackTests
+  LumevarViewFrameworkTests ChronobarPlaybackTests OrvistaPackageTests LumevarGsTests \
+  OrvGeoCutThreadTests
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.|^LayerNameTest\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance|MeshOctree|EngineSideBySide)\.'
 tsan_tests+='|^MeshFiles\.(AsciiStlReadInPartsCutAnywhere|LargeAsciiStlReadsAsOnePart)$'
 tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewInFramework\.'
 tsan_tests+='|^ViewCameraPath\.'
 tsan_tests+='|^Playback\.'
+tsan_tests+='|^PackageTest\.|^ValueMeshTest\.|^LumevarSceneTest\.(SplitRanges|TriangleRanges)|^GeoCutThreads\.'
 # The narrowed tree has no algorithm adapter, and a mesh counts as valid only
 # when the adapter has checked it: the boolean pre-check runs in the other trees.
 tsan_without='^SelfIntersection\.BooleanCheckReportsCrossingCorners$'
@@ -102,3 +108,12 @@ OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" \
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp}" \
   "${xvfb[@]}" ctest --test-dir "$tsan" -R "$tsan_tests" -E "$tsan_without" --output-on-failure \
   -j "$jobs" --timeout 600
+
+# The fuzz programs linked with libFuzzer, built as the README says (clang,
+# the sanitizers, VY_LIBFUZZER) so that the build keeps working; only the
+# fuzz programs and what they link are built, and nothing is run here (their
+# corpora replay in the trees above).
+fuzz="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVY_SANITIZE=ON -DVY_LIBFUZZER=ON -DVY_BUILD_BENCH=OFF
+cmake --build "$fuzz" -j "$jobs" --target fuzz_targets

@@ -1,5 +1,6 @@
 #include "AssociationRecords.h"
 
+#include <vyplat/JsonRead.h>
 #include <vyplat/JsonText.h>
 #include <vyplat/System.h>
 #include <vyplat/Text.h>
@@ -285,11 +286,9 @@ bool parseJson(const std::wstring& text, Json::Value& root)
     std::string utf8;
     if (!vyplat::decodeJsonText(vyplat::wideToUtf8(text), utf8))
         return false;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors);
+    vyplat::JsonReadOptions options;
+    options.collectComments = true;
+    return vyplat::parseJsonText(utf8, root, options);
 }
 
 // The styled form: tab indentation, members in byte order of their keys, a

@@ -341,6 +341,19 @@ TEST(DocumentRecords, TextsFromOtherWritersDecodeToTheSameCharacters)
     // Empty or broken texts give nothing.
     EXPECT_FALSE(ParseDocumentLinks(L"", d));
     EXPECT_FALSE(ParseDocumentLinks(L"{\"docs\":", d));
+    // Nesting: a few hundred levels read, deeper texts are refused like
+    // broken ones (the reader would otherwise throw past its own limit).
+    const auto nested = [](size_t levels) {
+        return L"{\"docs\":[{\"ID\":\"a\"}],\"x\":" + std::wstring(levels, L'[') +
+               std::wstring(levels, L']') + L"}";
+    };
+    EXPECT_TRUE(ParseDocumentLinks(nested(200), d));
+    EXPECT_EQ(d.size(), 1u);
+    for (size_t levels : {1001, 100000}) {
+        EXPECT_FALSE(ParseDocumentLinks(nested(levels), d)) << levels;
+        EXPECT_TRUE(AttachDocumentText(nested(levels), doc(L"B", L"b", L"/b", 0)).empty());
+        EXPECT_TRUE(RemoveDocumentText(nested(levels), L"a").empty());
+    }
 }
 
 TEST(DocumentRecords, TheListShowsHighlightedRecordsAndDeletingFollowsTheFlag)

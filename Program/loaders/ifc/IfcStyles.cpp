@@ -49,7 +49,16 @@ StyleRecord* StyleBook::findSame(const StyleRecord& record)
 
 uint32_t RecordColour(const StyleRecord& r)
 {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int>(v * 255)) & 0xFFu; };
+    auto byte = [](float v) {
+        // A component far outside 0..1 (the file's number) saturates rather
+        // than overflowing the conversion; no number at all gives 0.
+        const float scaled = v * 255;
+        if (!(scaled > -2147483648.0f))
+            return 0u;
+        if (scaled >= 2147483648.0f)
+            return 255u;
+        return static_cast<uint32_t>(static_cast<int>(scaled)) & 0xFFu;
+    };
     return byte(r.colour[0][0]) | byte(r.colour[0][1]) << 8 | byte(r.colour[0][2]) << 16;
 }
 

@@ -13,6 +13,15 @@ constexpr double kPi = 3.14159265358979323846;
 using P2 = std::array<double, 2>;
 using P3 = std::array<double, 3>;
 
+// A 1-based index as the file gives it (fractions cut off); 0, which names
+// nothing, for a number below 1, one past what a 32-bit count can reach, or
+// no number at all.
+size_t indexOf(const StepValue& v)
+{
+    const double n = v.plain().number;
+    return n >= 1 && n < 4294967296.0 ? static_cast<size_t>(n) : 0;
+}
+
 void normalize(double v[3])
 {
     const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -366,7 +375,7 @@ bool Tessellator::curve2d(Instance c, std::vector<P2>& ring, int depth)
         // Line and arc segments alike pass through their listed points.
         for (const StepValue& s : segs->list)
             for (const StepValue& i : s.plain().list) {
-                const auto k = static_cast<size_t>(i.plain().number) - 1;
+                const size_t k = indexOf(i) - 1; // 0 wraps past every point
                 if (k < all.size())
                     ring.push_back(all[k]);
             }
@@ -639,7 +648,7 @@ bool Tessellator::triangulated(Instance item, const Affine& at, ItemMesh& out)
     std::vector<size_t> remap;
     if (pn && pn->kind == StepValue::List)
         for (const StepValue& v : pn->list)
-            remap.push_back(static_cast<size_t>(v.plain().number));
+            remap.push_back(indexOf(v));
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
     out.points.insert(out.points.end(), pts.begin(), pts.end());
     for (const StepValue& t : index->list) {
@@ -648,7 +657,7 @@ bool Tessellator::triangulated(Instance item, const Affine& at, ItemMesh& out)
         std::array<uint32_t, 3> tri{};
         bool ok = true;
         for (int k = 0; k < 3; ++k) {
-            size_t i = static_cast<size_t>(t.list[k].plain().number);
+            size_t i = indexOf(t.list[k]);
             if (!remap.empty())
                 i = i >= 1 && i <= remap.size() ? remap[i - 1] : 0;
             ok = ok && i >= 1 && i <= count;
@@ -668,13 +677,13 @@ bool Tessellator::polygonal(Instance item, const Affine& at, ItemMesh& out)
     std::vector<size_t> remap;
     if (const StepValue* pn = m_file.argument(item, 3); pn && pn->kind == StepValue::List)
         for (const StepValue& v : pn->list)
-            remap.push_back(static_cast<size_t>(v.plain().number));
+            remap.push_back(indexOf(v));
     auto ring = [&](const StepValue* list) {
         std::vector<P3> r;
         if (!list)
             return r;
         for (const StepValue& v : list->plain().list) {
-            size_t i = static_cast<size_t>(v.plain().number);
+            size_t i = indexOf(v);
             if (!remap.empty())
                 i = i >= 1 && i <= remap.size() ? remap[i - 1] : 0;
             if (i >= 1 && i <= pts.size() / 3)

@@ -97,6 +97,11 @@ int hexValue(char c)
     return -1;
 }
 
+// How deep lists and typed values may nest in one instance's arguments.
+// The schemas nest three or four levels; the bound keeps the recursive
+// reader, and everything that walks a value, far from the stack's end.
+constexpr int kMaxNesting = 100;
+
 class ArgParser {
 public:
     ArgParser(const char* b, const char* e) : p(b), end(e) {}
@@ -125,7 +130,17 @@ private:
         while (p < end && isSpace(*p))
             ++p;
     }
+    // One value, refused when it nests deeper than kMaxNesting.
     bool value(StepValue& v)
+    {
+        if (depth >= kMaxNesting)
+            return false;
+        ++depth;
+        const bool ok = oneValue(v);
+        --depth;
+        return ok;
+    }
+    bool oneValue(StepValue& v)
     {
         skip();
         if (p == end)
@@ -316,6 +331,7 @@ private:
 
     const char* p;
     const char* end;
+    int depth = 0;
 };
 
 } // namespace

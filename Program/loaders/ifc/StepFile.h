@@ -42,7 +42,7 @@ public:
     // The upper-case entity name ("" for an unknown number).
     const std::string& typeName(uint32_t id) const;
     // The instance's arguments; null for an unknown number or arguments
-    // that do not parse.
+    // that do not parse (nesting deeper than 100 levels among them).
     const std::vector<StepValue>* arguments(uint32_t id);
     // One argument; null when absent.
     const StepValue* argument(uint32_t id, size_t index);
@@ -67,7 +67,8 @@ private:
 };
 
 // Parses one argument list ("a,b,(c,d)" without the outer parentheses);
-// false when it is malformed. Exposed for the tests.
+// false when it is malformed or its lists and typed values nest deeper than
+// 100 levels. Exposed for the tests.
 bool ParseStepArguments(const char* begin, const char* end, std::vector<StepValue>& out);
 // Decodes a string's escapes (''/\\, \X\hh, \X2\...\X0\, \X4\...\X0\, \S\c)
 // to UTF-8.

@@ -52,7 +52,8 @@ void QnGpOsgVboGeometry::setPoints(int count, const double* x, const double* y, 
     // The same points again change nothing: no upload, no new bound.
     bool same = pointCount() == count;
     for (int i = 0; i < count; ++i) {
-        const osg::Vec3 point(float(x[i]), float(y[i]), float(z[i]));
+        const osg::Vec3 point(static_cast<float>(x[i]), static_cast<float>(y[i]),
+                              static_cast<float>(z[i]));
         same = same && (*vertices_)[i] == point;
         (*vertices_)[i] = point;
     }

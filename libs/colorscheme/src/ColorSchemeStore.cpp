@@ -25,13 +25,23 @@ const char kItemTag[] = "item";
 const char kNameAttr[] = "name";
 
 // Every text below the node, in document order (what a DOM's text gives).
+// The walk goes down and back up through the tree without recursion, so no
+// depth of nesting a file may hold can exhaust the stack.
 void gatherText(const pugi::xml_node& node, std::string& out)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    pugi::xml_node child = node.first_child();
+    while (child) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             out += child.value();
-        else if (child.type() == pugi::node_element)
-            gatherText(child, out);
+        else if (child.type() == pugi::node_element && child.first_child()) {
+            child = child.first_child();
+            continue;
+        }
+        // The next node: a sibling, or the sibling of the nearest ancestor
+        // below `node` that has one.
+        while (!child.next_sibling() && child.parent() != node)
+            child = child.parent();
+        child = child.next_sibling();
     }
 }
 

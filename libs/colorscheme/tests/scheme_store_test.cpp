@@ -133,6 +133,24 @@ TEST_F(SchemeFileTest, LoadKeepsWhatTheFileAllowsAndDropsTheRest)
     EXPECT_EQ(names(store), (std::vector<std::wstring>{L"X", L"Y", L"\"中&"}));
 }
 
+// An item's text is every text below it, however deep its elements nest.
+TEST_F(SchemeFileTest, AnItemsTextIsGatheredAtAnyDepth)
+{
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    deep += "4";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    const std::wstring file = path(L"deep.xml");
+    write(file, "<root><colorccheme name=\"D\"><item>" + deep +
+                    "2</item><item><a>1<b>2</b></a><c/>3<![CDATA[4]]></item></colorccheme></root>");
+    CColorSchemeStore store;
+    EXPECT_TRUE(store.OpenOrCreate(file.c_str()));
+    EXPECT_EQ(names(store), std::vector<std::wstring>{L"D"});
+    EXPECT_EQ(store.Schemes()[0].colours, (ColourList{42, 1234}));
+}
+
 TEST_F(SchemeFileTest, ABadFileAnswersFalseAndLosesNothing)
 {
     const std::string bad =

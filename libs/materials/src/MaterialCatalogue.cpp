@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "vyplat/Folders.h"
+#include "vyplat/JsonRead.h"
 #include "vyplat/JsonText.h"
 #include "vyplat/Paths.h"
 #include "vyplat/System.h"
@@ -117,17 +118,13 @@ CatalogueStatus MaterialCatalogue::Load()
         m_fileRefused = true;
         return m_status = CatalogueStatus::eBadEncoding;
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    builder["allowComments"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
     // An empty file is an empty catalogue, as a missing one is.
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         return m_status = CatalogueStatus::eOk;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-        !root.isObject()) {
+    vyplat::JsonReadOptions options;
+    options.collectComments = true;
+    if (!vyplat::parseJsonText(text, root, options) || !root.isObject()) {
         m_fileRefused = true;
         return m_status = CatalogueStatus::eMalformed;
     }

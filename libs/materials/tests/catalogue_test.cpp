@@ -173,6 +173,9 @@ TEST_F(CatalogueTest, AFileThatDoesNotParseIsNeverSavedOver)
         {"cut short", "{ \"A\" : { \"ID\" : \"A\", \"", CatalogueStatus::eMalformed},
         {"not an object", "[1, 2]", CatalogueStatus::eMalformed},
         {"cut double-byte character", "{ \"A\" : \"\xD6", CatalogueStatus::eBadEncoding},
+        {"nested past the reader's bound",
+         "{ \"A\" : " + std::string(100000, '[') + std::string(100000, ']') + " }",
+         CatalogueStatus::eMalformed},
     };
     for (const auto& c : cases) {
         write(path, c.bytes);

@@ -2,6 +2,7 @@
 // host: schema choice, the spatial item tree, entities, colours and parts.
 #include "IfcEngine.h"
 #include "IfcImport.h"
+#include "IfcStyles.h"
 #include "StepFile.h"
 #include "load_test_support.h"
 
@@ -234,6 +235,86 @@ TEST(StepFileTest, ArgumentsStringsAndBadInput)
         EXPECT_FALSE(g.openText(bad, error)) << bad;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// Lists and typed values nest up to 100 levels; deeper arguments are refused
+// as malformed, however deep they go, and the file's other instances read.
+TEST(StepFileTest, NestingIsBounded)
+{
+    const auto nested = [](size_t levels, const std::string& open, const std::string& close) {
+        std::string text;
+        for (size_t i = 0; i < levels; ++i)
+            text += open;
+        text += "1";
+        for (size_t i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    struct Case {
+        size_t levels;
+        const char* open;
+        const char* close;
+        bool reads;
+    };
+    // The outer parentheses of the instance are not a level of their own.
+    for (const Case& c : {Case{99, "(", ")", true}, Case{100, "(", ")", false},
+                          Case{70000, "(", ")", false}, Case{99, "IFCLABEL(", ")", true},
+                          Case{200000, "A(", ")", false}, Case{70000, "(IFCX(", "))", false}}) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX(" + nested(c.levels, c.open, c.close) +
+                                   ");\n#2=IFCLABEL('b');\nENDSEC;\n",
+                               error))
+            << error;
+        EXPECT_EQ(f.arguments(1) != nullptr, c.reads) << c.levels << " " << c.open;
+        ASSERT_NE(f.argument(2, 0), nullptr);
+        EXPECT_EQ(f.argument(2, 0)->plain().text, "b");
+    }
+}
+
+// Index numbers out of every range (huge, negative, past a 32-bit count,
+// not numbers) name no vertex: their triangles and corners are left out and
+// the rest of the body stays.
+TEST(IfcTessellation, IndicesOutOfRangeNameNoVertex)
+{
+    const std::string text =
+        Header("IFC4") +
+        "#1=IFCBUILDINGELEMENTPROXY('g',$,'M',$,$,#2,#3,$,$);\n"
+        "#2=IFCLOCALPLACEMENT($,#4);\n#4=IFCAXIS2PLACEMENT3D(#5,$,$);\n"
+        "#5=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCPRODUCTDEFINITIONSHAPE($,$,(#6));\n"
+        "#6=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#7,#8,#10));\n"
+        "#9=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)));\n"
+        "#7=IFCTRIANGULATEDFACESET(#9,$,$,((1,2,3),(1,2.2E72,3),(-5,2,3),(1,4294967297.,3),"
+        "(1,'a',3),(1,-1.E300,3),(1,3,4)),$);\n"
+        "#8=IFCTRIANGULATEDFACESET(#9,$,$,((1,2,3),(2,3,4)),(1,2,3,1.E300));\n"
+        "#10=IFCPOLYGONALFACESET(#9,$,(#11),(4,3,2,-1.E40,1));\n"
+        "#11=IFCINDEXEDPOLYGONALFACE((1,2,3,4,5));\nENDSEC;\n";
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    ASSERT_TRUE(engine->openText(text, error)) << error;
+    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc4));
+    ProductGeometry g;
+    ASSERT_TRUE(engine->calculateProduct(1, g));
+    // Two triangles of #7, one of #8, and two of the face #11 whose corners
+    // 1, 2, 3 and 5 name points 4, 3, 2 and 1 through the point index (its
+    // fourth corner names none).
+    ASSERT_EQ(g.triangles.size(), 5u);
+    for (const auto& t : g.triangles)
+        for (uint32_t k : t)
+            EXPECT_LT(k, g.points.size() / 3);
+}
+
+// Colour components far outside 0..1 saturate; no number at all gives 0.
+TEST(IfcStylesTest, ComponentsOutOfRangeSaturate)
+{
+    StyleRecord r;
+    r.colour[0][0] = 1e30f;
+    r.colour[0][1] = -1e30f;
+    r.colour[0][2] = 0.5f;
+    EXPECT_EQ(RecordColour(r), 0xFFu | 0u << 8 | 127u << 16);
+    r.colour[0][0] = std::nanf("");
+    r.colour[0][2] = 1.0f;
+    EXPECT_EQ(RecordColour(r), 0u | 0u << 8 | 255u << 16);
 }
 
 TEST_F(IfcImportTest, UnknownSchemaIsRefusedWithItsName)
