@@ -1,4 +1,5 @@
 #include "vyplat/Folders.h"
+#include "vyplat/System.h"
 
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
@@ -156,6 +157,19 @@ std::wstring makeUniqueFolder(const std::wstring& prefix)
 
 FileLock::~FileLock() { release(); }
 
+namespace {
+// Whether the path still names the file open as fd: a sweep that took the
+// lock in the moment between making the file and locking it may have
+// removed it (and its folder) before it let the lock go.
+bool stillNamed(int fd, const std::wstring& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(toFsPath(path).c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+} // namespace
+
 bool FileLock::create(const std::wstring& path)
 {
     release();
@@ -163,7 +177,21 @@ bool FileLock::create(const std::wstring& path)
         ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, path)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool FileLock::claim(const std::wstring& path)
+{
+    release();
+    const int fd = ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, path)) {
         ::close(fd);
         return false;
     }
@@ -188,6 +216,18 @@ FileLock::Probe FileLock::probe(const std::wstring& path)
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free ? eFree : eHeld;
+}
+
+bool removeUnlockedFolder(const std::wstring& folder, const std::wstring& lockName)
+{
+    FileLock claimed;
+    if (!claimed.claim(folder + L"/" + lockName))
+        return false;
+    const std::wstring gone = folder + L".gone-" + newGuidText();
+    if (!renamePath(folder, gone))
+        return false;
+    removeFolderTree(gone);
+    return true;
 }
 
 } // namespace vyplat

@@ -24,21 +24,19 @@ InstanceFolder::~InstanceFolder() { remove(); }
 int InstanceFolder::removeStale(const std::wstring& baseIn)
 {
     const std::wstring base = withoutTrailingSlashes(baseIn);
-    std::vector<std::wstring> stale;
+    int removed = 0;
     for (const auto& entry : vyplat::listFolder(base)) {
         const std::wstring& folder = entry.first;
         const std::wstring name = vyplat::fileNamePart(folder);
         if (!entry.second || name.compare(0, sizeof kPrefix / sizeof *kPrefix - 1, kPrefix) != 0 ||
             !vyplat::ownedByCurrentUser(folder))
             continue;
-        // A folder without its lock file was never finished or is being
-        // removed: it belongs to no live instance.
-        if (vyplat::FileLock::probe(folder + L"/" + kLockName) != vyplat::FileLock::eHeld)
-            stale.push_back(folder);
+        // A folder whose lock nobody holds, or that has none, belongs to no
+        // live instance.
+        if (vyplat::removeUnlockedFolder(folder, kLockName))
+            ++removed;
     }
-    for (const auto& folder : stale)
-        vyplat::removeFolderTree(folder);
-    return static_cast<int>(stale.size());
+    return removed;
 }
 
 bool InstanceFolder::create(const std::wstring& baseIn)
@@ -48,15 +46,20 @@ bool InstanceFolder::create(const std::wstring& baseIn)
     if (!vyplat::makeFolderPath(base))
         return false;
     removeStale(base);
+    int lockFailures = 0;
     for (int n = 0; n < 1000; ++n) {
         const std::wstring folder = base + L"/" + kPrefix +
                                     std::to_wstring(vyplat::currentProcessId()) + L"-" +
                                     std::to_wstring(n);
         if (!vyplat::makeFolder(folder, 0700))
             continue;
+        // Another instance's sweep may take a new folder in the moment
+        // before its lock is made: another one is made then.
         if (!m_lock.create(folder + L"/" + kLockName)) {
             vyplat::removeFolderTree(folder);
-            return false;
+            if (++lockFailures > 8)
+                return false;
+            continue;
         }
         m_path = folder + L"/";
         return true;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,5 +87,36 @@ TEST(InstanceFolder, StartUpRemovesOnlyDeadInstancesAndExitRemovesItsOwn)
     vyplat::collectFiles(after, base);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(GetFileName(after[0]), L"user-notes.txt");
+    vyplat::removeFolderTree(base);
+}
+
+// Instances that start together sweep each other's base: none loses the
+// folder it made to another's sweep, which may come in the moment between
+// making a folder and locking it.
+TEST(InstanceFolder, InstancesStartingTogetherKeepTheirFolders)
+{
+    const std::wstring base = scratch();
+    constexpr int kProcesses = 6;
+    constexpr int kRounds = 300;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int lost = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                InstanceFolder folder;
+                if (!folder.create(base) || !exists(folder.path()))
+                    ++lost;
+            }
+            ::_exit(lost == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an instance lost its folder";
+    }
     vyplat::removeFolderTree(base);
 }

@@ -93,20 +93,18 @@ int CqnPublishVNP::RemoveStaleWorkFolders(const std::wstring& baseIn)
     while (base.size() > 1 && base.back() == L'/')
         base.pop_back();
     const size_t prefix = sizeof kWorkPrefix / sizeof *kWorkPrefix - 1;
-    std::vector<std::wstring> stale;
+    int removed = 0;
     for (const auto& entry : vyplat::listFolder(base)) {
         const std::wstring name = vyplat::fileNamePart(entry.first);
         if (!entry.second || name.size() != prefix + 6 ||
             name.compare(0, prefix, kWorkPrefix) != 0 || !vyplat::ownedByCurrentUser(entry.first))
             continue;
-        // A folder without its lock file was never finished or is being
-        // removed: no live object holds it.
-        if (vyplat::FileLock::probe(entry.first + kWorkLock) != vyplat::FileLock::eHeld)
-            stale.push_back(entry.first);
+        // A folder whose lock nobody holds, or that has none, belongs to no
+        // live object.
+        if (vyplat::removeUnlockedFolder(entry.first, kWorkLock + 1))
+            ++removed;
     }
-    for (const std::wstring& folder : stale)
-        vyplat::removeFolderTree(folder);
-    return int(stale.size());
+    return removed;
 }
 
 CqnPublishVNP::CqnPublishVNP(const std::wstring& path, int modeArg, const std::wstring& workBase)

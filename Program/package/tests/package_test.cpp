@@ -4,6 +4,8 @@
 #include <openctm.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <clocale>
@@ -17,6 +19,7 @@
 #include "ElementGeometry.h"
 #include "PackageWriter.h"
 #include "vyplat/Folders.h"
+#include "vyplat/Paths.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
 
@@ -1057,4 +1060,38 @@ TEST_F(PackageTest, KilledPublishesLeaveNothingForGoodAndPackagesFollowTheUmask)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     ASSERT_EQ(stat(vyplat::wideToUtf8(folder + L"b.vnp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Readers that start together sweep each other's base for stale work
+// folders: none loses the folder it made to another's sweep, which may come
+// in the moment between making the folder and locking it.
+TEST(PackageWorkFolders, ReadersStartingTogetherKeepTheirFolders)
+{
+    char tmpl[] = "/tmp/orv-vnp-race-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::wstring base = vyplat::utf8ToWide(tmpl) + L"/";
+    constexpr int kProcesses = 6;
+    constexpr int kRounds = 300;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int lost = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                CqnPublishVNP reader(L"/nonexistent/a.vnp", 1, base);
+                struct stat st;
+                if (!reader.ok() || ::stat(vyplat::toFsPath(reader.workFolder).c_str(), &st) != 0)
+                    ++lost;
+            }
+            ::_exit(lost == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader lost its folder";
+    }
+    vyplat::removeFolderTree(base);
 }

@@ -54,6 +54,14 @@ VYPLAT_API std::wstring makeUniqueFolder(const std::wstring& prefix);
 // A lock file held for the life of its owner: a second holder is refused
 // while the first lives, and the lock goes with the process that held it, so
 // a crashed owner leaves a lock anyone can take.
+// Removes a folder that a lock file in it ("lockName") guards when nobody
+// holds that lock (or it has none): the lock is claimed and the folder takes
+// a name of its own before it goes, so that an owner still making its folder
+// and lock (FileLock::create makes the file itself) fails and makes another,
+// and a sweep never removes a newer folder that came to bear the name. True
+// when the folder went.
+VYPLAT_API bool removeUnlockedFolder(const std::wstring& folder, const std::wstring& lockName);
+
 class VYPLAT_API FileLock {
 public:
     enum Probe { eNoLockFile, eHeld, eFree };
@@ -66,6 +74,9 @@ public:
     // Creates the file (never an existing one, never through a link) and
     // takes its lock; false when either fails.
     bool create(const std::wstring& path);
+    // Takes the lock of a lock file, making the file when it is not there
+    // (never through a link); false when someone else holds it.
+    bool claim(const std::wstring& path);
     // Lets the lock go; the file stays.
     void release();
     bool held() const { return m_fd >= 0; }
