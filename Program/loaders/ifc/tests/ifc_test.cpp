@@ -1,5 +1,6 @@
 // The IFC import read into a working database through the shape library's
 // host: schema choice, the spatial item tree, entities, colours and parts.
+#include "IfcCrossCheck.h"
 #include "IfcEngine.h"
 #include "IfcImport.h"
 #include "IfcStyles.h"
@@ -779,102 +780,73 @@ TEST_F(IfcImportTest, HiddenProductsProgressAndDuplicateGlobalIds)
     EXPECT_EQ(recording.steps[8].step, -1);
 }
 
-// Triangles per product class as our engine makes them (spaces and
-// openings left out, as web-ifc leaves them out); `cut` gets the classes
-// with products that openings cut.
-std::map<std::string, size_t> OurClasses(const std::string& path, std::set<std::string>& cut)
+// The cross-check against web-ifc: every product meshed on both sides with
+// the same circle segments; the products with geometry, the triangles per
+// class (within 5 %) and every product's box (within 1 mm) agree.
+struct CrossCheckCase {
+    const char* name;
+    std::string (*file)();
+};
+
+std::string Sample(const char* name) { return std::string(IFC_SAMPLES_IN_TREE "/") + name; }
+
+const CrossCheckCase kCrossCheckCases[] = {
+    {"WallAndSlab",
+     [] {
+         return Write(Spatial("IFC2X3") + Box(100, 4, 0.3, 3) + Box(110, 1, 1, 1) +
+                      "#50=IFCWALL('a',$,'A',$,$,#20,#101,$);\n"
+                      "#51=IFCSLAB('b',$,'B',$,$,#20,#111,$,$);\n" +
+                      kEnd);
+     }},
+    {"TwoStyledItems",
+     [] {
+         return Write(Spatial("IFC4") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) +
+                      "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+                      "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+                      "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n" +
+                      Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd);
+     }},
+    {"Ac14House", [] { return std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc"; }},
+    {"Ac20House", [] { return Sample("AC20-FZK-Haus.ifc"); }},
+    {"Duplex", [] { return Sample("duplex.ifc"); }},
+    {"OfficeA", [] { return Sample("Office_A_20110811.ifc"); }},
+    {"ColumnsAndBeams", [] { return Sample("columns_and_beams.ifc"); }},
+    {"TestedSampleProject", [] { return Sample("tested_sample_project.ifc"); }},
+    {"OpenHouse", [] { return Sample("IfcOpenHouse_IFC4.ifc"); }},
+    {"CompositeProfiles", [] { return Sample("composite_profiles.ifc"); }},
+    {"SurfaceCurveSweptSolids", [] { return Sample("surface_curve_swept_solids.ifc"); }},
+    {"SampleEntities", [] { return Sample("Sample_entities.ifc"); }},
+    {"RoadIfc4x3", [] { return Sample("road_ifc4x3.ifc"); }},
+};
+
+class WebIfcCrossCheck : public ::testing::TestWithParam<CrossCheckCase> {};
+
+TEST_P(WebIfcCrossCheck, ProductsTrianglesAndBoxesAgree)
 {
-    std::map<std::string, size_t> out;
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    if (!engine->open(path, error))
-        return out;
-    bool present = false;
-    engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present));
-    std::vector<std::string> stack{"IFCPRODUCT"};
-    ProductGeometry g;
-    while (!stack.empty()) {
-        const std::string e = stack.back();
-        stack.pop_back();
-        for (const std::string& sub : engine->subtypes(e))
-            stack.push_back(sub);
-        if (e == "IFCSPACE" || e == "IFCOPENINGELEMENT")
-            continue;
-        for (Instance p : engine->extent(e)) {
-            if (engine->calculateProduct(p, g))
-                out[e] += g.triangles.size();
-            if (!engine->inverse(p, "HasOpenings").empty())
-                cut.insert(e);
-        }
-    }
-    return out;
+    const std::string path = GetParam().file();
+    ASSERT_TRUE(std::ifstream(path).good()) << "missing " << path;
+    ifccheck::Peer peer;
+    peer.script = IFC_COMPARE_SCRIPT;
+    peer.node = IFC_COMPARE_NODE;
+    peer.webIfcDir = IFC_COMPARE_WEBIFC_DIR;
+    if (const char* dir = std::getenv("WEBIFC_DIR"); dir && *dir)
+        peer.webIfcDir = dir;
+    // A segment count apart from the import's 36/12/6, so that a product
+    // meshed with a fixed count of its own shows.
+    const int segments = 24;
+    const ifccheck::Side theirs = ifccheck::RunWebIfc(peer, path, segments);
+    ASSERT_EQ(theirs.error, "") << "web-ifc must run (tools/install-deps.sh installs it)";
+    ASSERT_FALSE(theirs.products.empty()) << "web-ifc meshed nothing in " << path;
+    const ifccheck::Side ours = ifccheck::RunOurs(path, segments);
+    ASSERT_EQ(ours.error, "");
+    const double tolerance = 0.001 / ifccheck::LengthUnitMetres(path);
+    const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance);
+    EXPECT_TRUE(c.ok()) << path << ": " << c.summary() << "\n" << c.report();
 }
 
-// The same from web-ifc's script ("IfcWall  <products> <triangles>" lines),
-// upper-cased; empty when node or web-ifc is missing.
-std::map<std::string, size_t> WebIfcClasses(const std::string& path)
-{
-    std::map<std::string, size_t> out;
-    const std::string command = "node '" IFC_WEBIFC_SCRIPT "' '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        char name[128];
-        unsigned long products = 0, triangles = 0;
-        if (std::sscanf(line, "%127s %lu %lu", name, &products, &triangles) == 3 &&
-            std::strncmp(name, "Ifc", 3) == 0) {
-            std::string upper = name;
-            for (char& c : upper)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            out[upper] = triangles;
-        }
-    }
-    pclose(pipe);
-    return out;
-}
-
-TEST_F(IfcImportTest, TrianglesPerClassAgreeWithWebIfc)
-{
-    const char* dir = std::getenv("WEBIFC_DIR");
-    if (!dir || !std::ifstream(std::string(dir) + "/web-ifc/package.json").good() ||
-        std::system("node --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "web-ifc not found: set WEBIFC_DIR to its node_modules folder";
-    std::vector<std::string> files = {
-        Write(Spatial("IFC2X3") + Box(100, 4, 0.3, 3) + Box(110, 1, 1, 1) +
-              "#50=IFCWALL('a',$,'A',$,$,#20,#101,$);\n"
-              "#51=IFCSLAB('b',$,'B',$,$,#20,#111,$,$);\n" +
-              kEnd),
-        Write(Spatial("IFC4") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) +
-              "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
-              "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
-              "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n" +
-              Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd),
-    };
-    const std::string house = std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc";
-    if (std::ifstream(house).good())
-        files.push_back(house);
-    for (const std::string& path : files) {
-        SCOPED_TRACE(path);
-        std::set<std::string> cut;
-        const std::map<std::string, size_t> ours = OurClasses(path, cut);
-        const std::map<std::string, size_t> theirs = WebIfcClasses(path);
-        ASSERT_FALSE(theirs.empty());
-        size_t ourTotal = 0, theirTotal = 0;
-        for (const auto& [cls, count] : theirs) {
-            ASSERT_TRUE(ours.count(cls)) << cls;
-            ourTotal += ours.at(cls);
-            theirTotal += count;
-            // Within 5 % per class, small classes within a few triangles.
-            // Where openings cut, the two booleans triangulate the cut faces
-            // each their own way: within 15 % there.
-            const double share = cut.count(cls) ? 0.15 : 0.05;
-            const double slack = std::max(share * double(count), 12.0);
-            EXPECT_LE(std::fabs(double(ours.at(cls)) - double(count)), slack) << cls;
-        }
-        EXPECT_LE(std::fabs(double(ourTotal) - double(theirTotal)), 0.05 * double(theirTotal));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Files, WebIfcCrossCheck, ::testing::ValuesIn(kCrossCheckCases),
+                         [](const ::testing::TestParamInfo<CrossCheckCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
