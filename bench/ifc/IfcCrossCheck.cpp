@@ -100,6 +100,19 @@ std::string Upper(std::string s)
     return s;
 }
 
+// The largest difference of the boxes' coordinates; NaN when one is NaN.
+double BoxDelta(const ProductMesh& a, const ProductMesh& b)
+{
+    double delta = 0;
+    for (size_t k = 0; k < 6; ++k) {
+        const double d = std::fabs(a.box[k] - b.box[k]);
+        if (std::isnan(d))
+            return d;
+        delta = std::max(delta, d);
+    }
+    return delta;
+}
+
 } // namespace
 
 Side RunWebIfc(const Peer& peer, const std::string& path, int segments)
@@ -240,8 +253,7 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
             d.what = "only web-ifc";
             ++c.onlyTheirs;
         } else {
-            for (size_t k = 0; k < 6; ++k)
-                d.boxDelta = std::max(d.boxDelta, std::fabs(t->second.box[k] - o->second.box[k]));
+            d.boxDelta = BoxDelta(t->second, o->second);
             // A NaN box is off too.
             if (!(d.boxDelta <= boxTolerance)) {
                 d.what = "box";
@@ -271,8 +283,7 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
         d.name = o.name;
         d.theirs = (long long)t->second.triangles;
         d.ours = (long long)o.triangles;
-        for (size_t k = 0; k < 6; ++k)
-            d.boxDelta = std::max(d.boxDelta, std::fabs(t->second.box[k] - o.box[k]));
+        d.boxDelta = BoxDelta(t->second, o);
         d.what = "triangles";
         c.differences.push_back(std::move(d));
     }

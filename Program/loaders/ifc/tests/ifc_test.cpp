@@ -653,6 +653,11 @@ public:
         steps.push_back({step, count, text.GetString()});
     }
     void log(const CString& line) override { lines.push_back(line.GetString()); }
+    void message(const CString& text, const CString& caption) override
+    {
+        messages.push_back({caption.GetString(), text.GetString()});
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> messages; // caption, text
     bool cancelRequested() override { return cancelAfter >= 0 && int(steps.size()) > cancelAfter; }
     int cancelAfter = -1; // progress calls before the user stops the load
     struct Step {
@@ -819,7 +824,95 @@ const CrossCheckCase kCrossCheckCases[] = {
     {"RoadIfc4x3", [] { return Sample("road_ifc4x3.ifc"); }},
 };
 
+void PrintTo(const CrossCheckCase& c, std::ostream* out) { *out << c.name; }
+
 class WebIfcCrossCheck : public ::testing::TestWithParam<CrossCheckCase> {};
+
+// The rules of the comparison on made-up sides: each kind of difference
+// is caught, and what lies within the tolerances passes.
+TEST(WebIfcCrossCheckRules, EachKindOfDifferenceIsCaught)
+{
+    auto product = [](const char* cls, size_t triangles, double x) {
+        ifccheck::ProductMesh m;
+        m.cls = cls;
+        m.name = "n";
+        m.triangles = triangles;
+        m.box = {x, 0, 0, x + 1, 1, 1};
+        return m;
+    };
+    ifccheck::Side theirs;
+    theirs.products[1] = product("IFCWALL", 100, 0);
+    theirs.products[2] = product("IFCWALL", 100, 5);
+    theirs.products[3] = product("IFCSLAB", 12, 0);
+    struct Case {
+        const char* what;
+        void (*change)(ifccheck::Side& ours);
+        size_t onlyTheirs, onlyOurs, boxOff, classesOff;
+    };
+    const Case cases[] = {
+        {"the same", [](ifccheck::Side&) {}, 0, 0, 0, 0},
+        {"5 % more in a class", [](ifccheck::Side& o) { o.products[1].triangles = 110; }, 0, 0, 0,
+         0},
+        {"over 5 % more in a class", [](ifccheck::Side& o) { o.products[1].triangles = 111; }, 0, 0,
+         0, 1},
+        {"a product missing", [](ifccheck::Side& o) { o.products.erase(3); }, 1, 0, 0, 1},
+        {"a product only ours",
+         [](ifccheck::Side& o) {
+             o.products[9] = o.products[1];
+             o.products[9].triangles = 1;
+         },
+         0, 1, 0, 0},
+        {"a box 1 mm off", [](ifccheck::Side& o) { o.products[2].box[3] += 0.001; }, 0, 0, 0, 0},
+        {"a box 2 mm off", [](ifccheck::Side& o) { o.products[2].box[4] += 0.002; }, 0, 0, 1, 0},
+        {"a box not a number", [](ifccheck::Side& o) { o.products[2].box[0] = std::nan(""); }, 0, 0,
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ifccheck::Side ours = theirs;
+        c.change(ours);
+        const ifccheck::Comparison r = ifccheck::Compare(theirs, ours, 0.05, 0.0015);
+        EXPECT_EQ(r.onlyTheirs, c.onlyTheirs);
+        EXPECT_EQ(r.onlyOurs, c.onlyOurs);
+        EXPECT_EQ(r.boxOff, c.boxOff);
+        EXPECT_EQ(r.classesOff, c.classesOff);
+        EXPECT_EQ(r.ok(), c.onlyTheirs + c.onlyOurs + c.boxOff + c.classesOff == 0);
+    }
+    // The report names a missing product by class, #id and name.
+    ifccheck::Side ours = theirs;
+    ours.products.erase(3);
+    const std::string report = ifccheck::Compare(theirs, ours, 0.05, 0.001).report();
+    EXPECT_NE(report.find("only web-ifc"), std::string::npos) << report;
+    EXPECT_NE(report.find("IFCSLAB"), std::string::npos) << report;
+    EXPECT_NE(report.find("#3 "), std::string::npos) << report;
+}
+
+// The box tolerance follows the file's length unit.
+TEST(WebIfcCrossCheckRules, LengthUnitOfTheFile)
+{
+    const std::string units = "#90=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n";
+    struct Case {
+        const char* unit;
+        double metres;
+    };
+    const Case cases[] = {
+        {"#91=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", 0.001},
+        {"#91=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", 1.0},
+        {"#92=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+         "#93=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#92);\n"
+         "#91=IFCCONVERSIONBASEDUNIT(#90,.LENGTHUNIT.,'FOOT',#93);\n",
+         0.3048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const std::string path = Write(Header("IFC2X3") + units + c.unit +
+                                       "#94=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                                       "#95=IFCUNITASSIGNMENT((#94,#91));\n" +
+                                       kEnd);
+        EXPECT_DOUBLE_EQ(ifccheck::LengthUnitMetres(path), c.metres);
+    }
+    EXPECT_DOUBLE_EQ(ifccheck::LengthUnitMetres(Write(Header("IFC2X3") + kEnd)), 1.0);
+}
 
 TEST_P(WebIfcCrossCheck, ProductsTrianglesAndBoxesAgree)
 {
