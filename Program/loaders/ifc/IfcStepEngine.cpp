@@ -225,7 +225,7 @@ public:
                3);
         relate("IFCRELVOIDSELEMENT", "RelatingBuildingElement", "HasOpenings", 4);
         m_tess = std::make_unique<Tessellator>(m_file, schema);
-        m_tess->log = m_log;
+        m_tess->log = [this](const std::string& line) { note(line); };
         m_tess->subtract = &SubtractFromLeaves;
         return true;
     }
@@ -319,8 +319,11 @@ public:
         if (!m_tess)
             return false;
         Affine at;
-        if (!m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at))
+        if (!m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at)) {
+            if (!BodyRepresentations(*this, product).empty())
+                note("product #" + std::to_string(product) + ": its placement is not read");
             return false;
+        }
         // The offset moves the whole product before anything is cut.
         for (int i = 0; i < 3; ++i)
             at.m[i][3] += m_offset[i];
@@ -328,10 +331,16 @@ public:
         for (Instance rep : BodyRepresentations(*this, product))
             for (Instance item : Instances(attribute(rep, "Items"))) {
                 ItemMesh mesh;
+                const size_t noted = m_noted;
                 if (m_tess->item(item, at, mesh))
                     items.push_back(std::move(mesh));
                 else if (!mesh.triangles.empty() || !mesh.children.empty())
                     items.push_back(std::move(mesh));
+                else if (m_noted == noted)
+                    // An item that failed without saying why (a degenerate
+                    // profile, a missing reference) is named all the same.
+                    note("representation item " + entityName(item) + " #" + std::to_string(item) +
+                         " gave no triangles");
             }
         if (items.empty())
             return false;
@@ -340,14 +349,17 @@ public:
         return !out.triangles.empty();
     }
     void cleanMemory() override {}
-    void setLog(std::function<void(const std::string&)> log) override
-    {
-        m_log = std::move(log);
-        if (m_tess)
-            m_tess->log = m_log;
-    }
+    void setLog(std::function<void(const std::string&)> log) override { m_log = std::move(log); }
 
 private:
+    // A line for the log, counted so that an item that failed silently can
+    // be told from one that said why.
+    void note(const std::string& line)
+    {
+        ++m_noted;
+        if (m_log)
+            m_log(line);
+    }
     void subtractOpenings(Instance product, std::vector<ItemMesh>& items)
     {
         for (Instance rel : inverse(product, "HasOpenings")) {
@@ -368,9 +380,9 @@ private:
                     for (ItemMesh& m : items)
                         if (Touches(m, cutter))
                             ok = SubtractFromLeaves(m, cutter) && ok;
-                    if (!ok && m_log)
-                        m_log("product #" + std::to_string(product) + " kept whole: opening #" +
-                              std::to_string(opening) + " could not be subtracted");
+                    if (!ok)
+                        note("product #" + std::to_string(product) + " kept whole: opening #" +
+                             std::to_string(opening) + " could not be subtracted");
                 }
         }
     }
@@ -412,6 +424,7 @@ private:
     std::unordered_map<std::string, int> m_attrIndex;
     std::unique_ptr<Tessellator> m_tess;
     std::function<void(const std::string&)> m_log;
+    size_t m_noted = 0;
     double m_offset[3] = {0, 0, 0};
 };
 

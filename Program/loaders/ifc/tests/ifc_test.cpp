@@ -737,6 +737,74 @@ TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedIsLoggedAndTheWallKeptWhole
     EXPECT_NE(recording.lines[0].find(L"kept whole"), std::wstring::npos);
 }
 
+TEST_F(IfcImportTest, ProductsThatCannotBeMeshedAreNamedInOneWarning)
+{
+    // A wall that meshes; a proxy whose only body item is of a kind the
+    // engine does not read; a slab with a box and such an item; a column
+    // whose profile has no area; a space and an axis-only member
+    // that are never shown.
+    const std::string text = Spatial("IFC4") + Box(100, 4, 0.3, 3) + Box(110, 1, 1, 1) +
+                             "#130=IFCTEXTLITERAL('x',#21,.LEFT.);\n"
+                             "#131=IFCSHAPEREPRESENTATION(#24,'Body','Annotation',(#130));\n"
+                             "#132=IFCPRODUCTDEFINITIONSHAPE($,$,(#131));\n"
+                             "#133=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#110,#130));\n"
+                             "#134=IFCPRODUCTDEFINITIONSHAPE($,$,(#133));\n"
+                             "#135=IFCEXTRUDEDAREASOLID(#140,#21,#23,2.);\n"
+                             "#140=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,0.,0.);\n"
+                             "#136=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#135));\n"
+                             "#137=IFCPRODUCTDEFINITIONSHAPE($,$,(#136));\n"
+                             "#138=IFCSHAPEREPRESENTATION(#24,'Axis','Curve2D',(#130));\n"
+                             "#139=IFCPRODUCTDEFINITIONSHAPE($,$,(#138));\n"
+                             "#50=IFCWALL('good',$,'Good',$,$,#20,#101,$,$);\n"
+                             "#51=IFCBUILDINGELEMENTPROXY('gone',$,'Gone',$,$,#20,#132,$,$);\n"
+                             "#52=IFCSLAB('part',$,'Part',$,$,#20,#134,$,$);\n"
+                             "#53=IFCCOLUMN('empty',$,'Empty',$,$,#20,#137,$,$);\n"
+                             "#54=IFCSPACE('room',$,'Room',$,$,#20,#132,$,$,$,$);\n"
+                             "#55=IFCMEMBER('axis',$,'Axis',$,$,#20,#139,$,$);\n" +
+                             kEnd;
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
+    // The wall and the slab's box are loaded.
+    EXPECT_EQ(r.ids.size(), 2u);
+    ASSERT_EQ(recording.messages.size(), 1u);
+    EXPECT_EQ(recording.messages[0].first, L"警告");
+    const std::wstring& box = recording.messages[0].second;
+    EXPECT_NE(box.find(L"以下 3 个构件"), std::wstring::npos) << vyplat::wideToUtf8(box);
+    struct Named {
+        const wchar_t* product; // class, #id, GlobalId and Name
+        const wchar_t* reason;
+    };
+    const Named named[] = {
+        {L"IFCBUILDINGELEMENTPROXY #51 gone \"Gone\"：", L"IFCTEXTLITERAL #130 is not read"},
+        {L"IFCSLAB #52 part \"Part\"（部分形体未读取）：", L"IFCTEXTLITERAL #130 is not read"},
+        {L"IFCCOLUMN #53 empty \"Empty\"：", L"IFCEXTRUDEDAREASOLID #135 gave no triangles"},
+    };
+    for (const Named& n : named) {
+        const size_t at = box.find(n.product);
+        ASSERT_NE(at, std::wstring::npos) << vyplat::wideToUtf8(n.product);
+        const size_t end = box.find(L'\n', at);
+        EXPECT_NE(box.substr(at, end - at).find(n.reason), std::wstring::npos)
+            << vyplat::wideToUtf8(box.substr(at, end - at));
+        // The log holds every product left out too.
+        bool logged = false;
+        for (const std::wstring& line : recording.lines)
+            logged = logged || line.find(n.product) != std::wstring::npos;
+        EXPECT_TRUE(logged) << vyplat::wideToUtf8(n.product);
+    }
+    for (const wchar_t* quiet : {L"#50 ", L"#54 ", L"#55 "})
+        EXPECT_EQ(box.find(quiet), std::wstring::npos) << vyplat::wideToUtf8(quiet);
+
+    // A file whose products all mesh gives no warning.
+    RecordingHost clean;
+    LoadResult r2;
+    ASSERT_TRUE(ImportIfcText(clean,
+                              Spatial("IFC4") + Box(100, 4, 0.3, 3) +
+                                  "#50=IFCWALL('good',$,'Good',$,$,#20,#101,$,$);\n" + kEnd,
+                              r2));
+    EXPECT_TRUE(clean.messages.empty());
+}
+
 TEST_F(IfcImportTest, AStoppedLoadLeavesNothingBehind)
 {
     std::string text = Spatial("IFC2X3") + Box(100, 1, 1, 1);
