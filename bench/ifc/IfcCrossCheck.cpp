@@ -1,6 +1,7 @@
 #include "IfcCrossCheck.h"
 
 #include "IfcEngine.h"
+#include "IfcStyles.h"
 #include "StepFile.h"
 
 #include <vyplat/Text.h>
@@ -30,7 +31,7 @@ size_t Side::triangles() const
     return n;
 }
 
-Side RunOurs(const std::string& path, int segments)
+Side RunOurs(const std::string& path, int segments, bool styleParts)
 {
     Side side;
     const auto t0 = std::chrono::steady_clock::now();
@@ -46,6 +47,7 @@ Side RunOurs(const std::string& path, int segments)
         return side;
     }
     engine->setLog([](const std::string&) {});
+    StyleBook styles;
     std::vector<std::string> stack{"IFCPRODUCT"};
     ProductGeometry g;
     while (!stack.empty()) {
@@ -59,6 +61,8 @@ Side RunOurs(const std::string& path, int segments)
             engine->setCircleSegments(segments);
             if (!engine->calculateProduct(p, g) || g.triangles.empty())
                 continue;
+            if (styleParts)
+                ProductStyleParts(*engine, styles, p, g);
             ProductMesh& m = side.products[p];
             m.cls = engine->entityName(p);
             m.name = vyplat::wideToUtf8(WideText(engine->attribute(p, "Name")));

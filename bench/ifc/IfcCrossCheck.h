@@ -35,8 +35,10 @@ struct Peer {
 };
 
 // Our engine on the file, every product with `segments` circle segments;
-// spaces and openings are left out as web-ifc leaves them out.
-Side RunOurs(const std::string& path, int segments);
+// spaces and openings are left out as web-ifc leaves them out. With
+// `styleParts` every product is split into its style parts too, as the
+// import does (the benchmark times that).
+Side RunOurs(const std::string& path, int segments, bool styleParts = false);
 // web-ifc on the file through the script; error says why it did not run
 // (node or web-ifc missing, the file refused).
 Side RunWebIfc(const Peer& peer, const std::string& path, int segments);
