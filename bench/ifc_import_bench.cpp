@@ -29,17 +29,6 @@ int envInt(const char* name, int fallback)
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-ifccheck::Peer peer()
-{
-    ifccheck::Peer p;
-    p.script = IFC_COMPARE_SCRIPT;
-    p.node = IFC_COMPARE_NODE;
-    p.webIfcDir = IFC_COMPARE_WEBIFC_DIR;
-    if (const char* dir = std::getenv("WEBIFC_DIR"); dir && *dir)
-        p.webIfcDir = dir;
-    return p;
-}
-
 void compare(benchmark::State& state, const std::string& path)
 {
     if (!std::ifstream(path).good())
@@ -51,7 +40,7 @@ void compare(benchmark::State& state, const std::string& path)
         ours = ifccheck::RunOurs(path, kSegments, true);
         if (!ours.error.empty())
             vybench::failLoudly(ours.error);
-        theirs = ifccheck::RunWebIfc(peer(), path, kSegments);
+        theirs = ifccheck::RunWebIfc(ifccheck::DefaultPeer(), path, kSegments);
         if (!theirs.error.empty())
             vybench::failLoudly(theirs.error);
         const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance);

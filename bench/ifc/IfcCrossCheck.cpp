@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <set>
@@ -29,6 +30,17 @@ size_t Side::triangles() const
     for (const auto& p : products)
         n += p.second.triangles;
     return n;
+}
+
+Peer DefaultPeer()
+{
+    Peer peer;
+    peer.script = IFC_COMPARE_SCRIPT;
+    peer.node = IFC_COMPARE_NODE;
+    peer.webIfcDir = IFC_COMPARE_WEBIFC_DIR;
+    if (const char* dir = std::getenv("WEBIFC_DIR"); dir && *dir)
+        peer.webIfcDir = dir;
+    return peer;
 }
 
 Side RunOurs(const std::string& path, int segments, bool styleParts)

@@ -34,6 +34,10 @@ struct Peer {
     std::string script, node = "node", webIfcDir;
 };
 
+// The peer this build found: the script beside this file, node and the
+// folder the install script fills; WEBIFC_DIR, when set, names the folder.
+Peer DefaultPeer();
+
 // Our engine on the file, every product with `segments` circle segments;
 // spaces and openings are left out as web-ifc leaves them out. With
 // `styleParts` every product is split into its style parts too, as the

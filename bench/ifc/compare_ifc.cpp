@@ -15,12 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    ifccheck::Peer peer;
-    peer.script = IFC_COMPARE_SCRIPT;
-    peer.node = IFC_COMPARE_NODE;
-    peer.webIfcDir = IFC_COMPARE_WEBIFC_DIR;
-    if (const char* dir = std::getenv("WEBIFC_DIR"); dir && *dir)
-        peer.webIfcDir = dir;
+    ifccheck::Peer peer = ifccheck::DefaultPeer();
     int segments = 36;
     double share = 0.05, boxMm = 1.0;
     bool all = false;

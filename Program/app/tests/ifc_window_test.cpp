@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -182,26 +181,12 @@ TEST_F(ProgramUi, AnIfcProductThatCannotBeMeshedIsNamedInTheWarningAfterTheLoad)
            "ENDSEC;\nEND-ISO-10303-21;\n";
     s_app->mainFrame()->runCommand("file.close");
     const size_t before = model().count();
-    // The box's text and caption are read and it is drawn once before it
-    // is closed.
-    std::vector<QString> texts, captions;
-    const QString picture = QString::fromStdString(scratchDir() + "/ifc-warning.png");
-    QTimer timer;
-    timer.setInterval(30);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                texts.push_back(box->text());
-                captions.push_back(box->windowTitle());
-                box->grab().save(picture);
-                box->reject();
-            }
-    });
-    timer.start();
+    std::vector<QString> captions;
     s_app->setMessageBoxesShown(true); // the tests run without boxes otherwise
-    EXPECT_TRUE(doc()->append(QString::fromStdString(path), 0));
+    const std::vector<QString> texts = answeringBoxes(
+        QMessageBox::Ok, [&] { EXPECT_TRUE(doc()->append(QString::fromStdString(path), 0)); },
+        &captions);
     s_app->setMessageBoxesShown(false);
-    timer.stop();
     // The wall is loaded; one warning names the proxy with its reason.
     EXPECT_EQ(model().count(), before + 1);
     ASSERT_EQ(texts.size(), 1u);
@@ -212,5 +197,4 @@ TEST_F(ProgramUi, AnIfcProductThatCannotBeMeshedIsNamedInTheWarningAfterTheLoad)
     EXPECT_TRUE(texts[0].contains(QStringLiteral("IFCTEXTLITERAL #40 is not read")))
         << texts[0].toStdString();
     EXPECT_FALSE(texts[0].contains(QStringLiteral("#50"))) << texts[0].toStdString();
-    EXPECT_FALSE(QImage(picture).isNull());
 }

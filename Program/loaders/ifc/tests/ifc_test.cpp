@@ -986,12 +986,7 @@ TEST_P(WebIfcCrossCheck, ProductsTrianglesAndBoxesAgree)
 {
     const std::string path = GetParam().file();
     ASSERT_TRUE(std::ifstream(path).good()) << "missing " << path;
-    ifccheck::Peer peer;
-    peer.script = IFC_COMPARE_SCRIPT;
-    peer.node = IFC_COMPARE_NODE;
-    peer.webIfcDir = IFC_COMPARE_WEBIFC_DIR;
-    if (const char* dir = std::getenv("WEBIFC_DIR"); dir && *dir)
-        peer.webIfcDir = dir;
+    const ifccheck::Peer peer = ifccheck::DefaultPeer();
     // A segment count apart from the import's 36/12/6, so that a product
     // meshed with a fixed count of its own shows.
     const int segments = 24;
