@@ -58,7 +58,11 @@ Side RunOurs(const std::string& path, int segments, bool styleParts)
         side.error = "ours knows no schema " + engine->fileSchema(present);
         return side;
     }
-    engine->setLog([](const std::string&) {});
+    Instance current = 0;
+    engine->setLog([&side, &current](const std::string& line) {
+        std::string& r = side.reasons[current];
+        r += (r.empty() ? "" : "; ") + line;
+    });
     StyleBook styles;
     std::vector<std::string> stack{"IFCPRODUCT"};
     ProductGeometry g;
@@ -71,6 +75,7 @@ Side RunOurs(const std::string& path, int segments, bool styleParts)
             continue;
         for (Instance p : engine->extent(e)) {
             engine->setCircleSegments(segments);
+            current = p;
             if (!engine->calculateProduct(p, g) || g.triangles.empty())
                 continue;
             if (styleParts)
@@ -276,8 +281,12 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
                 ++c.boxOff;
             }
         }
-        if (!d.what.empty())
-            c.differences.push_back(std::move(d));
+        if (d.what.empty())
+            continue;
+        const auto r = ours.reasons.find(id);
+        if (r != ours.reasons.end())
+            d.reason = r->second;
+        c.differences.push_back(std::move(d));
     }
     for (auto& [cls, row] : classes) {
         row.cls = cls;
@@ -301,6 +310,9 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
         d.ours = (long long)o.triangles;
         d.boxDelta = BoxDelta(t->second, o);
         d.what = "triangles";
+        const auto r = ours.reasons.find(id);
+        if (r != ours.reasons.end())
+            d.reason = r->second;
         c.differences.push_back(std::move(d));
     }
     return c;
@@ -339,6 +351,8 @@ std::string Comparison::report() const
                       d.cls.c_str(), id.c_str(), theirs.c_str(), ours.c_str(), d.boxDelta,
                       d.name.c_str());
         out += line;
+        if (!d.reason.empty())
+            out += "              ours: " + d.reason + "\n";
     }
     return out;
 }

@@ -22,6 +22,7 @@ struct ProductMesh {
 
 struct Side {
     std::map<uint32_t, ProductMesh> products; // only those with triangles
+    std::map<uint32_t, std::string> reasons;  // ours: what the engine said of a product
     double seconds = 0;                       // opening and meshing
     double peakMiB = 0;                       // the process's peak memory (web-ifc: its own)
     std::string error;                        // "" when the side ran
@@ -62,7 +63,8 @@ struct Difference {
     std::string cls, name;
     long long theirs = -1, ours = -1; // triangles; -1: no geometry on that side
     double boxDelta = 0;              // largest coordinate difference (file units)
-    std::string what;                 // "only web-ifc", "only ours", "box"
+    std::string what;                 // "only web-ifc", "only ours", "box", "triangles"
+    std::string reason;               // what our engine said of the product
 };
 
 struct Comparison {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <omp.h>
 #include <unordered_map>
 
@@ -210,6 +211,7 @@ public:
         m_inverse.clear();
         for (Instance i : m_file.instances())
             m_extents[m_file.typeName(i)].push_back(i);
+        findLooseProducts();
         auto relate = [&](const char* relation, const char* target, const char* inverse,
                           size_t index) {
             for (Instance r : extent(relation))
@@ -244,6 +246,8 @@ public:
         for (const SchemaEntity& e : SchemaEntities())
             if (e.parent && entity == e.parent)
                 out.emplace_back(e.name);
+        if (entity == "IFCPRODUCT")
+            out.insert(out.end(), m_looseProducts.begin(), m_looseProducts.end());
         return out;
     }
     const std::vector<Instance>& extent(const std::string& entity) const override
@@ -261,7 +265,7 @@ public:
         for (int guard = 0; !type.empty() && guard < 32; ++guard) {
             if (type == entity)
                 return true;
-            type = ParentEntity(type);
+            type = isLooseProduct(type) ? std::string("IFCPRODUCT") : ParentEntity(type);
         }
         return false;
     }
@@ -274,7 +278,7 @@ public:
         if (it != m_attrIndex.end())
             index = it->second;
         else {
-            index = AttributeIndex(type, name);
+            index = AttributeIndex(isLooseProduct(type) ? std::string("IFCPRODUCT") : type, name);
             // A type the table does not hold answers as its nearest known
             // ancestor would: products and relations of later schemas.
             m_attrIndex.emplace(key, index);
@@ -352,6 +356,54 @@ public:
     void setLog(std::function<void(const std::string&)> log) override { m_log = std::move(log); }
 
 private:
+    // Products of classes the schema table does not hold (later schemas,
+    // rarer classes of earlier ones): every product begins with the same
+    // seven attributes, the seventh its shape. A class with an instance of
+    // that form is read as a product of its own below IFCPRODUCT (after the
+    // known ones, in order of first appearance), so that it is not lost.
+    void findLooseProducts()
+    {
+        m_looseProducts.clear();
+        m_attrIndex.clear();
+        std::set<std::string> decided;
+        for (const SchemaEntity& e : SchemaEntities())
+            decided.insert(e.name);
+        // The form of a product's first seven attributes; `shaped` when it
+        // names a shape. Only the first instance of a class is read unless
+        // it has that form, so points and loops are not parsed here.
+        auto productForm = [this](Instance i, bool& shaped) {
+            const std::vector<StepValue>* args = m_file.arguments(i);
+            if (!args || args->size() < 7 || (*args)[0].plain().kind != StepValue::String)
+                return false;
+            const StepValue& place = (*args)[5].plain();
+            const StepValue& shape = (*args)[6].plain();
+            shaped = shape.kind == StepValue::Ref &&
+                     m_file.typeName(shape.ref) == "IFCPRODUCTDEFINITIONSHAPE";
+            return (place.kind == StepValue::Ref || place.isNull()) && (shaped || shape.isNull());
+        };
+        for (Instance i : m_file.instances()) {
+            const std::string& type = m_file.typeName(i);
+            if (!decided.insert(type).second)
+                continue;
+            bool shaped = false;
+            if (!productForm(i, shaped))
+                continue;
+            for (Instance other : extent(type)) {
+                if (shaped)
+                    break;
+                if (!productForm(other, shaped))
+                    break;
+            }
+            if (shaped)
+                m_looseProducts.push_back(type);
+        }
+    }
+    bool isLooseProduct(const std::string& type) const
+    {
+        return !m_looseProducts.empty() && std::find(m_looseProducts.begin(), m_looseProducts.end(),
+                                                     type) != m_looseProducts.end();
+    }
+
     // A line for the log, counted so that an item that failed silently can
     // be told from one that said why.
     void note(const std::string& line)
@@ -422,6 +474,7 @@ private:
     std::unordered_map<std::string, std::vector<Instance>> m_extents;
     std::map<std::string, std::unordered_map<Instance, std::vector<Instance>>> m_inverse;
     std::unordered_map<std::string, int> m_attrIndex;
+    std::vector<std::string> m_looseProducts; // product classes the table does not hold
     std::unique_ptr<Tessellator> m_tess;
     std::function<void(const std::string&)> m_log;
     size_t m_noted = 0;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -712,6 +713,59 @@ TEST_F(IfcImportTest, ClippingAndOpeningsGoThroughTheKernel)
     }
     EXPECT_NEAR(holed.hi[2], 3.0, 1e-9);
     EXPECT_NEAR(holed.hi[0] - holed.lo[0], 4.0, 1e-9);
+}
+
+TEST_F(IfcImportTest, ProductsOfClassesBeyondTheTableAreRead)
+{
+    // A road with its part, a kerb (a class of the later schema the table
+    // does not hold), a sign whose first instance has no shape and whose
+    // second has one, and a type object and a property set, which have the
+    // leading text but are no products.
+    const std::string text =
+        Spatial("IFC4X3_ADD2") + Box(100, 4, 0.3, 0.2) + Box(110, 0.5, 0.5, 2) +
+        "#30=IFCROAD('road',$,'Road',$,$,#20,$,$,.ELEMENT.,$);\n"
+        "#31=IFCROADPART('part',$,'Part',$,$,#20,$,$,.PART.,$,$);\n"
+        "#32=IFCRELAGGREGATES('r4',$,$,$,#2,(#30));\n"
+        "#33=IFCRELAGGREGATES('r5',$,$,$,#30,(#31));\n"
+        "#50=IFCSIGN('bare',$,'Bare sign',$,$,#20,$,$,$);\n"
+        "#51=IFCKERB('kerb',$,'Kerb',$,$,#20,#101,'K1',.T.);\n"
+        "#52=IFCSIGN('sign',$,'Sign',$,$,#20,#111,$,$);\n"
+        "#53=IFCWALLTYPE('wt',$,'Type',$,$,$,$,$,$,.STANDARD.);\n"
+        "#54=IFCPROPERTYSET('ps',$,'Set',$,(#55));\n"
+        "#55=IFCPROPERTYSINGLEVALUE('P',$,IFCLABEL('v'),$);\n"
+        "#56=IFCRELCONTAINEDINSPATIALSTRUCTURE('c1',$,$,$,(#50,#51,#52),#31);\n" +
+        kEnd;
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    ASSERT_TRUE(engine->openText(text, error)) << error;
+    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc4x));
+    const std::vector<std::string> products = engine->subtypes("IFCPRODUCT");
+    auto has = [&products](const char* e) {
+        return std::find(products.begin(), products.end(), e) != products.end();
+    };
+    EXPECT_TRUE(has("IFCSIGN"));
+    EXPECT_TRUE(has("IFCKERB"));
+    EXPECT_FALSE(has("IFCWALLTYPE"));
+    EXPECT_FALSE(has("IFCPROPERTYSET"));
+    EXPECT_TRUE(engine->isKindOf(51, "IFCPRODUCT"));
+    EXPECT_FALSE(engine->isKindOf(53, "IFCPRODUCT"));
+
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 2u);
+    std::set<std::wstring> guids = {guid(r.ids[0]), guid(r.ids[1])};
+    EXPECT_EQ(guids, (std::set<std::wstring>{L"kerb", L"sign"}));
+    EXPECT_TRUE(recording.messages.empty());
+    // The tree names the road, its part and the elements in it.
+    pugi::xml_document doc;
+    auto it = items(doc, r.xml);
+    for (const char* id : {"road", "part", "bare", "kerb", "sign"})
+        ASSERT_TRUE(it.count(id)) << id;
+    EXPECT_STREQ(it["road"].attribute("Name").value(), "Road");
+    EXPECT_STREQ(it["part"].attribute("ParentID").value(), "road");
+    EXPECT_STREQ(it["kerb"].attribute("Name").value(), "Kerb");
+    EXPECT_STREQ(it["kerb"].attribute("ParentID").value(), "part");
 }
 
 TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedIsLoggedAndTheWallKeptWhole)
