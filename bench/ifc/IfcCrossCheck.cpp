@@ -76,8 +76,14 @@ Side RunOurs(const std::string& path, int segments, bool styleParts)
         for (Instance p : engine->extent(e)) {
             engine->setCircleSegments(segments);
             current = p;
-            if (!engine->calculateProduct(p, g) || g.triangles.empty())
+            if (!engine->calculateProduct(p, g) || g.triangles.empty()) {
+                bool items = false;
+                for (Instance rep : BodyRepresentations(*engine, p))
+                    items = items || !Instances(engine->attribute(rep, "Items")).empty();
+                if (!items)
+                    side.bodiless.insert(p);
                 continue;
+            }
             if (styleParts)
                 ProductStyleParts(*engine, styles, p, g);
             ProductMesh& m = side.products[p];
@@ -252,6 +258,17 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
         const auto t = theirs.products.find(id);
         const auto o = ours.products.find(id);
         const ProductMesh& any = t != theirs.products.end() ? t->second : o->second;
+        if (o == ours.products.end() && ours.bodiless.count(id)) {
+            Difference d;
+            d.id = id;
+            d.cls = any.cls;
+            d.name = any.name;
+            d.theirs = (long long)any.triangles;
+            d.what = "not a body";
+            c.differences.push_back(std::move(d));
+            ++c.notBodies;
+            continue;
+        }
         ClassRow& row = classes[o != ours.products.end() ? o->second.cls : any.cls];
         Difference d;
         d.id = id;
@@ -320,7 +337,8 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
 
 std::string Comparison::summary() const
 {
-    return std::to_string(onlyTheirs) + " products only web-ifc meshes, " +
+    return std::to_string(onlyTheirs) + " products only web-ifc meshes (" +
+           std::to_string(notBodies) + " more from other representations than a body), " +
            std::to_string(onlyOurs) + " only ours, " + std::to_string(boxOff) + " boxes off, " +
            std::to_string(classesOff) + " classes off in triangles";
 }

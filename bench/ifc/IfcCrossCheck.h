@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,13 @@ struct ProductMesh {
 struct Side {
     std::map<uint32_t, ProductMesh> products; // only those with triangles
     std::map<uint32_t, std::string> reasons;  // ours: what the engine said of a product
-    double seconds = 0;                       // opening and meshing
-    double peakMiB = 0;                       // the process's peak memory (web-ifc: its own)
-    std::string error;                        // "" when the side ran
+    // Ours: products without a body representation ("Body", "Mesh" or
+    // "Facetation" with items), which the import never meshes; web-ifc
+    // meshes other representations too ("Surface", "Reference").
+    std::set<uint32_t> bodiless;
+    double seconds = 0; // opening and meshing
+    double peakMiB = 0; // the process's peak memory (web-ifc: its own)
+    std::string error;  // "" when the side ran
     size_t triangles() const;
 };
 
@@ -71,6 +76,9 @@ struct Comparison {
     std::vector<ClassRow> classes;
     std::vector<Difference> differences; // products missing on a side or off in box
     size_t onlyTheirs = 0, onlyOurs = 0, boxOff = 0, classesOff = 0;
+    // Products web-ifc meshes from representations other than a body: not
+    // compared, listed in the report.
+    size_t notBodies = 0;
     bool ok() const { return onlyTheirs == 0 && onlyOurs == 0 && boxOff == 0 && classesOff == 0; }
     // The per-class table and the product differences, one per line.
     std::string report() const;
@@ -79,7 +87,8 @@ struct Comparison {
 };
 
 // Compares the sides: triangles per class within `share` of web-ifc's,
-// boxes within `boxTolerance` (file units).
+// boxes within `boxTolerance` (file units). Products of `ours.bodiless` are
+// left out of the comparison (they are listed as "not a body").
 Comparison Compare(const Side& theirs, const Side& ours, double share, double boxTolerance);
 
 } // namespace ifccheck

@@ -59,11 +59,15 @@ int main(int argc, char** argv)
         }
         const double tolerance = boxMm * 0.001 / ifccheck::LengthUnitMetres(f);
         const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, share, tolerance);
+        std::string verdict = c.ok() ? "agrees" : c.summary();
+        if (c.ok() && c.notBodies)
+            verdict += " (" + std::to_string(c.notBodies) +
+                       " products web-ifc meshes from other representations than a body are "
+                       "not compared)";
         std::printf("== %s: %s; web-ifc %zu products %zu triangles %.3f s, ours %zu products "
                     "%zu triangles %.3f s\n",
-                    f.c_str(), c.ok() ? "agrees" : c.summary().c_str(), theirs.products.size(),
-                    theirs.triangles(), theirs.seconds, ours.products.size(), ours.triangles(),
-                    ours.seconds);
+                    f.c_str(), verdict.c_str(), theirs.products.size(), theirs.triangles(),
+                    theirs.seconds, ours.products.size(), ours.triangles(), ours.seconds);
         if (!c.ok() || all)
             std::printf("%s", c.report().c_str());
         if (!c.ok() && result == 0)

@@ -984,6 +984,13 @@ TEST(WebIfcCrossCheckRules, EachKindOfDifferenceIsCaught)
              o.products[9].triangles = 1;
          },
          0, 1, 0, 0},
+        // web-ifc meshes a representation other than the body too.
+        {"a product only theirs that has no body here",
+         [](ifccheck::Side& o) {
+             o.products.erase(3);
+             o.bodiless.insert(3);
+         },
+         0, 0, 0, 0},
         {"a box 1 mm off", [](ifccheck::Side& o) { o.products[2].box[3] += 0.001; }, 0, 0, 0, 0},
         {"a box 2 mm off", [](ifccheck::Side& o) { o.products[2].box[4] += 0.002; }, 0, 0, 1, 0},
         {"a box not a number", [](ifccheck::Side& o) { o.products[2].box[0] = std::nan(""); }, 0, 0,
@@ -1000,13 +1007,17 @@ TEST(WebIfcCrossCheckRules, EachKindOfDifferenceIsCaught)
         EXPECT_EQ(r.classesOff, c.classesOff);
         EXPECT_EQ(r.ok(), c.onlyTheirs + c.onlyOurs + c.boxOff + c.classesOff == 0);
     }
-    // The report names a missing product by class, #id and name.
+    // The report names a missing product by class, #id and name, and lists
+    // one without a body apart.
     ifccheck::Side ours = theirs;
     ours.products.erase(3);
-    const std::string report = ifccheck::Compare(theirs, ours, 0.05, 0.001).report();
-    EXPECT_NE(report.find("only web-ifc"), std::string::npos) << report;
-    EXPECT_NE(report.find("IFCSLAB"), std::string::npos) << report;
+    std::string report = ifccheck::Compare(theirs, ours, 0.05, 0.001).report();
+    EXPECT_NE(report.find("only web-ifc  IFCSLAB"), std::string::npos) << report;
     EXPECT_NE(report.find("#3 "), std::string::npos) << report;
+    ours.bodiless.insert(3);
+    const ifccheck::Comparison apart = ifccheck::Compare(theirs, ours, 0.05, 0.001);
+    EXPECT_EQ(apart.notBodies, 1u);
+    EXPECT_NE(apart.report().find("not a body    IFCSLAB"), std::string::npos) << apart.report();
 }
 
 // The box tolerance follows the file's length unit.
