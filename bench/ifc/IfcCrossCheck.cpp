@@ -4,6 +4,7 @@
 #include "IfcStyles.h"
 #include "StepFile.h"
 
+#include <vyplat/Locale.h>
 #include <vyplat/Text.h>
 
 #include <json/json.h>
@@ -347,27 +348,27 @@ std::string Comparison::report() const
 {
     std::string out;
     char line[512];
-    std::snprintf(line, sizeof line, "%-34s %9s %9s %10s %10s\n", "class", "products", "(ours)",
-                  "triangles", "(ours)");
+    vyplat::c_snprintf(line, sizeof line, "%-34s %9s %9s %10s %10s\n", "class", "products",
+                       "(ours)", "triangles", "(ours)");
     out += line;
     for (const ClassRow& r : classes) {
-        std::snprintf(line, sizeof line, "%-34s %9zu %9zu %10zu %10zu%s\n", r.cls.c_str(),
-                      r.products[0], r.products[1], r.triangles[0], r.triangles[1],
-                      r.ok ? "" : "  <- off");
+        vyplat::c_snprintf(line, sizeof line, "%-34s %9zu %9zu %10zu %10zu%s\n", r.cls.c_str(),
+                           r.products[0], r.products[1], r.triangles[0], r.triangles[1],
+                           r.ok ? "" : "  <- off");
         out += line;
     }
     if (!differences.empty()) {
-        std::snprintf(line, sizeof line, "%-13s %-30s %-8s %9s %9s %11s  %s\n", "difference",
-                      "class", "#id", "web-ifc", "ours", "box delta", "name");
+        vyplat::c_snprintf(line, sizeof line, "%-13s %-30s %-8s %9s %9s %11s  %s\n", "difference",
+                           "class", "#id", "web-ifc", "ours", "box delta", "name");
         out += line;
     }
     for (const Difference& d : differences) {
         const std::string id = "#" + std::to_string(d.id);
         const std::string theirs = d.theirs < 0 ? "-" : std::to_string(d.theirs);
         const std::string ours = d.ours < 0 ? "-" : std::to_string(d.ours);
-        std::snprintf(line, sizeof line, "%-13s %-30s %-8s %9s %9s %11.4g  %s\n", d.what.c_str(),
-                      d.cls.c_str(), id.c_str(), theirs.c_str(), ours.c_str(), d.boxDelta,
-                      d.name.c_str());
+        vyplat::c_snprintf(line, sizeof line, "%-13s %-30s %-8s %9s %9s %11.4g  %s\n",
+                           d.what.c_str(), d.cls.c_str(), id.c_str(), theirs.c_str(), ours.c_str(),
+                           d.boxDelta, d.name.c_str());
         out += line;
         if (!d.reason.empty())
             out += "              ours: " + d.reason + "\n";

@@ -7,6 +7,8 @@
 // file differs beyond the tolerances, 2 when a side could not run.
 #include "IfcCrossCheck.h"
 
+#include <vyplat/Locale.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +28,9 @@ int main(int argc, char** argv)
         if (a == "--segments" && more)
             segments = std::atoi(argv[++i]);
         else if (a == "--share" && more)
-            share = std::strtod(argv[++i], nullptr);
+            share = vyplat::c_strtod(argv[++i], nullptr);
         else if (a == "--box-mm" && more)
-            boxMm = std::strtod(argv[++i], nullptr);
+            boxMm = vyplat::c_strtod(argv[++i], nullptr);
         else if (a == "--webifc" && more)
             peer.webIfcDir = argv[++i];
         else if (a == "--node" && more)
@@ -64,10 +66,13 @@ int main(int argc, char** argv)
             verdict += " (" + std::to_string(c.notBodies) +
                        " products web-ifc meshes from other representations than a body are "
                        "not compared)";
-        std::printf("== %s: %s; web-ifc %zu products %zu triangles %.3f s, ours %zu products "
-                    "%zu triangles %.3f s\n",
-                    f.c_str(), verdict.c_str(), theirs.products.size(), theirs.triangles(),
-                    theirs.seconds, ours.products.size(), ours.triangles(), ours.seconds);
+        std::fputs(vyplat::c_format(
+                       "== %s: %s; web-ifc %zu products %zu triangles %.3f s, ours %zu products "
+                       "%zu triangles %.3f s\n",
+                       f.c_str(), verdict.c_str(), theirs.products.size(), theirs.triangles(),
+                       theirs.seconds, ours.products.size(), ours.triangles(), ours.seconds)
+                       .c_str(),
+                   stdout);
         if (!c.ok() || all)
             std::printf("%s", c.report().c_str());
         if (!c.ok() && result == 0)
