@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <omp.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvista::ifc {
 
@@ -360,14 +360,18 @@ private:
     // rarer classes of earlier ones): every product begins with the same
     // seven attributes, the seventh its shape. A class with an instance of
     // that form is read as a product of its own below IFCPRODUCT (after the
-    // known ones, in order of first appearance), so that it is not lost.
+    // known ones, by the number of its first instance), so that it is not
+    // lost.
     void findLooseProducts()
     {
         m_looseProducts.clear();
         m_attrIndex.clear();
-        std::set<std::string> decided;
-        for (const SchemaEntity& e : SchemaEntities())
-            decided.insert(e.name);
+        static const std::unordered_set<std::string> known = [] {
+            std::unordered_set<std::string> names;
+            for (const SchemaEntity& e : SchemaEntities())
+                names.insert(e.name);
+            return names;
+        }();
         // The form of a product's first seven attributes; `shaped` when it
         // names a shape. Only the first instance of a class is read unless
         // it has that form, so points and loops are not parsed here.
@@ -381,22 +385,20 @@ private:
                      m_file.typeName(shape.ref) == "IFCPRODUCTDEFINITIONSHAPE";
             return (place.kind == StepValue::Ref || place.isNull()) && (shaped || shape.isNull());
         };
-        for (Instance i : m_file.instances()) {
-            const std::string& type = m_file.typeName(i);
-            if (!decided.insert(type).second)
+        std::vector<std::pair<Instance, std::string>> found;
+        for (const auto& [type, instances] : m_extents) {
+            if (known.count(type) || instances.empty())
                 continue;
             bool shaped = false;
-            if (!productForm(i, shaped))
-                continue;
-            for (Instance other : extent(type)) {
-                if (shaped)
+            for (Instance i : instances)
+                if (!productForm(i, shaped) || shaped)
                     break;
-                if (!productForm(other, shaped))
-                    break;
-            }
             if (shaped)
-                m_looseProducts.push_back(type);
+                found.emplace_back(instances.front(), type);
         }
+        std::sort(found.begin(), found.end());
+        for (auto& f : found)
+            m_looseProducts.push_back(std::move(f.second));
     }
     bool isLooseProduct(const std::string& type) const
     {
