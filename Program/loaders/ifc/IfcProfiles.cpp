@@ -534,7 +534,12 @@ bool Tessellator::trimmed(Instance c, std::vector<P3>& out, int depth)
 
 bool Tessellator::curve(Instance c, std::vector<P3>& out, int depth)
 {
-    if (depth > kMaxDepth || !m_file.exists(c))
+    if (depth > kMaxDepth) {
+        if (log)
+            log("curve #" + std::to_string(c) + " nests too deeply");
+        return false;
+    }
+    if (!m_file.exists(c))
         return false;
     const size_t start = out.size();
     const std::string& type = m_file.typeName(c);
@@ -638,14 +643,14 @@ bool Tessellator::parameterized(Instance p, const std::string& type,
     double v[10] = {};
     for (size_t i = 0; i < 10; ++i)
         Number(m_file.argument(p, 3 + i), v[i]);
-    for (double x : v)
-        if (!std::isfinite(x))
-            return false;
     auto bad = [&](const char* why) {
         if (log)
             log("profile " + type + " #" + std::to_string(p) + " is refused: " + why);
         return false;
     };
+    for (double x : v)
+        if (!std::isfinite(x))
+            return bad("a number is not finite");
     const int arcs = arcSegments();
     Outline o;
     if (type == "IFCRECTANGLEPROFILEDEF" || type == "IFCROUNDEDRECTANGLEPROFILEDEF") {
@@ -827,8 +832,11 @@ bool Tessellator::parameterized(Instance p, const std::string& type,
         o.add(-bx / 2 + off + tx, h / 2);
         o.add(-bx / 2 + off, h / 2);
         rings.push_back(o.ring);
-    } else
+    } else {
+        if (log)
+            log("profile " + type + " #" + std::to_string(p) + " is not read");
         return false;
+    }
     return true;
 }
 
@@ -895,11 +903,8 @@ bool Tessellator::profileAreas(Instance p, std::vector<ProfileArea>& areas, int 
         }
         rings.push_back(ring);
     } else {
-        if (!parameterized(p, type, rings)) {
-            if (rings.empty() && log)
-                log("profile " + type + " #" + std::to_string(p) + " is not read");
+        if (!parameterized(p, type, rings))
             return false;
-        }
         placed = true;
     }
     Affine at;

@@ -324,18 +324,32 @@ public:
         // The offset moves the whole product before anything is cut.
         for (int i = 0; i < 3; ++i)
             at.m[i][3] += m_offset[i];
+        // What the tessellator reports names the product it meshes.
+        const std::string who =
+            "product #" + std::to_string(product) + " " + m_file.typeName(product) + ": ";
+        m_tess->log = m_log ? std::function<void(const std::string&)>(
+                                  [this, who](const std::string& line) { m_log(who + line); })
+                            : nullptr;
         std::vector<ItemMesh> items;
+        size_t bodyItems = 0;
         for (Instance rep : BodyRepresentations(*this, product))
             for (Instance item : Instances(attribute(rep, "Items"))) {
                 ItemMesh mesh;
+                ++bodyItems;
                 if (m_tess->item(item, at, mesh))
                     items.push_back(std::move(mesh));
                 else if (!mesh.triangles.empty() || !mesh.children.empty())
                     items.push_back(std::move(mesh));
             }
-        if (items.empty())
+        if (items.empty()) {
+            if (bodyItems && m_log)
+                m_log(who + "left out: none of its " + std::to_string(bodyItems) +
+                      " body items could be meshed");
+            m_tess->log = m_log;
             return false;
+        }
         subtractOpenings(product, items);
+        m_tess->log = m_log;
         FlattenItems(items, out);
         return !out.triangles.empty();
     }

@@ -210,8 +210,11 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
         poly.swap(merged);
     }
     // Ear clipping.
+    // A budget fixed at the start: one bound by the shrinking polygon ran
+    // out on large ones and left their last corners untriangulated.
+    const size_t budget = poly.size() * poly.size() + 16;
     size_t guard = 0;
-    while (poly.size() > 3 && guard < poly.size() * poly.size() + 16) {
+    while (poly.size() > 3 && guard < budget) {
         ++guard;
         const size_t n = poly.size();
         bool clipped = false;
