@@ -223,16 +223,6 @@ bool isEnum(const StepValue* v, const char* text)
 
 } // namespace
 
-struct Tessellator::CurveTrim {
-    bool hasParam[2] = {false, false};
-    bool hasPoint[2] = {false, false};
-    double param[2] = {0, 0};
-    P3 point[2] = {};
-    bool sense = true;
-    bool preferPoint = false; // the master representation is the cartesian one
-    bool usePoint(int k) const { return hasPoint[k] && (preferPoint || !hasParam[k]); }
-};
-
 double Tessellator::angleUnit()
 {
     if (m_angleUnit > 0)

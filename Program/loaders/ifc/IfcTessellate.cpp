@@ -469,6 +469,9 @@ void Tessellator::addPolygon(const std::vector<P3>& outer,
 
 void Tessellator::face(Instance f, const Affine& at, ItemMesh& out)
 {
+    const std::string& type = m_file.typeName(f);
+    if (type == "IFCADVANCEDFACE" || type == "IFCFACESURFACE")
+        return advancedFace(f, at, out);
     std::vector<P3> outer;
     std::vector<std::vector<P3>> holes;
     for (Instance bound : Instances(m_file.argument(f, 0))) {
@@ -732,7 +735,8 @@ bool Tessellator::item(Instance it, const Affine& at, ItemMesh& out, int depth)
     const std::string& type = m_file.typeName(it);
     if (type == "IFCEXTRUDEDAREASOLID")
         return extrusion(it, at, out);
-    if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS")
+    if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS" ||
+        type == "IFCADVANCEDBREP" || type == "IFCADVANCEDBREPWITHVOIDS")
         return faceSet(Ref(m_file.argument(it, 0)), at, out);
     if (type == "IFCCLOSEDSHELL" || type == "IFCOPENSHELL" || type == "IFCCONNECTEDFACESET")
         return faceSet(it, at, out);

@@ -1,12 +1,13 @@
 #pragma once
 // Triangulation of IFC representation items: placements, extruded areas of
-// rectangle, circle and polyline profiles (with voids), faceted breps, shell
+// profiles (see IfcProfiles.cpp), faceted and advanced breps, shell
 // and face based surface models, triangulated and polygonal face sets,
 // mapped items and boolean results. Each item's triangles stay its own
 // mesh, so styles and subtractions apply per item.
 #include "IfcEngine.h"
 
 #include <functional>
+#include <memory>
 
 namespace orvista::ifc {
 
@@ -49,6 +50,8 @@ public:
     // A profile's areas, each its outer ring then its holes, in the
     // profile's plane (a composite profile gives one per part); false, with
     // the reason logged, when it encloses none.
+    // A surface of an advanced face in its parameters (IfcBrep.cpp).
+    struct Surface;
     using ProfileArea = std::vector<std::vector<std::array<double, 2>>>;
     bool profileAreas(Instance p, std::vector<ProfileArea>& areas, int depth = 0);
     // Radians per plane angle unit of the file (1 unless its units name
@@ -67,7 +70,17 @@ private:
     bool transformOperator(Instance t, Affine& out);
     bool profile(Instance p, std::vector<std::vector<std::array<double, 2>>>& rings);
     bool curve2d(Instance c, std::vector<std::array<double, 2>>& ring, int depth = 0);
-    struct CurveTrim;
+    // Where a curve is trimmed: by parameter, by point or both, and
+    // whether it runs with its basis curve.
+    struct CurveTrim {
+        bool hasParam[2] = {false, false};
+        bool hasPoint[2] = {false, false};
+        double param[2] = {0, 0};
+        std::array<double, 3> point[2] = {};
+        bool sense = true;
+        bool preferPoint = false; // the master representation is the cartesian one
+        bool usePoint(int k) const { return hasPoint[k] && (preferPoint || !hasParam[k]); }
+    };
     bool conic(Instance c, const CurveTrim* trim, std::vector<std::array<double, 3>>& out);
     bool line(Instance c, const CurveTrim* trim, std::vector<std::array<double, 3>>& out);
     bool indexedPolyCurve(Instance c, std::vector<std::array<double, 3>>& out);
@@ -76,6 +89,9 @@ private:
     bool parameterized(Instance p, const std::string& type,
                        std::vector<std::vector<std::array<double, 2>>>& rings);
     bool operator2d(Instance t, Affine& out);
+    std::unique_ptr<Surface> splineSurface(Instance s);
+    bool edgeLoop(Instance loop, std::vector<std::array<double, 3>>& out);
+    void advancedFace(Instance f, const Affine& at, ItemMesh& out);
     bool thicken(const std::vector<std::array<double, 2>>& line, double thickness,
                  std::vector<std::array<double, 2>>& ring);
     int arcSegments() const { return m_segments < 4 ? 3 : m_segments - 1; }

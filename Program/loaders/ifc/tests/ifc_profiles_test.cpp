@@ -471,3 +471,195 @@ TEST(IfcProfiles, LargeRingsAreTriangulatedWhole)
         EXPECT_NEAR(area, n / 2.0 * std::sin(2 * kPi / n), 1e-9);
     }
 }
+
+namespace {
+
+struct Mesh {
+    ProductGeometry g;
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    // The enclosed volume by the divergence theorem: positive when the
+    // triangles face outwards.
+    double volume = 0;
+};
+
+Mesh Product(IfcEngine& engine, Instance product)
+{
+    Mesh m;
+    EXPECT_TRUE(engine.calculateProduct(product, m.g));
+    const auto& p = m.g.points;
+    for (size_t i = 0; i < p.size(); i += 3)
+        for (int k = 0; k < 3; ++k) {
+            m.lo[k] = std::min(m.lo[k], p[i + k]);
+            m.hi[k] = std::max(m.hi[k], p[i + k]);
+        }
+    for (const auto& t : m.g.triangles) {
+        const double* a = &p[3 * t[0]];
+        const double* b = &p[3 * t[1]];
+        const double* c = &p[3 * t[2]];
+        m.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                     a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                    6;
+    }
+    return m;
+}
+
+std::unique_ptr<IfcEngine> OpenSample(const char* name, int segments = 12)
+{
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    EXPECT_TRUE(engine->open(std::string(IFC_TEST_SAMPLES) + "/" + name, error)) << error;
+    bool present = false;
+    engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present));
+    engine->setCircleSegments(segments);
+    return engine;
+}
+
+} // namespace
+
+// Advanced breps: a closed cylinder whose side lies between two full
+// circles (12 strips, two 12-gon discs: the 12-gon prism's volume 3 x 2),
+// half a side bounded by trimmed circles and lines, and a shell of planes
+// and cubic B-spline faces.
+TEST(IfcBreps, AdvancedFacesOnPlanesCylindersAndSplines)
+{
+    auto engine = OpenSample("advanced-brep-cylinders.ifc");
+    const Mesh column = Product(*engine, 57);
+    EXPECT_EQ(column.g.triangles.size(), 44u);
+    EXPECT_NEAR(column.volume, 6, 1e-9);
+    const double box[6] = {4, -1, 0, 6, 1, 2};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(column.lo[k], box[k], 1e-9);
+        EXPECT_NEAR(column.hi[k], box[3 + k], 1e-9);
+    }
+    const Mesh half = Product(*engine, 85);
+    EXPECT_EQ(half.g.triangles.size(), 12u); // six strips of 30 degrees
+    for (size_t i = 0; i < half.g.points.size(); i += 3) {
+        const double x = half.g.points[i] - 10, y = half.g.points[i + 1];
+        EXPECT_NEAR(std::hypot(x, y), 1, 1e-9);
+        EXPECT_GE(y, -1e-9);
+    }
+    // Planar top and bottom (two triangles each) and four ruled cubic
+    // faces, each two triangles split three times over; the top corners
+    // reach 0.683 out; all face outwards.
+    auto brep = OpenSample("advanced-brep-bspline-faces.ifc");
+    const Mesh twisted = Product(*brep, 181);
+    EXPECT_EQ(twisted.g.triangles.size(), 516u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(twisted.lo[k], -0.683012701892219, 1e-9);
+        EXPECT_NEAR(twisted.hi[k], 0.683012701892219, 1e-9);
+    }
+    EXPECT_NEAR(twisted.lo[2], 0, 1e-12);
+    EXPECT_NEAR(twisted.hi[2], 1, 1e-12);
+    // Each corner of the unit square turns 60 degrees on its way up, so a
+    // section at height t is a square of area (1-t)² + t² + t(1-t): 5/6 in
+    // all (the flat triangles cut a little inside the twisted faces).
+    EXPECT_NEAR(twisted.volume, 5.0 / 6, 0.005);
+}
+
+// B-spline surface patches whose points lie on known shapes: a quadratic
+// patch on the plane z = x + 2y and a rational quarter cylinder of radius 2.
+TEST(IfcBreps, SplinePatchesLieOnTheirSurfaces)
+{
+    std::string body =
+        "#1=IFCBUILDINGELEMENTPROXY('p',$,'P',$,$,#2,#3,$,$);\n"
+        "#2=IFCLOCALPLACEMENT($,#4);\n#4=IFCAXIS2PLACEMENT3D(#5,$,$);\n"
+        "#5=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCPRODUCTDEFINITIONSHAPE($,$,(#6));\n"
+        "#6=IFCSHAPEREPRESENTATION($,'Body','SurfaceModel',(#7));\n"
+        "#7=IFCSHELLBASEDSURFACEMODEL((#8));\n#8=IFCOPENSHELL((#9,#10));\n";
+    // Plane patch: 3 x 3 control points on z = x + 2y, bounded by its
+    // corners.
+    std::string grid;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double x = i * 1.5, y = j * 0.5 + i * 0.25;
+            body += "#" + std::to_string(100 + 3 * i + j) + "=IFCCARTESIANPOINT((" +
+                    std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 2 * y) +
+                    "));\n";
+        }
+    body += "#20=IFCBSPLINESURFACEWITHKNOTS(2,2,((#100,#101,#102),(#103,#104,#105),(#106,#107,"
+            "#108)),.UNSPECIFIED.,.F.,.F.,.F.,(3,3),(3,3),(0.,1.),(0.,1.),.UNSPECIFIED.);\n"
+            "#21=IFCPOLYLOOP((#100,#106,#108,#102));\n#22=IFCFACEOUTERBOUND(#21,.T.);\n"
+            "#9=IFCFACESURFACE((#22),#20,.T.);\n";
+    // Quarter cylinder: u the arc (weights 1, sqrt(1/2), 1), v the height.
+    body += "#30=IFCCARTESIANPOINT((2.,0.,0.));\n#31=IFCCARTESIANPOINT((2.,0.,3.));\n"
+            "#32=IFCCARTESIANPOINT((2.,2.,0.));\n#33=IFCCARTESIANPOINT((2.,2.,3.));\n"
+            "#34=IFCCARTESIANPOINT((0.,2.,0.));\n#35=IFCCARTESIANPOINT((0.,2.,3.));\n"
+            "#40=IFCRATIONALBSPLINESURFACEWITHKNOTS(2,1,((#30,#31),(#32,#33),(#34,#35)),"
+            ".UNSPECIFIED.,.F.,.F.,.F.,(3,3),(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.,"
+            "((1.,1.),(0.707106781186548,0.707106781186548),(1.,1.)));\n"
+            "#41=IFCPOLYLOOP((#30,#34,#35,#31));\n#42=IFCFACEOUTERBOUND(#41,.T.);\n"
+            "#10=IFCFACESURFACE((#42),#40,.T.);\n";
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    ASSERT_TRUE(engine->openText(Data(body), error)) << error;
+    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc4));
+    ProductGeometry g;
+    ASSERT_TRUE(engine->calculateProduct(1, g));
+    ASSERT_EQ(g.items.size(), 1u);
+    ASSERT_EQ(g.items[0].children.size(), 1u); // the one shell
+    // Each face: two triangles split in four three times over.
+    EXPECT_EQ(g.triangles.size(), 2u * 128u);
+    size_t onPlane = 0, onCylinder = 0;
+    for (size_t i = 0; i < g.points.size(); i += 3) {
+        const double x = g.points[i], y = g.points[i + 1], z = g.points[i + 2];
+        if (std::fabs(z - (x + 2 * y)) < 1e-9)
+            ++onPlane;
+        else if (std::fabs(std::hypot(x, y) - 2) < 1e-9 && z >= -1e-9 && z <= 3 + 1e-9)
+            ++onCylinder;
+    }
+    EXPECT_EQ(onPlane + onCylinder, g.points.size() / 3);
+    EXPECT_GT(onPlane, 40u);
+    EXPECT_GT(onCylinder, 40u);
+}
+
+// Spline surfaces that do not hold together are refused with the reason;
+// the face is left out and nothing else breaks.
+TEST(IfcBreps, HostileSurfacesAreRefused)
+{
+    const std::vector<std::pair<std::string, const char*>> surfaces = {
+        {"IFCBSPLINESURFACEWITHKNOTS(0,1,((#30,#31),(#32,#33)),.U.,.F.,.F.,.F.,(2,2),(2,2),(0.,1.),"
+         "(0.,1.),.U.)",
+         "degree"},
+        {"IFCBSPLINESURFACEWITHKNOTS(1,1,((#30,#31),(#32)),.U.,.F.,.F.,.F.,(2,2),(2,2),(0.,1.),"
+         "(0.,1.),.U.)",
+         "rows"},
+        {"IFCBSPLINESURFACEWITHKNOTS(1,1,((#30,#31),(#32,#33)),.U.,.F.,.F.,.F.,(2,9),(2,2),(0.,1.),"
+         "(0.,1.),.U.)",
+         "knot"},
+        {"IFCBSPLINESURFACEWITHKNOTS(1,1,((#30,#31),(#32,#33)),.U.,.F.,.F.,.F.,(2,2),(2,2),(1.,1.),"
+         "(0.,1.),.U.)",
+         "knot"},
+        {"IFCRATIONALBSPLINESURFACEWITHKNOTS(1,1,((#30,#31),(#32,#33)),.U.,.F.,.F.,.F.,(2,2),(2,2),"
+         "(0.,1.),(0.,1.),.U.,((1.,0.),(1.,1.)))",
+         "weight"},
+        {"IFCBSPLINESURFACEWITHKNOTS(1,1,((#30,#31),(#32,#99)),.U.,.F.,.F.,.F.,(2,2),(2,2),(0.,1.),"
+         "(0.,1.),.U.)",
+         "control point"},
+    };
+    for (const auto& [surface, why] : surfaces) {
+        SCOPED_TRACE(surface);
+        const std::string body =
+            "#1=IFCBUILDINGELEMENTPROXY('p',$,'P',$,$,#2,#3,$,$);\n"
+            "#2=IFCLOCALPLACEMENT($,#4);\n#4=IFCAXIS2PLACEMENT3D(#5,$,$);\n"
+            "#5=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCPRODUCTDEFINITIONSHAPE($,$,(#6));\n"
+            "#6=IFCSHAPEREPRESENTATION($,'Body','SurfaceModel',(#7));\n"
+            "#7=IFCSHELLBASEDSURFACEMODEL((#8));\n#8=IFCOPENSHELL((#9));\n"
+            "#30=IFCCARTESIANPOINT((0.,0.,0.));\n#31=IFCCARTESIANPOINT((0.,1.,0.));\n"
+            "#32=IFCCARTESIANPOINT((1.,0.,0.));\n#33=IFCCARTESIANPOINT((1.,1.,0.));\n"
+            "#21=IFCPOLYLOOP((#30,#32,#33,#31));\n#22=IFCFACEOUTERBOUND(#21,.T.);\n"
+            "#9=IFCFACESURFACE((#22),#20,.T.);\n#20=" +
+            surface + ";\n";
+        std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+        std::string error;
+        ASSERT_TRUE(engine->openText(Data(body), error)) << error;
+        ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc4));
+        std::vector<std::string> logged;
+        engine->setLog([&](const std::string& s) { logged.push_back(s); });
+        ProductGeometry g;
+        EXPECT_FALSE(engine->calculateProduct(1, g));
+        ASSERT_FALSE(logged.empty());
+        EXPECT_NE(logged.front().find("surface #20 is refused"), std::string::npos)
+            << logged.front();
+        EXPECT_NE(logged.front().find(why), std::string::npos) << logged.front();
+    }
+}
