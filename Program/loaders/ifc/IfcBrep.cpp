@@ -96,6 +96,24 @@ void dropStraight(std::vector<P2>& r, double tolerance)
     }
 }
 
+// Triangulates rings in parameter space, scaled to the unit square over
+// [lo, hi] so that the triangulation's tolerances keep their meaning; `uv`
+// gets the rings' points in the triangles' numbering.
+bool triangulateIn(const std::vector<std::vector<P2>>& rings, const double lo[2],
+                   const double hi[2], std::vector<std::array<uint32_t, 3>>& tris,
+                   std::vector<P2>& uv)
+{
+    std::vector<std::vector<P2>> unit = rings;
+    for (auto& r : unit)
+        for (P2& q : r)
+            q = {(q[0] - lo[0]) / (hi[0] - lo[0]), (q[1] - lo[1]) / (hi[1] - lo[1])};
+    if (!TriangulatePolygon(unit, tris))
+        return false;
+    for (const auto& r : rings)
+        uv.insert(uv.end(), r.begin(), r.end());
+    return true;
+}
+
 double areaOf(const std::vector<P2>& r)
 {
     double a = 0;
@@ -435,16 +453,10 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
         // A B-spline face: its bounds triangulated in parameter space, each
         // triangle then split in four three times over, edge midpoints
         // shared between neighbours.
-        std::vector<std::vector<P2>> unit = rings;
-        for (auto& r : unit)
-            for (P2& q : r)
-                q = {(q[0] - lo[0]) / (hi[0] - lo[0]), (q[1] - lo[1]) / (hi[1] - lo[1])};
         std::vector<std::array<uint32_t, 3>> tris;
-        if (!TriangulatePolygon(unit, tris))
-            return;
         std::vector<P2> uv;
-        for (const auto& r : rings)
-            uv.insert(uv.end(), r.begin(), r.end());
+        if (!triangulateIn(rings, lo, hi, tris, uv))
+            return;
         for (int level = 0; level < 3; ++level) {
             std::map<std::pair<uint32_t, uint32_t>, uint32_t> mid;
             auto middle = [&](uint32_t a, uint32_t b) {
@@ -487,19 +499,10 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
             }
             if (cell.empty())
                 continue;
-            // Normalised cell coordinates keep the triangulation's
-            // tolerances meaningful.
-            std::vector<std::vector<P2>> unit = cell;
-            for (auto& r : unit)
-                for (P2& q : r)
-                    q = {(q[0] - clo[0]) / (chi[0] - clo[0]), (q[1] - clo[1]) / (chi[1] - clo[1])};
             std::vector<std::array<uint32_t, 3>> tris;
-            if (!TriangulatePolygon(unit, tris))
-                continue;
             std::vector<P2> uv;
-            for (const auto& r : cell)
-                uv.insert(uv.end(), r.begin(), r.end());
-            emit(uv, tris);
+            if (triangulateIn(cell, clo, chi, tris, uv))
+                emit(uv, tris);
         }
 }
 

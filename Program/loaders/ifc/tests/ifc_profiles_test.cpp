@@ -54,6 +54,16 @@ struct Fixture {
     }
 };
 
+// An engine on the text, its schema in use.
+std::unique_ptr<IfcEngine> EngineOn(const std::string& text, IfcSchema schema)
+{
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    EXPECT_TRUE(engine->openText(text, error)) << error;
+    EXPECT_TRUE(engine->useSchema(schema));
+    return engine;
+}
+
 double Angle(const P3& p) { return std::atan2(p[1] - 1, p[0] - 1); }
 
 TEST(IfcCurves, TrimmedArcsByUnitSenseAndPoint)
@@ -285,10 +295,7 @@ TEST(IfcProfiles, CompositeProfilesExtrudeEachPart)
              "#12=IFCPOLYLINE((#13,#14,#15,#16,#13));\n#13=IFCCARTESIANPOINT((2.,0.));\n"
              "#14=IFCCARTESIANPOINT((3.,0.));\n#15=IFCCARTESIANPOINT((3.,1.));\n"
              "#16=IFCCARTESIANPOINT((2.,1.));\n");
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    ASSERT_TRUE(engine->openText(text, error)) << error;
-    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc2x3));
+    std::unique_ptr<IfcEngine> engine = EngineOn(text, IfcSchema::Ifc2x3);
     ProductGeometry g;
     ASSERT_TRUE(engine->calculateProduct(1, g));
     EXPECT_EQ(g.triangles.size(), 24u);
@@ -407,10 +414,7 @@ std::string RoundedSquareBeam()
 // 12 segments), so 96 side and 92 cap triangles, and the box of the square.
 TEST(IfcProfiles, TrimmedCircleCompositeProfilesMeshTheirProduct)
 {
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    ASSERT_TRUE(engine->openText(Data(RoundedSquareBeam()), error)) << error;
-    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc2x3));
+    std::unique_ptr<IfcEngine> engine = EngineOn(Data(RoundedSquareBeam()), IfcSchema::Ifc2x3);
     engine->setCircleSegments(12);
     ProductGeometry g;
     ASSERT_TRUE(engine->calculateProduct(1, g));
@@ -436,10 +440,7 @@ TEST(IfcProfiles, AProductLeftOutIsNamedWithItsReason)
     text.replace(text.find("#8=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#10);"),
                  std::string("#8=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#10);").size(),
                  "#8=IFCISHAPEPROFILEDEF(.AREA.,$,$,25.,50.,30.,5.,$);");
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    ASSERT_TRUE(engine->openText(Data(text), error)) << error;
-    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc2x3));
+    std::unique_ptr<IfcEngine> engine = EngineOn(Data(text), IfcSchema::Ifc2x3);
     std::vector<std::string> logged;
     engine->setLog([&](const std::string& s) { logged.push_back(s); });
     ProductGeometry g;
@@ -589,10 +590,7 @@ TEST(IfcBreps, SplinePatchesLieOnTheirSurfaces)
             "((1.,1.),(0.707106781186548,0.707106781186548),(1.,1.)));\n"
             "#41=IFCPOLYLOOP((#30,#34,#35,#31));\n#42=IFCFACEOUTERBOUND(#41,.T.);\n"
             "#10=IFCFACESURFACE((#42),#40,.T.);\n";
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    ASSERT_TRUE(engine->openText(Data(body), error)) << error;
-    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc4));
+    std::unique_ptr<IfcEngine> engine = EngineOn(Data(body), IfcSchema::Ifc4);
     ProductGeometry g;
     ASSERT_TRUE(engine->calculateProduct(1, g));
     ASSERT_EQ(g.items.size(), 1u);
@@ -649,10 +647,7 @@ TEST(IfcBreps, HostileSurfacesAreRefused)
             "#21=IFCPOLYLOOP((#30,#32,#33,#31));\n#22=IFCFACEOUTERBOUND(#21,.T.);\n"
             "#9=IFCFACESURFACE((#22),#20,.T.);\n#20=" +
             surface + ";\n";
-        std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-        std::string error;
-        ASSERT_TRUE(engine->openText(Data(body), error)) << error;
-        ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc4));
+        std::unique_ptr<IfcEngine> engine = EngineOn(Data(body), IfcSchema::Ifc4);
         std::vector<std::string> logged;
         engine->setLog([&](const std::string& s) { logged.push_back(s); });
         ProductGeometry g;
