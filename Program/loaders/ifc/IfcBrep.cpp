@@ -29,7 +29,10 @@ struct Tessellator::Surface {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kMaxDegree = 32;
+constexpr int kMaxDegree = 16;
+// Bound points of one B-spline face: each is found on the surface by a
+// search, and each bound triangle becomes 64.
+constexpr size_t kMaxSplineBound = 20000;
 constexpr size_t kMaxControl = 1u << 20; // control points of one surface
 
 using P2 = std::array<double, 2>;
@@ -261,13 +264,16 @@ private:
 bool Tessellator::edgeLoop(Instance loop, std::vector<P3>& out)
 {
     const std::string& type = m_file.typeName(loop);
+    auto finite = [](const P3& p) {
+        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    };
     if (type == "IFCPOLYLOOP") {
         for (Instance p : Instances(m_file.argument(loop, 0))) {
             double v[3];
             if (point(p, v))
                 out.push_back({v[0], v[1], v[2]});
         }
-        return out.size() >= 3;
+        return out.size() >= 3 && std::all_of(out.begin(), out.end(), finite);
     }
     if (type != "IFCEDGELOOP")
         return false;
@@ -282,7 +288,7 @@ bool Tessellator::edgeLoop(Instance loop, std::vector<P3>& out)
             return true;
         };
         P3 start{}, end{};
-        if (!vertex(0, start) || !vertex(1, end))
+        if (!vertex(0, start) || !vertex(1, end) || !finite(start) || !finite(end))
             return false;
         const Instance geometry = Ref(m_file.argument(edge, 2));
         const bool same = !enumIs(m_file.argument(edge, 3), "F");
@@ -376,6 +382,14 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
         addPolygon(outer, holes, out);
         return;
     }
+    size_t points = 0;
+    for (const auto& loop : loops)
+        points += loop.size();
+    if (!s->periodicU() && points > kMaxSplineBound) {
+        if (log)
+            log("face #" + std::to_string(f) + " is refused: its bounds have too many points");
+        return;
+    }
     // The bounds in parameter space; u unwrapped along each loop on a
     // periodic surface.
     std::vector<std::vector<P2>> rings;
@@ -383,12 +397,8 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
         std::vector<P2> r;
         for (const P3& p : loop) {
             P2 uv = s->parameters(p);
-            if (s->periodicU() && !r.empty()) {
-                while (uv[0] - r.back()[0] > kPi)
-                    uv[0] -= 2 * kPi;
-                while (uv[0] - r.back()[0] < -kPi)
-                    uv[0] += 2 * kPi;
-            }
+            if (s->periodicU() && !r.empty())
+                uv[0] -= 2 * kPi * std::round((uv[0] - r.back()[0]) / (2 * kPi));
             r.push_back(uv);
         }
         rings.push_back(std::move(r));

@@ -455,7 +455,7 @@ bool Tessellator::bsplineCurve(Instance c, const CurveTrim* trim, std::vector<P3
             if (trim->usePoint(k)) {
                 // The nearest of a fine sampling stands for the point.
                 double best = 1e300;
-                const size_t fine = segments * 8;
+                const size_t fine = std::min<size_t>(segments * 8, 4096);
                 for (size_t i = 0; i <= fine; ++i) {
                     const double t = lo + (hi - lo) * double(i) / double(fine);
                     const P3 e = sub(eval(t), trim->point[k]);
