@@ -216,6 +216,45 @@ void closeRing(std::vector<P2>& ring)
         ring.push_back({p[0], p[1]});
 }
 
+// The points of a line moved sideways by `distance`, to the left of its
+// direction when positive, each corner on the mitre of its two segments'
+// normals (a closed line's ends are neighbours). False for fewer than two
+// points or a point on its neighbour.
+bool offsetPoints(const std::vector<P2>& line, bool closed, double distance, std::vector<P2>& out)
+{
+    const size_t n = line.size();
+    if (n < 2)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        double pn[2][2] = {};
+        int count = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool atEnd = k == 0 ? i == 0 : i + 1 == n;
+            if (atEnd && !closed)
+                continue;
+            const size_t a = k ? i : (i + n - 1) % n, b = k ? (i + 1) % n : i;
+            const double dx = line[b][0] - line[a][0], dy = line[b][1] - line[a][1];
+            const double l = std::hypot(dx, dy);
+            if (!(l > 0))
+                return false;
+            pn[count][0] = -dy / l;
+            pn[count][1] = dx / l;
+            ++count;
+        }
+        double nx = pn[0][0] + (count > 1 ? pn[1][0] : 0);
+        double ny = pn[0][1] + (count > 1 ? pn[1][1] : 0);
+        const double l = std::hypot(nx, ny);
+        if (!(l > 1e-12))
+            return false;
+        nx /= l;
+        ny /= l;
+        // Sharp corners keep their mitre within five times the distance.
+        const double m = distance / std::max(nx * pn[0][0] + ny * pn[0][1], 0.2);
+        out.push_back({line[i][0] + m * nx, line[i][1] + m * ny});
+    }
+    return true;
+}
+
 bool isEnum(const StepValue* v, const char* text)
 {
     return v && v->kind == StepValue::Enum && v->text == text;
@@ -551,8 +590,31 @@ bool Tessellator::curve(Instance c, std::vector<P3>& out, int depth)
         ok = line(c, nullptr, out);
     else if (type == "IFCBSPLINECURVEWITHKNOTS" || type == "IFCRATIONALBSPLINECURVEWITHKNOTS")
         ok = bsplineCurve(c, nullptr, out);
-    else if (type == "IFCCOMPOSITECURVE" || type == "IFC2DCOMPOSITECURVE" ||
-             type == "IFCCOMPOSITECURVEONSURFACE") {
+    else if (type == "IFCOFFSETCURVE2D") {
+        // The basis curve's points moved by the distance, to the left of
+        // its direction when positive.
+        std::vector<P3> basis;
+        double distance = 0;
+        Number(m_file.argument(c, 1), distance);
+        const Instance b = Ref(m_file.argument(c, 0));
+        if (std::isfinite(distance) && curve(b, basis, depth + 1)) {
+            const std::string& bt = m_file.typeName(b);
+            bool closed = bt == "IFCCIRCLE" || bt == "IFCELLIPSE";
+            if (basis.size() > 2 && coincide(basis.front(), basis.back())) {
+                basis.pop_back();
+                closed = true;
+            }
+            std::vector<P2> line, moved;
+            for (const P3& q : basis)
+                line.push_back({q[0], q[1]});
+            ok = offsetPoints(line, closed, distance, moved);
+            for (size_t i = 0; ok && i < moved.size(); ++i)
+                append(out, {moved[i][0], moved[i][1], 0});
+            if (ok && closed && bt != "IFCCIRCLE" && bt != "IFCELLIPSE")
+                append(out, out.front());
+        }
+    } else if (type == "IFCCOMPOSITECURVE" || type == "IFC2DCOMPOSITECURVE" ||
+               type == "IFCCOMPOSITECURVEONSURFACE") {
         ok = true;
         for (Instance s : Instances(m_file.argument(c, 0))) {
             std::vector<P3> part;
@@ -953,38 +1015,12 @@ bool Tessellator::thicken(const std::vector<P2>& lineIn, double thickness, std::
 {
     std::vector<P2> line = lineIn;
     closeRing(line); // repeats out; a closed line keeps its ends apart
-    if (line.size() < 2 || !(thickness > 0) || !std::isfinite(thickness))
+    if (!(thickness > 0) || !std::isfinite(thickness))
         return false;
-    const double h = thickness / 2;
     std::vector<P2> left, right;
-    const size_t n = line.size();
-    for (size_t i = 0; i < n; ++i) {
-        // The mitre of the two neighbouring segments' normals.
-        double nx = 0, ny = 0;
-        double pn[2][2] = {};
-        int count = 0;
-        for (int k = 0; k < 2; ++k) {
-            const size_t a = k ? i : i - 1, b = k ? i + 1 : i;
-            if ((k == 0 && i == 0) || (k == 1 && i + 1 == n))
-                continue;
-            const double dx = line[b][0] - line[a][0], dy = line[b][1] - line[a][1];
-            const double l = std::hypot(dx, dy);
-            pn[count][0] = -dy / l;
-            pn[count][1] = dx / l;
-            ++count;
-        }
-        for (int k = 0; k < count; ++k)
-            nx += pn[k][0], ny += pn[k][1];
-        double l = std::hypot(nx, ny);
-        if (!(l > 1e-12))
-            return false;
-        nx /= l;
-        ny /= l;
-        const double c = nx * pn[0][0] + ny * pn[0][1];
-        const double m = h / std::max(c, 0.2);
-        left.push_back({line[i][0] + m * nx, line[i][1] + m * ny});
-        right.push_back({line[i][0] - m * nx, line[i][1] - m * ny});
-    }
+    if (!offsetPoints(line, false, thickness / 2, left) ||
+        !offsetPoints(line, false, -thickness / 2, right))
+        return false;
     ring = left;
     ring.insert(ring.end(), right.rbegin(), right.rend());
     return true;

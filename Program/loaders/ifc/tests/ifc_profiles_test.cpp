@@ -181,6 +181,32 @@ TEST(IfcCurves, IndexedArcsAndRationalSplinesLieOnTheirCircles)
     EXPECT_NEAR(spline.back()[1], 1, 1e-12);
 }
 
+// Offset curves move their basis to the left of its direction for a
+// positive distance: a counter-clockwise square and circle shrink, an open
+// line moves up; the circle's corners sit on the mitres.
+TEST(IfcCurves, OffsetCurvesMoveToTheLeft)
+{
+    Fixture f("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCARTESIANPOINT((4.,0.));\n"
+              "#3=IFCCARTESIANPOINT((4.,4.));\n#4=IFCCARTESIANPOINT((0.,4.));\n"
+              "#5=IFCPOLYLINE((#1,#2,#3,#4,#1));\n#6=IFCOFFSETCURVE2D(#5,1.,.F.);\n"
+              "#7=IFCPOLYLINE((#1,#2));\n#8=IFCOFFSETCURVE2D(#7,-1.,.F.);\n"
+              "#9=IFCAXIS2PLACEMENT2D(#1,$);\n#10=IFCCIRCLE(#9,2.);\n"
+              "#11=IFCOFFSETCURVE2D(#10,0.5,.F.);\n");
+    std::vector<P3> square, line, circle;
+    ASSERT_TRUE(f.tess->curve(6, square));
+    const std::vector<P3> inner = {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}, {1, 1, 0}};
+    ASSERT_EQ(square.size(), inner.size());
+    for (size_t i = 0; i < inner.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(square[i][k], inner[i][k], 1e-12);
+    ASSERT_TRUE(f.tess->curve(8, line));
+    EXPECT_EQ(line, (std::vector<P3>{{0, -1, 0}, {4, -1, 0}}));
+    ASSERT_TRUE(f.tess->curve(11, circle));
+    ASSERT_EQ(circle.size(), 12u);
+    for (const P3& p : circle)
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 2 - 0.5 / std::cos(kPi / 12), 1e-12);
+}
+
 double RingArea(const std::vector<std::array<double, 2>>& r)
 {
     double a = 0;
@@ -235,6 +261,9 @@ TEST(IfcProfiles, OutlinesMatchHandComputedAreasAndBoxes)
          -15, 20, 15, 0.3},
         {"IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,#P,20.,3.)", c12 * (400 - 289), 12, -20, -20, 20, 20},
         {"IFCELLIPSEPROFILEDEF(.AREA.,$,#P,25.,15.)", c12 * 25 * 15, 12, -25, -15, 25, 15},
+        // A centre line (0,0)-(4,0)-(4,3) one thick: 7 long, so 7 in area
+        // with its corner mitred.
+        {"IFCCENTERLINEPROFILEDEF(.AREA.,$,#49,1.)", 7, 6, 0, -0.5, 4.5, 3},
         // A derived profile: scaled 2 and 3, moved by (1, 1).
         {"IFCDERIVEDPROFILEDEF(.AREA.,$,#40,#41,$)", 6, 4, 0, -0.5, 2, 2.5},
         // Mirrored through a second axis against the turned first.
@@ -249,7 +278,9 @@ TEST(IfcProfiles, OutlinesMatchHandComputedAreasAndBoxes)
         "#41=IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM($,$,#44,2.,3.);\n"
         "#42=IFCLSHAPEPROFILEDEF(.AREA.,$,#2,50.,25.,5.,$,$,$,$,$);\n"
         "#45=IFCDIRECTION((0.,-1.));\n"
-        "#43=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,#45,#1,1.);\n";
+        "#43=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,#45,#1,1.);\n"
+        "#46=IFCCARTESIANPOINT((4.,0.));\n#47=IFCCARTESIANPOINT((4.,3.));\n"
+        "#49=IFCPOLYLINE((#1,#46,#47));\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         std::string p = c.profile;
