@@ -20,8 +20,6 @@ struct Tessellator::Surface {
     virtual std::array<double, 3> at(double u, double v) const = 0;
     // The parameters of a point on (or near) the surface.
     virtual std::array<double, 2> parameters(const std::array<double, 3>& p) const = 0;
-    // The cell edges along u and v over the range [lo, hi].
-    virtual std::vector<double> cuts(int, double lo, double hi) const { return {lo, hi}; }
     // Whether u turns around (the loops' u is unwrapped).
     virtual bool periodicU() const { return false; }
 };
@@ -127,12 +125,7 @@ double areaOf(const std::vector<P2>& r)
 
 class Cylinder : public Tessellator::Surface {
 public:
-    Cylinder(const Affine& frame, double radius, int segments)
-        : m_frame(frame),
-          m_r(radius),
-          m_segments(segments)
-    {
-    }
+    Cylinder(const Affine& frame, double radius) : m_frame(frame), m_r(radius) {}
     P3 at(double u, double v) const override
     {
         const double in[3] = {m_r * std::cos(u), m_r * std::sin(u), v};
@@ -150,24 +143,11 @@ public:
             q[c] = m_frame.m[0][c] * d[0] + m_frame.m[1][c] * d[1] + m_frame.m[2][c] * d[2];
         return {std::atan2(q[1], q[0]), q[2]};
     }
-    std::vector<double> cuts(int axis, double lo, double hi) const override
-    {
-        std::vector<double> out{lo};
-        if (axis == 0) {
-            const double step = 2 * kPi / m_segments;
-            for (double k = std::floor(lo / step) + 1; k * step < hi - 1e-9 && out.size() < 4096;
-                 ++k)
-                out.push_back(k * step);
-        }
-        out.push_back(hi);
-        return out;
-    }
     bool periodicU() const override { return true; }
 
 private:
     Affine m_frame;
     double m_r;
-    int m_segments;
 };
 
 // A (rational) B-spline surface with its knots expanded.
@@ -358,7 +338,7 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
         double r = 0;
         Number(m_file.argument(surface, 1), r);
         if (axis3(Ref(m_file.argument(surface, 0)), frame) && r > 0 && std::isfinite(r))
-            s = std::make_unique<Cylinder>(frame, r, m_segments);
+            s = std::make_unique<Cylinder>(frame, r);
     } else if (type == "IFCBSPLINESURFACEWITHKNOTS" ||
                type == "IFCRATIONALBSPLINESURFACEWITHKNOTS") {
         s = splineSurface(surface);
@@ -493,7 +473,29 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
         emit(uv, tris);
         return;
     }
-    const std::vector<double> cu = s->cuts(0, lo[0], hi[0]), cv = s->cuts(1, lo[1], hi[1]);
+    // Strips run through every bound point's angle and are no wider than
+    // one circle segment, so the side meets its neighbours' edges point
+    // for point (past 2,048 angles, even strips only).
+    const double step = 2 * kPi / m_segments, span = hi[0] - lo[0];
+    std::vector<double> angles;
+    for (const auto& r : rings)
+        for (const P2& q : r)
+            angles.push_back(q[0]);
+    std::sort(angles.begin(), angles.end());
+    angles.erase(std::unique(angles.begin(), angles.end(),
+                             [&](double a, double b) { return b - a <= 1e-9 * span; }),
+                 angles.end());
+    if (angles.size() > 2048)
+        angles = {lo[0], hi[0]};
+    std::vector<double> cu;
+    for (size_t i = 0; i + 1 < angles.size(); ++i) {
+        const double gap = angles[i + 1] - angles[i];
+        const int n = std::clamp(int(std::ceil(gap / step - 1e-9)), 1, 2048);
+        for (int k = 0; k < n; ++k)
+            cu.push_back(angles[i] + gap * k / n);
+    }
+    cu.push_back(angles.back());
+    const std::vector<double> cv = {lo[1], hi[1]};
     const double cellArea = (hi[0] - lo[0]) * (hi[1] - lo[1]) / double(cu.size() * cv.size());
     for (size_t i = 0; i + 1 < cu.size(); ++i)
         for (size_t j = 0; j + 1 < cv.size(); ++j) {

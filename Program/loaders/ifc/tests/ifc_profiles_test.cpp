@@ -549,7 +549,8 @@ std::unique_ptr<IfcEngine> OpenSample(const char* name, int segments = 12)
 } // namespace
 
 // Advanced breps: a closed cylinder whose side lies between two full
-// circles (12 strips, two 12-gon discs: the 12-gon prism's volume 3 x 2),
+// circles (12 strips, two 12-gon discs: a closed 12-gon prism of volume
+// 3 x 2, so the side meets the discs point for point),
 // half a side bounded by trimmed circles and lines, and a shell of planes
 // and cubic B-spline faces.
 TEST(IfcBreps, AdvancedFacesOnPlanesCylindersAndSplines)
@@ -564,7 +565,8 @@ TEST(IfcBreps, AdvancedFacesOnPlanesCylindersAndSplines)
         EXPECT_NEAR(column.hi[k], box[3 + k], 1e-9);
     }
     const Mesh half = Product(*engine, 85);
-    EXPECT_EQ(half.g.triangles.size(), 12u); // six strips of 30 degrees
+    // Eleven strips, one through each point of the half circles' arcs.
+    EXPECT_EQ(half.g.triangles.size(), 22u);
     for (size_t i = 0; i < half.g.points.size(); i += 3) {
         const double x = half.g.points[i] - 10, y = half.g.points[i + 1];
         EXPECT_NEAR(std::hypot(x, y), 1, 1e-9);
