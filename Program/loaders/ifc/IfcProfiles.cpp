@@ -714,17 +714,22 @@ bool Tessellator::parameterized(Instance p, const std::string& type,
         o.rounded(v[0], v[1], r, arcs);
         rings.push_back(o.ring);
     } else if (type == "IFCRECTANGLEHOLLOWPROFILEDEF") {
+        // A wall that leaves no hole is drawn solid, as it was read before.
         const double x = v[0], y = v[1], wall = v[2], inner = v[3], outer = v[4];
-        if (!(x > 0 && y > 0 && wall > 0 && 2 * wall < std::min(x, y)))
-            return bad("the wall does not fit");
+        if (!(x > 0 && y > 0))
+            return bad("a side is not positive");
         if (outer < 0 || inner < 0 || 2 * outer > std::min(x, y) ||
             2 * inner > std::min(x, y) - 2 * wall)
             return bad("a fillet does not fit");
         o.rounded(x, y, outer, arcs);
         rings.push_back(o.ring);
-        Outline hole;
-        hole.rounded(x - 2 * wall, y - 2 * wall, inner, arcs);
-        rings.push_back(hole.ring);
+        if (wall > 0 && 2 * wall < std::min(x, y)) {
+            Outline hole;
+            hole.rounded(x - 2 * wall, y - 2 * wall, inner, arcs);
+            rings.push_back(hole.ring);
+        } else if (log)
+            log("profile " + type + " #" + std::to_string(p) +
+                " is drawn solid: its wall leaves no hole");
     } else if (type == "IFCCIRCLEPROFILEDEF" || type == "IFCCIRCLEHOLLOWPROFILEDEF" ||
                type == "IFCELLIPSEPROFILEDEF") {
         const bool ellipse = type == "IFCELLIPSEPROFILEDEF";
@@ -741,9 +746,11 @@ bool Tessellator::parameterized(Instance p, const std::string& type,
         };
         rings.push_back(ring(a, b));
         if (type == "IFCCIRCLEHOLLOWPROFILEDEF") {
-            if (!(v[1] > 0 && v[1] < a))
-                return bad("the wall does not fit");
-            rings.push_back(ring(a - v[1], a - v[1]));
+            if (v[1] > 0 && v[1] < a)
+                rings.push_back(ring(a - v[1], a - v[1]));
+            else if (log)
+                log("profile " + type + " #" + std::to_string(p) +
+                    " is drawn solid: its wall leaves no hole");
         }
     } else if (type == "IFCISHAPEPROFILEDEF" || type == "IFCASYMMETRICISHAPEPROFILEDEF") {
         // Fillets between web and flanges are cut straight across.

@@ -43,15 +43,16 @@ public:
     bool item(Instance item, const Affine& at, ItemMesh& out, int depth = 0);
     // A curve's points from its start to its end in its own coordinates
     // (2D curves at z = 0): polylines, indexed poly curves, circles,
-    // ellipses, trimmed curves, composite curves and B-spline curves. A
-    // closed curve does not repeat its first point. False, with the reason
-    // logged, for a curve that cannot be read.
+    // ellipses, trimmed, composite, offset and B-spline curves. A full
+    // circle or ellipse gives each point once; other curves give their
+    // points as they run (a closed polyline ends on its first point). False,
+    // with the reason logged, for a curve that cannot be read.
     bool curve(Instance c, std::vector<std::array<double, 3>>& out, int depth = 0);
+    // A surface of an advanced face in its parameters (IfcBrep.cpp).
+    struct Surface;
     // A profile's areas, each its outer ring then its holes, in the
     // profile's plane (a composite profile gives one per part); false, with
     // the reason logged, when it encloses none.
-    // A surface of an advanced face in its parameters (IfcBrep.cpp).
-    struct Surface;
     using ProfileArea = std::vector<std::vector<std::array<double, 2>>>;
     bool profileAreas(Instance p, std::vector<ProfileArea>& areas, int depth = 0);
     // Radians per plane angle unit of the file (1 unless its units name
@@ -68,6 +69,7 @@ private:
     bool axis3(Instance a, Affine& out);
     bool axis2(Instance a, Affine& out);
     bool transformOperator(Instance t, Affine& out);
+    // The first area of a profile, for callers that sweep one.
     bool profile(Instance p, std::vector<std::vector<std::array<double, 2>>>& rings);
     bool curve2d(Instance c, std::vector<std::array<double, 2>>& ring, int depth = 0);
     // Where a curve is trimmed: by parameter, by point or both, and

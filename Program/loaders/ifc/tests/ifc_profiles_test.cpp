@@ -264,6 +264,9 @@ TEST(IfcProfiles, OutlinesMatchHandComputedAreasAndBoxes)
         // A centre line (0,0)-(4,0)-(4,3) one thick: 7 long, so 7 in area
         // with its corner mitred.
         {"IFCCENTERLINEPROFILEDEF(.AREA.,$,#49,1.)", 7, 6, 0, -0.5, 4.5, 3},
+        // Walls that leave no hole: drawn solid.
+        {"IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#P,4.,4.,2.,$,$)", 16, 4, -2, -2, 2, 2},
+        {"IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,#P,1.,1.)", c12, 12, -1, -1, 1, 1},
         // A derived profile: scaled 2 and 3, moved by (1, 1).
         {"IFCDERIVEDPROFILEDEF(.AREA.,$,#40,#41,$)", 6, 4, 0, -0.5, 2, 2.5},
         // Mirrored through a second axis against the turned first.
@@ -380,10 +383,9 @@ TEST(IfcProfiles, HostileInputIsRefusedWithItsReason)
         }
     }
     const std::vector<std::string> profiles = {
-        "IFCISHAPEPROFILEDEF(.AREA.,$,$,25.,50.,30.,5.,$)", // web wider than flanges
-        "IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,$,4.,4.,2.,$,$)",
+        "IFCISHAPEPROFILEDEF(.AREA.,$,$,25.,50.,30.,5.,$)",       // web wider than flanges
+        "IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,$,4.,4.,1.,3.,$)", // inner fillet too big
         "IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,$,4.,4.,3.)",
-        "IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,$,1.,1.)",
         "IFCLSHAPEPROFILEDEF(.AREA.,$,$,-5.,$,1.,$,$,$,$,$)",
         "IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.E400,1.)",
         "IFCDERIVEDPROFILEDEF(.AREA.,$,#10,$,$)", // derived from itself
