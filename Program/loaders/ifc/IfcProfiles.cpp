@@ -1,6 +1,6 @@
 // Curves and profiles: the points of IFC curves (polylines, indexed poly
-// curves with arcs, circles and ellipses, trimmed, composite and B-spline
-// curves) and the rings of profile definitions. Arcs take the circle-segment
+// curves with arcs, circles and ellipses, trimmed, composite, offset and
+// B-spline curves) and the rings of profile definitions. Arcs take the circle-segment
 // setting: a full circle or ellipse gets that many segments, an arc of any
 // opening one fewer, an arc of an indexed 2D poly curve the halvings of its
 // three points until they reach the setting.
@@ -18,7 +18,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 // What one curve may make: beyond it the file is refused, not followed.
 constexpr size_t kMaxCurvePoints = size_t(1) << 22;
-constexpr int kMaxDegree = 32;
+constexpr int kMaxDegree = 16;
 
 using P2 = std::array<double, 2>;
 using P3 = std::array<double, 3>;
@@ -485,7 +485,9 @@ bool Tessellator::bsplineCurve(Instance c, const CurveTrim* trim, std::vector<P3
             }
         return P3{d[p][0] / d[p][3], d[p][1] / d[p][3], d[p][2] / d[p][3]};
     };
-    const size_t segments = std::max<size_t>(20, n);
+    // At least 20 segments, one per control point on long curves, 4,096
+    // at the most.
+    const size_t segments = std::clamp<size_t>(n, 20, 4096);
     double a = lo, b = hi;
     bool forward = true;
     if (trim) {
