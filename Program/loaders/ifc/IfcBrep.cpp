@@ -389,8 +389,9 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
         std::vector<size_t> around;
         for (size_t i = 0; i < rings.size(); ++i) {
             const auto& r = rings[i];
-            const double turn = r.back()[0] - r.front()[0];
-            if (std::fabs(std::fabs(turn) - 2 * kPi) < 0.5 * kPi)
+            // A loop that comes back turns by about nothing; one around the
+            // cylinder by all but its last step.
+            if (std::fabs(r.back()[0] - r.front()[0]) > kPi)
                 around.push_back(i);
         }
         if (around.size() == 2) {

@@ -551,16 +551,24 @@ std::unique_ptr<IfcEngine> OpenSample(const char* name, int segments = 12)
 } // namespace
 
 // Advanced breps: a closed cylinder whose side lies between two full
-// circles (12 strips, two 12-gon discs: a closed 12-gon prism of volume
-// 3 x 2, so the side meets the discs point for point),
+// circles (the side meets the discs point for point: a closed prism),
 // half a side bounded by trimmed circles and lines, and a shell of planes
 // and cubic B-spline faces.
 TEST(IfcBreps, AdvancedFacesOnPlanesCylindersAndSplines)
 {
+    // At any setting: N strips and two N-gon discs, a closed N-gon prism.
+    for (int n : {4, 12, 36}) {
+        SCOPED_TRACE(n);
+        auto engine = OpenSample("advanced-brep-cylinders.ifc", n);
+        const Mesh column = Product(*engine, 57);
+        EXPECT_EQ(column.g.triangles.size(), size_t(4 * n - 4));
+        EXPECT_NEAR(column.volume, n * std::sin(2 * kPi / n), 1e-9);
+        EXPECT_NEAR(column.lo[2], 0, 1e-12);
+        EXPECT_NEAR(column.hi[2], 2, 1e-12);
+        EXPECT_NEAR(column.hi[0], 6, 1e-12);
+    }
     auto engine = OpenSample("advanced-brep-cylinders.ifc");
     const Mesh column = Product(*engine, 57);
-    EXPECT_EQ(column.g.triangles.size(), 44u);
-    EXPECT_NEAR(column.volume, 6, 1e-9);
     const double box[6] = {4, -1, 0, 6, 1, 2};
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(column.lo[k], box[k], 1e-9);
