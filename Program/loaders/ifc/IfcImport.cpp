@@ -150,11 +150,21 @@ private:
     {
         if (product.hidden)
             return;
+        // Every line the engine wrote while meshing this product is a
+        // reason (an item, profile or curve not read, refused or empty),
+        // but for a cut it could not make, which leaves the product whole
+        // and is only logged; the product's own prefix is dropped, the box
+        // names it already, and so is the engine's closing "left out" line.
+        const std::string prefix = "product #" + std::to_string(product.instance) + " " +
+                                   m_engine.entityName(product.instance) + ": ";
         std::vector<std::string> reasons;
-        for (const std::string& line : m_productLines)
-            if (line.find(" is not read") != std::string::npos ||
-                line.find(" gave no triangles") != std::string::npos)
-                reasons.push_back(line);
+        for (const std::string& line : m_productLines) {
+            std::string reason =
+                line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+            if (reason.compare(0, 9, "left out:") != 0 &&
+                reason.find("kept whole") == std::string::npos)
+                reasons.push_back(std::move(reason));
+        }
         if (meshed && reasons.empty())
             return;
         bool hasItems = false;

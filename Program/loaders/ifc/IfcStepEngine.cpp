@@ -331,11 +331,17 @@ public:
         // The offset moves the whole product before anything is cut.
         for (int i = 0; i < 3; ++i)
             at.m[i][3] += m_offset[i];
+        // What the tessellator reports names the product it meshes.
+        const std::string who =
+            "product #" + std::to_string(product) + " " + m_file.typeName(product) + ": ";
+        m_tess->log = [this, who](const std::string& line) { note(who + line); };
         std::vector<ItemMesh> items;
+        size_t bodyItems = 0;
         for (Instance rep : BodyRepresentations(*this, product))
             for (Instance item : Instances(attribute(rep, "Items"))) {
                 ItemMesh mesh;
                 const size_t noted = m_noted;
+                ++bodyItems;
                 if (m_tess->item(item, at, mesh))
                     items.push_back(std::move(mesh));
                 else if (!mesh.triangles.empty() || !mesh.children.empty())
@@ -343,12 +349,18 @@ public:
                 else if (m_noted == noted)
                     // An item that failed without saying why (a degenerate
                     // profile, a missing reference) is named all the same.
-                    note("representation item " + entityName(item) + " #" + std::to_string(item) +
-                         " gave no triangles");
+                    note(who + "representation item " + entityName(item) + " #" +
+                         std::to_string(item) + " gave no triangles");
             }
-        if (items.empty())
+        if (items.empty()) {
+            if (bodyItems)
+                note(who + "left out: none of its " + std::to_string(bodyItems) +
+                     " body items could be meshed");
+            m_tess->log = [this](const std::string& line) { note(line); };
             return false;
+        }
         subtractOpenings(product, items);
+        m_tess->log = [this](const std::string& line) { note(line); };
         FlattenItems(items, out);
         return !out.triangles.empty();
     }

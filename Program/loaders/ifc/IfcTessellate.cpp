@@ -210,8 +210,11 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
         poly.swap(merged);
     }
     // Ear clipping.
+    // A budget fixed at the start: one bound by the shrinking polygon ran
+    // out on large ones and left their last corners untriangulated.
+    const size_t budget = poly.size() * poly.size() + 16;
     size_t guard = 0;
-    while (poly.size() > 3 && guard < poly.size() * poly.size() + 16) {
+    while (poly.size() > 3 && guard < budget) {
         ++guard;
         const size_t n = poly.size();
         bool clipped = false;
@@ -346,142 +349,21 @@ bool Tessellator::transformOperator(Instance t, Affine& out)
     return true;
 }
 
-bool Tessellator::curve2d(Instance c, std::vector<P2>& ring, int depth)
-{
-    if (depth > kMaxDepth)
-        return false;
-    const std::string& type = m_file.typeName(c);
-    if (type == "IFCPOLYLINE") {
-        for (Instance p : Instances(m_file.argument(c, 0))) {
-            double v[3];
-            if (point(p, v))
-                ring.push_back({v[0], v[1]});
-        }
-        return true;
-    }
-    if (type == "IFCINDEXEDPOLYCURVE") {
-        const StepValue* list = m_file.argument(Ref(m_file.argument(c, 0)), 0);
-        if (!list || list->kind != StepValue::List)
-            return false;
-        std::vector<P2> all;
-        for (const StepValue& p : list->list)
-            if (p.kind == StepValue::List && p.list.size() >= 2)
-                all.push_back({p.list[0].plain().number, p.list[1].plain().number});
-        const StepValue* segs = m_file.argument(c, 1);
-        if (!segs || segs->kind != StepValue::List) {
-            ring.insert(ring.end(), all.begin(), all.end());
-            return true;
-        }
-        // Line and arc segments alike pass through their listed points.
-        for (const StepValue& s : segs->list)
-            for (const StepValue& i : s.plain().list) {
-                const size_t k = indexOf(i) - 1; // 0 wraps past every point
-                if (k < all.size())
-                    ring.push_back(all[k]);
-            }
-        return true;
-    }
-    if (type == "IFCCOMPOSITECURVE") {
-        for (Instance s : Instances(m_file.argument(c, 0))) {
-            std::vector<P2> part;
-            if (!curve2d(Ref(m_file.argument(s, 2)), part, depth + 1))
-                return false;
-            const StepValue* same = m_file.argument(s, 1);
-            if (same && same->kind == StepValue::Enum && same->text == "F")
-                std::reverse(part.begin(), part.end());
-            ring.insert(ring.end(), part.begin(), part.end());
-        }
-        return true;
-    }
-    if (type == "IFCCIRCLE") {
-        Affine at;
-        axis2(Ref(m_file.argument(c, 0)), at);
-        double r = 0;
-        Number(m_file.argument(c, 1), r);
-        for (int i = 0; i < m_segments; ++i) {
-            const double a = 2 * kPi * i / m_segments;
-            const double in[3] = {r * std::cos(a), r * std::sin(a), 0};
-            double o[3];
-            at.apply(in, o);
-            ring.push_back({o[0], o[1]});
-        }
-        return true;
-    }
-    if (log)
-        log("curve " + type + " #" + std::to_string(c) + " is not read");
-    return false;
-}
-
-bool Tessellator::profile(Instance p, std::vector<std::vector<P2>>& rings)
-{
-    const std::string& type = m_file.typeName(p);
-    Affine at;
-    bool placed = false;
-    std::vector<std::vector<P2>> local;
-    if (type == "IFCRECTANGLEPROFILEDEF" || type == "IFCRECTANGLEHOLLOWPROFILEDEF") {
-        double x = 0, y = 0;
-        Number(m_file.argument(p, 3), x);
-        Number(m_file.argument(p, 4), y);
-        local.push_back({{-x / 2, -y / 2}, {x / 2, -y / 2}, {x / 2, y / 2}, {-x / 2, y / 2}});
-        double wall = 0;
-        if (type == "IFCRECTANGLEHOLLOWPROFILEDEF" && Number(m_file.argument(p, 5), wall) &&
-            wall > 0 && 2 * wall < std::min(x, y)) {
-            const double ix = x / 2 - wall, iy = y / 2 - wall;
-            local.push_back({{-ix, -iy}, {ix, -iy}, {ix, iy}, {-ix, iy}});
-        }
-        placed = axis2(Ref(m_file.argument(p, 2)), at);
-    } else if (type == "IFCCIRCLEPROFILEDEF" || type == "IFCCIRCLEHOLLOWPROFILEDEF") {
-        double r = 0, wall = 0;
-        Number(m_file.argument(p, 3), r);
-        auto circle = [&](double radius) {
-            std::vector<P2> ring;
-            for (int i = 0; i < m_segments; ++i) {
-                const double a = 2 * kPi * i / m_segments;
-                ring.push_back({radius * std::cos(a), radius * std::sin(a)});
-            }
-            return ring;
-        };
-        local.push_back(circle(r));
-        if (type == "IFCCIRCLEHOLLOWPROFILEDEF" && Number(m_file.argument(p, 4), wall) &&
-            wall > 0 && wall < r)
-            local.push_back(circle(r - wall));
-        placed = axis2(Ref(m_file.argument(p, 2)), at);
-    } else if (type == "IFCARBITRARYCLOSEDPROFILEDEF" ||
-               type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
-        std::vector<P2> outer;
-        if (!curve2d(Ref(m_file.argument(p, 2)), outer))
-            return false;
-        local.push_back(outer);
-        if (type == "IFCARBITRARYPROFILEDEFWITHVOIDS")
-            for (Instance inner : Instances(m_file.argument(p, 3))) {
-                std::vector<P2> ring;
-                if (curve2d(inner, ring))
-                    local.push_back(ring);
-            }
-    } else {
-        if (log)
-            log("profile " + type + " #" + std::to_string(p) + " is not read");
-        return false;
-    }
-    for (auto& ring : local) {
-        if (placed)
-            for (P2& q : ring) {
-                const double in[3] = {q[0], q[1], 0};
-                double o[3];
-                at.apply(in, o);
-                q = {o[0], o[1]};
-            }
-        tidy(ring);
-        rings.push_back(ring);
-    }
-    return !rings.empty() && rings[0].size() >= 3;
-}
-
 bool Tessellator::extrusion(Instance item, const Affine& at, ItemMesh& out)
 {
-    std::vector<std::vector<P2>> rings;
-    if (!profile(Ref(m_file.argument(item, 0)), rings))
+    // Each area of the profile (a composite one has several) is its own
+    // prism.
+    std::vector<ProfileArea> areas;
+    if (!profileAreas(Ref(m_file.argument(item, 0)), areas))
         return false;
+    bool any = false;
+    for (ProfileArea& rings : areas)
+        any = extrudeArea(item, rings, at, out) || any;
+    return any;
+}
+
+bool Tessellator::extrudeArea(Instance item, ProfileArea& rings, const Affine& at, ItemMesh& out)
+{
     Affine position;
     axis3(Ref(m_file.argument(item, 1)), position);
     const Affine m = at * position;
@@ -587,6 +469,9 @@ void Tessellator::addPolygon(const std::vector<P3>& outer,
 
 void Tessellator::face(Instance f, const Affine& at, ItemMesh& out)
 {
+    const std::string& type = m_file.typeName(f);
+    if (type == "IFCADVANCEDFACE" || type == "IFCFACESURFACE")
+        return advancedFace(f, at, out);
     std::vector<P3> outer;
     std::vector<std::vector<P3>> holes;
     for (Instance bound : Instances(m_file.argument(f, 0))) {
@@ -850,7 +735,8 @@ bool Tessellator::item(Instance it, const Affine& at, ItemMesh& out, int depth)
     const std::string& type = m_file.typeName(it);
     if (type == "IFCEXTRUDEDAREASOLID")
         return extrusion(it, at, out);
-    if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS")
+    if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS" ||
+        type == "IFCADVANCEDBREP" || type == "IFCADVANCEDBREPWITHVOIDS")
         return faceSet(Ref(m_file.argument(it, 0)), at, out);
     if (type == "IFCCLOSEDSHELL" || type == "IFCOPENSHELL" || type == "IFCCONNECTEDFACESET")
         return faceSet(it, at, out);

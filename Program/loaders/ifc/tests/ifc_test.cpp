@@ -832,7 +832,7 @@ TEST_F(IfcImportTest, ProductsThatCannotBeMeshedAreNamedInOneWarning)
     const Named named[] = {
         {L"IFCBUILDINGELEMENTPROXY #51 gone \"Gone\"：", L"IFCTEXTLITERAL #130 is not read"},
         {L"IFCSLAB #52 part \"Part\"（部分形体未读取）：", L"IFCTEXTLITERAL #130 is not read"},
-        {L"IFCCOLUMN #53 empty \"Empty\"：", L"IFCEXTRUDEDAREASOLID #135 gave no triangles"},
+        {L"IFCCOLUMN #53 empty \"Empty\"：", L"IFCRECTANGLEPROFILEDEF #140 is refused"},
     };
     for (const Named& n : named) {
         const size_t at = box.find(n.product);
