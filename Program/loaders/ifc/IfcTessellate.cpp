@@ -209,9 +209,11 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
         merged.insert(merged.end(), poly.begin() + long(best), poly.end());
         poly.swap(merged);
     }
-    // Ear clipping.
+    // Ear clipping; the bound is set by the size the clipping starts from,
+    // as every round clips one ear.
     size_t guard = 0;
-    while (poly.size() > 3 && guard < poly.size() * poly.size() + 16) {
+    const size_t rounds = poly.size() * poly.size() + 16;
+    while (poly.size() > 3 && guard < rounds) {
         ++guard;
         const size_t n = poly.size();
         bool clipped = false;
@@ -832,6 +834,8 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     out.points = std::move(first.points);
     out.triangles = std::move(first.triangles);
     out.children = std::move(first.children);
+    if (op && op->kind == StepValue::Enum && (op->text == "UNION" || op->text == "INTERSECTION"))
+        return setOperation(item, op->text == "UNION", second, at, out, depth);
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;
@@ -850,6 +854,23 @@ bool Tessellator::item(Instance it, const Affine& at, ItemMesh& out, int depth)
     const std::string& type = m_file.typeName(it);
     if (type == "IFCEXTRUDEDAREASOLID")
         return extrusion(it, at, out);
+    if (type == "IFCEXTRUDEDAREASOLIDTAPERED")
+        return taperedExtrusion(it, at, out);
+    if (type == "IFCREVOLVEDAREASOLID" || type == "IFCREVOLVEDAREASOLIDTAPERED")
+        return revolution(it, at, out);
+    if (type == "IFCSWEPTDISKSOLID" || type == "IFCSWEPTDISKSOLIDPOLYGONAL")
+        return sweptDisk(it, at, out);
+    if (type == "IFCSURFACECURVESWEPTAREASOLID" || type == "IFCFIXEDREFERENCESWEPTAREASOLID" ||
+        type == "IFCDIRECTRIXCURVESWEPTAREASOLID")
+        return areaSweep(it, at, out);
+    if (type == "IFCBLOCK" || type == "IFCRECTANGULARPYRAMID" ||
+        type == "IFCRIGHTCIRCULARCYLINDER" || type == "IFCRIGHTCIRCULARCONE" || type == "IFCSPHERE")
+        return primitive(it, at, out);
+    if (type == "IFCCSGSOLID") {
+        const bool made = item(Ref(m_file.argument(it, 0)), at, out, depth + 1);
+        out.item = it;
+        return made;
+    }
     if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS")
         return faceSet(Ref(m_file.argument(it, 0)), at, out);
     if (type == "IFCCLOSEDSHELL" || type == "IFCOPENSHELL" || type == "IFCCONNECTEDFACESET")

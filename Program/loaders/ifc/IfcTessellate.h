@@ -32,6 +32,9 @@ struct ItemMesh {
 bool TriangulatePolygon(const std::vector<std::vector<std::array<double, 2>>>& rings,
                         std::vector<std::array<uint32_t, 3>>& out);
 
+// The booleans other than the difference.
+enum class SetOperation { Union, Intersection };
+
 class Tessellator {
 public:
     Tessellator(StepFile& file, IfcSchema schema) : m_file(file), m_schema(schema) {}
@@ -43,6 +46,10 @@ public:
     // Subtracts the closed mesh from every leaf that it touches; false (the
     // leaf kept whole) when the subtraction fails.
     std::function<bool(ItemMesh& leaf, const ItemMesh& cutter)> subtract;
+    // Replaces the closed mesh with its union or intersection with the
+    // other; true with no triangles left when they do not meet; false (the
+    // mesh unchanged) when the boolean fails.
+    std::function<bool(ItemMesh& mesh, const ItemMesh& other, SetOperation op)> combine;
     std::function<void(const std::string&)> log;
 
 private:
@@ -63,9 +70,30 @@ private:
     void addPolygon(const std::vector<std::array<double, 3>>& outer,
                     const std::vector<std::vector<std::array<double, 3>>>& holes, ItemMesh& out);
 
+    // Swept, revolved and constructive solids (IfcSolids.cpp).
+    bool revolution(Instance item, const Affine& at, ItemMesh& out);
+    bool taperedExtrusion(Instance item, const Affine& at, ItemMesh& out);
+    bool sweptDisk(Instance item, const Affine& at, ItemMesh& out);
+    bool areaSweep(Instance item, const Affine& at, ItemMesh& out);
+    bool primitive(Instance item, const Affine& at, ItemMesh& out);
+    bool setOperation(Instance item, bool unite, Instance second, const Affine& at, ItemMesh& out,
+                      int depth);
+    // A sweep's path as points in the curve's own coordinates.
+    bool directrix(Instance curve, std::vector<std::array<double, 3>>& out, int depth = 0);
+    // The path between the parameters, placed by the matrix.
+    bool sweepPath(Instance curve, const StepValue* startParam, const StepValue* endParam,
+                   const Affine& at, std::vector<std::array<double, 3>>& out);
+    std::vector<std::array<double, 3>> filletCorners(const std::vector<std::array<double, 3>>& path,
+                                                     bool closed, double radius) const;
+    // Radians per plane angle unit of the file.
+    double angleFactor();
+    // Steps for an arc through the angle (radians).
+    int arcSteps(double angle) const;
+
     StepFile& m_file;
     IfcSchema m_schema;
     int m_segments = 36;
+    double m_angleFactor = 0; // 0: not read yet
 };
 
 // Flattens item meshes into one triangle list with the item ranges.

@@ -1,0 +1,299 @@
+// Swept, revolved and constructive solids made by the triangulation:
+// volumes, boxes and triangle counts against hand computations.
+#include "IfcTessellate.h"
+#include "StepFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace orvista::ifc;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// One item's triangles with the measures the tests compare.
+struct Solid {
+    bool made = false;
+    size_t triangles = 0;
+    double volume = 0;
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    int unpairedEdges = 0; // edges (corners welded by position) not met once each way
+    std::vector<std::string> log;
+};
+
+void Collect(const ItemMesh& m, std::vector<double>& pts,
+             std::vector<std::array<uint32_t, 3>>& tris)
+{
+    const auto base = static_cast<uint32_t>(pts.size() / 3);
+    pts.insert(pts.end(), m.points.begin(), m.points.end());
+    for (const auto& t : m.triangles)
+        tris.push_back({base + t[0], base + t[1], base + t[2]});
+    for (const ItemMesh& c : m.children)
+        Collect(c, pts, tris);
+}
+
+Solid Measure(const ItemMesh& mesh)
+{
+    Solid s;
+    std::vector<double> pts;
+    std::vector<std::array<uint32_t, 3>> tris;
+    Collect(mesh, pts, tris);
+    s.triangles = tris.size();
+    // Corners welded by their position (rounded to 1e-7).
+    std::map<std::array<long long, 3>, uint32_t> weld;
+    std::vector<uint32_t> id(pts.size() / 3);
+    for (size_t i = 0; i < id.size(); ++i) {
+        std::array<long long, 3> k{};
+        for (int c = 0; c < 3; ++c) {
+            k[c] = std::llround(pts[3 * i + c] * 1e7);
+            s.lo[c] = std::min(s.lo[c], pts[3 * i + c]);
+            s.hi[c] = std::max(s.hi[c], pts[3 * i + c]);
+        }
+        id[i] = weld.emplace(k, uint32_t(weld.size())).first->second;
+    }
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    for (const auto& t : tris) {
+        const double* a = &pts[3 * t[0]];
+        const double* b = &pts[3 * t[1]];
+        const double* c = &pts[3 * t[2]];
+        s.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                     a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                    6;
+        for (int k = 0; k < 3; ++k)
+            ++edges[{id[t[k]], id[t[(k + 1) % 3]]}];
+    }
+    for (const auto& [e, n] : edges) {
+        auto back = edges.find({e.second, e.first});
+        if (n != 1 || back == edges.end() || back->second != 1)
+            ++s.unpairedEdges;
+    }
+    return s;
+}
+
+const char* const kHead = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                          "FILE_NAME('t.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\n"
+                          "ENDSEC;\nDATA;\n"
+                          "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+                          "#3=IFCDIRECTION((0.,0.,1.));\n#4=IFCDIRECTION((1.,0.,0.));\n"
+                          "#5=IFCDIRECTION((0.,1.,0.));\n#6=IFCAXIS2PLACEMENT2D(#7,$);\n"
+                          "#7=IFCCARTESIANPOINT((0.,0.));\n";
+
+// Makes item #100 of the data lines at the circle-segment setting.
+Solid Make(const std::string& lines, int segments, bool withKernel = false)
+{
+    StepFile file;
+    std::string error;
+    EXPECT_TRUE(file.openText(std::string(kHead) + lines + "ENDSEC;\nEND-ISO-10303-21;\n", error))
+        << error;
+    Tessellator t(file, IfcSchema::Ifc4);
+    t.setCircleSegments(segments);
+    Solid s;
+    t.log = [&s](const std::string& line) { s.log.push_back(line); };
+    (void)withKernel;
+    ItemMesh mesh;
+    const bool made = t.item(100, Affine(), mesh);
+    auto log = s.log;
+    s = Measure(mesh);
+    s.made = made;
+    s.log = log;
+    return s;
+}
+
+// A regular polygon's area.
+double PolygonArea(double r, int n) { return n / 2.0 * r * r * std::sin(2 * kPi / n); }
+
+// The extents of a regular polygon of n corners (the first on +x) of
+// radius r: lo x, lo y, hi x, hi y.
+std::array<double, 4> PolygonBox(double r, int n)
+{
+    std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+    for (int i = 0; i < n; ++i) {
+        const double x = r * std::cos(2 * kPi * i / n), y = r * std::sin(2 * kPi * i / n);
+        box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    }
+    return box;
+}
+
+// A rectangle profile #10 (x by y, centred) and an L-shaped path #20 from
+// the origin 4 along x, then 3 along y.
+const char* const kRectAndL =
+    "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,0.4,0.2);\n"
+    "#21=IFCCARTESIANPOINT((0.,0.,0.));#22=IFCCARTESIANPOINT((4.,0.,0.));"
+    "#23=IFCCARTESIANPOINT((4.,3.,0.));\n#20=IFCPOLYLINE((#21,#22,#23));\n";
+
+TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
+{
+    struct Case {
+        const char* name;
+        std::string lines;
+        int segments;
+        double volume;
+        std::array<double, 6> box; // lo x, y, z, hi x, y, z
+        size_t triangles;
+        // A disk's polygon falls short of its circle by up to its sagitta.
+        double boxTolerance = 1e-9;
+    };
+    const double sagitta = 1 - std::cos(kPi / 11);
+    const std::array<double, 4> c11 = PolygonBox(1, 11), c12 = PolygonBox(2, 12);
+    // A revolution's step through the angle d about an axis turns a
+    // rectangle x0..x1 (from the axis) by h into a wedge of
+    // h (x1^2 - x0^2) sin(d) / 2.
+    auto wedges = [](int steps, double angle, double x0, double x1, double h) {
+        return steps * h * (x1 * x1 - x0 * x0) * std::sin(angle / steps) / 2;
+    };
+    const std::string revolve = "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#11,2.,1.);\n"
+                                "#11=IFCAXIS2PLACEMENT2D(#12,$);#12=IFCCARTESIANPOINT((3.,0.));\n"
+                                "#13=IFCAXIS1PLACEMENT(#1,#5);\n";
+    const std::vector<Case> cases = {
+        {"block from its corner", "#100=IFCBLOCK(#2,2.,3.,4.);\n", 12, 24, {0, 0, 0, 2, 3, 4}, 12},
+        {"pyramid", "#100=IFCRECTANGULARPYRAMID(#2,2.,3.,6.);\n", 12, 12, {0, 0, 0, 2, 3, 6}, 6},
+        // Radius 1, height 2: 11 sides at 12 segments.
+        {"cylinder",
+         "#100=IFCRIGHTCIRCULARCYLINDER(#2,2.,1.);\n",
+         12,
+         PolygonArea(1, 11) * 2,
+         {c11[0], c11[1], 0, c11[2], c11[3], 2},
+         2 * 11 + 2 * 9},
+        // Base radius 2, height 4: 12 around, the base a fan about its
+        // centre.
+        {"cone",
+         "#100=IFCRIGHTCIRCULARCONE(#2,4.,2.);\n",
+         12,
+         PolygonArea(2, 12) * 4 / 3,
+         {c12[0], c12[1], 0, c12[2], c12[3], 4},
+         24},
+        // Cones and spheres keep 12 around below 12 segments.
+        {"cone at 6 segments",
+         "#100=IFCRIGHTCIRCULARCONE(#2,4.,2.);\n",
+         6,
+         PolygonArea(2, 12) * 4 / 3,
+         {c12[0], c12[1], 0, c12[2], c12[3], 4},
+         24},
+        // A quarter turn about y of a 2 x 1 rectangle 2..4 from the axis:
+        // three steps at 12 segments, capped at both ends.
+        {"quarter revolution",
+         revolve + "#100=IFCREVOLVEDAREASOLID(#10,#2,#13,1.5707963267948966);\n",
+         12,
+         wedges(3, kPi / 2, 2, 4, 1),
+         {0, -0.5, -4, 4, 0.5, 0},
+         3 * 8 + 4},
+        // The same in degrees, at 36 segments: nine steps.
+        {"quarter revolution in degrees",
+         revolve + "#100=IFCREVOLVEDAREASOLID(#10,#2,#13,90.);\n"
+                   "#30=IFCCONVERSIONBASEDUNIT(#31,.PLANEANGLEUNIT.,'DEGREE',#32);\n"
+                   "#31=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+                   "#32=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433),#33);\n"
+                   "#33=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n",
+         36,
+         wedges(9, kPi / 2, 2, 4, 1),
+         {0, -0.5, -4, 4, 0.5, 0},
+         9 * 8 + 4},
+        // A full turn: twelve steps and no caps.
+        {"full revolution",
+         revolve + "#100=IFCREVOLVEDAREASOLID(#10,#2,#13,6.283185307179586);\n",
+         12,
+         wedges(12, 2 * kPi, 2, 4, 1),
+         {-4, -0.5, -4, 4, 0.5, 4},
+         12 * 8},
+        // A 4 x 4 square tapering to 2 x 2 over 3: a frustum.
+        {"tapered extrusion",
+         "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,4.,4.);#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,2.,"
+         "2.);\n"
+         "#100=IFCEXTRUDEDAREASOLIDTAPERED(#10,#2,#3,3.,#11);\n",
+         12,
+         3.0 / 3 * (16 + 4 + 8),
+         {-2, -2, 0, 2, 2, 3},
+         12},
+        // A 3 x 2 rectangle extruded 2 along (1, 0, 1): a slanted prism of
+        // base times height.
+        {"oblique extrusion",
+         "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,3.,2.);#11=IFCDIRECTION((1.,0.,1.));\n"
+         "#100=IFCEXTRUDEDAREASOLID(#10,#2,#11,2.);\n",
+         12,
+         6 * std::sqrt(2.0),
+         {-1.5, -1, 0, 1.5 + std::sqrt(2.0), 1, std::sqrt(2.0)},
+         12},
+        // A disk of radius 1 with a hole of 0.5 along 5 on z: 11 sides.
+        {"hollow swept disk",
+         "#20=IFCPOLYLINE((#1,#21));#21=IFCCARTESIANPOINT((0.,0.,5.));\n"
+         "#100=IFCSWEPTDISKSOLID(#20,1.,0.5,0.,1.);\n",
+         12,
+         (PolygonArea(1, 11) - PolygonArea(0.5, 11)) * 5,
+         {-1, -1, 0, 1, 1, 5},
+         8 * 11,
+         sagitta},
+        // The disk along the L: a mitred joint keeps the area times the
+        // length of the path.
+        {"swept disk along an L",
+         std::string(kRectAndL) + "#100=IFCSWEPTDISKSOLID(#20,0.5,$,$,$);\n",
+         12,
+         PolygonArea(0.5, 11) * 7,
+         {0, -0.5, -0.5, 4.5, 3, 0.5},
+         2 * 11 * 2 + 2 * 9,
+         0.5 * sagitta},
+        // Parameters 0.5..1.5 keep the middle of the L: 0.5 on each leg.
+        {"swept disk between parameters",
+         std::string(kRectAndL) + "#100=IFCSWEPTDISKSOLID(#20,0.5,$,0.5,1.5);\n",
+         12,
+         PolygonArea(0.5, 11) * 3.5,
+         {2, -0.5, -0.5, 4.5, 1.5, 0.5},
+         2 * 11 * 2 + 2 * 9,
+         0.5 * sagitta},
+        // The profile upright on the plane z = 0 (its x along the plane's
+        // normal), along the L.
+        {"surface curve sweep",
+         std::string(kRectAndL) +
+             "#30=IFCPLANE(#2);#100=IFCSURFACECURVESWEPTAREASOLID(#10,#2,#20,$,$,#30);\n",
+         12,
+         0.08 * 7,
+         {0, -0.1, -0.2, 4.1, 3, 0.2},
+         2 * 4 * 2 + 2 * 2},
+        // The profile's x along y: flat on the plane, along the L.
+        {"fixed reference sweep",
+         std::string(kRectAndL) + "#100=IFCFIXEDREFERENCESWEPTAREASOLID(#10,#2,#20,$,$,#3);\n",
+         12,
+         0.08 * 7,
+         {0, -0.1, -0.2, 4.1, 3, 0.2},
+         2 * 4 * 2 + 2 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Solid s = Make(c.lines, c.segments);
+        ASSERT_TRUE(s.made);
+        EXPECT_EQ(s.unpairedEdges, 0);
+        EXPECT_NEAR(s.volume, c.volume, 1e-9 * std::max(1.0, c.volume));
+        EXPECT_EQ(s.triangles, c.triangles);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(s.lo[k], c.box[k], c.boxTolerance) << k;
+            EXPECT_NEAR(s.hi[k], c.box[3 + k], c.boxTolerance) << k;
+        }
+    }
+}
+
+TEST(IfcSolidsTest, TriangulatedAnnulusCoversItsArea)
+{
+    for (int n : {11, 12, 24, 35, 36, 47}) {
+        std::vector<std::vector<std::array<double, 2>>> rings(2);
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * kPi * i / n;
+            rings[0].push_back({std::cos(a), std::sin(a)});
+            rings[1].push_back({0.5 * std::cos(a), -0.5 * std::sin(a)});
+        }
+        std::vector<std::array<uint32_t, 3>> out;
+        ASSERT_TRUE(TriangulatePolygon(rings, out));
+        std::vector<std::array<double, 2>> pts = rings[0];
+        pts.insert(pts.end(), rings[1].begin(), rings[1].end());
+        double area = 0;
+        for (const auto& t : out) {
+            const auto &a = pts[t[0]], &b = pts[t[1]], &c = pts[t[2]];
+            area += ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
+        }
+        EXPECT_NEAR(area, PolygonArea(1, n) * 0.75, 1e-9) << n;
+        EXPECT_EQ(out.size(), size_t(2 * n)) << n;
+    }
+}
+
+} // namespace
