@@ -43,6 +43,15 @@ public:
     bool placement(Instance placement, Affine& out, int depth = 0);
     // One representation item under the matrix; false when it gave nothing.
     bool item(Instance item, const Affine& at, ItemMesh& out, int depth = 0);
+    // A curve's points from its start to its end in its own coordinates
+    // (2D curves at z = 0): polylines, indexed poly curves, circles,
+    // ellipses, trimmed curves, composite curves and B-spline curves. A
+    // closed curve does not repeat its first point. False, with the reason
+    // logged, for a curve that cannot be read.
+    bool curve(Instance c, std::vector<std::array<double, 3>>& out, int depth = 0);
+    // Radians per plane angle unit of the file (1 unless its units name
+    // another, such as degrees).
+    double angleUnit();
     // Subtracts the closed mesh from every leaf that it touches; false (the
     // leaf kept whole) when the subtraction fails.
     std::function<bool(ItemMesh& leaf, const ItemMesh& cutter)> subtract;
@@ -60,6 +69,16 @@ private:
     bool transformOperator(Instance t, Affine& out);
     bool profile(Instance p, std::vector<std::vector<std::array<double, 2>>>& rings);
     bool curve2d(Instance c, std::vector<std::array<double, 2>>& ring, int depth = 0);
+    struct CurveTrim;
+    bool conic(Instance c, const CurveTrim* trim, std::vector<std::array<double, 3>>& out);
+    bool line(Instance c, const CurveTrim* trim, std::vector<std::array<double, 3>>& out);
+    bool indexedPolyCurve(Instance c, std::vector<std::array<double, 3>>& out);
+    bool bsplineCurve(Instance c, const CurveTrim* trim, std::vector<std::array<double, 3>>& out);
+    bool trimmed(Instance c, std::vector<std::array<double, 3>>& out, int depth);
+    bool parameterized(Instance p, const std::string& type,
+                       std::vector<std::vector<std::array<double, 2>>>& rings);
+    bool profileAt(Instance p, std::vector<std::vector<std::array<double, 2>>>& rings, int depth);
+    int arcSegments() const { return m_segments < 4 ? 3 : m_segments - 1; }
     bool extrusion(Instance item, const Affine& at, ItemMesh& out);
     bool faceSet(Instance shell, const Affine& at, ItemMesh& out);
     void face(Instance face, const Affine& at, ItemMesh& out);
@@ -94,6 +113,7 @@ private:
     IfcSchema m_schema;
     int m_segments = 36;
     double m_angleFactor = 0; // 0: not read yet
+    double m_angleUnit = 0; // 0 until read
 };
 
 // Flattens item meshes into one triangle list with the item ranges.
