@@ -596,69 +596,403 @@ bool Tessellator::curve2d(Instance c, std::vector<P2>& ring, int depth)
     return true;
 }
 
+namespace {
+
+// The outline of a parameterised profile, built counter-clockwise.
+struct Outline {
+    std::vector<P2> ring;
+    void add(double x, double y) { ring.push_back({x, y}); }
+    // An arc about (cx, cy) from angle a0 to a1 (radians), both ends included.
+    void arc(double cx, double cy, double r, double a0, double a1, int segments)
+    {
+        for (int i = 0; i <= segments; ++i) {
+            const double t = a0 + (a1 - a0) * i / segments;
+            add(cx + r * std::cos(t), cy + r * std::sin(t));
+        }
+    }
+    // A rectangle centred on the origin with its corners rounded by r.
+    void rounded(double x, double y, double r, int segments)
+    {
+        const double hx = x / 2, hy = y / 2;
+        if (!(r > 0)) {
+            add(-hx, -hy);
+            add(hx, -hy);
+            add(hx, hy);
+            add(-hx, hy);
+            return;
+        }
+        arc(hx - r, -hy + r, r, -kPi / 2, 0, segments);
+        arc(hx - r, hy - r, r, 0, kPi / 2, segments);
+        arc(-hx + r, hy - r, r, kPi / 2, kPi, segments);
+        arc(-hx + r, -hy + r, r, kPi, 3 * kPi / 2, segments);
+    }
+};
+
+} // namespace
+
+bool Tessellator::parameterized(Instance p, const std::string& type,
+                                std::vector<std::vector<P2>>& rings)
+{
+    // The numbers of the profile from its fourth attribute on; absent ones
+    // are 0.
+    double v[10] = {};
+    for (size_t i = 0; i < 10; ++i)
+        Number(m_file.argument(p, 3 + i), v[i]);
+    for (double x : v)
+        if (!std::isfinite(x))
+            return false;
+    auto bad = [&](const char* why) {
+        if (log)
+            log("profile " + type + " #" + std::to_string(p) + " is refused: " + why);
+        return false;
+    };
+    const int arcs = arcSegments();
+    Outline o;
+    if (type == "IFCRECTANGLEPROFILEDEF" || type == "IFCROUNDEDRECTANGLEPROFILEDEF") {
+        if (!(v[0] > 0 && v[1] > 0))
+            return bad("a side is not positive");
+        const double r = type == "IFCROUNDEDRECTANGLEPROFILEDEF" ? v[2] : 0;
+        if (r < 0 || 2 * r > std::min(v[0], v[1]))
+            return bad("the rounding does not fit");
+        o.rounded(v[0], v[1], r, arcs);
+        rings.push_back(o.ring);
+    } else if (type == "IFCRECTANGLEHOLLOWPROFILEDEF") {
+        const double x = v[0], y = v[1], wall = v[2], inner = v[3], outer = v[4];
+        if (!(x > 0 && y > 0 && wall > 0 && 2 * wall < std::min(x, y)))
+            return bad("the wall does not fit");
+        if (outer < 0 || inner < 0 || 2 * outer > std::min(x, y) ||
+            2 * inner > std::min(x, y) - 2 * wall)
+            return bad("a fillet does not fit");
+        o.rounded(x, y, outer, arcs);
+        rings.push_back(o.ring);
+        Outline hole;
+        hole.rounded(x - 2 * wall, y - 2 * wall, inner, arcs);
+        rings.push_back(hole.ring);
+    } else if (type == "IFCCIRCLEPROFILEDEF" || type == "IFCCIRCLEHOLLOWPROFILEDEF" ||
+               type == "IFCELLIPSEPROFILEDEF") {
+        const bool ellipse = type == "IFCELLIPSEPROFILEDEF";
+        const double a = v[0], b = ellipse ? v[1] : v[0];
+        if (!(a > 0 && b > 0))
+            return bad("a radius is not positive");
+        auto ring = [&](double ra, double rb) {
+            std::vector<P2> r;
+            for (int i = 0; i < m_segments; ++i) {
+                const double t = kTwoPi * i / m_segments;
+                r.push_back({ra * std::cos(t), rb * std::sin(t)});
+            }
+            return r;
+        };
+        rings.push_back(ring(a, b));
+        if (type == "IFCCIRCLEHOLLOWPROFILEDEF") {
+            if (!(v[1] > 0 && v[1] < a))
+                return bad("the wall does not fit");
+            rings.push_back(ring(a - v[1], a - v[1]));
+        }
+    } else if (type == "IFCISHAPEPROFILEDEF" || type == "IFCASYMMETRICISHAPEPROFILEDEF") {
+        // Fillets between web and flanges are cut straight across.
+        const bool asym = type == "IFCASYMMETRICISHAPEPROFILEDEF";
+        const double b = v[0], h = v[1], tw = v[2], tf = v[3], r = v[4];
+        const double bt = asym && v[5] > 0 ? v[5] : b, tft = asym && v[6] > 0 ? v[6] : tf;
+        const double rt = asym ? v[7] : r;
+        if (!(b > 0 && h > 0 && bt > 0 && tw > 0 && tf > 0 && tft > 0 && tw < std::min(b, bt) &&
+              tf + tft < h))
+            return bad("its flanges and web do not fit");
+        const bool fb = r > 0 && tf + tft + r + rt < h && tw + 2 * r <= b;
+        const bool ft = rt > 0 && tf + tft + r + rt < h && tw + 2 * rt <= bt;
+        const double hb = -h / 2 + tf, ht = h / 2 - tft, w = tw / 2;
+        o.add(-b / 2, -h / 2);
+        o.add(b / 2, -h / 2);
+        o.add(b / 2, hb);
+        if (fb) {
+            o.add(w + r, hb);
+            o.add(w, hb + r);
+        } else
+            o.add(w, hb);
+        if (ft) {
+            o.add(w, ht - rt);
+            o.add(w + rt, ht);
+        } else
+            o.add(w, ht);
+        o.add(bt / 2, ht);
+        o.add(bt / 2, h / 2);
+        o.add(-bt / 2, h / 2);
+        o.add(-bt / 2, ht);
+        if (ft) {
+            o.add(-w - rt, ht);
+            o.add(-w, ht - rt);
+        } else
+            o.add(-w, ht);
+        if (fb) {
+            o.add(-w, hb + r);
+            o.add(-w - r, hb);
+        } else
+            o.add(-w, hb);
+        o.add(-b / 2, hb);
+        rings.push_back(o.ring);
+    } else if (type == "IFCLSHAPEPROFILEDEF") {
+        // The inner corner and the two leg ends are rounded by their radii.
+        const double d = v[0], w = v[1] > 0 ? v[1] : v[0], t = v[2], r = v[3], re = v[4];
+        if (!(d > 0 && t > 0 && t < std::min(d, w)))
+            return bad("its legs do not fit");
+        const bool inner = r > 0 && r < std::min(d, w) - t;
+        const bool edge = re > 0 && re <= t;
+        const double hx = w / 2, hy = d / 2;
+        o.add(-hx, -hy);
+        o.add(hx, -hy);
+        if (edge)
+            o.arc(hx - re, -hy + t - re, re, 0, kPi / 2, arcs);
+        else
+            o.add(hx, -hy + t);
+        if (inner)
+            o.arc(-hx + t + r, -hy + t + r, r, 3 * kPi / 2, kPi, arcs);
+        else
+            o.add(-hx + t, -hy + t);
+        if (edge)
+            o.arc(-hx + t - re, hy - re, re, 0, kPi / 2, arcs);
+        else
+            o.add(-hx + t, hy);
+        o.add(-hx, hy);
+        rings.push_back(o.ring);
+    } else if (type == "IFCTSHAPEPROFILEDEF") {
+        const double d = v[0], bf = v[1], tw = v[2], tf = v[3];
+        if (!(d > 0 && bf > 0 && tw > 0 && tf > 0 && tw < bf && tf < d))
+            return bad("its flange and web do not fit");
+        o.add(-tw / 2, -d / 2);
+        o.add(tw / 2, -d / 2);
+        o.add(tw / 2, d / 2 - tf);
+        o.add(bf / 2, d / 2 - tf);
+        o.add(bf / 2, d / 2);
+        o.add(-bf / 2, d / 2);
+        o.add(-bf / 2, d / 2 - tf);
+        o.add(-tw / 2, d / 2 - tf);
+        rings.push_back(o.ring);
+    } else if (type == "IFCUSHAPEPROFILEDEF") {
+        const double d = v[0], bf = v[1], tw = v[2], tf = v[3];
+        if (!(d > 0 && bf > 0 && tw > 0 && tf > 0 && tw < bf && 2 * tf < d))
+            return bad("its flanges and web do not fit");
+        o.add(-bf / 2, -d / 2);
+        o.add(bf / 2, -d / 2);
+        o.add(bf / 2, -d / 2 + tf);
+        o.add(-bf / 2 + tw, -d / 2 + tf);
+        o.add(-bf / 2 + tw, d / 2 - tf);
+        o.add(bf / 2, d / 2 - tf);
+        o.add(bf / 2, d / 2);
+        o.add(-bf / 2, d / 2);
+        rings.push_back(o.ring);
+    } else if (type == "IFCCSHAPEPROFILEDEF") {
+        const double d = v[0], w = v[1], t = v[2], g = v[3];
+        if (!(d > 0 && w > 0 && t > 0 && 2 * t < std::min(d, w) && g >= 0 && 2 * g < d))
+            return bad("its walls do not fit");
+        o.add(-w / 2, -d / 2);
+        o.add(w / 2, -d / 2);
+        if (g > t) {
+            o.add(w / 2, -d / 2 + g);
+            o.add(w / 2 - t, -d / 2 + g);
+        } else
+            o.add(w / 2, -d / 2 + t);
+        o.add(w / 2 - t, -d / 2 + t);
+        o.add(-w / 2 + t, -d / 2 + t);
+        o.add(-w / 2 + t, d / 2 - t);
+        o.add(w / 2 - t, d / 2 - t);
+        if (g > t) {
+            o.add(w / 2 - t, d / 2 - g);
+            o.add(w / 2, d / 2 - g);
+        } else
+            o.add(w / 2, d / 2 - t);
+        o.add(w / 2, d / 2);
+        o.add(-w / 2, d / 2);
+        rings.push_back(o.ring);
+    } else if (type == "IFCZSHAPEPROFILEDEF") {
+        // The flange width is the overall width: the flanges reach from the
+        // web's far face to half the width on either side.
+        const double d = v[0], bf = v[1], tw = v[2], tf = v[3];
+        if (!(d > 0 && bf > 0 && tw > 0 && tf > 0 && tw < bf && 2 * tf < d))
+            return bad("its flanges and web do not fit");
+        const double e = bf / 2;
+        o.add(-tw / 2, -d / 2);
+        o.add(e, -d / 2);
+        o.add(e, -d / 2 + tf);
+        o.add(tw / 2, -d / 2 + tf);
+        o.add(tw / 2, d / 2);
+        o.add(-e, d / 2);
+        o.add(-e, d / 2 - tf);
+        o.add(-tw / 2, d / 2 - tf);
+        rings.push_back(o.ring);
+    } else if (type == "IFCTRAPEZIUMPROFILEDEF") {
+        const double bx = v[0], tx = v[1], h = v[2], off = v[3];
+        if (!(bx > 0 && tx > 0 && h > 0))
+            return bad("a side is not positive");
+        o.add(-bx / 2, -h / 2);
+        o.add(bx / 2, -h / 2);
+        o.add(-bx / 2 + off + tx, h / 2);
+        o.add(-bx / 2 + off, h / 2);
+        rings.push_back(o.ring);
+    } else
+        return false;
+    return true;
+}
+
 bool Tessellator::profile(Instance p, std::vector<std::vector<P2>>& rings)
 {
+    std::vector<ProfileArea> areas;
+    if (!profileAreas(p, areas) || areas.empty())
+        return false;
+    rings = std::move(areas.front());
+    return true;
+}
+
+bool Tessellator::profileAreas(Instance p, std::vector<ProfileArea>& areas, int depth)
+{
+    if (depth > kMaxDepth || !m_file.exists(p))
+        return false;
     const std::string& type = m_file.typeName(p);
-    Affine at;
-    bool placed = false;
-    std::vector<std::vector<P2>> local;
-    if (type == "IFCRECTANGLEPROFILEDEF" || type == "IFCRECTANGLEHOLLOWPROFILEDEF") {
-        double x = 0, y = 0;
-        Number(m_file.argument(p, 3), x);
-        Number(m_file.argument(p, 4), y);
-        local.push_back({{-x / 2, -y / 2}, {x / 2, -y / 2}, {x / 2, y / 2}, {-x / 2, y / 2}});
-        double wall = 0;
-        if (type == "IFCRECTANGLEHOLLOWPROFILEDEF" && Number(m_file.argument(p, 5), wall) &&
-            wall > 0 && 2 * wall < std::min(x, y)) {
-            const double ix = x / 2 - wall, iy = y / 2 - wall;
-            local.push_back({{-ix, -iy}, {ix, -iy}, {ix, iy}, {-ix, iy}});
-        }
-        placed = axis2(Ref(m_file.argument(p, 2)), at);
-    } else if (type == "IFCCIRCLEPROFILEDEF" || type == "IFCCIRCLEHOLLOWPROFILEDEF") {
-        double r = 0, wall = 0;
-        Number(m_file.argument(p, 3), r);
-        auto circle = [&](double radius) {
-            std::vector<P2> ring;
-            for (int i = 0; i < m_segments; ++i) {
-                const double a = 2 * kPi * i / m_segments;
-                ring.push_back({radius * std::cos(a), radius * std::sin(a)});
-            }
-            return ring;
-        };
-        local.push_back(circle(r));
-        if (type == "IFCCIRCLEHOLLOWPROFILEDEF" && Number(m_file.argument(p, 4), wall) &&
-            wall > 0 && wall < r)
-            local.push_back(circle(r - wall));
-        placed = axis2(Ref(m_file.argument(p, 2)), at);
-    } else if (type == "IFCARBITRARYCLOSEDPROFILEDEF" ||
-               type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
-        std::vector<P2> outer;
-        if (!curve2d(Ref(m_file.argument(p, 2)), outer))
+    const size_t first = areas.size();
+    if (type == "IFCCOMPOSITEPROFILEDEF") {
+        for (Instance part : Instances(m_file.argument(p, 2)))
+            if (!profileAreas(part, areas, depth + 1) && log)
+                log("profile #" + std::to_string(part) + " of #" + std::to_string(p) +
+                    " gives no area");
+        return areas.size() > first;
+    }
+    if (type == "IFCDERIVEDPROFILEDEF" || type == "IFCMIRROREDPROFILEDEF") {
+        if (!profileAreas(Ref(m_file.argument(p, 2)), areas, depth + 1))
             return false;
-        local.push_back(outer);
+        Affine op;
+        if (type == "IFCMIRROREDPROFILEDEF")
+            op.m[0][0] = -1; // mirrored about its y axis
+        else if (!operator2d(Ref(m_file.argument(p, 3)), op))
+            return false;
+        for (size_t a = first; a < areas.size(); ++a)
+            for (auto& ring : areas[a])
+                for (P2& q : ring) {
+                    const P3 o = apply(op, q[0], q[1]);
+                    q = {o[0], o[1]};
+                }
+        return true;
+    }
+    ProfileArea rings;
+    bool placed = false;
+    if (type == "IFCARBITRARYCLOSEDPROFILEDEF" || type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
+        std::vector<P2> outer;
+        if (!curve2d(Ref(m_file.argument(p, 2)), outer, depth + 1))
+            return false;
+        rings.push_back(outer);
         if (type == "IFCARBITRARYPROFILEDEFWITHVOIDS")
             for (Instance inner : Instances(m_file.argument(p, 3))) {
                 std::vector<P2> ring;
-                if (curve2d(inner, ring))
-                    local.push_back(ring);
+                if (curve2d(inner, ring, depth + 1))
+                    rings.push_back(ring);
             }
+    } else if (type == "IFCCENTERLINEPROFILEDEF") {
+        std::vector<P2> line, ring;
+        double thickness = 0;
+        Number(m_file.argument(p, 3), thickness);
+        if (!curve2d(Ref(m_file.argument(p, 2)), line, depth + 1) ||
+            !thicken(line, thickness, ring)) {
+            if (log)
+                log("profile #" + std::to_string(p) + " has no centre line to thicken");
+            return false;
+        }
+        rings.push_back(ring);
     } else {
-        if (log)
-            log("profile " + type + " #" + std::to_string(p) + " is not read");
-        return false;
+        if (!parameterized(p, type, rings)) {
+            if (rings.empty() && log)
+                log("profile " + type + " #" + std::to_string(p) + " is not read");
+            return false;
+        }
+        placed = true;
     }
-    for (auto& ring : local) {
+    Affine at;
+    if (placed && m_file.exists(Ref(m_file.argument(p, 2))) &&
+        !axis2(Ref(m_file.argument(p, 2)), at))
+        return false;
+    for (auto& ring : rings) {
         if (placed)
             for (P2& q : ring) {
-                const double in[3] = {q[0], q[1], 0};
-                double o[3];
-                at.apply(in, o);
+                const P3 o = apply(at, q[0], q[1]);
                 q = {o[0], o[1]};
             }
         closeRing(ring);
-        rings.push_back(ring);
     }
-    return !rings.empty() && rings[0].size() >= 3;
+    if (rings.empty() || rings[0].size() < 3) {
+        if (log)
+            log("profile #" + std::to_string(p) + " encloses no area");
+        return false;
+    }
+    areas.push_back(std::move(rings));
+    return true;
+}
+
+bool Tessellator::operator2d(Instance t, Affine& out)
+{
+    out = Affine();
+    if (!m_file.exists(t))
+        return true;
+    double u1[3] = {1, 0, 0}, axis2v[3] = {0, 1, 0}, origin[3] = {0, 0, 0}, s = 1;
+    if (Instance d = Ref(m_file.argument(t, 0)))
+        direction(d, u1);
+    const bool hasAxis2 = direction(Ref(m_file.argument(t, 1)), axis2v);
+    point(Ref(m_file.argument(t, 2)), origin);
+    Number(m_file.argument(t, 3), s);
+    double s2 = s;
+    if (m_file.typeName(t).find("NONUNIFORM") != std::string::npos)
+        Number(m_file.argument(t, 4), s2);
+    const double l = std::hypot(u1[0], u1[1]);
+    if (!(l > 0) || !std::isfinite(s) || !std::isfinite(s2) || s == 0 || s2 == 0)
+        return false;
+    const double x[2] = {u1[0] / l, u1[1] / l};
+    double y[2] = {-x[1], x[0]};
+    // A second axis against the turned first mirrors the profile.
+    if (hasAxis2 && axis2v[0] * y[0] + axis2v[1] * y[1] < 0)
+        y[0] = -y[0], y[1] = -y[1];
+    out.m[0][0] = s * x[0];
+    out.m[1][0] = s * x[1];
+    out.m[0][1] = s2 * y[0];
+    out.m[1][1] = s2 * y[1];
+    out.m[0][3] = origin[0];
+    out.m[1][3] = origin[1];
+    return true;
+}
+
+bool Tessellator::thicken(const std::vector<P2>& lineIn, double thickness, std::vector<P2>& ring)
+{
+    std::vector<P2> line = lineIn;
+    closeRing(line); // repeats out; a closed line keeps its ends apart
+    if (line.size() < 2 || !(thickness > 0) || !std::isfinite(thickness))
+        return false;
+    const double h = thickness / 2;
+    std::vector<P2> left, right;
+    const size_t n = line.size();
+    for (size_t i = 0; i < n; ++i) {
+        // The mitre of the two neighbouring segments' normals.
+        double nx = 0, ny = 0;
+        double pn[2][2] = {};
+        int count = 0;
+        for (int k = 0; k < 2; ++k) {
+            const size_t a = k ? i : i - 1, b = k ? i + 1 : i;
+            if ((k == 0 && i == 0) || (k == 1 && i + 1 == n))
+                continue;
+            const double dx = line[b][0] - line[a][0], dy = line[b][1] - line[a][1];
+            const double l = std::hypot(dx, dy);
+            pn[count][0] = -dy / l;
+            pn[count][1] = dx / l;
+            ++count;
+        }
+        for (int k = 0; k < count; ++k)
+            nx += pn[k][0], ny += pn[k][1];
+        double l = std::hypot(nx, ny);
+        if (!(l > 1e-12))
+            return false;
+        nx /= l;
+        ny /= l;
+        const double c = nx * pn[0][0] + ny * pn[0][1];
+        const double m = h / std::max(c, 0.2);
+        left.push_back({line[i][0] + m * nx, line[i][1] + m * ny});
+        right.push_back({line[i][0] - m * nx, line[i][1] - m * ny});
+    }
+    ring = left;
+    ring.insert(ring.end(), right.rbegin(), right.rend());
+    return true;
 }
 
 } // namespace orvista::ifc

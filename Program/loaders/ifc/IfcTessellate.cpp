@@ -350,9 +350,19 @@ bool Tessellator::transformOperator(Instance t, Affine& out)
 
 bool Tessellator::extrusion(Instance item, const Affine& at, ItemMesh& out)
 {
-    std::vector<std::vector<P2>> rings;
-    if (!profile(Ref(m_file.argument(item, 0)), rings))
+    // Each area of the profile (a composite one has several) is its own
+    // prism.
+    std::vector<ProfileArea> areas;
+    if (!profileAreas(Ref(m_file.argument(item, 0)), areas))
         return false;
+    bool any = false;
+    for (ProfileArea& rings : areas)
+        any = extrudeArea(item, rings, at, out) || any;
+    return any;
+}
+
+bool Tessellator::extrudeArea(Instance item, ProfileArea& rings, const Affine& at, ItemMesh& out)
+{
     Affine position;
     axis3(Ref(m_file.argument(item, 1)), position);
     const Affine m = at * position;

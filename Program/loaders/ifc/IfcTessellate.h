@@ -49,6 +49,11 @@ public:
     // closed curve does not repeat its first point. False, with the reason
     // logged, for a curve that cannot be read.
     bool curve(Instance c, std::vector<std::array<double, 3>>& out, int depth = 0);
+    // A profile's areas, each its outer ring then its holes, in the
+    // profile's plane (a composite profile gives one per part); false, with
+    // the reason logged, when it encloses none.
+    using ProfileArea = std::vector<std::vector<std::array<double, 2>>>;
+    bool profileAreas(Instance p, std::vector<ProfileArea>& areas, int depth = 0);
     // Radians per plane angle unit of the file (1 unless its units name
     // another, such as degrees).
     double angleUnit();
@@ -77,9 +82,12 @@ private:
     bool trimmed(Instance c, std::vector<std::array<double, 3>>& out, int depth);
     bool parameterized(Instance p, const std::string& type,
                        std::vector<std::vector<std::array<double, 2>>>& rings);
-    bool profileAt(Instance p, std::vector<std::vector<std::array<double, 2>>>& rings, int depth);
+    bool operator2d(Instance t, Affine& out);
+    bool thicken(const std::vector<std::array<double, 2>>& line, double thickness,
+                 std::vector<std::array<double, 2>>& ring);
     int arcSegments() const { return m_segments < 4 ? 3 : m_segments - 1; }
     bool extrusion(Instance item, const Affine& at, ItemMesh& out);
+    bool extrudeArea(Instance item, ProfileArea& rings, const Affine& at, ItemMesh& out);
     bool faceSet(Instance shell, const Affine& at, ItemMesh& out);
     void face(Instance face, const Affine& at, ItemMesh& out);
     bool triangulated(Instance item, const Affine& at, ItemMesh& out);
