@@ -201,9 +201,9 @@ std::vector<V3> cleanPath(const std::vector<V3>& in, bool& closed)
 }
 
 // How the profile's x axis is chosen at a point of the path with the
-// tangent t: from the tangent and x axis at the point before, or by the
-// solid's own rule.
-using FrameRule = std::function<V3(const V3& t, const V3& previousT, const V3& previousX)>;
+// tangent t: from the tangent and x axis at the point before (none at the
+// first point), or by the solid's own rule.
+using FrameRule = std::function<V3(const V3& t, const V3* previousT, const V3& previousX)>;
 
 // Places the profile at every point of the path. The profile's x axis is
 // the rule's, its y axis t x X; where the path turns, the section lies in
@@ -239,7 +239,7 @@ bool placeSections(const std::vector<V3>& path, bool closed,
         V3 t = in + out;
         if (!unit(t))
             t = in; // the path doubles back: no mitre
-        x = i == 0 ? rule(t, t, perpendicular(t)) : rule(t, previousT, x);
+        x = i == 0 ? rule(t, nullptr, perpendicular(t)) : rule(t, &previousT, x);
         previousT = t;
         V3 y = crossV(t, x);
         unit(y);
@@ -285,107 +285,23 @@ void appendMesh(const ItemMesh& m, ItemMesh& out)
 
 } // namespace
 
-double Tessellator::angleFactor()
-{
-    if (m_angleFactor > 0)
-        return m_angleFactor;
-    m_angleFactor = 1;
-    // The project's plane angle unit: radians unless a unit based on a
-    // conversion (degrees, grads) says otherwise.
-    for (Instance u : m_file.instances()) {
-        if (m_file.typeName(u) != "IFCCONVERSIONBASEDUNIT")
-            continue;
-        const StepValue* kind = m_file.argument(u, 1);
-        if (!kind || kind->kind != StepValue::Enum || kind->text != "PLANEANGLEUNIT")
-            continue;
-        const Instance measure = Ref(m_file.argument(u, 3));
-        double factor = 0;
-        if (Number(m_file.argument(measure, 0), factor) && finite(factor) && factor > 0 &&
-            factor < 1e3) {
-            // The factor counts in the unit it names: radians, or degrees
-            // again in files that say so.
-            const Instance base = Ref(m_file.argument(measure, 1));
-            const std::string& baseType = m_file.typeName(base);
-            if (baseType == "IFCCONVERSIONBASEDUNIT")
-                factor *= kPi / 180;
-            m_angleFactor = factor;
-        }
-        break;
-    }
-    return m_angleFactor;
-}
-
 int Tessellator::arcSteps(double angle) const
 {
     const double steps = std::ceil(m_segments * std::fabs(angle) / kTwoPi - 1e-9);
     return static_cast<int>(std::clamp(steps, 3.0, double(std::max(m_segments, 3))));
 }
 
-bool Tessellator::directrix(Instance c, std::vector<std::array<double, 3>>& out, int depth)
-{
-    if (depth > kMaxDepth)
-        return false;
-    const std::string& type = m_file.typeName(c);
-    if (type == "IFCPOLYLINE") {
-        for (Instance p : Instances(m_file.argument(c, 0))) {
-            double v[3];
-            if (point(p, v))
-                out.push_back({v[0], v[1], v[2]});
-        }
-        return out.size() >= 2;
-    }
-    if (type == "IFCINDEXEDPOLYCURVE") {
-        const StepValue* list = m_file.argument(Ref(m_file.argument(c, 0)), 0);
-        if (!list || list->kind != StepValue::List)
-            return false;
-        std::vector<V3> all;
-        for (const StepValue& p : list->list)
-            if (p.kind == StepValue::List && p.list.size() >= 2)
-                all.push_back({p.list[0].plain().number, p.list[1].plain().number,
-                               p.list.size() > 2 ? p.list[2].plain().number : 0.0});
-        const StepValue* segs = m_file.argument(c, 1);
-        if (!segs || segs->kind != StepValue::List) {
-            out.insert(out.end(), all.begin(), all.end());
-            return out.size() >= 2;
-        }
-        for (const StepValue& s : segs->list)
-            for (const StepValue& i : s.plain().list) {
-                const double k = i.plain().number;
-                if (k >= 1 && k <= double(all.size()))
-                    out.push_back(all[size_t(k) - 1]);
-            }
-        return out.size() >= 2;
-    }
-    if (type == "IFCCOMPOSITECURVE") {
-        for (Instance s : Instances(m_file.argument(c, 0))) {
-            std::vector<V3> part;
-            if (!directrix(Ref(m_file.argument(s, 2)), part, depth + 1))
-                return false;
-            const StepValue* same = m_file.argument(s, 1);
-            if (same && same->kind == StepValue::Enum && same->text == "F")
-                std::reverse(part.begin(), part.end());
-            out.insert(out.end(), part.begin(), part.end());
-        }
-        return out.size() >= 2;
-    }
-    // Curves in a plane: the profile reader's points at z = 0.
-    std::vector<P2> flat;
-    if (!curve2d(c, flat, depth + 1))
-        return false;
-    for (const P2& q : flat)
-        out.push_back({q[0], q[1], 0});
-    return out.size() >= 2;
-}
-
 namespace {
 
 // The part of a polyline between the parameters (each segment spans one
 // unit, the first point at 0); the whole path when they name all of it or
-// nothing sensible.
+// nothing sensible. Files write 0 and 1 for the whole path of any length,
+// and are read so.
 std::vector<V3> trimPolyline(const std::vector<V3>& path, double start, double end)
 {
     const double last = double(path.size() - 1);
-    if (!finite(start) || !finite(end) || end <= start || (start <= 0 && end >= last))
+    if (!finite(start) || !finite(end) || end <= start || (start <= 0 && end >= last) ||
+        (start == 0 && end == 1))
         return path;
     start = std::max(start, 0.0);
     end = std::min(end, last);
@@ -409,14 +325,17 @@ bool Tessellator::sweepPath(Instance curve, const StepValue* startParam, const S
                             const Affine& m, std::vector<std::array<double, 3>>& out)
 {
     std::vector<V3> path;
-    if (!directrix(curve, path))
+    if (!this->curve(curve, path))
         return false;
+    // A whole circle or ellipse comes round to its start.
+    const std::string& type = m_file.typeName(curve);
+    if ((type == "IFCCIRCLE" || type == "IFCELLIPSE") && path.size() > 2)
+        path.push_back(path.front());
     if (path.size() > kMaxPoints)
         return false;
     double start = 0, end = 0;
     // Parameters are read on polylines, whose parameter counts segments.
-    if (m_file.typeName(curve) == "IFCPOLYLINE" && Number(startParam, start) &&
-        Number(endParam, end))
+    if (type == "IFCPOLYLINE" && Number(startParam, start) && Number(endParam, end))
         path = trimPolyline(path, start, end);
     out.clear();
     for (const V3& p : path) {
@@ -458,7 +377,7 @@ bool Tessellator::revolution(Instance item, const Affine& at, ItemMesh& out)
     double angle = 0;
     if (!Number(m_file.argument(item, 3), angle) || !finite(angle))
         return false;
-    angle *= angleFactor();
+    angle *= angleUnit();
     V3 k{dir[0], dir[1], dir[2]};
     if (!unit(k) || std::fabs(angle) < 1e-9)
         return false;
@@ -573,9 +492,23 @@ bool Tessellator::sweptDisk(Instance item, const Affine& at, ItemMesh& out)
     SectionSweep sweep;
     if (!prepareSweep(rings, sweep))
         return false;
-    // A disk's sections turn with the path, never about it.
-    const FrameRule carried = [](const V3& t, const V3& previousT, const V3& previous) {
-        V3 x = turn(previous, previousT, t);
+    // A disk's sections turn with the path, never about it. The first
+    // section's x axis is (t x s) x t for s = t x a, a being t with two of
+    // its coordinates swapped (x and y, else y and z, else x and z), which
+    // puts the polygon's corners where other readers put them.
+    const FrameRule carried = [](const V3& t, const V3* previousT, const V3& previous) {
+        if (!previousT) {
+            for (const V3& a : {V3{t[1], t[0], t[2]}, V3{t[0], t[2], t[1]}, V3{t[2], t[1], t[0]}}) {
+                V3 side = crossV(t, a);
+                if (!unit(side))
+                    continue;
+                V3 x = crossV(crossV(t, side), t);
+                if (unit(x))
+                    return x;
+            }
+            return perpendicular(t);
+        }
+        V3 x = turn(previous, *previousT, t);
         x = x - t * dot(x, t);
         return unit(x) ? x : perpendicular(t);
     };
@@ -661,7 +594,7 @@ bool Tessellator::areaSweep(Instance item, const Affine& at, ItemMesh& out)
     // The rules keep the previous x axis where theirs has no answer (the
     // path runs along their reference direction).
     auto across = [](const V3& ref) {
-        return [ref](const V3& t, const V3&, const V3& previous) {
+        return [ref](const V3& t, const V3*, const V3& previous) {
             V3 x = ref - t * dot(ref, t);
             if (unit(x))
                 return x;
@@ -697,7 +630,7 @@ bool Tessellator::areaSweep(Instance item, const Affine& at, ItemMesh& out)
             direction(Ref(m_file.argument(surface, 2)), d);
             (m * sp).applyVector(d, w);
             const V3 e{w[0], w[1], w[2]};
-            rule = [e, across](const V3& t, const V3& previousT, const V3& previous) {
+            rule = [e, across](const V3& t, const V3* previousT, const V3& previous) {
                 return across(crossV(t, e))(t, previousT, previous);
             };
         } else {
@@ -713,7 +646,7 @@ bool Tessellator::areaSweep(Instance item, const Affine& at, ItemMesh& out)
         double w[3];
         m.applyVector(zUp, w);
         const V3 up{w[0], w[1], w[2]};
-        rule = [up](const V3& t, const V3&, const V3& previous) {
+        rule = [up](const V3& t, const V3*, const V3& previous) {
             V3 x = crossV(up, t);
             if (unit(x))
                 return x;

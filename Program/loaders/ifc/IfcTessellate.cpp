@@ -209,11 +209,12 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
         merged.insert(merged.end(), poly.begin() + long(best), poly.end());
         poly.swap(merged);
     }
-    // Ear clipping; the bound is set by the size the clipping starts from,
-    // as every round clips one ear.
+    // Ear clipping.
+    // A budget fixed at the start: one bound by the shrinking polygon ran
+    // out on large ones and left their last corners untriangulated.
+    const size_t budget = poly.size() * poly.size() + 16;
     size_t guard = 0;
-    const size_t rounds = poly.size() * poly.size() + 16;
-    while (poly.size() > 3 && guard < rounds) {
+    while (poly.size() > 3 && guard < budget) {
         ++guard;
         const size_t n = poly.size();
         bool clipped = false;

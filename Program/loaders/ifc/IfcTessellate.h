@@ -105,22 +105,17 @@ private:
     bool primitive(Instance item, const Affine& at, ItemMesh& out);
     bool setOperation(Instance item, bool unite, Instance second, const Affine& at, ItemMesh& out,
                       int depth);
-    // A sweep's path as points in the curve's own coordinates.
-    bool directrix(Instance curve, std::vector<std::array<double, 3>>& out, int depth = 0);
     // The path between the parameters, placed by the matrix.
     bool sweepPath(Instance curve, const StepValue* startParam, const StepValue* endParam,
                    const Affine& at, std::vector<std::array<double, 3>>& out);
     std::vector<std::array<double, 3>> filletCorners(const std::vector<std::array<double, 3>>& path,
                                                      bool closed, double radius) const;
-    // Radians per plane angle unit of the file.
-    double angleFactor();
     // Steps for an arc through the angle (radians).
     int arcSteps(double angle) const;
 
     StepFile& m_file;
     IfcSchema m_schema;
     int m_segments = 36;
-    double m_angleFactor = 0; // 0: not read yet
     double m_angleUnit = 0; // 0 until read
 };
 

@@ -1,5 +1,6 @@
 // Swept, revolved and constructive solids made by the triangulation:
 // volumes, boxes and triangle counts against hand computations.
+#include "IfcEngine.h"
 #include "IfcTessellate.h"
 #include "StepFile.h"
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 
 using namespace orvista::ifc;
 
@@ -186,7 +188,8 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
                    "#30=IFCCONVERSIONBASEDUNIT(#31,.PLANEANGLEUNIT.,'DEGREE',#32);\n"
                    "#31=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
                    "#32=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433),#33);\n"
-                   "#33=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n",
+                   "#33=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                   "#34=IFCUNITASSIGNMENT((#30));\n",
          36,
          wedges(9, kPi / 2, 2, 4, 1),
          {0, -0.5, -4, 4, 0.5, 0},
@@ -297,3 +300,72 @@ TEST(IfcSolidsTest, TriangulatedAnnulusCoversItsArea)
 }
 
 } // namespace
+
+namespace {
+
+// A product #50 whose body is item #100, made by the program's engine (the
+// booleans go through the kernel).
+Solid MakeProduct(const std::string& lines, std::vector<std::string>& log)
+{
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    EXPECT_TRUE(engine->openText(std::string(kHead) + lines +
+                                     "#40=IFCSHAPEREPRESENTATION($,'Body','CSG',(#100));\n"
+                                     "#41=IFCPRODUCTDEFINITIONSHAPE($,$,(#40));\n"
+                                     "#42=IFCLOCALPLACEMENT($,#2);\n"
+                                     "#50=IFCBUILDINGELEMENTPROXY('p',$,'P',$,$,#42,#41,$,$);\n"
+                                     "ENDSEC;\nEND-ISO-10303-21;\n",
+                                 error))
+        << error;
+    EXPECT_TRUE(engine->useSchema(IfcSchema::Ifc4));
+    engine->setLog([&log](const std::string& line) { log.push_back(line); });
+    ProductGeometry g;
+    Solid s;
+    s.made = engine->calculateProduct(50, g);
+    ItemMesh mesh;
+    mesh.points = g.points;
+    mesh.triangles = g.triangles;
+    const bool made = s.made;
+    s = Measure(mesh);
+    s.made = made;
+    return s;
+}
+
+} // namespace
+
+TEST(IfcSolidsTest, UnionAndIntersectionOfTwoSolids)
+{
+    // Two 2 x 3 x 4 boxes, the second moved 1 along x: they share half.
+    const std::string boxes =
+        "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,3.);\n"
+        "#11=IFCEXTRUDEDAREASOLID(#10,#2,#3,4.);\n"
+        "#12=IFCCARTESIANPOINT((1.,0.,0.));#13=IFCAXIS2PLACEMENT3D(#12,$,$);\n"
+        "#14=IFCEXTRUDEDAREASOLID(#10,#13,#3,4.);\n";
+    struct Case {
+        const char* op;
+        double volume, loX, hiX;
+    } const cases[] = {{"UNION", 36, -1, 2}, {"INTERSECTION", 12, 0, 1}, {"DIFFERENCE", 12, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        std::vector<std::string> log;
+        const Solid s =
+            MakeProduct(boxes + "#100=IFCBOOLEANRESULT(." + c.op + ".,#11,#14);\n", log);
+        ASSERT_TRUE(s.made);
+        ASSERT_TRUE(log.empty()) << log.front();
+        EXPECT_EQ(s.unpairedEdges, 0);
+        EXPECT_NEAR(s.volume, c.volume, 1e-9);
+        EXPECT_NEAR(s.lo[0], c.loX, 1e-9);
+        EXPECT_NEAR(s.hi[0], c.hiX, 1e-9);
+        EXPECT_NEAR(s.hi[2] - s.lo[2], 4, 1e-9);
+    }
+    // Boxes apart: their intersection is nothing, and the product has no
+    // body.
+    std::vector<std::string> log;
+    const Solid apart =
+        MakeProduct(boxes + "#15=IFCCARTESIANPOINT((5.,0.,0.));#16=IFCAXIS2PLACEMENT3D(#15,$,$);\n"
+                            "#17=IFCEXTRUDEDAREASOLID(#10,#16,#3,4.);\n"
+                            "#18=IFCBOOLEANRESULT(.INTERSECTION.,#11,#17);#100=IFCCSGSOLID(#18);\n",
+                    log);
+    EXPECT_FALSE(apart.made);
+    EXPECT_EQ(apart.triangles, 0u);
+}
