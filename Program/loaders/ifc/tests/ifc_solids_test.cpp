@@ -369,3 +369,94 @@ TEST(IfcSolidsTest, UnionAndIntersectionOfTwoSolids)
     EXPECT_FALSE(apart.made);
     EXPECT_EQ(apart.triangles, 0u);
 }
+
+TEST(IfcSolidsTest, SampleSolidsMatchWebIfc)
+{
+    // Triangles and boxes as web-ifc 0.0.81 gives them at 12 circle
+    // segments (its boxes turned back to the file's z up); the
+    // intersection's triangles are the kernel's own, its volume the two
+    // boxes' common part.
+    struct Case {
+        const char* file;
+        Instance product;
+        size_t triangles; // 0: not compared
+        std::array<double, 6> box;
+        double volume; // 0: not compared
+    } const cases[] = {
+        {"revolved-quarter.ifc", 27, 28, {0, -0.5, -4, 4, 0.5, 0}, 9},
+        {"swept-disk-hollow.ifc", 22, 88, {-1, -0.9898214, 0, 0.9594929, 0.9898214, 5}, 0},
+        {"csg-cone.ifc", 21, 24, {-2, -2, 0, 2, 2, 4}, 16},
+        {"csg-sphere.ifc", 21, 120, {-2, -2, -2, 2, 2, 2}, 0},
+        {"tapered-extrusion-with-hole.ifc", 38, 32, {-2, -2, 0, 2, 2, 3}, 21},
+        {"fixed-reference-sweep.ifc",
+         46,
+         92,
+         {-0.003566985, -0.003566985, -0.1, 2.049873, 2.049873, 0.1},
+         0},
+        {"surface-curve-sweep-on-extrusion.ifc",
+         46,
+         92,
+         {-0.007133971, -0.007133971, -0.05, 2.099745, 2.099745, 0.05},
+         0},
+        {"boolean-intersection.ifc", 29, 0, {0, -1.5, 0, 1, 1.5, 4}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+        std::string error;
+        ASSERT_TRUE(engine->open(std::string(IFC_SOLID_SAMPLES "/") + c.file, error)) << error;
+        bool present = false;
+        ASSERT_TRUE(engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present)));
+        std::vector<std::string> log;
+        engine->setLog([&log](const std::string& line) { log.push_back(line); });
+        engine->setCircleSegments(12);
+        ProductGeometry g;
+        ASSERT_TRUE(engine->calculateProduct(c.product, g));
+        EXPECT_TRUE(log.empty()) << log.front();
+        ItemMesh mesh;
+        mesh.points = g.points;
+        mesh.triangles = g.triangles;
+        const Solid s = Measure(mesh);
+        EXPECT_EQ(s.unpairedEdges, 0);
+        if (c.triangles)
+            EXPECT_EQ(s.triangles, c.triangles);
+        if (c.volume > 0)
+            EXPECT_NEAR(s.volume, c.volume, 1e-6 * c.volume);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(s.lo[k], c.box[k], 1e-6) << k;
+            EXPECT_NEAR(s.hi[k], c.box[3 + k], 1e-6) << k;
+        }
+    }
+}
+
+TEST(IfcSolidsTest, NestedConstructiveSolidsStayInsideTheirShapes)
+{
+    // Two trees of unions, differences and intersections of blocks,
+    // pyramids, cylinders, cones and a sphere (millimetres). The true solid
+    // spans x -1179.4 .. 8000 (the sphere's cap over the block's floor, of
+    // radius sqrt(5000^2 - 4500^2)), y -6179.4 .. 6000 and z 0 .. 6000 (the
+    // pyramid's apex); polygons lie within their circles.
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    ASSERT_TRUE(engine->open(IFC_SOLID_SAMPLES "/csg-primitives.ifc", error)) << error;
+    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc2x3));
+    std::vector<std::string> log;
+    engine->setLog([&log](const std::string& line) { log.push_back(line); });
+    engine->setCircleSegments(36);
+    ProductGeometry g;
+    ASSERT_TRUE(engine->calculateProduct(116, g));
+    EXPECT_TRUE(log.empty()) << log.front();
+    ASSERT_EQ(g.items.size(), 2u);
+    ItemMesh mesh;
+    mesh.points = g.points;
+    mesh.triangles = g.triangles;
+    const Solid s = Measure(mesh);
+    EXPECT_EQ(s.unpairedEdges, 0);
+    const double cap = std::sqrt(5000.0 * 5000 - 4500.0 * 4500);
+    const double lo[3] = {1000 - cap, -4000 - cap, 0}, hi[3] = {8000, 6000, 6000};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(s.lo[k], lo[k] - 1e-6) << k;
+        EXPECT_LE(s.lo[k], lo[k] + 0.03 * cap) << k;
+        EXPECT_NEAR(s.hi[k], hi[k], 1e-6) << k;
+    }
+}
