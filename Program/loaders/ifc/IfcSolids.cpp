@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace orvista::ifc {
 
@@ -798,6 +799,7 @@ bool Tessellator::setOperation(Instance item, bool unite, Instance second, const
     if (combine && combine(a, b, unite ? SetOperation::Union : SetOperation::Intersection)) {
         out.points = std::move(a.points);
         out.triangles = std::move(a.triangles);
+        out.cut = true;
         return !out.triangles.empty();
     }
     if (log)
@@ -808,6 +810,262 @@ bool Tessellator::setOperation(Instance item, bool unite, Instance second, const
     out.points = std::move(a.points);
     out.triangles = std::move(a.triangles);
     return !out.triangles.empty();
+}
+
+} // namespace orvista::ifc
+
+namespace orvista::ifc {
+
+namespace {
+
+// Plane tolerances of the face merging, relative to the mesh's size.
+constexpr double kPlaneAngle = 1e-9; // 1 - cos of the angle between normals
+constexpr double kPlaneOffset = 1e-9;
+
+struct Face {
+    V3 n{0, 0, 0};
+    double d = 0;
+    bool flat = false; // has an area, so a plane
+};
+
+} // namespace
+
+void MergeCoplanarFaces(ItemMesh& mesh)
+{
+    const size_t count = mesh.points.size() / 3;
+    if (mesh.triangles.size() < 4 || count < 4)
+        return;
+    // Corners welded where they coincide exactly.
+    std::map<V3, uint32_t> weld;
+    std::vector<V3> pts;
+    std::vector<uint32_t> id(count);
+    double extent = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const V3 p{mesh.points[3 * i], mesh.points[3 * i + 1], mesh.points[3 * i + 2]};
+        extent = std::max({extent, std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+        auto [it, added] = weld.emplace(p, uint32_t(pts.size()));
+        if (added)
+            pts.push_back(p);
+        id[i] = it->second;
+    }
+    const double scale = 1 + extent;
+    std::vector<std::array<uint32_t, 3>> tris;
+    for (const auto& t : mesh.triangles) {
+        if (t[0] >= count || t[1] >= count || t[2] >= count)
+            return;
+        tris.push_back({id[t[0]], id[t[1]], id[t[2]]});
+    }
+    std::vector<Face> faces(tris.size());
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> edges;
+    for (uint32_t f = 0; f < tris.size(); ++f) {
+        const auto& t = tris[f];
+        V3 n = crossV(pts[t[1]] - pts[t[0]], pts[t[2]] - pts[t[0]]);
+        const double area2 = norm(n);
+        faces[f].flat = area2 > 1e-12 * scale * scale && unit(n);
+        faces[f].n = n;
+        faces[f].d = dot(n, pts[t[0]]);
+        for (int k = 0; k < 3; ++k)
+            if (!edges.emplace(std::make_pair(t[k], t[(k + 1) % 3]), f).second)
+                return; // not a manifold: left as it is
+    }
+    auto twin = [&](uint32_t a, uint32_t b) {
+        auto it = edges.find({b, a});
+        return it == edges.end() ? UINT32_MAX : it->second;
+    };
+    auto coplanar = [&](uint32_t f, uint32_t g) {
+        return faces[f].flat && faces[g].flat && dot(faces[f].n, faces[g].n) > 1 - kPlaneAngle &&
+               std::fabs(faces[f].d - faces[g].d) <= kPlaneOffset * scale;
+    };
+    // Regions: faces joined edge to edge in one plane.
+    std::vector<uint32_t> region(tris.size(), UINT32_MAX);
+    std::vector<std::vector<uint32_t>> regions;
+    for (uint32_t f = 0; f < tris.size(); ++f) {
+        if (region[f] != UINT32_MAX)
+            continue;
+        const auto r = static_cast<uint32_t>(regions.size());
+        regions.push_back({f});
+        region[f] = r;
+        for (size_t i = 0; i < regions[r].size(); ++i) {
+            const uint32_t g = regions[r][i];
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t h = twin(tris[g][k], tris[g][(k + 1) % 3]);
+                if (h != UINT32_MAX && region[h] == UINT32_MAX && coplanar(g, h)) {
+                    region[h] = r;
+                    regions[r].push_back(h);
+                }
+            }
+        }
+    }
+    // Each region's boundary edges, from each corner to the next.
+    std::vector<std::multimap<uint32_t, uint32_t>> next(regions.size());
+    std::vector<std::vector<uint32_t>> regionsOf(pts.size());
+    for (uint32_t r = 0; r < regions.size(); ++r)
+        for (uint32_t f : regions[r])
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t a = tris[f][k], b = tris[f][(k + 1) % 3];
+                if (std::find(regionsOf[a].begin(), regionsOf[a].end(), r) == regionsOf[a].end())
+                    regionsOf[a].push_back(r);
+                const uint32_t h = twin(a, b);
+                if (h == UINT32_MAX || region[h] != r)
+                    next[r].emplace(a, b);
+            }
+    std::vector<std::multimap<uint32_t, uint32_t>> prev(regions.size());
+    for (uint32_t r = 0; r < regions.size(); ++r)
+        for (const auto& [a, b] : next[r])
+            prev[r].emplace(b, a);
+    // The one edge into and out of the corner in the region; false where
+    // the corner has none or several.
+    auto only = [&](uint32_t r, uint32_t v, uint32_t& in, uint32_t& out) {
+        if (next[r].count(v) != 1 || prev[r].count(v) != 1)
+            return false;
+        out = next[r].find(v)->second;
+        in = prev[r].find(v)->second;
+        return true;
+    };
+    // A corner goes when it lies within a straight edge between two plane
+    // regions, which both lose it: the mesh stays closed.
+    std::vector<bool> drop(pts.size(), false);
+    for (uint32_t v = 0; v < pts.size(); ++v) {
+        const auto& rs = regionsOf[v];
+        if (rs.size() != 2 || !faces[regions[rs[0]][0]].flat || !faces[regions[rs[1]][0]].flat)
+            continue;
+        uint32_t in0 = 0, out0 = 0, in1 = 0, out1 = 0;
+        if (!only(rs[0], v, in0, out0) || !only(rs[1], v, in1, out1) || out0 != in1 || in0 != out1)
+            continue;
+        const V3 u = pts[out0] - pts[v], w = pts[in0] - pts[v];
+        const double lu = norm(u), lw = norm(w);
+        if (lu <= 0 || lw <= 0 || dot(u, w) >= 0 || norm(crossV(u, w)) > 1e-9 * lu * lw)
+            continue;
+        drop[v] = true;
+    }
+    std::vector<std::array<uint32_t, 3>> out;
+    for (uint32_t r = 0; r < regions.size(); ++r) {
+        const auto& fs = regions[r];
+        auto keep = [&] {
+            for (uint32_t f : fs)
+                out.push_back(tris[f]);
+        };
+        bool touched = fs.size() > 1;
+        for (const auto& [a, b] : next[r])
+            touched = touched || drop[a] || drop[b];
+        if (!touched || !faces[fs[0]].flat) {
+            keep();
+            continue;
+        }
+        const V3 n = faces[fs[0]].n;
+        const V3 ax = perpendicular(n), ay = crossV(n, ax);
+        auto flat = [&](uint32_t v) { return P2{dot(pts[v], ax), dot(pts[v], ay)}; };
+        // The boundary loops without the dropped corners. Where a corner
+        // has several ways on, the loop takes the one turning least to the
+        // left, which joins loops that touch into one.
+        std::multimap<uint32_t, uint32_t> unused = next[r];
+        std::vector<std::vector<uint32_t>> loops;
+        bool ok = true;
+        while (ok && !unused.empty()) {
+            const uint32_t start = unused.begin()->first;
+            uint32_t from = start, at = unused.begin()->second;
+            unused.erase(unused.begin());
+            std::vector<uint32_t> loop{start};
+            for (size_t guard = 0; guard <= next[r].size(); ++guard) {
+                auto range = unused.equal_range(at);
+                if (range.first == range.second)
+                    break;
+                // The way on that turns least to the left of coming back.
+                const P2 p = flat(at), q = flat(from);
+                const double back = std::atan2(q[1] - p[1], q[0] - p[0]);
+                auto best = range.first;
+                double bestTurn = 1e300;
+                for (auto it = range.first; it != range.second; ++it) {
+                    const P2 o = flat(it->second);
+                    double turn = std::atan2(o[1] - p[1], o[0] - p[0]) - back;
+                    while (turn <= 0)
+                        turn += kTwoPi;
+                    while (turn > kTwoPi)
+                        turn -= kTwoPi;
+                    if (turn < bestTurn) {
+                        bestTurn = turn;
+                        best = it;
+                    }
+                }
+                loop.push_back(at);
+                from = at;
+                at = best->second;
+                unused.erase(best);
+            }
+            if (at != start) {
+                ok = false;
+                break;
+            }
+            std::vector<uint32_t> kept;
+            for (uint32_t v : loop)
+                if (!drop[v])
+                    kept.push_back(v);
+            if (kept.size() < 3) {
+                ok = false;
+                break;
+            }
+            loops.push_back(std::move(kept));
+        }
+        // In the region's plane: the one loop turning with the normal is
+        // the outline, the others are holes.
+        std::vector<std::vector<P2>> rings;
+        std::vector<uint32_t> order;
+        int outer = -1;
+        for (size_t l = 0; ok && l < loops.size(); ++l) {
+            std::vector<P2> ring;
+            for (uint32_t v : loops[l])
+                ring.push_back(flat(v));
+            if (signedArea2(ring) > 0) {
+                ok = outer < 0;
+                outer = int(l);
+            }
+            rings.push_back(std::move(ring));
+        }
+        if (!ok || outer < 0) {
+            keep();
+            continue;
+        }
+        std::swap(rings[0], rings[size_t(outer)]);
+        std::swap(loops[0], loops[size_t(outer)]);
+        for (const auto& loop : loops)
+            order.insert(order.end(), loop.begin(), loop.end());
+        std::vector<std::array<uint32_t, 3>> made;
+        double before = 0, after = 0;
+        for (uint32_t f : fs)
+            before += dot(
+                crossV(pts[tris[f][1]] - pts[tris[f][0]], pts[tris[f][2]] - pts[tris[f][0]]), n);
+        if (!TriangulatePolygon(rings, made)) {
+            keep();
+            continue;
+        }
+        std::vector<std::array<uint32_t, 3>> mapped;
+        for (const auto& t : made) {
+            const std::array<uint32_t, 3> m{order[t[0]], order[t[1]], order[t[2]]};
+            const double a = dot(crossV(pts[m[1]] - pts[m[0]], pts[m[2]] - pts[m[0]]), n);
+            ok = ok && a > 0;
+            after += a;
+            mapped.push_back(m);
+        }
+        // The new triangles must cover the region just as the old did.
+        if (!ok || std::fabs(after - before) > 1e-9 * std::max(1.0, std::fabs(before))) {
+            keep();
+            continue;
+        }
+        out.insert(out.end(), mapped.begin(), mapped.end());
+    }
+    // Points in use, in order of first use.
+    std::vector<uint32_t> number(pts.size(), UINT32_MAX);
+    std::vector<double> points;
+    for (auto& t : out)
+        for (uint32_t& v : t) {
+            if (number[v] == UINT32_MAX) {
+                number[v] = static_cast<uint32_t>(points.size() / 3);
+                points.insert(points.end(), pts[v].begin(), pts[v].end());
+            }
+            v = number[v];
+        }
+    mesh.points = std::move(points);
+    mesh.triangles = std::move(out);
 }
 
 } // namespace orvista::ifc

@@ -180,6 +180,7 @@ bool KernelBoolean(ItemMesh& leaf, const ItemMesh& other, KernelOp op, bool& emp
     leaf.triangles.clear();
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         leaf.triangles.push_back({uint32_t(idx[i]), uint32_t(idx[i + 1]), uint32_t(idx[i + 2])});
+    leaf.cut = true;
     return true;
 }
 
@@ -365,6 +366,10 @@ public:
         if (items.empty())
             return false;
         subtractOpenings(product, items);
+        // Booleans split faces more than their shapes need; once every cut
+        // is made the faces are drawn again.
+        for (ItemMesh& m : items)
+            MergeCutFaces(m);
         FlattenItems(items, out);
         return !out.triangles.empty();
     }
@@ -402,6 +407,13 @@ private:
                               std::to_string(opening) + " could not be subtracted");
                 }
         }
+    }
+    static void MergeCutFaces(ItemMesh& m)
+    {
+        if (m.cut)
+            MergeCoplanarFaces(m);
+        for (ItemMesh& c : m.children)
+            MergeCutFaces(c);
     }
     static void Gather(const ItemMesh& m, ItemMesh& out)
     {

@@ -714,6 +714,7 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     out.points = std::move(first.points);
     out.triangles = std::move(first.triangles);
     out.children = std::move(first.children);
+    out.cut = first.cut;
     if (op && op->kind == StepValue::Enum && (op->text == "UNION" || op->text == "INTERSECTION"))
         return setOperation(item, op->text == "UNION", second, at, out, depth);
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)

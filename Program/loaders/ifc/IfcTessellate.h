@@ -24,6 +24,7 @@ struct ItemMesh {
     std::vector<double> points;
     std::vector<std::array<uint32_t, 3>> triangles;
     std::vector<ItemMesh> children;
+    bool cut = false; // made by a boolean
 };
 
 // Triangulates a polygon with holes given in 2D (x, y pairs); the
@@ -31,6 +32,12 @@ struct ItemMesh {
 // order. False when it is degenerate.
 bool TriangulatePolygon(const std::vector<std::vector<std::array<double, 2>>>& rings,
                         std::vector<std::array<uint32_t, 3>>& out);
+
+// Redraws the faces of a closed mesh that lie in one plane as few
+// triangles: corners within a straight edge between two plane faces go,
+// each plane region is triangulated again from its outline and holes.
+// Regions it cannot redraw exactly stay as they are.
+void MergeCoplanarFaces(ItemMesh& mesh);
 
 // The booleans other than the difference.
 enum class SetOperation { Union, Intersection };

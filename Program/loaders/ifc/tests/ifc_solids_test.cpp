@@ -460,3 +460,64 @@ TEST(IfcSolidsTest, NestedConstructiveSolidsStayInsideTheirShapes)
         EXPECT_NEAR(s.hi[k], hi[k], 1e-6) << k;
     }
 }
+
+TEST(IfcSolidsTest, CutFacesAreDrawnAgainWithFewTriangles)
+{
+    // A unit cube whose bottom face is split at the middle of two edges
+    // (fan from the centre) and whose side faces follow those splits: the
+    // extra corners lie within straight edges between two plane faces.
+    ItemMesh cube;
+    const double p[][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},   {0, 1, 0},     {0, 0, 1},  {1, 0, 1},
+                           {1, 1, 1}, {0, 1, 1}, {0.5, 0, 0}, {0.5, 0.5, 0}, {1, 0.5, 0}};
+    for (const auto& q : p)
+        cube.points.insert(cube.points.end(), q, q + 3);
+    cube.triangles = {// bottom (down), fanned about its centre 9
+                      {0, 9, 8},
+                      {8, 9, 1},
+                      {1, 9, 10},
+                      {10, 9, 2},
+                      {2, 9, 3},
+                      {3, 9, 0},
+                      // top
+                      {4, 5, 6},
+                      {4, 6, 7},
+                      // front y = 0, with 8 on its lower edge
+                      {0, 8, 5},
+                      {0, 5, 4},
+                      {8, 1, 5},
+                      // right x = 1, with 10 on its lower edge
+                      {1, 10, 6},
+                      {1, 6, 5},
+                      {10, 2, 6},
+                      // back y = 1, left x = 0
+                      {2, 3, 7},
+                      {2, 7, 6},
+                      {3, 0, 4},
+                      {3, 4, 7}};
+    Solid before = Measure(cube);
+    ASSERT_EQ(before.unpairedEdges, 0);
+    ASSERT_NEAR(before.volume, 1, 1e-12);
+    MergeCoplanarFaces(cube);
+    const Solid after = Measure(cube);
+    EXPECT_EQ(after.triangles, 12u);
+    EXPECT_EQ(cube.points.size(), 8u * 3);
+    EXPECT_EQ(after.unpairedEdges, 0);
+    EXPECT_NEAR(after.volume, 1, 1e-12);
+
+    // A wall 4 x 0.3 x 3 with a 1 x 1 opening through it: two faces with a
+    // hole (8 triangles each), the hole's four sides and the wall's four
+    // edges (2 each), as web-ifc draws it.
+    std::vector<std::string> log;
+    const std::string wall = "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,4.,0.3);\n"
+                             "#11=IFCEXTRUDEDAREASOLID(#10,#2,#3,3.);\n"
+                             "#12=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n"
+                             "#13=IFCCARTESIANPOINT((0.,0.,1.));#14=IFCAXIS2PLACEMENT3D(#13,$,$);\n"
+                             "#15=IFCEXTRUDEDAREASOLID(#12,#14,#3,1.);\n"
+                             "#100=IFCBOOLEANRESULT(.DIFFERENCE.,#11,#15);\n";
+    const Solid holed = MakeProduct(wall, log);
+    ASSERT_TRUE(holed.made);
+    ASSERT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(holed.triangles, 32u);
+    EXPECT_EQ(holed.unpairedEdges, 0);
+    EXPECT_NEAR(holed.volume, 4 * 0.3 * 3 - 0.3, 1e-9);
+}
