@@ -791,6 +791,8 @@ std::map<std::string, size_t> OurClasses(const std::string& path, std::set<std::
         return out;
     bool present = false;
     engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present));
+    // web-ifc's own default, which the script keeps.
+    engine->setCircleSegments(12);
     std::vector<std::string> stack{"IFCPRODUCT"};
     ProductGeometry g;
     while (!stack.empty()) {
