@@ -521,3 +521,31 @@ TEST(IfcSolidsTest, CutFacesAreDrawnAgainWithFewTriangles)
     EXPECT_EQ(holed.unpairedEdges, 0);
     EXPECT_NEAR(holed.volume, 4 * 0.3 * 3 - 0.3, 1e-9);
 }
+
+TEST(IfcSolidsTest, ABoundedHalfSpaceCutsAlongALeaningPlane)
+{
+    // A wall 4 x 0.3 x 3 clipped by the plane x + z = 2 (its normal
+    // leaning, the boundary prism upright and wider than the wall): what
+    // is left is the wall below the plane, 0.3 times (3 + 2 + 2.5).
+    const std::string text = "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,4.,0.3);\n"
+                             "#11=IFCEXTRUDEDAREASOLID(#10,#2,#3,3.);\n"
+                             "#20=IFCCARTESIANPOINT((0.,0.,2.));#21=IFCDIRECTION((1.,0.,1.));\n"
+                             "#22=IFCAXIS2PLACEMENT3D(#20,#21,$);#23=IFCPLANE(#22);\n"
+                             "#24=IFCCARTESIANPOINT((-3.,-1.));#25=IFCCARTESIANPOINT((3.,-1.));\n"
+                             "#26=IFCCARTESIANPOINT((3.,1.));#27=IFCCARTESIANPOINT((-3.,1.));\n"
+                             "#28=IFCPOLYLINE((#24,#25,#26,#27,#24));\n"
+                             "#29=IFCPOLYGONALBOUNDEDHALFSPACE(#23,.F.,#2,#28);\n"
+                             "#100=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#11,#29);\n";
+    std::vector<std::string> log;
+    const Solid s = MakeProduct(text, log);
+    ASSERT_TRUE(s.made);
+    ASSERT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(s.unpairedEdges, 0);
+    EXPECT_NEAR(s.volume, 0.3 * 7.5, 1e-6);
+    EXPECT_NEAR(s.hi[0], 2, 1e-6);
+    EXPECT_NEAR(s.hi[2], 3, 1e-6);
+    EXPECT_NEAR(s.lo[2], 0, 1e-6);
+    // Each face of the wall is the quadrilateral (-2, 0), (2, 0), (-1, 3),
+    // (-2, 3): two triangles, and four sides of two.
+    EXPECT_EQ(s.triangles, 2u * 2 + 4u * 2);
+}
