@@ -549,3 +549,45 @@ TEST(IfcSolidsTest, ABoundedHalfSpaceCutsAlongALeaningPlane)
     // (-2, 3): two triangles, and four sides of two.
     EXPECT_EQ(s.triangles, 2u * 2 + 4u * 2);
 }
+
+TEST(IfcSolidsTest, BadSolidsAreRefusedAndCyclesEnd)
+{
+    struct Case {
+        const char* name;
+        std::string lines;
+        bool made;
+        const char* logged; // part of a log line, or null
+    } const cases[] = {
+        {"negative disk radius",
+         "#20=IFCPOLYLINE((#1,#21));#21=IFCCARTESIANPOINT((0.,0.,5.));\n"
+         "#100=IFCSWEPTDISKSOLID(#20,-1.,$,$,$);\n",
+         false, nullptr},
+        {"disk along one point", "#20=IFCPOLYLINE((#1,#1));#100=IFCSWEPTDISKSOLID(#20,1.,$,$,$);\n",
+         false, nullptr},
+        {"revolution through no angle",
+         "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);#13=IFCAXIS1PLACEMENT(#1,#5);\n"
+         "#100=IFCREVOLVEDAREASOLID(#10,#2,#13,0.);\n",
+         false, nullptr},
+        {"flat block", "#100=IFCBLOCK(#2,2.,0.,4.);\n", false, nullptr},
+        {"sphere without radius", "#100=IFCSPHERE(#2,$);\n", false, nullptr},
+        {"CSG solid of itself", "#100=IFCCSGSOLID(#100);\n", false, nullptr},
+        {"union with itself", "#100=IFCBOOLEANRESULT(.UNION.,#100,#100);\n", false, nullptr},
+        // End and start profiles that cannot be matched point for point:
+        // straight through, and said so.
+        {"taper between unlike profiles",
+         "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,4.,4.);#11=IFCCIRCLEPROFILEDEF(.AREA.,$,$,1.);\n"
+         "#100=IFCEXTRUDEDAREASOLIDTAPERED(#10,#2,#3,3.,#11);\n",
+         true, "does not match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Solid s = Make(c.lines, 12);
+        EXPECT_EQ(s.made, c.made);
+        if (c.made)
+            EXPECT_EQ(s.unpairedEdges, 0);
+        bool found = !c.logged;
+        for (const std::string& line : s.log)
+            found = found || line.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(found);
+    }
+}
