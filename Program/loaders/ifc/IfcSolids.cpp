@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
-constexpr int kMaxDepth = 64;
 // The most points one solid may hold: a hostile count (segments, path
 // points) is refused before anything is allocated for it.
 constexpr size_t kMaxPoints = size_t(1) << 22;

@@ -418,10 +418,12 @@ TEST(IfcSolidsTest, SampleSolidsMatchWebIfc)
         mesh.triangles = g.triangles;
         const Solid s = Measure(mesh);
         EXPECT_EQ(s.unpairedEdges, 0);
-        if (c.triangles)
+        if (c.triangles) {
             EXPECT_EQ(s.triangles, c.triangles);
-        if (c.volume > 0)
+        }
+        if (c.volume > 0) {
             EXPECT_NEAR(s.volume, c.volume, 1e-6 * c.volume);
+        }
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(s.lo[k], c.box[k], 1e-6) << k;
             EXPECT_NEAR(s.hi[k], c.box[3 + k], 1e-6) << k;
@@ -583,8 +585,9 @@ TEST(IfcSolidsTest, BadSolidsAreRefusedAndCyclesEnd)
         SCOPED_TRACE(c.name);
         const Solid s = Make(c.lines, 12);
         EXPECT_EQ(s.made, c.made);
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(s.unpairedEdges, 0);
+        }
         bool found = !c.logged;
         for (const std::string& line : s.log)
             found = found || line.find(c.logged) != std::string::npos;
