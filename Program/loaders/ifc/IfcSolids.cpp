@@ -676,36 +676,23 @@ bool Tessellator::primitive(Instance item, const Affine& at, ItemMesh& out)
         m.apply(p.data(), o);
         return V3{o[0], o[1], o[2]};
     };
-    if (type == "IFCBLOCK") {
-        // From its corner at the position along x, y and z.
-        if (!hasA || !hasB || !hasC)
-            return false;
-        std::vector<std::vector<P2>> rings{{{0, 0}, {a, 0}, {a, b}, {0, b}}};
+    // A ring raised straight up by the height.
+    auto prism = [&](const std::vector<P2>& ring, double height) {
+        const std::vector<std::vector<P2>> rings{ring};
         if (!prepareSweep(rings, sweep))
             return false;
-        for (double z : {0.0, c}) {
-            std::vector<V3> s;
-            for (const P2& q : rings[0])
-                s.push_back(place({q[0], q[1], z}));
-            sweep.sections.push_back(std::move(s));
+        for (double z : {0.0, height}) {
+            std::vector<V3> section;
+            for (const P2& q : ring)
+                section.push_back(place({q[0], q[1], z}));
+            sweep.sections.push_back(std::move(section));
         }
         return sweep.build(out);
-    }
-    if (type == "IFCRIGHTCIRCULARCYLINDER") {
-        // Height, then radius; the base centred on the position.
-        if (!hasA || !hasB)
-            return false;
-        std::vector<std::vector<P2>> rings{polygon(b, std::max(m_segments - 1, 3))};
-        if (!prepareSweep(rings, sweep))
-            return false;
-        for (double z : {0.0, a}) {
-            std::vector<V3> s;
-            for (const P2& q : rings[0])
-                s.push_back(place({q[0], q[1], z}));
-            sweep.sections.push_back(std::move(s));
-        }
-        return sweep.build(out);
-    }
+    };
+    if (type == "IFCBLOCK") // from its corner at the position along x, y and z
+        return hasA && hasB && hasC && prism({{0, 0}, {a, 0}, {a, b}, {0, b}}, c);
+    if (type == "IFCRIGHTCIRCULARCYLINDER") // height, then radius, the base centred
+        return hasA && hasB && prism(polygon(b, std::max(m_segments - 1, 3)), a);
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
     auto add = [&](const V3& p) {
         const V3 w = place(p);

@@ -237,7 +237,8 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
          {0, -0.5, -0.5, 4.5, 3, 0.5},
          2 * 11 * 2 + 2 * 9,
          0.5 * sagitta},
-        // Parameters 0.5..1.5 keep the middle of the L: 0.5 on each leg.
+        // Parameters 0.5..1.5 run from the middle of one leg to the middle
+        // of the other: 2 + 1.5 long.
         {"swept disk between parameters",
          std::string(kRectAndL) + "#100=IFCSWEPTDISKSOLID(#20,0.5,$,0.5,1.5);\n",
          12,
