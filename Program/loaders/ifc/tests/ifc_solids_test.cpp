@@ -277,8 +277,28 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
     }
 }
 
-TEST(IfcSolidsTest, TriangulatedAnnulusCoversItsArea)
+// The triangles' areas (positive turning counter-clockwise), and whether
+// any turns the other way.
+double CoveredArea(const std::vector<std::vector<std::array<double, 2>>>& rings,
+                   const std::vector<std::array<uint32_t, 3>>& tris, bool& inverted)
 {
+    std::vector<std::array<double, 2>> pts;
+    for (const auto& r : rings)
+        pts.insert(pts.end(), r.begin(), r.end());
+    double area = 0;
+    inverted = false;
+    for (const auto& t : tris) {
+        const auto &a = pts[t[0]], &b = pts[t[1]], &c = pts[t[2]];
+        const double twice = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        inverted = inverted || twice < -1e-12;
+        area += twice / 2;
+    }
+    return area;
+}
+
+TEST(IfcSolidsTest, PolygonsWithHolesAreTriangulatedWhole)
+{
+    // Rings of many corners: the clipping ran out before their last ears.
     for (int n : {11, 12, 24, 35, 36, 47}) {
         std::vector<std::vector<std::array<double, 2>>> rings(2);
         for (int i = 0; i < n; ++i) {
@@ -288,14 +308,9 @@ TEST(IfcSolidsTest, TriangulatedAnnulusCoversItsArea)
         }
         std::vector<std::array<uint32_t, 3>> out;
         ASSERT_TRUE(TriangulatePolygon(rings, out));
-        std::vector<std::array<double, 2>> pts = rings[0];
-        pts.insert(pts.end(), rings[1].begin(), rings[1].end());
-        double area = 0;
-        for (const auto& t : out) {
-            const auto &a = pts[t[0]], &b = pts[t[1]], &c = pts[t[2]];
-            area += ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
-        }
-        EXPECT_NEAR(area, PolygonArea(1, n) * 0.75, 1e-9) << n;
+        bool inverted = false;
+        EXPECT_NEAR(CoveredArea(rings, out, inverted), PolygonArea(1, n) * 0.75, 1e-9) << n;
+        EXPECT_FALSE(inverted) << n;
         EXPECT_EQ(out.size(), size_t(2 * n)) << n;
     }
 }
