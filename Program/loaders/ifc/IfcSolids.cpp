@@ -1055,3 +1055,49 @@ void MergeCoplanarFaces(ItemMesh& mesh)
 }
 
 } // namespace orvista::ifc
+
+namespace orvista::ifc {
+
+bool Tessellator::boundedPlane(Instance item, const Affine& at, ItemMesh& out)
+{
+    // A plane cut out by a curve in the plane's own coordinates, less the
+    // inner curves: one flat face turned along the plane's normal.
+    const Instance plane = Ref(m_file.argument(item, 0));
+    Affine frame;
+    if (m_file.typeName(plane) != "IFCPLANE" || !axis3(Ref(m_file.argument(plane, 0)), frame)) {
+        if (log)
+            log("bounded plane #" + std::to_string(item) + ": its surface is not a plane");
+        return false;
+    }
+    std::vector<std::vector<P2>> rings(1);
+    if (!curve2d(Ref(m_file.argument(item, 1)), rings[0]))
+        return false;
+    for (Instance inner : Instances(m_file.argument(item, 2))) {
+        std::vector<P2> ring;
+        if (curve2d(inner, ring))
+            rings.push_back(std::move(ring));
+    }
+    for (auto& ring : rings)
+        if (ring.size() > 1 && ring.front() == ring.back())
+            ring.pop_back();
+    if (rings[0].size() < 3)
+        return false;
+    orientRings(rings);
+    std::vector<std::array<uint32_t, 3>> tris;
+    if (!TriangulatePolygon(rings, tris))
+        return false;
+    const Affine m = at * frame;
+    const auto base = static_cast<uint32_t>(out.points.size() / 3);
+    for (const auto& ring : rings)
+        for (const P2& q : ring) {
+            const double in[3] = {q[0], q[1], 0};
+            double o[3];
+            m.apply(in, o);
+            out.points.insert(out.points.end(), o, o + 3);
+        }
+    for (const auto& t : tris)
+        out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    return !tris.empty();
+}
+
+} // namespace orvista::ifc

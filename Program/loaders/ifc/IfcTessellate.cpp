@@ -773,6 +773,8 @@ bool Tessellator::item(Instance it, const Affine& at, ItemMesh& out, int depth)
     if (type == "IFCBLOCK" || type == "IFCRECTANGULARPYRAMID" ||
         type == "IFCRIGHTCIRCULARCYLINDER" || type == "IFCRIGHTCIRCULARCONE" || type == "IFCSPHERE")
         return primitive(it, at, out);
+    if (type == "IFCCURVEBOUNDEDPLANE")
+        return boundedPlane(it, at, out);
     if (type == "IFCCSGSOLID") {
         const bool made = item(Ref(m_file.argument(it, 0)), at, out, depth + 1);
         out.item = it;

@@ -110,6 +110,7 @@ private:
     bool sweptDisk(Instance item, const Affine& at, ItemMesh& out);
     bool areaSweep(Instance item, const Affine& at, ItemMesh& out);
     bool primitive(Instance item, const Affine& at, ItemMesh& out);
+    bool boundedPlane(Instance item, const Affine& at, ItemMesh& out);
     bool setOperation(Instance item, bool unite, Instance second, const Affine& at, ItemMesh& out,
                       int depth);
     // The path between the parameters, placed by the matrix.

@@ -22,7 +22,8 @@ struct Solid {
     size_t triangles = 0;
     double volume = 0;
     double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-    int unpairedEdges = 0; // edges (corners welded by position) not met once each way
+    int unpairedEdges = 0;      // edges (corners welded by position) not met once each way
+    double flux[3] = {0, 0, 0}; // the faces' areas along their normals
     std::vector<std::string> log;
 };
 
@@ -61,6 +62,11 @@ Solid Measure(const ItemMesh& mesh)
         const double* a = &pts[3 * t[0]];
         const double* b = &pts[3 * t[1]];
         const double* c = &pts[3 * t[2]];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        s.flux[0] += (u[1] * v[2] - u[2] * v[1]) / 2;
+        s.flux[1] += (u[2] * v[0] - u[0] * v[2]) / 2;
+        s.flux[2] += (u[0] * v[1] - u[1] * v[0]) / 2;
         s.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
                      a[2] * (b[0] * c[1] - b[1] * c[0])) /
                     6;
@@ -609,4 +615,28 @@ TEST(IfcSolidsTest, BadSolidsAreRefusedAndCyclesEnd)
             found = found || line.find(c.logged) != std::string::npos;
         EXPECT_TRUE(found);
     }
+}
+
+TEST(IfcSolidsTest, ACurveBoundedPlaneIsOneFaceWithItsHoles)
+{
+    // A 4 x 4 square less a 2 x 2 one on the plane z = 1, its boundaries
+    // given clockwise and counter-clockwise alike: 12 square units, all
+    // facing up.
+    const Solid s = Make("#20=IFCCARTESIANPOINT((0.,0.,1.));#21=IFCAXIS2PLACEMENT3D(#20,$,$);\n"
+                         "#22=IFCPLANE(#21);\n"
+                         "#30=IFCCARTESIANPOINT((-2.,-2.));#31=IFCCARTESIANPOINT((-2.,2.));\n"
+                         "#32=IFCCARTESIANPOINT((2.,2.));#33=IFCCARTESIANPOINT((2.,-2.));\n"
+                         "#34=IFCPOLYLINE((#30,#31,#32,#33,#30));\n"
+                         "#40=IFCCARTESIANPOINT((-1.,-1.));#41=IFCCARTESIANPOINT((1.,-1.));\n"
+                         "#42=IFCCARTESIANPOINT((1.,1.));#43=IFCCARTESIANPOINT((-1.,1.));\n"
+                         "#44=IFCPOLYLINE((#40,#41,#42,#43,#40));\n"
+                         "#100=IFCCURVEBOUNDEDPLANE(#22,#34,(#44));\n",
+                         12);
+    ASSERT_TRUE(s.made);
+    EXPECT_EQ(s.triangles, 8u);
+    EXPECT_NEAR(s.flux[2], 12, 1e-12);
+    EXPECT_NEAR(std::fabs(s.flux[0]) + std::fabs(s.flux[1]), 0, 1e-12);
+    EXPECT_NEAR(s.lo[2], 1, 1e-12);
+    EXPECT_NEAR(s.hi[2], 1, 1e-12);
+    EXPECT_NEAR(s.hi[0] - s.lo[0], 4, 1e-12);
 }
