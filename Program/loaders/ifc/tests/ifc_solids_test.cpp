@@ -252,6 +252,16 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
          {2, -0.5, -0.5, 4.5, 1.5, 0.5},
          2 * 11 * 2 + 2 * 9,
          0.5 * sagitta},
+        // The corner of the L rounded with radius 1: a quarter circle in
+        // three steps at 12 segments between 3 on the first leg and 2 on
+        // the second.
+        {"polygonal swept disk with a fillet",
+         std::string(kRectAndL) + "#100=IFCSWEPTDISKSOLIDPOLYGONAL(#20,0.25,$,$,$,1.);\n",
+         12,
+         PolygonArea(0.25, 11) * (3 + 2 + 6 * std::sin(kPi / 12)),
+         {0, -0.25, -0.25, 4.25, 3, 0.25},
+         5 * 2 * 11 + 2 * 9,
+         0.25 * sagitta},
         // The profile upright on the plane z = 0 (its x along the plane's
         // normal), along the L.
         {"surface curve sweep",
