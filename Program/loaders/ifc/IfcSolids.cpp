@@ -346,19 +346,48 @@ bool Tessellator::sweepPath(Instance curve, const StepValue* startParam, const S
     return out.size() >= 2;
 }
 
+namespace {
+
+// Whether the end profile's areas match the start's ring for ring and
+// point for point.
+bool sameShape(const std::vector<Tessellator::ProfileArea>& a,
+               const std::vector<Tessellator::ProfileArea>& b)
+{
+    bool same = a.size() == b.size();
+    for (size_t i = 0; same && i < a.size(); ++i) {
+        same = a[i].size() == b[i].size();
+        for (size_t r = 0; same && r < a[i].size(); ++r)
+            same = a[i][r].size() == b[i][r].size();
+    }
+    return same;
+}
+
+// The outer ring counter-clockwise and the holes clockwise; the end
+// profile's rings are turned with the start's, point for point.
+void orientPair(Tessellator::ProfileArea& rings, Tessellator::ProfileArea* endRings)
+{
+    for (size_t r = 0; r < rings.size(); ++r)
+        if ((signedArea2(rings[r]) < 0) == (r == 0)) {
+            std::reverse(rings[r].begin(), rings[r].end());
+            if (endRings)
+                std::reverse((*endRings)[r].begin(), (*endRings)[r].end());
+        }
+}
+
+} // namespace
+
 bool Tessellator::revolution(Instance item, const Affine& at, ItemMesh& out)
 {
-    std::vector<std::vector<P2>> rings, endRings;
-    if (!profile(Ref(m_file.argument(item, 0)), rings))
+    // Each area of the profile (a composite one has several) turns on its
+    // own.
+    std::vector<ProfileArea> areas, endAreas;
+    if (!profileAreas(Ref(m_file.argument(item, 0)), areas))
         return false;
     const bool tapered = m_file.typeName(item) == "IFCREVOLVEDAREASOLIDTAPERED";
     if (tapered) {
-        if (!profile(Ref(m_file.argument(item, 4)), endRings))
+        if (!profileAreas(Ref(m_file.argument(item, 4)), endAreas))
             return false;
-        bool same = endRings.size() == rings.size();
-        for (size_t r = 0; same && r < rings.size(); ++r)
-            same = endRings[r].size() == rings[r].size();
-        if (!same) {
+        if (!sameShape(areas, endAreas)) {
             if (log)
                 log("revolution #" + std::to_string(item) +
                     ": its end profile does not match its start profile");
@@ -385,49 +414,45 @@ bool Tessellator::revolution(Instance item, const Affine& at, ItemMesh& out)
     if (full)
         angle = angle < 0 ? -kTwoPi : kTwoPi;
     const int steps = full ? std::max(m_segments, 3) : arcSteps(angle);
-    // The end profile's rings are turned with the start's, point for point.
-    for (size_t r = 0; r < rings.size(); ++r)
-        if ((signedArea2(rings[r]) < 0) == (r == 0)) {
-            std::reverse(rings[r].begin(), rings[r].end());
-            if (tapered)
-                std::reverse(endRings[r].begin(), endRings[r].end());
-        }
-    SectionSweep sweep;
-    if (!prepareSweep(rings, sweep))
-        return false;
-    sweep.closed = full && !tapered;
     const Affine m = at * position;
     const V3 o{origin[0], origin[1], origin[2]};
-    const int sections = sweep.closed ? steps : steps + 1;
-    for (int j = 0; j < sections; ++j) {
-        const double f = double(j) / steps;
-        std::vector<V3> section;
-        for (size_t r = 0; r < rings.size(); ++r)
-            for (size_t i = 0; i < rings[r].size(); ++i) {
-                P2 q = rings[r][i];
-                if (tapered)
-                    for (int c = 0; c < 2; ++c)
-                        q[c] += (endRings[r][i][c] - q[c]) * f;
-                const V3 p = o + rotate(V3{q[0], q[1], 0} - o, k, angle * f);
-                double w[3];
-                m.apply(p.data(), w);
-                section.push_back({w[0], w[1], w[2]});
-            }
-        sweep.sections.push_back(std::move(section));
+    bool made = false;
+    for (size_t a = 0; a < areas.size(); ++a) {
+        ProfileArea& rings = areas[a];
+        orientPair(rings, tapered ? &endAreas[a] : nullptr);
+        SectionSweep sweep;
+        if (!prepareSweep(rings, sweep))
+            continue;
+        sweep.closed = full && !tapered;
+        const int sections = sweep.closed ? steps : steps + 1;
+        for (int j = 0; j < sections; ++j) {
+            const double f = double(j) / steps;
+            std::vector<V3> section;
+            for (size_t r = 0; r < rings.size(); ++r)
+                for (size_t i = 0; i < rings[r].size(); ++i) {
+                    P2 q = rings[r][i];
+                    if (tapered)
+                        for (int c = 0; c < 2; ++c)
+                            q[c] += (endAreas[a][r][i][c] - q[c]) * f;
+                    const V3 p = o + rotate(V3{q[0], q[1], 0} - o, k, angle * f);
+                    double w[3];
+                    m.apply(p.data(), w);
+                    section.push_back({w[0], w[1], w[2]});
+                }
+            sweep.sections.push_back(std::move(section));
+        }
+        made = sweep.build(out) || made;
     }
-    return sweep.build(out);
+    return made;
 }
 
 bool Tessellator::taperedExtrusion(Instance item, const Affine& at, ItemMesh& out)
 {
-    std::vector<std::vector<P2>> rings, endRings;
-    if (!profile(Ref(m_file.argument(item, 0)), rings) ||
-        !profile(Ref(m_file.argument(item, 4)), endRings))
+    std::vector<ProfileArea> areas, endAreas;
+    if (!profileAreas(Ref(m_file.argument(item, 0)), areas) ||
+        !profileAreas(Ref(m_file.argument(item, 4)), endAreas))
         return false;
-    bool same = endRings.size() == rings.size();
-    for (size_t r = 0; same && r < rings.size(); ++r)
-        same = endRings[r].size() == rings[r].size();
-    if (!same) {
+    if (!sameShape(areas, endAreas)) {
         // Profiles that cannot be matched point for point: the start
         // profile straight through, and the reason in the log.
         if (log)
@@ -435,35 +460,34 @@ bool Tessellator::taperedExtrusion(Instance item, const Affine& at, ItemMesh& ou
                 " made without its taper: its end profile does not match its start profile");
         return extrusion(item, at, out);
     }
-    // The end profile's rings are turned with the start's, point for point.
-    for (size_t r = 0; r < rings.size(); ++r)
-        if ((signedArea2(rings[r]) < 0) == (r == 0)) {
-            std::reverse(rings[r].begin(), rings[r].end());
-            std::reverse(endRings[r].begin(), endRings[r].end());
-        }
     Affine position;
     axis3(Ref(m_file.argument(item, 1)), position);
     double dir[3] = {0, 0, 1}, depth = 0;
     direction(Ref(m_file.argument(item, 2)), dir);
     if (!Number(m_file.argument(item, 3), depth) || !finite(depth) || depth == 0)
         return false;
-    SectionSweep sweep;
-    if (!prepareSweep(rings, sweep))
-        return false;
     const Affine m = at * position;
-    for (int level = 0; level < 2; ++level) {
-        std::vector<V3> section;
-        for (const auto& r : level ? endRings : rings)
-            for (const P2& q : r) {
-                const double in[3] = {q[0] + level * depth * dir[0], q[1] + level * depth * dir[1],
-                                      level * depth * dir[2]};
-                double o[3];
-                m.apply(in, o);
-                section.push_back({o[0], o[1], o[2]});
-            }
-        sweep.sections.push_back(std::move(section));
+    bool made = false;
+    for (size_t a = 0; a < areas.size(); ++a) {
+        orientPair(areas[a], &endAreas[a]);
+        SectionSweep sweep;
+        if (!prepareSweep(areas[a], sweep))
+            continue;
+        for (int level = 0; level < 2; ++level) {
+            std::vector<V3> section;
+            for (const auto& r : level ? endAreas[a] : areas[a])
+                for (const P2& q : r) {
+                    const double in[3] = {q[0] + level * depth * dir[0],
+                                          q[1] + level * depth * dir[1], level * depth * dir[2]};
+                    double o[3];
+                    m.apply(in, o);
+                    section.push_back({o[0], o[1], o[2]});
+                }
+            sweep.sections.push_back(std::move(section));
+        }
+        made = sweep.build(out) || made;
     }
-    return sweep.build(out);
+    return made;
 }
 
 bool Tessellator::sweptDisk(Instance item, const Affine& at, ItemMesh& out)
@@ -576,10 +600,9 @@ Tessellator::filletCorners(const std::vector<std::array<double, 3>>& path, bool 
 
 bool Tessellator::areaSweep(Instance item, const Affine& at, ItemMesh& out)
 {
-    std::vector<std::vector<P2>> rings;
-    if (!profile(Ref(m_file.argument(item, 0)), rings))
+    std::vector<ProfileArea> areas;
+    if (!profileAreas(Ref(m_file.argument(item, 0)), areas))
         return false;
-    orientRings(rings);
     Affine position;
     axis3(Ref(m_file.argument(item, 1)), position);
     const Affine m = at * position;
@@ -654,10 +677,16 @@ bool Tessellator::areaSweep(Instance item, const Affine& at, ItemMesh& out)
             return unit(x) ? x : perpendicular(t);
         };
     }
-    SectionSweep sweep;
-    if (!prepareSweep(rings, sweep) || !placeSections(path, closed, rings, rule, sweep))
-        return false;
-    return sweep.build(out);
+    // Each area of the profile (a composite one has several) is swept on
+    // its own.
+    bool made = false;
+    for (ProfileArea& rings : areas) {
+        orientRings(rings);
+        SectionSweep sweep;
+        if (prepareSweep(rings, sweep) && placeSections(path, closed, rings, rule, sweep))
+            made = sweep.build(out) || made;
+    }
+    return made;
 }
 
 bool Tessellator::primitive(Instance item, const Affine& at, ItemMesh& out)

@@ -207,6 +207,17 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
          wedges(12, 2 * kPi, 2, 4, 1),
          {-4, -0.5, -4, 4, 0.5, 4},
          12 * 8},
+        // A composite profile of that rectangle and one 3 higher along the
+        // axis: each part turns on its own.
+        {"revolution of a composite profile",
+         revolve + "#14=IFCCARTESIANPOINT((3.,3.));#15=IFCAXIS2PLACEMENT2D(#14,$);\n"
+                   "#16=IFCRECTANGLEPROFILEDEF(.AREA.,$,#15,2.,1.);\n"
+                   "#17=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#10,#16),$);\n"
+                   "#100=IFCREVOLVEDAREASOLID(#17,#2,#13,6.283185307179586);\n",
+         12,
+         2 * wedges(12, 2 * kPi, 2, 4, 1),
+         {-4, -0.5, -4, 4, 3.5, 4},
+         2 * 12 * 8},
         // A 4 x 4 square tapering to 2 x 2 over 3: a frustum.
         {"tapered extrusion",
          "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,4.,4.);#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,2.,"
