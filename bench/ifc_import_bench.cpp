@@ -1,31 +1,27 @@
-// Opening an IFC file and triangulating every product with its styles, ours
-// against web-ifc (OpenModel and StreamAllMeshes under Node.js, its own
-// timing of those two calls), taken in turns in one run on the sample house
-// and on written files of many extruded walls and one large triangulated
-// network. The triangle counts of both sides must agree within 5 %. The
-// peer runs when WEBIFC_DIR names web-ifc's node_modules folder and node is
-// installed; ours runs alone otherwise.
+// Opening and triangulating IFC files, ours against web-ifc (OpenModel and
+// StreamAllMeshes under Node.js, its own timing of those two calls), taken
+// in turns in one run: written files of many extruded walls and of one
+// large triangulated network, the public sample files kept with the tests
+// and the IFC2X3 house of Debian's assimp-testmodels. Both sides mesh every
+// product with the same circle segments; the run fails when web-ifc cannot
+// run or the two differ beyond the tolerances (products with geometry the
+// same, triangles per product class within 5 %, every product's box within
+// 1 mm), so an import that gets faster by skipping work shows as a failure.
 // ORV_IFC_BENCH_WALLS (10000) and ORV_IFC_BENCH_TIN (200000) size the
-// written files.
-#include "IfcEngine.h"
+// written files, ORV_IFC_BENCH_ROUNDS (3) sets the rounds per file.
+#include "IfcCrossCheck.h"
 #include "IfcFixtures.h"
-#include "IfcStyles.h"
 #include "bench_pairs.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
 
-using namespace orvista::ifc;
+constexpr int kSegments = 36;
 
 int envInt(const char* name, int fallback)
 {
@@ -33,134 +29,40 @@ int envInt(const char* name, int fallback)
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-struct Run {
-    double seconds = -1;
-    size_t triangles = 0, meshes = 0;
-    double peakMiB = 0;
-};
-
-// Ours: the engine opens the file and every product with a body is
-// triangulated and split into its style parts (spaces and openings
-// included, as web-ifc streams them too unless they are hidden).
-Run runOurs(const std::string& path)
-{
-    Run run;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    if (!engine->open(path, error))
-        vybench::failLoudly("ours cannot open " + path + ": " + error);
-    bool present = false;
-    engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present));
-    StyleBook styles;
-    std::vector<std::string> stack{"IFCPRODUCT"};
-    ProductGeometry g;
-    while (!stack.empty()) {
-        const std::string e = stack.back();
-        stack.pop_back();
-        for (const std::string& s : engine->subtypes(e))
-            stack.push_back(s);
-        // web-ifc leaves out spaces and openings by default, as the import
-        // hides them.
-        if (e == "IFCSPACE" || e == "IFCOPENINGELEMENT" || e == "IFCOPENINGSTANDARDCASE")
-            continue;
-        for (Instance p : engine->extent(e)) {
-            if (!engine->calculateProduct(p, g))
-                continue;
-            ProductStyleParts(*engine, styles, p, g);
-            run.triangles += g.triangles.size();
-            ++run.meshes;
-        }
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    run.peakMiB = usage.ru_maxrss / 1024.0;
-    return run;
-}
-
-bool peerAvailable()
-{
-    const char* dir = std::getenv("WEBIFC_DIR");
-    return dir && std::ifstream(std::string(dir) + "/web-ifc/package.json").good() &&
-           std::system("node --version >/dev/null 2>&1") == 0;
-}
-
-// The script prints one JSON line; only its first numbers are read.
-Run runPeer(const std::string& path)
-{
-    Run run;
-    const std::string command =
-        std::string("node '") + IFC_BENCH_SCRIPT + "' '" + path + "' --json 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    auto number = [&out](const char* key) {
-        const size_t at = out.find(std::string("\"") + key + "\":");
-        return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + std::strlen(key) + 3);
-    };
-    run.seconds = number("seconds");
-    run.triangles = static_cast<size_t>(std::max(0.0, number("total")));
-    run.meshes = static_cast<size_t>(std::max(0.0, number("meshes")));
-    run.peakMiB = number("peakRss") / 1048576.0;
-    return run;
-}
-
 void compare(benchmark::State& state, const std::string& path)
 {
-    if (!std::ifstream(path).good()) {
-        state.SkipWithError(("missing " + path).c_str());
-        return;
-    }
-    const bool peer = peerAvailable();
+    if (!std::ifstream(path).good())
+        vybench::failLoudly("missing " + path);
+    const double tolerance = 0.001 / ifccheck::LengthUnitMetres(path);
     vybench::Pairs pairs;
-    Run ours, theirs;
+    ifccheck::Side ours, theirs;
     for (auto _ : state) {
-        ours = runOurs(path);
-        if (peer) {
-            theirs = runPeer(path);
-            if (theirs.seconds <= 0)
-                vybench::failLoudly("web-ifc gave no result for " + path);
-            const double diff = std::fabs(double(ours.triangles) - double(theirs.triangles));
-            if (diff > 0.05 * double(theirs.triangles))
-                vybench::failLoudly("triangles differ by more than 5 %: ours " +
-                                    std::to_string(ours.triangles) + ", web-ifc " +
-                                    std::to_string(theirs.triangles) + " on " + path);
-        }
-        pairs.add(ours.seconds, peer ? theirs.seconds : -1);
+        ours = ifccheck::RunOurs(path, kSegments, true);
+        if (!ours.error.empty())
+            vybench::failLoudly(ours.error);
+        theirs = ifccheck::RunWebIfc(ifccheck::DefaultPeer(), path, kSegments);
+        if (!theirs.error.empty())
+            vybench::failLoudly(theirs.error);
+        const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance);
+        if (!c.ok())
+            vybench::failLoudly(path + ": " + c.summary() + "\n" + c.report());
+        pairs.add(ours.seconds, theirs.seconds);
     }
-    state.counters["ours_ms"] = 1e3 * pairs.oursMedian();
-    state.counters["ours_triangles"] = double(ours.triangles);
-    state.counters["ours_meshes"] = double(ours.meshes);
+    pairs.report(state, "ours", "webifc");
+    state.counters["ours_products"] = double(ours.products.size());
+    state.counters["ours_triangles"] = double(ours.triangles());
     state.counters["ours_peak_MiB"] = ours.peakMiB;
-    if (peer) {
-        pairs.report(state, "ours", "webifc");
-        state.counters["webifc_triangles"] = double(theirs.triangles);
-        state.counters["webifc_meshes"] = double(theirs.meshes);
-        state.counters["webifc_peak_MiB"] = theirs.peakMiB;
-    } else
-        state.SetLabel("web-ifc not found (WEBIFC_DIR): ours only");
-}
-
-void BM_SampleHouse(benchmark::State& state)
-{
-    compare(state, std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc");
+    state.counters["webifc_products"] = double(theirs.products.size());
+    state.counters["webifc_triangles"] = double(theirs.triangles());
+    state.counters["webifc_peak_MiB"] = theirs.peakMiB;
 }
 
 void BM_ManyWalls(benchmark::State& state)
 {
     const int walls = envInt("ORV_IFC_BENCH_WALLS", 10000);
     const std::string path = "/tmp/orv_ifc_bench_walls_" + std::to_string(walls) + ".ifc";
-    if (!std::ifstream(path).good() && !ifcbench::WriteWalls(path, walls)) {
-        state.SkipWithError("cannot write the walls file");
-        return;
-    }
+    if (!std::ifstream(path).good() && !ifcbench::WriteWalls(path, walls))
+        vybench::failLoudly("cannot write the walls file " + path);
     compare(state, path);
 }
 
@@ -168,15 +70,36 @@ void BM_LargeTin(benchmark::State& state)
 {
     const int triangles = envInt("ORV_IFC_BENCH_TIN", 200000);
     const std::string path = "/tmp/orv_ifc_bench_tin_" + std::to_string(triangles) + ".ifc";
-    if (!std::ifstream(path).good() && !ifcbench::WriteTin(path, triangles)) {
-        state.SkipWithError("cannot write the network file");
-        return;
-    }
+    if (!std::ifstream(path).good() && !ifcbench::WriteTin(path, triangles))
+        vybench::failLoudly("cannot write the network file " + path);
     compare(state, path);
 }
 
-} // namespace
+// One benchmark per sample file, named by it.
+const bool registered = [] {
+    const int rounds = envInt("ORV_IFC_BENCH_ROUNDS", 3);
+    benchmark::RegisterBenchmark("BM_ManyWalls", BM_ManyWalls)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(rounds);
+    benchmark::RegisterBenchmark("BM_LargeTin", BM_LargeTin)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(rounds);
+    std::vector<std::string> files = {std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc"};
+    for (const char* name :
+         {"AC20-FZK-Haus.ifc", "duplex.ifc", "Office_A_20110811.ifc", "columns_and_beams.ifc",
+          "tested_sample_project.ifc", "IfcOpenHouse_IFC4.ifc", "composite_profiles.ifc",
+          "surface_curve_swept_solids.ifc", "Sample_entities.ifc", "road_ifc4x3.ifc"})
+        files.push_back(std::string(IFC_SAMPLES_IN_TREE "/") + name);
+    for (const std::string& f : files) {
+        const std::string name = "BM_Sample/" + f.substr(f.rfind('/') + 1);
+        benchmark::RegisterBenchmark(name.c_str(), [f](benchmark::State& s) { compare(s, f); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(rounds);
+    }
+    return true;
+}();
 
-BENCHMARK(BM_SampleHouse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ManyWalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LargeTin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+} // namespace

@@ -57,8 +57,10 @@ public:
             return false;
         }
         m_engine.useSchema(schema);
-        m_engine.setLog(
-            [this](const std::string& line) { m_host.log(CString(vyplat::utf8ToWide(line))); });
+        m_engine.setLog([this](const std::string& line) {
+            m_productLines.push_back(line);
+            m_host.log(CString(vyplat::utf8ToWide(line)));
+        });
         collect("IFCPRODUCT", false, 36, 0);
         readOffset();
         const int n = static_cast<int>(m_products.size());
@@ -81,6 +83,7 @@ public:
             }
             m_host.progress(-1, 0, CString(L""));
         }
+        reportLeftOut();
         m_result.xml = itemTree();
         if (m_result.ids.empty() && m_result.error.empty())
             m_result.error = L"IFC 文件中没有可显示的构件。";
@@ -141,11 +144,62 @@ private:
         m_engine.setVertexOffset(-v[0], -v[1], -v[2]);
     }
 
+    // A shown product with a body that the engine could not mesh, or
+    // meshed without some of its items, is named with the engine's reasons.
+    void noteLeftOut(const ProductNode& product, bool meshed)
+    {
+        if (product.hidden)
+            return;
+        std::vector<std::string> reasons;
+        for (const std::string& line : m_productLines)
+            if (line.find(" is not read") != std::string::npos ||
+                line.find(" gave no triangles") != std::string::npos)
+                reasons.push_back(line);
+        if (meshed && reasons.empty())
+            return;
+        bool hasItems = false;
+        for (Instance rep : BodyRepresentations(m_engine, product.instance))
+            hasItems = hasItems || !Instances(m_engine.attribute(rep, "Items")).empty();
+        if (!hasItems)
+            return;
+        std::string line =
+            m_engine.entityName(product.instance) + " #" + std::to_string(product.instance) + " " +
+            text(product.instance, "GlobalId") + " \"" + text(product.instance, "Name") + "\"" +
+            (meshed ? "（部分形体未读取）：" : "：");
+        if (reasons.empty())
+            reasons.push_back("no triangles");
+        for (size_t i = 0; i < reasons.size(); ++i)
+            line += (i ? "; " : "") + reasons[i];
+        m_leftOut.push_back(vyplat::utf8ToWide(line));
+    }
+
+    // One warning after the load names every product left out (the first
+    // ones in the box, all of them in the log).
+    void reportLeftOut()
+    {
+        if (m_leftOut.empty())
+            return;
+        constexpr size_t kShown = 30;
+        std::wstring message =
+            L"以下 " + std::to_wstring(m_leftOut.size()) + L" 个构件的形体未能完整读取：";
+        for (size_t i = 0; i < m_leftOut.size(); ++i) {
+            m_host.log(CString((L"IFC 构件形体未读取：" + m_leftOut[i]).c_str()));
+            if (i < kShown)
+                message += L"\n" + m_leftOut[i];
+        }
+        if (m_leftOut.size() > kShown)
+            message += L"\n……其余 " + std::to_wstring(m_leftOut.size() - kShown) + L" 个见日志。";
+        m_host.message(CString(message.c_str()), CString(L"警告"));
+    }
+
     void buildProduct(const ProductNode& product)
     {
         ProductGeometry geometry;
-        if (!m_engine.calculateProduct(product.instance, geometry))
+        m_productLines.clear();
+        if (!m_engine.calculateProduct(product.instance, geometry)) {
+            noteLeftOut(product, false);
             return;
+        }
         if (!m_firstObject) {
             m_firstObject = true;
             double t[3];
@@ -157,10 +211,14 @@ private:
                 vyplat::c_swprintf(text, 128, L"%.17g,%.17g,%.17g", t[0], t[1], t[2]);
                 m_host.setNamedText(CString(text), CString(kOffsetGroup), CString(kOffsetKey));
                 m_offsetKnown = true;
-                if (!m_engine.calculateProduct(product.instance, geometry))
+                m_productLines.clear();
+                if (!m_engine.calculateProduct(product.instance, geometry)) {
+                    noteLeftOut(product, false);
                     return;
+                }
             }
         }
+        noteLeftOut(product, true);
         // Spaces and openings are kept in the tree but never shown.
         if (product.hidden)
             return;
@@ -324,6 +382,8 @@ private:
     StyleBook m_styles;
     std::vector<ProductNode> m_products;
     std::set<Instance> m_path;
+    std::vector<std::string> m_productLines; // what the engine said of the product under way
+    std::vector<std::wstring> m_leftOut;     // products meshed in part or not at all
     bool m_firstObject = false;
     bool m_offsetKnown = false;
     double m_offset[3] = {0, 0, 0};

@@ -12,6 +12,7 @@
 #include <map>
 #include <omp.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvista::ifc {
 
@@ -239,6 +240,7 @@ public:
         m_inverse.clear();
         for (Instance i : m_file.instances())
             m_extents[m_file.typeName(i)].push_back(i);
+        findLooseProducts();
         auto relate = [&](const char* relation, const char* target, const char* inverse,
                           size_t index) {
             for (Instance r : extent(relation))
@@ -254,7 +256,7 @@ public:
                3);
         relate("IFCRELVOIDSELEMENT", "RelatingBuildingElement", "HasOpenings", 4);
         m_tess = std::make_unique<Tessellator>(m_file, schema);
-        m_tess->log = m_log;
+        m_tess->log = [this](const std::string& line) { note(line); };
         m_tess->subtract = &SubtractFromLeaves;
         m_tess->combine = &KernelCombine;
         return true;
@@ -274,6 +276,8 @@ public:
         for (const SchemaEntity& e : SchemaEntities())
             if (e.parent && entity == e.parent)
                 out.emplace_back(e.name);
+        if (entity == "IFCPRODUCT")
+            out.insert(out.end(), m_looseProducts.begin(), m_looseProducts.end());
         return out;
     }
     const std::vector<Instance>& extent(const std::string& entity) const override
@@ -291,7 +295,7 @@ public:
         for (int guard = 0; !type.empty() && guard < 32; ++guard) {
             if (type == entity)
                 return true;
-            type = ParentEntity(type);
+            type = isLooseProduct(type) ? std::string("IFCPRODUCT") : ParentEntity(type);
         }
         return false;
     }
@@ -304,7 +308,7 @@ public:
         if (it != m_attrIndex.end())
             index = it->second;
         else {
-            index = AttributeIndex(type, name);
+            index = AttributeIndex(isLooseProduct(type) ? std::string("IFCPRODUCT") : type, name);
             // A type the table does not hold answers as its nearest known
             // ancestor would: products and relations of later schemas.
             m_attrIndex.emplace(key, index);
@@ -349,8 +353,11 @@ public:
         if (!m_tess)
             return false;
         Affine at;
-        if (!m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at))
+        if (!m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at)) {
+            if (!BodyRepresentations(*this, product).empty())
+                note("product #" + std::to_string(product) + ": its placement is not read");
             return false;
+        }
         // The offset moves the whole product before anything is cut.
         for (int i = 0; i < 3; ++i)
             at.m[i][3] += m_offset[i];
@@ -358,10 +365,16 @@ public:
         for (Instance rep : BodyRepresentations(*this, product))
             for (Instance item : Instances(attribute(rep, "Items"))) {
                 ItemMesh mesh;
+                const size_t noted = m_noted;
                 if (m_tess->item(item, at, mesh))
                     items.push_back(std::move(mesh));
                 else if (!mesh.triangles.empty() || !mesh.children.empty())
                     items.push_back(std::move(mesh));
+                else if (m_noted == noted)
+                    // An item that failed without saying why (a degenerate
+                    // profile, a missing reference) is named all the same.
+                    note("representation item " + entityName(item) + " #" + std::to_string(item) +
+                         " gave no triangles");
             }
         if (items.empty())
             return false;
@@ -374,14 +387,67 @@ public:
         return !out.triangles.empty();
     }
     void cleanMemory() override {}
-    void setLog(std::function<void(const std::string&)> log) override
-    {
-        m_log = std::move(log);
-        if (m_tess)
-            m_tess->log = m_log;
-    }
+    void setLog(std::function<void(const std::string&)> log) override { m_log = std::move(log); }
 
 private:
+    // Products of classes the schema table does not hold (later schemas,
+    // rarer classes of earlier ones): every product begins with the same
+    // seven attributes, the seventh its shape. A class with an instance of
+    // that form is read as a product of its own below IFCPRODUCT (after the
+    // known ones, by the number of its first instance), so that it is not
+    // lost.
+    void findLooseProducts()
+    {
+        m_looseProducts.clear();
+        m_attrIndex.clear();
+        static const std::unordered_set<std::string> known = [] {
+            std::unordered_set<std::string> names;
+            for (const SchemaEntity& e : SchemaEntities())
+                names.insert(e.name);
+            return names;
+        }();
+        // The form of a product's first seven attributes; `shaped` when it
+        // names a shape. Only the first instance of a class is read unless
+        // it has that form, so points and loops are not parsed here.
+        auto productForm = [this](Instance i, bool& shaped) {
+            const std::vector<StepValue>* args = m_file.arguments(i);
+            if (!args || args->size() < 7 || (*args)[0].plain().kind != StepValue::String)
+                return false;
+            const StepValue& place = (*args)[5].plain();
+            const StepValue& shape = (*args)[6].plain();
+            shaped = shape.kind == StepValue::Ref &&
+                     m_file.typeName(shape.ref) == "IFCPRODUCTDEFINITIONSHAPE";
+            return (place.kind == StepValue::Ref || place.isNull()) && (shaped || shape.isNull());
+        };
+        std::vector<std::pair<Instance, std::string>> found;
+        for (const auto& [type, instances] : m_extents) {
+            if (known.count(type) || instances.empty())
+                continue;
+            bool shaped = false;
+            for (Instance i : instances)
+                if (!productForm(i, shaped) || shaped)
+                    break;
+            if (shaped)
+                found.emplace_back(instances.front(), type);
+        }
+        std::sort(found.begin(), found.end());
+        for (auto& f : found)
+            m_looseProducts.push_back(std::move(f.second));
+    }
+    bool isLooseProduct(const std::string& type) const
+    {
+        return !m_looseProducts.empty() && std::find(m_looseProducts.begin(), m_looseProducts.end(),
+                                                     type) != m_looseProducts.end();
+    }
+
+    // A line for the log, counted so that an item that failed silently can
+    // be told from one that said why.
+    void note(const std::string& line)
+    {
+        ++m_noted;
+        if (m_log)
+            m_log(line);
+    }
     void subtractOpenings(Instance product, std::vector<ItemMesh>& items)
     {
         for (Instance rel : inverse(product, "HasOpenings")) {
@@ -402,9 +468,9 @@ private:
                     for (ItemMesh& m : items)
                         if (Touches(m, cutter))
                             ok = SubtractFromLeaves(m, cutter) && ok;
-                    if (!ok && m_log)
-                        m_log("product #" + std::to_string(product) + " kept whole: opening #" +
-                              std::to_string(opening) + " could not be subtracted");
+                    if (!ok)
+                        note("product #" + std::to_string(product) + " kept whole: opening #" +
+                             std::to_string(opening) + " could not be subtracted");
                 }
         }
     }
@@ -451,8 +517,10 @@ private:
     std::unordered_map<std::string, std::vector<Instance>> m_extents;
     std::map<std::string, std::unordered_map<Instance, std::vector<Instance>>> m_inverse;
     std::unordered_map<std::string, int> m_attrIndex;
+    std::vector<std::string> m_looseProducts; // product classes the table does not hold
     std::unique_ptr<Tessellator> m_tess;
     std::function<void(const std::string&)> m_log;
+    size_t m_noted = 0;
     double m_offset[3] = {0, 0, 0};
 };
 
