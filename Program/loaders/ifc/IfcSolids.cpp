@@ -887,30 +887,43 @@ void MergeCoplanarFaces(ItemMesh& mesh)
         auto it = edges.find({b, a});
         return it == edges.end() ? UINT32_MAX : it->second;
     };
-    auto coplanar = [&](uint32_t f, uint32_t g) {
-        return faces[f].flat && faces[g].flat && dot(faces[f].n, faces[g].n) > 1 - kPlaneAngle &&
-               std::fabs(faces[f].d - faces[g].d) <= kPlaneOffset * scale;
+    // A face joins the region of the plane face `seed` when it lies in the
+    // same plane; a face of no area (its corners in a line, as booleans
+    // leave them) joins when its corners lie in that plane.
+    auto joins = [&](uint32_t seed, uint32_t h) {
+        const Face& a = faces[seed];
+        const Face& b = faces[h];
+        if (b.flat)
+            return dot(a.n, b.n) > 1 - kPlaneAngle && std::fabs(a.d - b.d) <= kPlaneOffset * scale;
+        for (uint32_t v : tris[h])
+            if (std::fabs(dot(a.n, pts[v]) - a.d) > kPlaneOffset * scale)
+                return false;
+        return true;
     };
-    // Regions: faces joined edge to edge in one plane.
+    // Regions: faces joined edge to edge in one plane, grown from plane
+    // faces first; a face of no area left over is a region of its own.
     std::vector<uint32_t> region(tris.size(), UINT32_MAX);
     std::vector<std::vector<uint32_t>> regions;
-    for (uint32_t f = 0; f < tris.size(); ++f) {
-        if (region[f] != UINT32_MAX)
-            continue;
-        const auto r = static_cast<uint32_t>(regions.size());
-        regions.push_back({f});
-        region[f] = r;
-        for (size_t i = 0; i < regions[r].size(); ++i) {
-            const uint32_t g = regions[r][i];
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t h = twin(tris[g][k], tris[g][(k + 1) % 3]);
-                if (h != UINT32_MAX && region[h] == UINT32_MAX && coplanar(g, h)) {
-                    region[h] = r;
-                    regions[r].push_back(h);
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t f = 0; f < tris.size(); ++f) {
+            if (region[f] != UINT32_MAX || (pass == 0 && !faces[f].flat))
+                continue;
+            const auto r = static_cast<uint32_t>(regions.size());
+            regions.push_back({f});
+            region[f] = r;
+            if (!faces[f].flat)
+                continue;
+            for (size_t i = 0; i < regions[r].size(); ++i) {
+                const uint32_t g = regions[r][i];
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t h = twin(tris[g][k], tris[g][(k + 1) % 3]);
+                    if (h != UINT32_MAX && region[h] == UINT32_MAX && joins(f, h)) {
+                        region[h] = r;
+                        regions[r].push_back(h);
+                    }
                 }
             }
         }
-    }
     // Each region's boundary edges, from each corner to the next.
     std::vector<std::multimap<uint32_t, uint32_t>> next(regions.size());
     std::vector<std::vector<uint32_t>> regionsOf(pts.size());

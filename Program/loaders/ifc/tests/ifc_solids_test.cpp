@@ -549,6 +549,23 @@ TEST(IfcSolidsTest, CutFacesAreDrawnAgainWithFewTriangles)
     EXPECT_EQ(after.unpairedEdges, 0);
     EXPECT_NEAR(after.volume, 1, 1e-12);
 
+    // The same cube whose front face keeps its lower edge whole while the
+    // bottom is split at the edge's middle: a triangle of no area (corners
+    // 1, 0 and 8 in a line) closes the seam, as booleans leave it. It lies
+    // in the bottom's plane and goes with it.
+    ItemMesh seam;
+    seam.points.assign(&p[0][0], &p[0][0] + 11 * 3);
+    seam.triangles = {{0, 9, 8}, {8, 9, 1},  {1, 9, 10}, {10, 9, 2}, {2, 9, 3}, {3, 9, 0},
+                      {4, 5, 6}, {4, 6, 7},  {0, 1, 5},  {0, 5, 4},  {1, 0, 8}, {1, 10, 6},
+                      {1, 6, 5}, {10, 2, 6}, {2, 3, 7},  {2, 7, 6},  {3, 0, 4}, {3, 4, 7}};
+    before = Measure(seam);
+    ASSERT_EQ(before.unpairedEdges, 0);
+    MergeCoplanarFaces(seam);
+    const Solid merged = Measure(seam);
+    EXPECT_EQ(merged.triangles, 12u);
+    EXPECT_EQ(merged.unpairedEdges, 0);
+    EXPECT_NEAR(merged.volume, 1, 1e-12);
+
     // A wall 4 x 0.3 x 3 with a 1 x 1 opening through it: two faces with a
     // hole (8 triangles each), the hole's four sides and the wall's four
     // edges (2 each), as web-ifc draws it.
