@@ -142,11 +142,15 @@ private:
     int m_threads;
 };
 
-// The kernel's difference of two closed meshes; false (the leaf unchanged)
-// when a mesh is refused or the boolean fails.
-bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+enum class KernelOp { Difference, Union, Intersection };
+
+// The kernel's boolean of two closed meshes into the first; false (the
+// first unchanged) when a mesh is refused or the boolean fails. A result
+// with nothing left answers `empty` and leaves the first unchanged.
+bool KernelBoolean(ItemMesh& leaf, const ItemMesh& other, KernelOp op, bool& empty)
 {
-    if (leaf.triangles.empty() || cutter.triangles.empty())
+    empty = false;
+    if (leaf.triangles.empty() || other.triangles.empty())
         return false;
     const SerialKernel serial;
     auto toSolid = [](const ItemMesh& m, Vask::CGeoMeshTinSolid3d& solid) {
@@ -159,19 +163,44 @@ bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
         return solid.set(pts, idx, true);
     };
     Vask::CGeoMeshTinSolid3d a, b;
-    if (!toSolid(leaf, a) || !toSolid(cutter, b))
+    if (!toSolid(leaf, a) || !toSolid(other, b))
         return false;
-    if (!a.differenceWith(b))
+    const bool done = op == KernelOp::Difference ? a.differenceWith(b)
+                      : op == KernelOp::Union    ? a.unionWith(b)
+                                                 : a.intersectionWith(b);
+    if (!done)
         return false;
     std::vector<double> coords;
     std::vector<uint64_t> idx;
     a.toArrays(coords, idx, true);
-    if (idx.empty())
+    if (idx.empty()) {
+        empty = true;
         return false;
+    }
     leaf.points = std::move(coords);
     leaf.triangles.clear();
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         leaf.triangles.push_back({uint32_t(idx[i]), uint32_t(idx[i + 1]), uint32_t(idx[i + 2])});
+    leaf.cut = true;
+    return true;
+}
+
+bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+{
+    bool empty = false;
+    return KernelBoolean(leaf, cutter, KernelOp::Difference, empty);
+}
+
+bool KernelCombine(ItemMesh& mesh, const ItemMesh& other, SetOperation op)
+{
+    bool empty = false;
+    if (KernelBoolean(mesh, other,
+                      op == SetOperation::Union ? KernelOp::Union : KernelOp::Intersection, empty))
+        return true;
+    if (!empty)
+        return false;
+    mesh.points.clear();
+    mesh.triangles.clear();
     return true;
 }
 
@@ -229,6 +258,7 @@ public:
         m_tess = std::make_unique<Tessellator>(m_file, schema);
         m_tess->log = [this](const std::string& line) { note(line); };
         m_tess->subtract = &SubtractFromLeaves;
+        m_tess->combine = &KernelCombine;
         return true;
     }
     void close() override
@@ -360,6 +390,10 @@ public:
             return false;
         }
         subtractOpenings(product, items);
+        // Booleans split faces more than their shapes need; once every cut
+        // is made the faces are drawn again.
+        for (ItemMesh& m : items)
+            MergeCutFaces(m);
         m_tess->log = [this](const std::string& line) { note(line); };
         FlattenItems(items, out);
         return !out.triangles.empty();
@@ -451,6 +485,13 @@ private:
                              std::to_string(opening) + " could not be subtracted");
                 }
         }
+    }
+    static void MergeCutFaces(ItemMesh& m)
+    {
+        if (m.cut)
+            MergeCoplanarFaces(m);
+        for (ItemMesh& c : m.children)
+            MergeCutFaces(c);
     }
     static void Gather(const ItemMesh& m, ItemMesh& out)
     {

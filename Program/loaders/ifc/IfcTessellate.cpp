@@ -631,6 +631,16 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
         tidy(ring);
         if (ring.size() < 3)
             return false;
+        // Boundaries are often drawn on the very faces of the solid they
+        // clip; widened by a millionth of their size they no longer share
+        // those faces, which the booleans cannot always take.
+        double cx = 0, cy = 0;
+        for (const P2& q : ring) {
+            cx += q[0] / double(ring.size());
+            cy += q[1] / double(ring.size());
+        }
+        for (P2& q : ring)
+            q = {cx + (q[0] - cx) * (1 + 1e-6), cy + (q[1] - cy) * (1 + 1e-6)};
         // The boundary extruded through the first operand along the
         // position's z, then kept on the solid's side of the plane.
         const Affine m = at * pos;
@@ -672,18 +682,34 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             cutter.triangles.push_back({a, b, n + b});
             cutter.triangles.push_back({a, n + b, n + a});
         }
-        // Corners on the far side of the plane move onto it along its
-        // normal: with the prism's axis along the normal (as files give it)
-        // that is the prism cut by the plane.
-        for (uint32_t i = 0; i < 2 * n; ++i) {
-            double* p = &cutter.points[3 * i];
-            const double z = inv[2][0] * p[0] + inv[2][1] * p[1] + inv[2][2] * p[2] + inv[2][3];
-            const bool wrong = along ? z < 0 : z > 0;
-            if (!wrong)
+        // Each edge of the prism along its axis is cut where it crosses the
+        // plane, and its end on the far side moves there: the prism cut by
+        // the plane, however the plane leans. An edge that does not cross
+        // it has its far corners moved onto the plane along its normal.
+        auto height = [&](const double* p) {
+            return inv[2][0] * p[0] + inv[2][1] * p[1] + inv[2][2] * p[2] + inv[2][3];
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            double* b = &cutter.points[3 * i];
+            double* t = &cutter.points[3 * (n + i)];
+            const double zb = height(b), zt = height(t);
+            const bool wrongB = along ? zb < 0 : zb > 0, wrongT = along ? zt < 0 : zt > 0;
+            if (wrongB != wrongT && zb != zt) {
+                double* far = wrongB ? b : t;
+                const double f = zb / (zb - zt);
+                double cut[3];
+                for (int k = 0; k < 3; ++k)
+                    cut[k] = b[k] + f * (t[k] - b[k]);
+                for (int k = 0; k < 3; ++k)
+                    far[k] = cut[k];
                 continue;
-            // Project the point onto the plane along the plane's normal.
-            for (int k = 0; k < 3; ++k)
-                p[k] -= z * planeAt.m[k][2];
+            }
+            for (double* p : {b, t}) {
+                const double z = height(p);
+                if (along ? z < 0 : z > 0)
+                    for (int k = 0; k < 3; ++k)
+                        p[k] -= z * planeAt.m[k][2];
+            }
         }
         return true;
     }
@@ -717,6 +743,9 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     out.points = std::move(first.points);
     out.triangles = std::move(first.triangles);
     out.children = std::move(first.children);
+    out.cut = first.cut;
+    if (op && op->kind == StepValue::Enum && (op->text == "UNION" || op->text == "INTERSECTION"))
+        return setOperation(item, op->text == "UNION", second, at, out, depth);
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;
@@ -735,6 +764,25 @@ bool Tessellator::item(Instance it, const Affine& at, ItemMesh& out, int depth)
     const std::string& type = m_file.typeName(it);
     if (type == "IFCEXTRUDEDAREASOLID")
         return extrusion(it, at, out);
+    if (type == "IFCEXTRUDEDAREASOLIDTAPERED")
+        return taperedExtrusion(it, at, out);
+    if (type == "IFCREVOLVEDAREASOLID" || type == "IFCREVOLVEDAREASOLIDTAPERED")
+        return revolution(it, at, out);
+    if (type == "IFCSWEPTDISKSOLID" || type == "IFCSWEPTDISKSOLIDPOLYGONAL")
+        return sweptDisk(it, at, out);
+    if (type == "IFCSURFACECURVESWEPTAREASOLID" || type == "IFCFIXEDREFERENCESWEPTAREASOLID" ||
+        type == "IFCDIRECTRIXCURVESWEPTAREASOLID")
+        return areaSweep(it, at, out);
+    if (type == "IFCBLOCK" || type == "IFCRECTANGULARPYRAMID" ||
+        type == "IFCRIGHTCIRCULARCYLINDER" || type == "IFCRIGHTCIRCULARCONE" || type == "IFCSPHERE")
+        return primitive(it, at, out);
+    if (type == "IFCCURVEBOUNDEDPLANE")
+        return boundedPlane(it, at, out);
+    if (type == "IFCCSGSOLID") {
+        const bool made = item(Ref(m_file.argument(it, 0)), at, out, depth + 1);
+        out.item = it;
+        return made;
+    }
     if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS" ||
         type == "IFCADVANCEDBREP" || type == "IFCADVANCEDBREPWITHVOIDS")
         return faceSet(Ref(m_file.argument(it, 0)), at, out);
