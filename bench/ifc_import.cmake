@@ -10,7 +10,8 @@ if(TARGET OrvIfc)
   target_compile_definitions(OrvIfcBench PRIVATE
     IFC_BENCH_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/ifc/web_ifc_count.js"
     IFC_SAMPLE_DIR="/usr/share/assimp/models/IFC")
-  # The smoke run writes small files: 100 walls and a 2000-triangle network.
+  # The smoke run writes small files: 100 walls and networks of 2000 and
+  # 20000 triangles.
   set_tests_properties(OrvIfcBench.smoke PROPERTIES ENVIRONMENT
-                       "ORV_IFC_BENCH_WALLS=100;ORV_IFC_BENCH_TIN=2000")
+                       "ORV_IFC_BENCH_WALLS=100;ORV_IFC_BENCH_TIN=2000;ORV_IFC_BENCH_TIN_SWEEP=2000,20000;ORV_IFC_BENCH_MEMORY_WALLS=100;ORV_IFC_BENCH_RUNS=2")
 endif()
