@@ -79,6 +79,7 @@ Run runOurs(const std::string& path)
             ProductStyleParts(*engine, styles, p, g);
             run.triangles += g.triangles.size();
             ++run.meshes;
+            engine->cleanMemory(); // as the import does after each product
         }
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (uint32_t id : file.instances()) {
         check(file.exists(id));
-        if (const std::vector<StepValue>* args = file.arguments(id)) {
+        if (const StepList* args = file.arguments(id)) {
             check(file.arguments(id) == args); // parsed once and kept
             for (const StepValue& v : *args) {
                 check(depthOf(v) <= 100);

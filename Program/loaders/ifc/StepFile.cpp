@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
 
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
@@ -104,17 +107,38 @@ constexpr int kMaxNesting = 100;
 
 class ArgParser {
 public:
-    ArgParser(const char* b, const char* e) : p(b), end(e) {}
+    ArgParser(const char* b, const char* e, StepStore& store, std::vector<StepValue>& stack,
+              std::function<StepText(std::string_view)> typeName)
+        : p(b),
+          end(e),
+          m_store(store),
+          m_stack(stack),
+          m_typeName(std::move(typeName))
+    {
+    }
 
-    bool list(std::vector<StepValue>& out)
+    // The instance's argument list ("a,b,(c,d)" without its parentheses).
+    bool list(StepList& out)
+    {
+        const size_t base = m_stack.size();
+        const bool ok = items();
+        if (ok)
+            out = m_store.list(m_stack.data() + base, m_stack.size() - base);
+        m_stack.resize(base);
+        return ok;
+    }
+
+private:
+    bool items()
     {
         skip();
         if (p == end)
             return true;
         for (;;) {
-            out.emplace_back();
-            if (!value(out.back()))
+            StepValue v;
+            if (!value(v))
                 return false;
+            m_stack.push_back(v);
             skip();
             if (p == end)
                 return true;
@@ -123,8 +147,6 @@ public:
             ++p;
         }
     }
-
-private:
     void skip()
     {
         while (p < end && isSpace(*p))
@@ -158,36 +180,39 @@ private:
         }
         if (c == '#') {
             ++p;
-            char* stop = nullptr;
-            const unsigned long n = std::strtoul(p, &stop, 10);
-            if (stop == p)
+            uint64_t n = 0;
+            const char* start = p;
+            while (p < end && *p >= '0' && *p <= '9') {
+                n = std::min<uint64_t>(n * 10 + uint64_t(*p - '0'), uint64_t(1) << 40);
+                ++p;
+            }
+            if (p == start)
                 return false;
-            p = stop;
             v.kind = StepValue::Ref;
             v.ref = static_cast<uint32_t>(n);
             return true;
         }
         if (c == '\'') {
             const char* start = ++p;
-            std::string raw;
+            bool plain = true;
             while (p < end) {
                 if (*p == '\'') {
                     if (p + 1 < end && p[1] == '\'') {
-                        raw.append(start, p + 1);
+                        plain = false;
                         p += 2;
-                        start = p;
                         continue;
                     }
                     break;
                 }
+                plain = plain && *p != '\\';
                 ++p;
             }
             if (p == end)
                 return false;
-            raw.append(start, p);
-            ++p;
             v.kind = StepValue::String;
-            v.text = DecodeStepString(raw);
+            v.text = plain ? m_store.text(std::string_view(start, size_t(p - start)))
+                           : m_store.text(DecodeStepString(std::string(start, p)));
+            ++p;
             return true;
         }
         if (c == '.') {
@@ -197,27 +222,31 @@ private:
             if (p == end)
                 return false;
             v.kind = StepValue::Enum;
-            v.text.assign(start, p);
+            v.text = m_typeName(std::string_view(start, size_t(p - start)));
             ++p;
             return true;
         }
         if (c == '(') {
             ++p;
             v.kind = StepValue::List;
+            const size_t base = m_stack.size();
             skip();
             if (p < end && *p == ')') {
                 ++p;
                 return true;
             }
             for (;;) {
-                v.list.emplace_back();
-                if (!value(v.list.back()))
+                StepValue item;
+                if (!value(item))
                     return false;
+                m_stack.push_back(item);
                 skip();
                 if (p == end)
                     return false;
                 if (*p == ')') {
                     ++p;
+                    v.list = m_store.list(m_stack.data() + base, m_stack.size() - base);
+                    m_stack.resize(base);
                     return true;
                 }
                 if (*p != ',')
@@ -232,7 +261,7 @@ private:
             if (p == end)
                 return false;
             v.kind = StepValue::String;
-            v.text.assign(start, p);
+            v.text = m_store.text(std::string_view(start, size_t(p - start)));
             ++p;
             return true;
         }
@@ -240,21 +269,23 @@ private:
             const char* start = p;
             while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_'))
                 ++p;
-            v.kind = StepValue::Typed;
-            v.text.assign(start, p);
-            for (char& ch : v.text)
+            std::string name(start, p);
+            for (char& ch : name)
                 ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            v.kind = StepValue::Typed;
+            v.text = m_typeName(name);
             skip();
             if (p == end || *p != '(')
                 return false;
             ++p;
-            v.list.emplace_back();
-            if (!value(v.list.back()))
+            StepValue inner;
+            if (!value(inner))
                 return false;
             skip();
             if (p == end || *p != ')')
                 return false;
             ++p;
+            v.list = m_store.list(&inner, 1);
             return true;
         }
         // A number, in the C locale whatever the process's is.
@@ -331,6 +362,9 @@ private:
 
     const char* p;
     const char* end;
+    StepStore& m_store;
+    std::vector<StepValue>& m_stack;
+    std::function<StepText(std::string_view)> m_typeName;
     int depth = 0;
 };
 
@@ -401,10 +435,73 @@ std::string DecodeStepString(const std::string& raw)
     return out;
 }
 
-bool ParseStepArguments(const char* begin, const char* end, std::vector<StepValue>& out)
+const char StepText::kEmpty[sizeof(uint32_t) + 1] = {};
+
+std::ostream& operator<<(std::ostream& out, const StepText& text) { return out << text.view(); }
+
+namespace {
+// The count of an empty list, eight bytes before no values.
+alignas(StepValue) const uint64_t kEmptyList[1] = {0};
+} // namespace
+
+StepList::StepList() : m_p(reinterpret_cast<const StepValue*>(kEmptyList + 1)) {}
+
+namespace {
+constexpr size_t kChunk = size_t(1) << 20;
+}
+
+char* StepStore::take(size_t bytes)
 {
-    ArgParser parser(begin, end);
-    return parser.list(out);
+    bytes = (bytes + 7) & ~size_t(7);
+    if (bytes > m_left) {
+        // A block larger than a chunk gets a chunk of its own; the current
+        // chunk goes on taking the small ones.
+        const size_t size = std::max(bytes, kChunk);
+        m_chunks.emplace_back(new char[size]);
+        char* chunk = m_chunks.back().get();
+        m_bytes += size;
+        if (size > kChunk)
+            return chunk;
+        m_at = chunk;
+        m_left = size;
+    }
+    char* at = m_at;
+    m_at += bytes;
+    m_left -= bytes;
+    return at;
+}
+
+StepList StepStore::list(const StepValue* values, size_t count)
+{
+    if (count == 0)
+        return StepList();
+    char* block = take(8 + count * sizeof(StepValue));
+    const auto n = static_cast<uint32_t>(count);
+    std::memset(block, 0, 8);
+    std::memcpy(block, &n, sizeof n);
+    auto* out = reinterpret_cast<StepValue*>(block + 8);
+    std::uninitialized_copy(values, values + count, out);
+    return StepList(out);
+}
+
+StepText StepStore::text(std::string_view text)
+{
+    if (text.empty())
+        return StepText();
+    char* block = take(sizeof(uint32_t) + text.size() + 1);
+    const auto n = static_cast<uint32_t>(text.size());
+    std::memcpy(block, &n, sizeof n);
+    std::memcpy(block + sizeof n, text.data(), text.size());
+    block[sizeof n + text.size()] = 0;
+    return StepText(block + sizeof n);
+}
+
+void StepStore::clear()
+{
+    m_chunks.clear();
+    m_at = nullptr;
+    m_left = 0;
+    m_bytes = 0;
 }
 
 bool StepFile::open(const std::string& fsPath, std::string& error)
@@ -421,25 +518,29 @@ bool StepFile::openText(std::string text, std::string& error)
 {
     m_text = std::move(text);
     m_schema.clear();
-    m_index.clear();
+    m_entries.clear();
+    m_slots.clear();
+    m_sparse.clear();
     m_order.clear();
-    m_typeNames.clear();
     m_typeIds.clear();
+    m_typeNames.clear();
     m_typeNames.emplace_back();
+    releaseArguments();
+    m_names.clear();
+    m_nameTexts.clear();
     return index(error);
 }
 
-uint32_t StepFile::internType(const std::string& name)
+uint32_t StepFile::internType(std::string_view name)
 {
     auto it = m_typeIds.find(name);
     if (it != m_typeIds.end())
         return it->second;
     const auto id = static_cast<uint32_t>(m_typeNames.size());
-    m_typeNames.push_back(name);
-    m_typeIds.emplace(name, id);
+    m_typeNames.emplace_back(name);
+    m_typeIds.emplace(m_typeNames.back(), id);
     return id;
 }
-
 bool StepFile::index(std::string& error)
 {
     const std::string& t = m_text;
@@ -464,6 +565,7 @@ bool StepFile::index(std::string& error)
         return false;
     }
     i = data + 5;
+    std::vector<uint32_t> numbers; // of m_entries, before duplicates go
     for (;;) {
         i = skipBlank(t, i);
         if (i >= t.size() || t.compare(i, 6, "ENDSEC") == 0)
@@ -495,9 +597,15 @@ bool StepFile::index(std::string& error)
         const size_t nameStart = i;
         while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_'))
             ++i;
-        std::string name = t.substr(nameStart, i - nameStart);
-        for (char& ch : name)
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        // Names are upper case in nearly every file: only others are copied.
+        std::string_view name(t.data() + nameStart, i - nameStart);
+        std::string upper;
+        if (std::any_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
+            upper.assign(name);
+            for (char& ch : upper)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            name = upper;
+        }
         i = skipBlank(t, i);
         if (i >= t.size() || t[i] != '(') {
             error = "malformed instance #" + std::to_string(id);
@@ -508,50 +616,115 @@ bool StepFile::index(std::string& error)
             error = "instance #" + std::to_string(id) + " is cut off";
             return false;
         }
+        if (close - (i + 1) > UINT32_MAX) {
+            error = "instance #" + std::to_string(id) + " is too long";
+            return false;
+        }
         // A complex instance "(A(...)B(...))" keeps no entity name.
         Entry entry;
         entry.type = name.empty() ? 0 : internType(name);
         entry.begin = i + 1;
-        entry.end = close;
-        const auto key = static_cast<uint32_t>(id);
-        if (m_index.emplace(key, std::move(entry)).second)
-            m_order.push_back(key);
+        entry.length = static_cast<uint32_t>(close - (i + 1));
+        m_entries.push_back(entry);
         i = skipBlank(t, close + 1);
         if (i < t.size() && t[i] == ';')
             ++i;
+        numbers.push_back(static_cast<uint32_t>(id));
     }
+    // The numbers look up their instances through a table when they are
+    // dense enough (as writers number them), through a hash map otherwise.
+    // The first of two instances of one number is kept.
+    uint32_t highest = 0;
+    for (uint32_t n : numbers)
+        highest = std::max(highest, n);
+    const bool dense = numbers.empty() || uint64_t(highest) <= 4 * uint64_t(numbers.size()) + 1024;
+    if (dense)
+        m_slots.assign(size_t(highest) + 1, 0);
+    std::vector<Entry> kept;
+    kept.reserve(m_entries.size());
+    m_order.reserve(m_entries.size());
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        const uint32_t n = numbers[k];
+        const auto at = static_cast<uint32_t>(kept.size());
+        if (dense) {
+            if (m_slots[n])
+                continue;
+            m_slots[n] = at + 1;
+        } else if (!m_sparse.emplace(n, at).second)
+            continue;
+        kept.push_back(m_entries[k]);
+        m_order.push_back(n);
+    }
+    m_entries = std::move(kept);
     return true;
+}
+
+const StepFile::Entry* StepFile::find(uint32_t id) const
+{
+    if (!m_slots.empty() || m_sparse.empty()) {
+        const uint32_t slot = id < m_slots.size() ? m_slots[id] : 0;
+        return slot ? &m_entries[slot - 1] : nullptr;
+    }
+    auto it = m_sparse.find(id);
+    return it == m_sparse.end() ? nullptr : &m_entries[it->second];
 }
 
 const std::string& StepFile::typeName(uint32_t id) const
 {
-    auto it = m_index.find(id);
-    return it == m_index.end() ? kNoName : m_typeNames[it->second.type];
+    const Entry* e = find(id);
+    return e ? m_typeNames[e->type] : kNoName;
 }
 
-const std::vector<StepValue>* StepFile::arguments(uint32_t id)
+uint32_t StepFile::typeId(uint32_t id) const
 {
-    auto it = m_index.find(id);
-    if (it == m_index.end())
+    const Entry* e = find(id);
+    return e ? e->type : 0;
+}
+
+const StepList* StepFile::arguments(uint32_t id)
+{
+    Entry* e = find(id);
+    if (!e || e->failed)
         return nullptr;
-    Entry& e = it->second;
-    if (e.args)
-        return e.args.get();
-    if (e.failed)
-        return nullptr;
-    auto args = std::make_unique<std::vector<StepValue>>();
-    if (!ParseStepArguments(m_text.data() + e.begin, m_text.data() + e.end, *args)) {
-        e.failed = true;
+    if (e->parsed)
+        return &e->args;
+    ArgParser parser(m_text.data() + e->begin, m_text.data() + e->begin + e->length, m_store,
+                     m_stack, [this](std::string_view name) {
+                         auto it = m_nameTexts.find(std::string(name));
+                         if (it == m_nameTexts.end())
+                             it = m_nameTexts.emplace(std::string(name), m_names.text(name)).first;
+                         return it->second;
+                     });
+    m_parsed.push_back(static_cast<uint32_t>(e - m_entries.data()));
+    if (!parser.list(e->args)) {
+        e->failed = true;
+        m_stack.clear();
         return nullptr;
     }
-    e.args = std::move(args);
-    return e.args.get();
+    e->parsed = true;
+    // A big instance's list leaves no big scratch behind while the product
+    // is made.
+    if (m_stack.capacity() > 65536)
+        m_stack = std::vector<StepValue>();
+    return &e->args;
 }
 
 const StepValue* StepFile::argument(uint32_t id, size_t index)
 {
-    const std::vector<StepValue>* args = arguments(id);
+    const StepList* args = arguments(id);
     return args && index < args->size() ? &(*args)[index] : nullptr;
+}
+
+void StepFile::releaseArguments()
+{
+    for (uint32_t k : m_parsed) {
+        m_entries[k].parsed = false;
+        m_entries[k].failed = false;
+        m_entries[k].args = StepList();
+    }
+    m_parsed.clear();
+    m_store.clear();
+    m_stack.clear();
 }
 
 } // namespace orvista::ifc

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 using namespace orvista;
 using namespace orvista::ifc;
@@ -269,6 +270,90 @@ TEST(StepFileTest, NestingIsBounded)
         EXPECT_EQ(f.arguments(1) != nullptr, c.reads) << c.levels << " " << c.open;
         ASSERT_NE(f.argument(2, 0), nullptr);
         EXPECT_EQ(f.argument(2, 0)->plain().text, "b");
+    }
+}
+
+// Arguments given back after a product parse again from the text to the
+// same values; values without text or list answer empty ones.
+TEST(StepFileTest, ReleasedArgumentsParseAgain)
+{
+    StepFile f;
+    std::string error;
+    ASSERT_TRUE(f.openText(Header("IFC4") +
+                               "#1=IFCX('It''s',.AREA.,IFCLABEL('w'),(1.5,-2,#7),$,*,\"0F\");\n"
+                               "#7=IFCCARTESIANPOINT((0.,0.,0.));\nENDSEC;\n",
+                           error))
+        << error;
+    auto read = [&f]() {
+        std::ostringstream out;
+        const StepList* args = f.arguments(1);
+        if (!args)
+            return std::string("none");
+        for (const StepValue& v : *args) {
+            out << int(v.kind) << ':' << v.text << ':' << v.number << ':' << v.ref << '[';
+            for (const StepValue& item : v.list)
+                out << int(item.kind) << ':' << item.text << ':' << item.number << ':' << item.ref
+                    << ',';
+            out << ']';
+        }
+        return out.str();
+    };
+    const std::string first = read();
+    EXPECT_EQ(first, "4:It's:0:0[]5:AREA:0:0[]8:IFCLABEL:0:0[4:w:0:0,]7::0:0[3::1.5:0,2::-2:0,"
+                     "6::0:7,]0::0:0[]1::0:0[]4:0F:0:0[]");
+    const StepList* before = f.arguments(1);
+    EXPECT_EQ(f.arguments(1), before); // kept until given back
+    const std::string label = f.argument(1, 0)->text;
+    f.releaseArguments();
+    EXPECT_EQ(read(), first);
+    EXPECT_EQ(label, "It's");
+    // Values of no text and no list answer empty ones.
+    const StepValue* number = &f.argument(1, 3)->list[0];
+    EXPECT_TRUE(number->text.empty());
+    EXPECT_TRUE(number->list.empty());
+    EXPECT_STREQ(number->text.c_str(), "");
+    EXPECT_TRUE(f.argument(1, 4)->list.empty());
+    EXPECT_EQ(f.argument(1, 7), nullptr);
+}
+
+// Instance numbers are found whether they are dense or far apart (up to
+// the largest 32-bit number); of two instances of one number the first
+// stands, and entity names read upper case however they are written.
+TEST(StepFileTest, InstanceNumbersAndNames)
+{
+    struct Case {
+        const char* data;
+        std::vector<uint32_t> order;
+        uint32_t id;
+        const char* type;
+        const char* label;
+    } cases[] = {
+        {"#1=IFCLABEL('a');#2=ifcLabel('b');#1=IFCLABEL('c');", {1, 2}, 1, "IFCLABEL", "a"},
+        {"#1=IFCLABEL('a');#2=ifcLabel('b');", {1, 2}, 2, "IFCLABEL", "b"},
+        {"#4294967295=IFCLABEL('far');#3=IFCWALL('w');#4294967295=IFCLABEL('x');",
+         {4294967295u, 3},
+         4294967295u,
+         "IFCLABEL",
+         "far"},
+        {"#4000000000=IFCLABEL('far');#3=IfcWall('w');", {4000000000u, 3}, 3, "IFCWALL", "w"},
+    };
+    for (const Case& c : cases) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + c.data + "\nENDSEC;\n", error)) << error;
+        EXPECT_EQ(f.instances(), c.order) << c.data;
+        EXPECT_EQ(f.typeName(c.id), c.type) << c.data;
+        ASSERT_NE(f.argument(c.id, 0), nullptr) << c.data;
+        EXPECT_EQ(f.argument(c.id, 0)->text, c.label) << c.data;
+        for (uint32_t missing : {0u, 4u, 5u, 4294967294u, 3999999999u}) {
+            EXPECT_FALSE(f.exists(missing)) << c.data << " #" << missing;
+            EXPECT_EQ(f.typeName(missing), "");
+            EXPECT_EQ(f.arguments(missing), nullptr);
+        }
+        // One number for one entity name, whatever its case in the file.
+        for (uint32_t a : c.order)
+            for (uint32_t b : c.order)
+                EXPECT_EQ(f.typeId(a) == f.typeId(b), f.typeName(a) == f.typeName(b));
     }
 }
 
