@@ -1,12 +1,10 @@
 #include "StepFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -20,6 +18,13 @@ namespace {
 const std::string kNoName;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// ASCII classes, inline and without the locale: the reader calls them for
+// every byte of a big file.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isNameChar(char c) { return isAlpha(c) || isDigit(c) || c == '_'; }
+char toUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Skips blanks and comments; returns the position of the next other byte.
 size_t skipBlank(const std::string& t, size_t i)
@@ -108,12 +113,12 @@ constexpr int kMaxNesting = 100;
 class ArgParser {
 public:
     ArgParser(const char* b, const char* e, StepStore& store, std::vector<StepValue>& stack,
-              std::function<StepText(std::string_view)> typeName)
+              StepNames& names)
         : p(b),
           end(e),
           m_store(store),
           m_stack(stack),
-          m_typeName(std::move(typeName))
+          m_names(names)
     {
     }
 
@@ -222,7 +227,7 @@ private:
             if (p == end)
                 return false;
             v.kind = StepValue::Enum;
-            v.text = m_typeName(std::string_view(start, size_t(p - start)));
+            v.text = m_names.intern(std::string_view(start, size_t(p - start)));
             ++p;
             return true;
         }
@@ -265,15 +270,15 @@ private:
             ++p;
             return true;
         }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        if (isAlpha(c) || c == '_') {
             const char* start = p;
-            while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_'))
+            while (p < end && isNameChar(*p))
                 ++p;
             std::string name(start, p);
             for (char& ch : name)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                ch = toUpper(ch);
             v.kind = StepValue::Typed;
-            v.text = m_typeName(name);
+            v.text = m_names.intern(name);
             skip();
             if (p == end || *p != '(')
                 return false;
@@ -293,10 +298,9 @@ private:
         bool real = false;
         if (p < end && (*p == '+' || *p == '-'))
             ++p;
-        while (p < end &&
-               (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'E' ||
-                *p == 'e' || ((*p == '+' || *p == '-') && (p[-1] == 'E' || p[-1] == 'e')))) {
-            if (!std::isdigit(static_cast<unsigned char>(*p)))
+        while (p < end && (isDigit(*p) || *p == '.' || *p == 'E' || *p == 'e' ||
+                           ((*p == '+' || *p == '-') && (p[-1] == 'E' || p[-1] == 'e')))) {
+            if (!isDigit(*p))
                 real = true;
             ++p;
         }
@@ -314,13 +318,13 @@ private:
             neg = *b++ == '-';
         double mant = 0;
         int scale = 0, digits = 0;
-        while (b < e && std::isdigit(static_cast<unsigned char>(*b))) {
+        while (b < e && isDigit(*b)) {
             mant = mant * 10 + (*b++ - '0');
             ++digits;
         }
         if (b < e && *b == '.') {
             ++b;
-            while (b < e && std::isdigit(static_cast<unsigned char>(*b))) {
+            while (b < e && isDigit(*b)) {
                 mant = mant * 10 + (*b++ - '0');
                 --scale;
                 ++digits;
@@ -336,7 +340,7 @@ private:
             int ex = 0;
             if (b == e)
                 return false;
-            while (b < e && std::isdigit(static_cast<unsigned char>(*b)))
+            while (b < e && isDigit(*b))
                 ex = std::min(ex * 10 + (*b++ - '0'), 100000);
             scale += eneg ? -ex : ex;
         }
@@ -364,7 +368,7 @@ private:
     const char* end;
     StepStore& m_store;
     std::vector<StepValue>& m_stack;
-    std::function<StepText(std::string_view)> m_typeName;
+    StepNames& m_names;
     int depth = 0;
 };
 
@@ -455,15 +459,17 @@ char* StepStore::take(size_t bytes)
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes > m_left) {
         // A block larger than a chunk gets a chunk of its own; the current
-        // chunk goes on taking the small ones.
-        const size_t size = std::max(bytes, kChunk);
-        m_chunks.emplace_back(new char[size]);
-        char* chunk = m_chunks.back().get();
-        m_bytes += size;
-        if (size > kChunk)
-            return chunk;
-        m_at = chunk;
-        m_left = size;
+        // chunk goes on taking the small ones. The first chunk is always a
+        // whole one, kept by clear.
+        if (bytes > kChunk && !m_chunks.empty()) {
+            m_chunks.emplace_back(new char[bytes]);
+            return m_chunks.back().get();
+        }
+        m_chunks.emplace_back(new char[kChunk]);
+        m_at = m_chunks.back().get();
+        m_left = kChunk;
+        if (bytes > kChunk)
+            return take(bytes);
     }
     char* at = m_at;
     m_at += bytes;
@@ -498,10 +504,36 @@ StepText StepStore::text(std::string_view text)
 
 void StepStore::clear()
 {
+    // The first chunk serves again, so that a small product costs no
+    // allocation.
+    if (m_chunks.empty())
+        return;
+    m_chunks.resize(1);
+    m_at = m_chunks.front().get();
+    m_left = kChunk;
+}
+
+void StepStore::release()
+{
     m_chunks.clear();
     m_at = nullptr;
     m_left = 0;
-    m_bytes = 0;
+}
+
+StepText StepNames::intern(std::string_view name)
+{
+    auto it = m_texts.find(name);
+    if (it != m_texts.end())
+        return it->second;
+    const StepText text = m_store.text(name);
+    m_texts.emplace(text.view(), text);
+    return text;
+}
+
+void StepNames::clear()
+{
+    m_texts.clear();
+    m_store.release();
 }
 
 bool StepFile::open(const std::string& fsPath, std::string& error)
@@ -526,8 +558,8 @@ bool StepFile::openText(std::string text, std::string& error)
     m_typeNames.clear();
     m_typeNames.emplace_back();
     releaseArguments();
+    m_store.release();
     m_names.clear();
-    m_nameTexts.clear();
     return index(error);
 }
 
@@ -595,7 +627,7 @@ bool StepFile::index(std::string& error)
         }
         i = skipBlank(t, i + 1);
         const size_t nameStart = i;
-        while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_'))
+        while (i < t.size() && isNameChar(t[i]))
             ++i;
         // Names are upper case in nearly every file: only others are copied.
         std::string_view name(t.data() + nameStart, i - nameStart);
@@ -603,7 +635,7 @@ bool StepFile::index(std::string& error)
         if (std::any_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
             upper.assign(name);
             for (char& ch : upper)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                ch = toUpper(ch);
             name = upper;
         }
         i = skipBlank(t, i);
@@ -689,12 +721,7 @@ const StepList* StepFile::arguments(uint32_t id)
     if (e->parsed)
         return &e->args;
     ArgParser parser(m_text.data() + e->begin, m_text.data() + e->begin + e->length, m_store,
-                     m_stack, [this](std::string_view name) {
-                         auto it = m_nameTexts.find(std::string(name));
-                         if (it == m_nameTexts.end())
-                             it = m_nameTexts.emplace(std::string(name), m_names.text(name)).first;
-                         return it->second;
-                     });
+                     m_stack, m_names);
     m_parsed.push_back(static_cast<uint32_t>(e - m_entries.data()));
     if (!parser.list(e->args)) {
         e->failed = true;

@@ -110,15 +110,28 @@ public:
     // `count` values after their count; the values are copied in.
     StepList list(const StepValue* values, size_t count);
     StepText text(std::string_view text);
+    // Gives every block back; one chunk is kept for the next blocks.
     void clear();
-    size_t bytes() const { return m_bytes; }
+    // Gives back the memory too.
+    void release();
 
 private:
     char* take(size_t bytes);
     std::vector<std::unique_ptr<char[]>> m_chunks;
     char* m_at = nullptr;
     size_t m_left = 0;
-    size_t m_bytes = 0;
+};
+
+// Texts that many values share (the names of typed values and
+// enumerations), each kept once for as long as the file is open.
+class StepNames {
+public:
+    StepText intern(std::string_view name);
+    void clear();
+
+private:
+    StepStore m_store;
+    std::unordered_map<std::string_view, StepText> m_texts; // views into m_store
 };
 
 class StepFile {
@@ -174,8 +187,7 @@ private:
     std::vector<uint32_t> m_order;
     std::vector<uint32_t> m_parsed; // entries with arguments in m_store
     StepStore m_store;
-    StepStore m_names; // typed values' names, kept
-    std::unordered_map<std::string, StepText> m_nameTexts;
+    StepNames m_names;
     std::vector<StepValue> m_stack; // the parser's values of open lists
 };
 
