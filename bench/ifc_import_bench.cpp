@@ -252,6 +252,8 @@ std::vector<int> sweepSizes()
     return sizes;
 }
 
+// Both sides must mesh the same products, with triangles within 5 %: a
+// side that skips work fails here rather than looking fast.
 void checkTriangles(const Run& ours, const Run& theirs, const std::string& path)
 {
     const double diff = std::fabs(double(ours.triangles) - double(theirs.triangles));
@@ -259,6 +261,9 @@ void checkTriangles(const Run& ours, const Run& theirs, const std::string& path)
         vybench::failLoudly("triangles differ by more than 5 %: ours " +
                             std::to_string(ours.triangles) + ", web-ifc " +
                             std::to_string(theirs.triangles) + " on " + path);
+    if (ours.meshes != theirs.meshes)
+        vybench::failLoudly("products with a body differ: ours " + std::to_string(ours.meshes) +
+                            ", web-ifc " + std::to_string(theirs.meshes) + " on " + path);
 }
 
 // Both sides `runs` times in turns, each run a fresh process; the pairs'
@@ -307,12 +312,14 @@ void BM_TinSweep(benchmark::State& state)
     state.counters["ours_ms"] = 1e3 * pairs.oursMedian();
     state.counters["ours_ns_per_triangle"] = 1e9 * pairs.oursMedian() / tris;
     state.counters["ours_triangles"] = double(ours.triangles);
+    state.counters["ours_products"] = double(ours.meshes);
     state.counters["ours_peak_MiB"] = ours.peakMiB;
     if (peerAvailable()) {
         pairs.report(state, "ours", "webifc");
         state.counters["webifc_ms_min"] = 1e3 * pairs.peerMin();
         state.counters["webifc_ns_per_triangle"] = 1e9 * pairs.peerMedian() / tris;
         state.counters["webifc_triangles"] = double(theirs.triangles);
+        state.counters["webifc_products"] = double(theirs.meshes);
         state.counters["webifc_peak_MiB"] = theirs.peakMiB;
     } else
         state.SetLabel("web-ifc not found (WEBIFC_DIR): ours only");
@@ -335,11 +342,13 @@ void BM_WallsMemory(benchmark::State& state)
     state.counters["ours_ms_min"] = 1e3 * pairs.oursMin();
     state.counters["ours_peak_MiB"] = ours.peakMiB;
     state.counters["ours_triangles"] = double(ours.triangles);
+    state.counters["ours_products"] = double(ours.meshes);
     if (peerAvailable()) {
         pairs.report(state, "ours", "webifc");
         state.counters["webifc_ms_min"] = 1e3 * pairs.peerMin();
         state.counters["webifc_peak_MiB"] = theirs.peakMiB;
         state.counters["webifc_triangles"] = double(theirs.triangles);
+        state.counters["webifc_products"] = double(theirs.meshes);
     } else
         state.SetLabel("web-ifc not found (WEBIFC_DIR): ours only");
 }

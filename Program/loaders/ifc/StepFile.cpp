@@ -109,6 +109,8 @@ int hexValue(char c)
 // The schemas nest three or four levels; the bound keeps the recursive
 // reader, and everything that walks a value, far from the stack's end.
 constexpr int kMaxNesting = 100;
+// The most values one list may hold: its count is 32 bits.
+constexpr size_t kMaxCount = UINT32_MAX;
 
 class ArgParser {
 public:
@@ -126,7 +128,7 @@ public:
     bool list(StepList& out)
     {
         const size_t base = m_stack.size();
-        const bool ok = items();
+        const bool ok = items() && m_stack.size() - base <= kMaxCount;
         if (ok)
             out = m_store.list(m_stack.data() + base, m_stack.size() - base);
         m_stack.resize(base);
@@ -250,6 +252,8 @@ private:
                     return false;
                 if (*p == ')') {
                     ++p;
+                    if (m_stack.size() - base > kMaxCount)
+                        return false;
                     v.list = m_store.list(m_stack.data() + base, m_stack.size() - base);
                     m_stack.resize(base);
                     return true;
@@ -648,15 +652,11 @@ bool StepFile::index(std::string& error)
             error = "instance #" + std::to_string(id) + " is cut off";
             return false;
         }
-        if (close - (i + 1) > UINT32_MAX) {
-            error = "instance #" + std::to_string(id) + " is too long";
-            return false;
-        }
         // A complex instance "(A(...)B(...))" keeps no entity name.
         Entry entry;
         entry.type = name.empty() ? 0 : internType(name);
         entry.begin = i + 1;
-        entry.length = static_cast<uint32_t>(close - (i + 1));
+        entry.length = close - (i + 1);
         m_entries.push_back(entry);
         i = skipBlank(t, close + 1);
         if (i < t.size() && t[i] == ';')

@@ -107,7 +107,8 @@ const StepValue& StepList::back() const { return m_p[size() - 1]; }
 // given back at once.
 class StepStore {
 public:
-    // `count` values after their count; the values are copied in.
+    // `count` values (fewer than 2^32) after their count; the values are
+    // copied in.
     StepList list(const StepValue* values, size_t count);
     StepText text(std::string_view text);
     // Gives every block back; one chunk is kept for the next blocks.
@@ -166,7 +167,7 @@ public:
 private:
     struct Entry {
         uint64_t begin = 0;  // the text after the opening parenthesis
-        uint32_t length = 0; // to the closing parenthesis
+        uint64_t length = 0; // to the closing parenthesis
         uint32_t type = 0;   // into m_typeNames
         StepList args;       // valid when parsed
         bool parsed = false;
