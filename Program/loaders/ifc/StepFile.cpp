@@ -109,7 +109,8 @@ int hexValue(char c)
 // The schemas nest three or four levels; the bound keeps the recursive
 // reader, and everything that walks a value, far from the stack's end.
 constexpr int kMaxNesting = 100;
-// The most values one list may hold: its count is 32 bits.
+// The most values one list, and bytes one text, may hold: their counts are
+// 32 bits.
 constexpr size_t kMaxCount = UINT32_MAX;
 
 class ArgParser {
@@ -214,7 +215,7 @@ private:
                 plain = plain && *p != '\\';
                 ++p;
             }
-            if (p == end)
+            if (p == end || size_t(p - start) > kMaxCount)
                 return false;
             v.kind = StepValue::String;
             v.text = plain ? m_store.text(std::string_view(start, size_t(p - start)))
@@ -226,7 +227,7 @@ private:
             const char* start = ++p;
             while (p < end && *p != '.')
                 ++p;
-            if (p == end)
+            if (p == end || size_t(p - start) > kMaxCount)
                 return false;
             v.kind = StepValue::Enum;
             v.text = m_names.intern(std::string_view(start, size_t(p - start)));
@@ -267,7 +268,7 @@ private:
             const char* start = ++p;
             while (p < end && *p != '"')
                 ++p;
-            if (p == end)
+            if (p == end || size_t(p - start) > kMaxCount)
                 return false;
             v.kind = StepValue::String;
             v.text = m_store.text(std::string_view(start, size_t(p - start)));
@@ -278,6 +279,8 @@ private:
             const char* start = p;
             while (p < end && isNameChar(*p))
                 ++p;
+            if (size_t(p - start) > kMaxCount)
+                return false;
             std::string name(start, p);
             for (char& ch : name)
                 ch = toUpper(ch);

@@ -35,6 +35,7 @@ public:
         std::memcpy(&n, m_p - sizeof n, sizeof n);
         return n;
     }
+    size_t length() const { return size(); }
     bool empty() const { return size() == 0; }
     const char* data() const { return m_p; }
     const char* c_str() const { return m_p; }
@@ -42,7 +43,17 @@ public:
     const char* end() const { return m_p + size(); }
     char operator[](size_t i) const { return m_p[i]; }
     std::string_view view() const { return std::string_view(m_p, size()); }
-    operator std::string() const { return std::string(m_p, size()); }
+    std::string str() const { return std::string(m_p, size()); }
+    operator std::string() const { return str(); }
+    // As std::string's (substr past the end answers "", never throws).
+    size_t find(std::string_view what, size_t from = 0) const { return view().find(what, from); }
+    size_t find(char c, size_t from = 0) const { return view().find(c, from); }
+    int compare(std::string_view other) const { return view().compare(other); }
+    std::string substr(size_t from, size_t count = std::string::npos) const
+    {
+        const std::string_view v = view();
+        return from < v.size() ? std::string(v.substr(from, count)) : std::string();
+    }
 
     friend bool operator==(const StepText& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(std::string_view a, const StepText& b) { return a == b.view(); }
@@ -75,6 +86,7 @@ public:
     const StepValue* begin() const { return m_p; }
     inline const StepValue* end() const;
     inline const StepValue& operator[](size_t i) const;
+
     inline const StepValue& front() const;
     inline const StepValue& back() const;
 

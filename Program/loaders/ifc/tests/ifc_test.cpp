@@ -307,6 +307,11 @@ TEST(StepFileTest, ReleasedArgumentsParseAgain)
     f.releaseArguments();
     EXPECT_EQ(read(), first);
     EXPECT_EQ(label, "It's");
+    const StepText& text = f.argument(1, 0)->text;
+    EXPECT_EQ(text.substr(2), "'s");
+    EXPECT_EQ(text.substr(9), "");
+    EXPECT_EQ(text.find('\''), 2u);
+    EXPECT_EQ(text.compare("It's"), 0);
     // Values of no text and no list answer empty ones.
     const StepValue* number = &f.argument(1, 3)->list[0];
     EXPECT_TRUE(number->text.empty());
