@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include <vyplat/Locale.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -301,72 +302,73 @@ private:
             return true;
         }
         // A number, in the C locale whatever the process's is.
-        const char* start = p;
         bool real = false;
-        if (p < end && (*p == '+' || *p == '-'))
-            ++p;
-        while (p < end && (isDigit(*p) || *p == '.' || *p == 'E' || *p == 'e' ||
-                           ((*p == '+' || *p == '-') && (p[-1] == 'E' || p[-1] == 'e')))) {
-            if (!isDigit(*p))
-                real = true;
-            ++p;
-        }
-        if (p == start)
+        if (!parseNumber(v.number, real))
             return false;
         v.kind = real ? StepValue::Real : StepValue::Integer;
-        return parseNumber(start, p, v.number);
+        return true;
     }
 
-    static bool parseNumber(const char* b, const char* e, double& out)
+    // Reads a number at p in one pass: sign, digits, fraction, exponent.
+    // `real` tells a fraction or an exponent. False when no digit comes
+    // before the exponent, the exponent has no digit, or the number runs on
+    // into another fraction or exponent ("1.2.3", "1E5E2").
+    bool parseNumber(double& out, bool& real)
     {
         // Mantissa and exponent by hand: strtod would follow the locale.
+        const char* b = p;
+        const char* e = end;
         bool neg = false;
         if (b < e && (*b == '+' || *b == '-'))
             neg = *b++ == '-';
         double mant = 0;
-        int scale = 0, digits = 0;
+        int scale = 0, digits = 0, significant = 0;
         while (b < e && isDigit(*b)) {
             mant = mant * 10 + (*b++ - '0');
             ++digits;
+            significant += mant != 0;
         }
         if (b < e && *b == '.') {
+            real = true;
             ++b;
             while (b < e && isDigit(*b)) {
                 mant = mant * 10 + (*b++ - '0');
                 --scale;
                 ++digits;
+                significant += mant != 0;
             }
         }
         if (!digits)
             return false;
         if (b < e && (*b == 'E' || *b == 'e')) {
+            real = true;
             ++b;
             bool eneg = false;
             if (b < e && (*b == '+' || *b == '-'))
                 eneg = *b++ == '-';
-            int ex = 0;
-            if (b == e)
+            if (b == e || !isDigit(*b))
                 return false;
+            int ex = 0;
             while (b < e && isDigit(*b))
                 ex = std::min(ex * 10 + (*b++ - '0'), 100000);
             scale += eneg ? -ex : ex;
         }
-        if (b != e)
+        if (b < e && (*b == '.' || *b == 'E' || *b == 'e'))
             return false;
-        // Exact powers of ten where they are exact, as strtod would round.
+        const char* start = p;
+        p = b;
+        if (significant > 15 || scale < -22 || scale > 22) {
+            // Beyond an exact mantissa or an exact power of ten the C
+            // library rounds correctly.
+            out = vyplat::c_strtod(std::string(start, b).c_str(), nullptr);
+            return true;
+        }
+        // Both the mantissa and the power of ten are exact: one division or
+        // multiplication rounds as strtod would.
         static const double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        double value = mant;
-        while (scale < -22) {
-            value /= 1e22;
-            scale += 22;
-        }
-        while (scale > 22) {
-            value *= 1e22;
-            scale -= 22;
-        }
-        value = scale < 0 ? value / kPow[-scale] : value * kPow[scale];
+        const double value = scale < 0 ? mant / kPow[-scale] : mant * kPow[scale];
         out = neg ? -value : value;
         return true;
     }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -319,6 +320,69 @@ TEST(StepFileTest, ReleasedArgumentsParseAgain)
     EXPECT_STREQ(number->text.c_str(), "");
     EXPECT_TRUE(f.argument(1, 4)->list.empty());
     EXPECT_EQ(f.argument(1, 7), nullptr);
+}
+
+// Numbers read as strtod reads them in the C locale; a fraction or an
+// exponent makes them real; forms that run on or lack digits make the
+// instance's arguments malformed.
+TEST(StepFileTest, NumberForms)
+{
+    const char* good[] = {"1.5E3",
+                          "-2",
+                          "+.5",
+                          "5.",
+                          "1e-2",
+                          "7E+1",
+                          "0.1",
+                          "123456789012",
+                          "-0.",
+                          "2.5E-310",
+                          "1.7976931348623157E308",
+                          "3.14159265358979"};
+    for (const char* n : good) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX(" + n + ");\nENDSEC;\n", error));
+        const StepValue* v = f.argument(1, 0);
+        ASSERT_NE(v, nullptr) << n;
+        EXPECT_EQ(v->number, std::strtod(n, nullptr)) << n;
+        const bool real = std::strpbrk(n, ".Ee") != nullptr;
+        EXPECT_EQ(v->kind, real ? StepValue::Real : StepValue::Integer) << n;
+    }
+    // Random doubles of every magnitude written with 17 and with 6
+    // significant digits read back as the C library reads them.
+    std::mt19937_64 random(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d))
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, i % 2 ? "%.17G" : "%.6G", d);
+        texts.push_back(text);
+    }
+    std::string list;
+    for (const std::string& t : texts)
+        list += (list.empty() ? "" : ",") + t;
+    StepFile f;
+    std::string error;
+    ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX((" + list + "));\nENDSEC;\n", error));
+    const StepValue* all = f.argument(1, 0);
+    ASSERT_TRUE(all && all->list.size() == texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(all->list[i].number, std::strtod(texts[i].c_str(), nullptr)) << texts[i];
+
+    for (const char* n : {"1.2.3", "1E", "1E+", "1E5E2", "+", "-.E1", "1EE5", "1E5.2", "--1"}) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(
+            f.openText(Header("IFC4") + "#1=IFCX(" + n + ");\n#2=IFCX(2);\nENDSEC;\n", error));
+        EXPECT_EQ(f.arguments(1), nullptr) << n;
+        ASSERT_NE(f.argument(2, 0), nullptr);
+        EXPECT_EQ(f.argument(2, 0)->number, 2.0);
+    }
 }
 
 // Instance numbers are found whether they are dense or far apart (up to
