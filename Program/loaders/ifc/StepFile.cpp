@@ -557,6 +557,10 @@ bool StepFile::open(const std::string& fsPath, std::string& error)
 
 bool StepFile::openText(std::string text, std::string& error)
 {
+    // The values go first: they are marked in the entries.
+    releaseArguments();
+    m_store.release();
+    m_names.clear();
     m_text = std::move(text);
     m_schema.clear();
     m_entries.clear();
@@ -566,9 +570,6 @@ bool StepFile::openText(std::string text, std::string& error)
     m_typeIds.clear();
     m_typeNames.clear();
     m_typeNames.emplace_back();
-    releaseArguments();
-    m_store.release();
-    m_names.clear();
     return index(error);
 }
 

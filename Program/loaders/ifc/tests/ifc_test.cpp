@@ -320,6 +320,14 @@ TEST(StepFileTest, ReleasedArgumentsParseAgain)
     EXPECT_STREQ(number->text.c_str(), "");
     EXPECT_TRUE(f.argument(1, 4)->list.empty());
     EXPECT_EQ(f.argument(1, 7), nullptr);
+
+    // Opened again on other text, the reader holds only the new values.
+    ASSERT_TRUE(f.openText(Header("IFC4") + "#3=IFCLABEL('new');\nENDSEC;\n", error)) << error;
+    EXPECT_EQ(f.instances(), std::vector<uint32_t>{3});
+    EXPECT_EQ(f.arguments(1), nullptr);
+    ASSERT_NE(f.argument(3, 0), nullptr);
+    EXPECT_EQ(f.argument(3, 0)->text, "new");
+    EXPECT_EQ(f.typeName(3), "IFCLABEL");
 }
 
 // Numbers read as strtod reads them in the C locale; a fraction or an
