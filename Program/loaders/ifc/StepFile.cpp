@@ -448,6 +448,8 @@ std::string DecodeStepString(const std::string& raw)
     return out;
 }
 
+static_assert(sizeof(StepValue) == 32, "a value is 32 bytes: a big file holds millions");
+
 const char StepText::kEmpty[sizeof(uint32_t) + 1] = {};
 
 std::ostream& operator<<(std::ostream& out, const StepText& text) { return out << text.view(); }
@@ -678,22 +680,25 @@ bool StepFile::index(std::string& error)
     const bool dense = numbers.empty() || uint64_t(highest) <= 4 * uint64_t(numbers.size()) + 1024;
     if (dense)
         m_slots.assign(size_t(highest) + 1, 0);
-    std::vector<Entry> kept;
-    kept.reserve(m_entries.size());
-    m_order.reserve(m_entries.size());
+    // Compacted in place: the entries and their numbers move down over the
+    // repeated ones, in file order.
+    size_t w = 0;
     for (size_t k = 0; k < numbers.size(); ++k) {
         const uint32_t n = numbers[k];
-        const auto at = static_cast<uint32_t>(kept.size());
+        const auto at = static_cast<uint32_t>(w);
         if (dense) {
             if (m_slots[n])
                 continue;
             m_slots[n] = at + 1;
         } else if (!m_sparse.emplace(n, at).second)
             continue;
-        kept.push_back(m_entries[k]);
-        m_order.push_back(n);
+        m_entries[w] = m_entries[k];
+        numbers[w] = n;
+        ++w;
     }
-    m_entries = std::move(kept);
+    m_entries.resize(w);
+    numbers.resize(w);
+    m_order = std::move(numbers);
     return true;
 }
 

@@ -180,8 +180,8 @@ private:
     struct Entry {
         uint64_t begin = 0;  // the text after the opening parenthesis
         uint64_t length = 0; // to the closing parenthesis
-        uint32_t type = 0;   // into m_typeNames
         StepList args;       // valid when parsed
+        uint32_t type = 0;   // into m_typeNames
         bool parsed = false;
         bool failed = false;
     };
