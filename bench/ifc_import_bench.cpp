@@ -226,7 +226,7 @@ Run runOursAlone(const std::string& path)
     if (n <= 0)
         vybench::failLoudly("cannot find the benchmark program");
     self[n] = 0;
-    const std::string out = path + ".ours.txt";
+    const std::string out = path + "." + std::to_string(getpid()) + ".ours.txt";
     std::remove(out.c_str());
     const std::string command = "ORV_IFC_BENCH_CHILD='" + path + "' ORV_IFC_BENCH_CHILD_OUT='" +
                                 out + "' '" + self +

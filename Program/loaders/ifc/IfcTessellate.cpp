@@ -651,7 +651,10 @@ bool Tessellator::triangulated(Instance item, const Affine& at, ItemMesh& out)
         for (const StepValue& v : pn->list)
             remap.push_back(indexOf(v));
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
-    out.points.insert(out.points.end(), pts.begin(), pts.end());
+    if (out.points.empty())
+        out.points.swap(pts); // a big network's points are not copied
+    else
+        out.points.insert(out.points.end(), pts.begin(), pts.end());
     pts = std::vector<double>();
     out.triangles.reserve(out.triangles.size() + index->list.size());
     for (const StepValue& t : index->list) {
