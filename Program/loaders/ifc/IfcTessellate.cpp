@@ -508,6 +508,7 @@ bool pointList(StepFile& file, Instance list, const Affine& at, std::vector<doub
     const StepValue* coords = file.argument(list, 0);
     if (!coords || coords->kind != StepValue::List)
         return false;
+    out.reserve(out.size() + 3 * coords->list.size());
     for (const StepValue& p : coords->list) {
         double in[3] = {0, 0, 0}, o[3];
         for (size_t i = 0; i < p.list.size() && i < 3; ++i)
@@ -535,7 +536,12 @@ bool Tessellator::triangulated(Instance item, const Affine& at, ItemMesh& out)
         for (const StepValue& v : pn->list)
             remap.push_back(indexOf(v));
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
-    out.points.insert(out.points.end(), pts.begin(), pts.end());
+    if (out.points.empty())
+        out.points.swap(pts); // a big network's points are not copied
+    else
+        out.points.insert(out.points.end(), pts.begin(), pts.end());
+    pts = std::vector<double>();
+    out.triangles.reserve(out.triangles.size() + index->list.size());
     for (const StepValue& t : index->list) {
         if (t.list.size() < 3)
             continue;
@@ -829,9 +835,19 @@ void flatten(ItemMesh& mesh, ProductGeometry& out, GeometryRange& range)
     range.item = mesh.item;
     range.first = static_cast<uint32_t>(out.triangles.size());
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
-    out.points.insert(out.points.end(), mesh.points.begin(), mesh.points.end());
-    for (const auto& t : mesh.triangles)
-        out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    if (out.points.empty() && out.triangles.empty()) {
+        // The first mesh is taken over, not copied: a big one would stand
+        // twice in memory.
+        out.points = std::move(mesh.points);
+        out.triangles = std::move(mesh.triangles);
+    } else {
+        out.points.insert(out.points.end(), mesh.points.begin(), mesh.points.end());
+        out.triangles.reserve(out.triangles.size() + mesh.triangles.size());
+        for (const auto& t : mesh.triangles)
+            out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    }
+    mesh.points = std::vector<double>();
+    mesh.triangles = std::vector<std::array<uint32_t, 3>>();
     for (ItemMesh& child : mesh.children) {
         range.children.emplace_back();
         flatten(child, out, range.children.back());
