@@ -135,6 +135,13 @@ private:
         }
     }
     void hostInput(const vyplat::HostInputEvent&) override {}
+    // Without a scene a paint draws, resolves and shows nothing, as the
+    // viewer's view holds its paints until the model is in.
+    void paintGL() override
+    {
+        if (m_scene)
+            lumevarqt::HostGLWidget::paintGL();
+    }
 
     std::function<void()> m_onFrameShown;
     osg::ref_ptr<osg::Node> m_scene;
