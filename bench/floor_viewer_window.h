@@ -24,23 +24,57 @@
 #include <functional>
 #include <utility>
 
-// A single-threaded viewer embedded in the current GL context, w x h pixels,
-// drawing `scene` (may be null), realized.
-inline osg::ref_ptr<osgViewer::Viewer>
-makeFloorViewer(int w, int h, osg::Node* scene,
-                osg::ref_ptr<osgViewer::GraphicsWindowEmbedded>& window)
-{
-    osg::ref_ptr<osgViewer::Viewer> viewer = new osgViewer::Viewer;
-    viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
-    window = viewer->setUpViewerAsEmbeddedInWindow(0, 0, w, h);
-    viewer->setCameraManipulator(new osgGA::TrackballManipulator);
-    if (scene)
-        viewer->setSceneData(scene);
-    viewer->realize();
-    return viewer;
-}
+// The scene a floor view draws and the single-threaded viewer, embedded in
+// the view's GL context, that draws it.
+class FloorViewer {
+public:
+    // The viewer is set up: the window's GL context exists.
+    bool ready() const { return m_viewer.valid(); }
 
-class FloorViewerWindow : public QOpenGLWindow {
+protected:
+    void keepScene(osg::ref_ptr<osg::Node> scene)
+    {
+        m_scene = std::move(scene);
+        if (m_viewer)
+            m_viewer->setSceneData(m_scene.get());
+    }
+    // With the context current: a viewer of w x h pixels, realized.
+    void makeViewer(int w, int h)
+    {
+        m_viewer = new osgViewer::Viewer;
+        m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        m_window = m_viewer->setUpViewerAsEmbeddedInWindow(0, 0, w, h);
+        m_viewer->setCameraManipulator(new osgGA::TrackballManipulator);
+        if (m_scene)
+            m_viewer->setSceneData(m_scene.get());
+        m_viewer->realize();
+    }
+    void resizeViewer(int w, int h)
+    {
+        if (!m_window)
+            return;
+        m_window->getEventQueue()->windowResize(0, 0, w, h);
+        m_window->resized(0, 0, w, h);
+    }
+    // Draws a frame of the scene into frame buffer `fbo`; false (nothing
+    // drawn) without a scene or a viewer.
+    bool drawScene(unsigned fbo)
+    {
+        if (!m_scene || !m_viewer)
+            return false;
+        m_window->setDefaultFboId(fbo);
+        m_viewer->frame();
+        return true;
+    }
+    bool hasScene() const { return m_scene.valid(); }
+
+private:
+    osg::ref_ptr<osg::Node> m_scene;
+    osg::ref_ptr<osgViewer::Viewer> m_viewer;
+    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
+};
+
+class FloorViewerWindow : public QOpenGLWindow, public FloorViewer {
 public:
     explicit FloorViewerWindow(std::function<void()> onFrameShown)
         : m_onFrameShown(std::move(onFrameShown))
@@ -50,45 +84,30 @@ public:
                 m_onFrameShown();
         });
     }
-    // The viewer is set up: the window's GL context exists.
-    bool ready() const { return m_viewer.valid(); }
     // The next frame draws `scene`.
     void setScene(osg::ref_ptr<osg::Node> scene)
     {
-        m_scene = std::move(scene);
-        if (m_viewer)
-            m_viewer->setSceneData(m_scene.get());
+        keepScene(std::move(scene));
         update();
     }
 
 protected:
-    void initializeGL() override
-    {
-        m_viewer = makeFloorViewer(width(), height(), m_scene, m_window);
-    }
-    void resizeGL(int w, int h) override
-    {
-        m_window->getEventQueue()->windowResize(0, 0, w, h);
-        m_window->resized(0, 0, w, h);
-    }
+    void initializeGL() override { makeViewer(width(), height()); }
+    void resizeGL(int w, int h) override { resizeViewer(w, h); }
     void paintGL() override
     {
-        if (!m_scene)
-            return;
-        m_window->setDefaultFboId(defaultFramebufferObject());
-        m_viewer->frame();
-        ++m_framesDrawn;
+        if (drawScene(defaultFramebufferObject()))
+            ++m_framesDrawn;
     }
 
 private:
     std::function<void()> m_onFrameShown;
-    osg::ref_ptr<osg::Node> m_scene;
-    osg::ref_ptr<osgViewer::Viewer> m_viewer;
-    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
     int m_framesDrawn = 0;
 };
 
-class MultisampledFloorView : public lumevarqt::HostGLWidget, private vyplat::HostWindowClient {
+class MultisampledFloorView : public lumevarqt::HostGLWidget,
+                              public FloorViewer,
+                              private vyplat::HostWindowClient {
 public:
     // Samples a pixel the viewer's graphics context asks for; the driver
     // may grant fewer (samples() tells).
@@ -100,36 +119,21 @@ public:
     {
         setClient(this);
     }
-    bool ready() const { return m_viewer.valid(); }
+    // The next frame draws `scene`.
     void setScene(osg::ref_ptr<osg::Node> scene)
     {
-        m_scene = std::move(scene);
-        if (m_viewer)
-            m_viewer->setSceneData(m_scene.get());
+        keepScene(std::move(scene));
         update();
     }
 
 private:
-    void hostInitialized() override
-    {
-        m_viewer = makeFloorViewer(pixelWidth(), pixelHeight(), m_scene, m_window);
-    }
-    void hostResized(int w, int h) override
-    {
-        if (!m_window)
-            return;
-        m_window->getEventQueue()->windowResize(0, 0, w, h);
-        m_window->resized(0, 0, w, h);
-    }
+    void hostInitialized() override { makeViewer(pixelWidth(), pixelHeight()); }
+    void hostResized(int w, int h) override { resizeViewer(w, h); }
     void hostPaint() override
     {
-        if (!m_scene || !m_viewer)
-            return;
-        m_window->setDefaultFboId(defaultFramebufferObject());
-        m_viewer->frame();
         // The paint resolves the frame and puts it on the window once this
         // returns.
-        if (!m_shown) {
+        if (drawScene(defaultFramebufferObject()) && !m_shown) {
             m_shown = true;
             QTimer::singleShot(0, this, [this] { m_onFrameShown(); });
         }
@@ -139,13 +143,10 @@ private:
     // viewer's view holds its paints until the model is in.
     void paintGL() override
     {
-        if (m_scene)
+        if (hasScene())
             lumevarqt::HostGLWidget::paintGL();
     }
 
     std::function<void()> m_onFrameShown;
-    osg::ref_ptr<osg::Node> m_scene;
-    osg::ref_ptr<osgViewer::Viewer> m_viewer;
-    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
     bool m_shown = false;
 };

@@ -8,9 +8,10 @@
 // geometry per mesh), with the 8 samples a pixel that the view's graphics
 // context asks for (as many as the driver grants, resolved into the window
 // as the viewer's host resolves them).
-//   1. Once the window is up and its view has made its GL context, the
-//      package is opened as the viewer opens it: unpacked, and every mesh
-//      decoded on the reader's threads. The base information is read for
+//   1. While the window comes up the package is unpacked, and every mesh
+//      decoded on the reader's threads, as the viewer reads the package it
+//      starts on; once the view has made its GL context, the package is
+//      opened with what was read. The base information is read for
 //      the base matrix and the geometry index is walked.
 //   2. Every mesh without normals of its own gets one per point: the unit
 //      sum of the area-weighted normals of the triangles around it.
@@ -68,6 +69,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -463,6 +465,14 @@ int main(int argc, char** argv)
     mallopt(M_TOP_PAD, 64 << 20);
     QSurfaceFormat::setDefaultFormat(lumevarqt::viewSurfaceFormat(0));
     QApplication app(argc, argv);
+    // The package is unpacked and decoded on the reader's own threads while
+    // the window comes up, as the viewer reads the package it starts on.
+    std::unique_ptr<CqnPublishVNP> package;
+    PackageStatus read = PackageStatus::eBadArchive;
+    std::thread reader([&package, &read, path = vyplat::utf8ToWide(argv[1])] {
+        package = std::make_unique<CqnPublishVNP>(path, 1);
+        read = package->ReadPackage();
+    });
     Opened opened;
     QMainWindow window;
     auto* tree = new QTreeWidget;
@@ -491,9 +501,8 @@ int main(int argc, char** argv)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     // The package is opened once the window is up, as the program's open
-    // does: unpacked, then decoded on the reader's own threads.
-    auto package = std::make_unique<CqnPublishVNP>(vyplat::utf8ToWide(argv[1]), 1);
-    const PackageStatus read = package->ReadPackage();
+    // does, with what was read meanwhile.
+    reader.join();
     if (read != PackageStatus::eOk || !openPackage(std::move(package), opened)) {
         std::fprintf(stderr, "package not read: %s\n", argv[1]);
         return 1;
