@@ -3356,6 +3356,78 @@ TEST_F(ProgramUi, WhileALoadRunsInputReachesTheProgressWindowAndModalQuestionsAl
     frame->closeProgressDialog();
 }
 
+// A geology model of many bodies is read beside the window's thread: the
+// event loop keeps turning while its bodies are read (a heartbeat of the
+// test counts the turns while the progress window shows a reader's step),
+// and the progress window's cancel button, or Esc, stops the load midway
+// and leaves the open model as it was. Left alone, the same load brings the
+// model in.
+TEST_F(ProgramUi, AGeologyModelLoadsWhileTheWindowTurnsAndItsCancelLeavesTheOpenModel)
+{
+    const std::string geology = scratchDir() + "/many-bodies.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, geology, "1.215", "24", "20000"}), 0);
+    const QString sample = QString::fromStdString(sampleFile());
+    ASSERT_TRUE(doc()->open(sample));
+    MainFrame* frame = s_app->mainFrame();
+    const std::vector<DbObjectId> before = doc()->entities();
+    const QString title = frame->windowTitle();
+    ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1);
+    const QString topItem = frame->classPane()->topLevelItem(0)->text(0);
+
+    // Turns of the event loop while the progress window shows a reader's
+    // step; `stop` stops the load once a few were seen.
+    struct Heartbeat {
+        int readingTurns = 0;
+        bool stopped = false;
+        std::function<void(ProgressDialog*)> stop;
+    };
+    auto openCounting = [&](Heartbeat& beat) {
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ProgressDialog* progress = frame->progressDialog();
+            if (!progress || !progress->isVisible() ||
+                !progress->text().startsWith(QStringLiteral("读取")))
+                return;
+            ++beat.readingTurns;
+            if (beat.stop && !beat.stopped && beat.readingTurns >= 3 && progress->isCancellable()) {
+                beat.stopped = true;
+                beat.stop(progress);
+            }
+        });
+        tick.start();
+        return doc()->open(QString::fromStdString(geology));
+    };
+
+    const std::vector<std::pair<const char*, std::function<void(ProgressDialog*)>>> stops = {
+        {"cancel button",
+         [](ProgressDialog* p) { QTest::mouseClick(p->cancelButton(), Qt::LeftButton); }},
+        {"Esc on the main window",
+         [frame](ProgressDialog*) { QTest::keyClick(frame, Qt::Key_Escape); }},
+    };
+    for (const auto& way : stops) {
+        Heartbeat beat;
+        beat.stop = way.second;
+        EXPECT_FALSE(openCounting(beat)) << way.first;
+        EXPECT_TRUE(beat.stopped) << way.first << ": the load was over before it could be stopped";
+        EXPECT_TRUE(doc()->lastError().isEmpty()) << doc()->lastError().toStdString();
+        EXPECT_EQ(doc()->entities(), before) << way.first;
+        EXPECT_EQ(frame->windowTitle(), title) << way.first;
+        ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1) << way.first;
+        EXPECT_EQ(frame->classPane()->topLevelItem(0)->text(0), topItem) << way.first;
+        EXPECT_EQ(frame->progressDialog(), nullptr) << way.first;
+    }
+
+    Heartbeat beat;
+    ASSERT_TRUE(openCounting(beat)) << doc()->lastError().toStdString();
+    EXPECT_GE(beat.readingTurns, 3);
+    // The survey model's few bodies and the 24 large ones.
+    EXPECT_GT(doc()->entities().size(), size_t(24));
+    ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1);
+    EXPECT_EQ(frame->classPane()->topLevelItem(0)->text(0), QStringLiteral("KC-2026-01"));
+    expectModelAtCentre(grabView(), "geology model", false);
+}
+
 namespace {
 
 // The file names the progress window showed whenever it came up.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "ConstructionDb.h"
@@ -19,6 +21,9 @@ struct GeoModelLoader::Impl {
     // An entity built but not yet in the database.
     struct Staged {
         VyDbEntity* entity = nullptr;
+        // While the readers run beside the load's thread: what makes the
+        // entity there from the records read (empty once it ran).
+        std::function<VyDbEntity*()> make;
         CString guid;
         CString layer;
         bool listed = true; // goes to the new-entity list (chambers do not)
@@ -31,6 +36,34 @@ struct GeoModelLoader::Impl {
     pugi::xml_document doc;
     QnGeMatrix transform;
     std::vector<Staged> staged;
+    // The readers run on a thread beside the load's own (the host offers
+    // one): entities are then made on the load's thread from the records
+    // the readers stage, as they come, and the host is asked only what it
+    // answers on any thread (progress, stop, GUIDs).
+    bool beside = false;
+    // Whether the host makes triangle meshes and inflow points at all,
+    // asked on the load's thread before the readers start.
+    bool meshClass = true;
+    bool inflowClass = true;
+    // What the readers would ask of the host on the load's thread, asked
+    // before they start.
+    int structureLabelSize = 15;
+    CString storedSampling;
+    // The user asked to stop: the readers leave off and nothing is added.
+    bool stopped = false;
+    bool stopRequested();
+    // Guards `staged` and the missing-class counts while the readers run
+    // beside; `made` counts the staged entries whose maker ran.
+    std::mutex stagedMutex;
+    size_t made = 0;
+    // Runs the makers of staged entries in order, for at most `seconds`
+    // (all when negative). A turn of the load's thread while the readers run
+    // makes entities for this long.
+    static constexpr double kMakingSlice = 0.02;
+    void makeStaged(double seconds);
+    // Work of the readers that needs their entities, done on the load's
+    // thread once all are made.
+    std::vector<std::function<void()>> afterMaking;
     // Meshes left out for damaged geometry ("layer / mesh"), in reader order.
     std::vector<CString> damagedMeshes;
     // Working-database layers in the order the readers take them; they are
@@ -73,14 +106,24 @@ struct GeoModelLoader::Impl {
     static CString attr(pugi::xml_node node, const char* name);
     // Reads a mesh, timing it; a damaged one is named in damagedMeshes.
     bool readMesh(const GeoLayerKey& key, GeoMeshData& mesh);
-    VyDbEntity* boreholeMeshEntity(const GeoLayerKey& key, const GeoBorehole& hole, bool label,
-                                   const CString& groupName, CString& guid, CString& code);
+    bool boreholeMeshEntity(const GeoLayerKey& key, const GeoBorehole& hole, bool label,
+                            const CString& groupName, CString& guid, CString& code);
     // Notes a mesh left out for damaged geometry.
     void noteDamagedMesh(const CString& layName, const CString& meshName);
     // Makes a mesh entity or counts the class as missing.
     VyDbEntity* makeTriMesh(const GeoMeshData& mesh);
     void stage(VyDbEntity* entity, const CString& guid, const CString& layer, int kind,
                bool listed = true);
+    // Stages the triangle-mesh entity of the mesh, which `dress` then gives
+    // its colour, placement and properties: made at once, or later on the
+    // load's thread while the readers run beside it. False (the class
+    // counted as missing) when the host makes no triangle meshes.
+    bool stageMesh(GeoMeshData&& mesh, std::function<void(VyDbEntity*)> dress, const CString& guid,
+                   const CString& layer);
+    // The same for an entity that `make` makes (null: the class is missing).
+    void stageMade(std::function<VyDbEntity*()> make, const CString& guid, const CString& layer,
+                   int kind);
+    void countMissing(const wchar_t* className);
     void progress(int step, int count, const CString& text) { host.progress(step, count, text); }
 
     // Commits the staged entities and deferred effects; false when nothing

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -96,6 +97,9 @@ void GeoLoadHost::log(const CString&) {}
 
 CString GeoLoadHost::newGuid()
 {
+    // Readers beside the load's thread draw GUIDs too.
+    static std::mutex drawing;
+    std::lock_guard<std::mutex> lock(drawing);
     static std::mt19937_64 gen{std::random_device{}()};
     const uint64_t a = gen(), b = gen();
     CString s;
@@ -324,8 +328,94 @@ VyDbEntity* GeoModelLoader::Impl::makeTriMesh(const GeoMeshData& mesh)
 {
     VyDbEntity* e = host.createTriMesh(mesh);
     if (!e)
-        ++report.missingClasses[L"VySpTriMesh"];
+        countMissing(L"VySpTriMesh");
     return e;
+}
+
+void GeoModelLoader::Impl::countMissing(const wchar_t* className)
+{
+    std::lock_guard<std::mutex> lock(stagedMutex);
+    ++report.missingClasses[className];
+}
+
+bool GeoModelLoader::Impl::stopRequested()
+{
+    stopped = stopped || host.cancelRequested();
+    return stopped;
+}
+
+bool GeoModelLoader::Impl::stageMesh(GeoMeshData&& mesh, std::function<void(VyDbEntity*)> dress,
+                                     const CString& guid, const CString& layer)
+{
+    if (!beside) {
+        VyDbEntity* e = makeTriMesh(mesh);
+        if (!e)
+            return false;
+        dress(e);
+        stage(e, guid, layer, 0);
+        return true;
+    }
+    // The shape library makes no entity of a mesh without triangles (a read
+    // mesh's triangles all name its points).
+    if (!meshClass || mesh.triangles.empty()) {
+        countMissing(L"VySpTriMesh");
+        return false;
+    }
+    auto kept = std::make_shared<GeoMeshData>(std::move(mesh));
+    stageMade(
+        [this, kept, dress]() -> VyDbEntity* {
+            VyDbEntity* e = makeTriMesh(*kept);
+            // The records go as soon as the entity holds its own copy.
+            kept->clear();
+            if (e)
+                dress(e);
+            return e;
+        },
+        guid, layer, 0);
+    return true;
+}
+
+void GeoModelLoader::Impl::stageMade(std::function<VyDbEntity*()> make, const CString& guid,
+                                     const CString& layer, int kind)
+{
+    Staged s;
+    s.guid = guid;
+    s.layer = layer;
+    s.kind = kind;
+    if (!beside) {
+        s.entity = make();
+        if (s.entity)
+            staged.push_back(s);
+        return;
+    }
+    s.make = std::move(make);
+    std::lock_guard<std::mutex> lock(stagedMutex);
+    staged.push_back(std::move(s));
+}
+
+void GeoModelLoader::Impl::makeStaged(double seconds)
+{
+    const auto start = Clock::now();
+    for (;;) {
+        std::function<VyDbEntity*()> make;
+        {
+            std::lock_guard<std::mutex> lock(stagedMutex);
+            if (made >= staged.size())
+                return;
+            make = std::move(staged[made].make);
+        }
+        VyDbEntity* e = make ? make() : nullptr;
+        {
+            // The vector may grow (and move its entries) meanwhile.
+            std::lock_guard<std::mutex> lock(stagedMutex);
+            Staged& s = staged[made];
+            if (make)
+                s.entity = e;
+            ++made;
+        }
+        if (seconds >= 0.0 && since(start) >= seconds)
+            return;
+    }
 }
 
 void GeoModelLoader::Impl::stage(VyDbEntity* entity, const CString& guid, const CString& layer,
@@ -345,6 +435,7 @@ void GeoModelLoader::Impl::discard()
     for (Staged& s : staged)
         delete s.entity;
     staged.clear();
+    made = 0;
 }
 
 DbObjectId GetOrCreateLayer(VyDbDatabase* db, const CString& name)
@@ -438,6 +529,11 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
         layerIds[name] = GetOrCreateLayer(database, name);
     std::vector<DbObjectId> listed;
     for (Staged& s : staged) {
+        // An entry whose entity could not be made adds nothing.
+        if (!s.entity)
+            continue;
+        // The window may turn its event loop between entities.
+        host.breathe();
         if (!layerIds.count(s.layer))
             layerIds[s.layer] = GetOrCreateLayer(database, s.layer);
         VyDbEntity* e = s.entity;
@@ -571,14 +667,53 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     }
     impl.sqlSeconds += Impl::since(tOpen);
 
-    impl.LoadSurveyModel(root);
-    for (const wchar_t* model :
-         {GeoLayers::kEngineering, GeoLayers::kHydro, GeoLayers::kRockClass, GeoLayers::kStructure})
-        impl.LoadGeologyBodies(model);
-    if (m_host.configInt(L"SPECIAL", L"construction", 0) != 0)
-        impl.LoadChambers(GeoLayers::kChambers);
-    impl.LoadSampleIndicators();
-    impl.LoadRouteLines();
+    const bool chambers = m_host.configInt(L"SPECIAL", L"construction", 0) != 0;
+    auto readers = [&impl, &root, chambers] {
+        impl.LoadSurveyModel(root);
+        for (const wchar_t* model : {GeoLayers::kEngineering, GeoLayers::kHydro,
+                                     GeoLayers::kRockClass, GeoLayers::kStructure})
+            if (!impl.stopped)
+                impl.LoadGeologyBodies(model);
+        if (impl.stopped)
+            return;
+        if (chambers)
+            impl.LoadChambers(GeoLayers::kChambers);
+        impl.LoadSampleIndicators();
+        impl.LoadRouteLines();
+    };
+    if (m_host.offersThreadBeside()) {
+        // The readers run beside this thread, which makes the entities of
+        // what they read as it comes and keeps the program's window turning
+        // meanwhile. What they would ask of the host here is asked first.
+        impl.beside = true;
+        GeoMeshData probe;
+        probe.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        probe.triangles = {{0, 1, 2}};
+        VyDbEntity* mesh = m_host.createTriMesh(probe);
+        impl.meshClass = mesh != nullptr;
+        delete mesh;
+        VyDbEntity* inflow = m_host.createInflowPoint(QnGePoint(0, 0, 0), 0.5, CString());
+        impl.inflowClass = inflow != nullptr;
+        delete inflow;
+        impl.structureLabelSize = m_host.configInt(L"STRUCURE", L"sLableSize", 15);
+        impl.storedSampling = m_host.namedText(L"QnTavrel", L"Sampling");
+        // The load can stop from here on.
+        impl.stopRequested();
+        m_host.runBeside(readers, [&impl] { impl.makeStaged(Impl::kMakingSlice); });
+        impl.makeStaged(-1.0);
+        for (const auto& after : impl.afterMaking)
+            after();
+    } else {
+        readers();
+    }
+    if (impl.stopRequested()) {
+        // The user stopped the load: nothing of it stays.
+        impl.discard();
+        impl.db.Close();
+        m_report.cancelled = true;
+        m_host.progress(-1, 0, CString());
+        return empty;
+    }
 
     if (impl.db.IsDamaged()) {
         const CString why = damageReason(impl.db);
