@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <thread>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -13,6 +15,48 @@
 #include "GeoModelLoader.h"
 
 class VyDbEntity;
+
+// The meshes of a run of layer keys read on a second connection of the
+// model file, on a thread of its own: it and the reader each take the first
+// key nobody took yet, so the two read side by side while the reader hands
+// the meshes on in their order.
+class GeoMeshPrefetch {
+public:
+    ~GeoMeshPrefetch();
+    // Opens the second connection; false leaves the reader reading alone.
+    bool open(const CString& path, int64_t stepBudget);
+    bool isOpen() const { return m_open; }
+    // Starts reading the keys (those without a mesh name are passed over).
+    void start(const std::vector<GeoLayerKey>& keys);
+    // The mesh of key i of the run (`key`), read on the thread or else here
+    // through `db`; whether the read mesh was damaged goes to `damaged`.
+    bool take(size_t i, const GeoLayerKey& key, GeoModelDb& db, GeoMeshData& mesh, bool& damaged);
+    // Ends the run: the thread finishes the mesh it reads and stops.
+    void finish();
+    // Ends the run and closes the second connection.
+    void close();
+    // The second connection found the file damaged.
+    const GeoModelDb* damagedConnection() const
+    {
+        return m_open && m_db.IsDamaged() ? &m_db : nullptr;
+    }
+
+private:
+    struct Slot {
+        int state = 0; // 0 free, 1 the reader's, 2 read on the thread, 3 ready
+        GeoMeshData mesh;
+        bool ok = false, damaged = false;
+    };
+    void run();
+    GeoModelDb m_db;
+    bool m_open = false;
+    std::vector<GeoLayerKey> m_keys;
+    std::vector<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 struct GeoModelLoader::Impl {
     Impl(LoadHost& h, GeoLoadReport& r) : host(h), report(r) {}
@@ -49,6 +93,9 @@ struct GeoModelLoader::Impl {
     // before they start.
     int structureLabelSize = 15;
     CString storedSampling;
+    // A second reader of the bodies' meshes, open while the readers run
+    // beside the load's thread.
+    GeoMeshPrefetch prefetch;
     // The user asked to stop: the readers leave off and nothing is added.
     bool stopped = false;
     bool stopRequested();
@@ -105,7 +152,8 @@ struct GeoModelLoader::Impl {
                                    std::initializer_list<std::pair<const char*, CString>> attrs);
     static CString attr(pugi::xml_node node, const char* name);
     // Reads a mesh, timing it; a damaged one is named in damagedMeshes.
-    bool readMesh(const GeoLayerKey& key, GeoMeshData& mesh);
+    // With `at`, the mesh is key `at` of the prefetch's run.
+    bool readMesh(const GeoLayerKey& key, GeoMeshData& mesh, const size_t* at = nullptr);
     bool boreholeMeshEntity(const GeoLayerKey& key, const GeoBorehole& hole, bool label,
                             const CString& groupName, CString& guid, CString& code);
     // Notes a mesh left out for damaged geometry.

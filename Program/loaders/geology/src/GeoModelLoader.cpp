@@ -309,14 +309,113 @@ CString GeoModelLoader::Impl::attr(pugi::xml_node node, const char* name)
     return geoWide(node.attribute(name).value());
 }
 
-bool GeoModelLoader::Impl::readMesh(const GeoLayerKey& key, GeoMeshData& mesh)
+bool GeoModelLoader::Impl::readMesh(const GeoLayerKey& key, GeoMeshData& mesh, const size_t* at)
 {
     const auto t = Clock::now();
-    const bool ok = db.ReadLayerMesh(key, mesh);
+    bool damaged = false, ok = false;
+    if (at && prefetch.isOpen()) {
+        ok = prefetch.take(*at, key, db, mesh, damaged);
+    } else {
+        ok = db.ReadLayerMesh(key, mesh);
+        damaged = db.LastMeshDamaged();
+    }
     sqlSeconds += since(t);
-    if (db.LastMeshDamaged())
+    if (damaged)
         noteDamagedMesh(key.layName, key.meshName);
     return ok;
+}
+
+// ---- the second reader of meshes ----------------------------------------------------
+
+GeoMeshPrefetch::~GeoMeshPrefetch() { close(); }
+
+void GeoMeshPrefetch::close()
+{
+    finish();
+    m_db.Close();
+    m_open = false;
+}
+
+bool GeoMeshPrefetch::open(const CString& path, int64_t stepBudget)
+{
+    m_db.SetStepBudget(stepBudget);
+    m_open = m_db.Open(path);
+    return m_open;
+}
+
+void GeoMeshPrefetch::start(const std::vector<GeoLayerKey>& keys)
+{
+    finish();
+    if (!m_open || keys.size() < 2)
+        return;
+    m_keys = keys;
+    m_slots.assign(keys.size(), Slot());
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void GeoMeshPrefetch::run()
+{
+    for (;;) {
+        size_t i = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            while (i < m_slots.size() && (m_slots[i].state != 0 || m_keys[i].meshName.IsEmpty()))
+                ++i;
+            if (m_stop || i == m_slots.size())
+                return;
+            m_slots[i].state = 2;
+        }
+        GeoMeshData mesh;
+        const bool ok = m_db.ReadLayerMesh(m_keys[i], mesh);
+        const bool damaged = m_db.LastMeshDamaged();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Slot& slot = m_slots[i];
+            slot.mesh = std::move(mesh);
+            slot.ok = ok;
+            slot.damaged = damaged;
+            slot.state = 3;
+        }
+        m_ready.notify_all();
+        // A damaged file is refused whole: reading on is of no use.
+        if (m_db.IsDamaged())
+            return;
+    }
+}
+
+bool GeoMeshPrefetch::take(size_t i, const GeoLayerKey& key, GeoModelDb& db, GeoMeshData& mesh,
+                           bool& damaged)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Not in the run, or nobody took it yet: read here. (A key is taken
+    // once: the reader never asks for one twice.)
+    if (i >= m_slots.size() || m_slots[i].state <= 1) {
+        if (i < m_slots.size())
+            m_slots[i].state = 1;
+        lock.unlock();
+        const bool ok = db.ReadLayerMesh(key, mesh);
+        damaged = db.LastMeshDamaged();
+        return ok;
+    }
+    m_ready.wait(lock, [&] { return m_slots[i].state == 3; });
+    Slot& slot = m_slots[i];
+    mesh = std::move(slot.mesh);
+    slot.mesh = GeoMeshData();
+    damaged = slot.damaged;
+    return slot.ok;
+}
+
+void GeoMeshPrefetch::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    m_slots.clear();
+    m_keys.clear();
 }
 
 void GeoModelLoader::Impl::noteDamagedMesh(const CString& layName, const CString& meshName)
@@ -696,6 +795,8 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         impl.inflowClass = inflow != nullptr;
         delete inflow;
         impl.structureLabelSize = m_host.configInt(L"STRUCURE", L"sLableSize", 15);
+        // The bodies' meshes are read on two connections side by side.
+        impl.prefetch.open(path, m_host.sqlStepBudget());
         impl.storedSampling = m_host.namedText(L"QnTavrel", L"Sampling");
         // The load can stop from here on.
         impl.stopRequested();
@@ -710,18 +811,22 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         // The user stopped the load: nothing of it stays.
         impl.discard();
         impl.db.Close();
+        impl.prefetch.close();
         m_report.cancelled = true;
         m_host.progress(-1, 0, CString());
         return empty;
     }
 
-    if (impl.db.IsDamaged()) {
-        const CString why = damageReason(impl.db);
+    const GeoModelDb* damaged = impl.db.IsDamaged() ? &impl.db : impl.prefetch.damagedConnection();
+    if (damaged) {
+        const CString why = damageReason(*damaged);
         impl.discard();
         impl.db.Close();
+        impl.prefetch.close();
         return refuse(why);
     }
     impl.db.Close();
+    impl.prefetch.close();
     if (!projectName.IsEmpty())
         m_host.setProjectName(projectName);
     if (impl.chambersOn)

@@ -123,6 +123,12 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
             continue;
         const int n = static_cast<int>(keys.size());
         progress(0, n, CString());
+        // A second connection reads the meshes beside this one (when open).
+        prefetch.start(keys);
+        struct RunEnd {
+            GeoMeshPrefetch& prefetch;
+            ~RunEnd() { prefetch.finish(); }
+        } runEnd{prefetch};
         pugi::xml_node typeItem = addItem(model, {{"ID", host.newGuid()},
                                                   {"ParentID", modelId},
                                                   {"Type", L"Node"},
@@ -163,7 +169,8 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
                              {"Name", key.meshName},
                              {"IsHide", L"0"}});
             GeoMeshData mesh;
-            if (!readMesh(key, mesh))
+            const size_t at = static_cast<size_t>(i - 1);
+            if (!readMesh(key, mesh, &at))
                 continue;
             const auto t0 = Clock::now();
             unsigned long color = kDefaultMeshColor;

@@ -30,6 +30,11 @@ namespace {
 // The shape host as a program runs it, with what it tells the user kept.
 class RecordingShapeHost : public GeoShapeHost {
 public:
+    int64_t sqlStepBudget() override
+    {
+        return stepBudget > 0 ? stepBudget : GeoShapeHost::sqlStepBudget();
+    }
+    int64_t stepBudget = 0;
     void progress(int step, int, const CString&) override { steps.push_back(step); }
     void message(const CString& text, const CString&) override { messages.push_back(text); }
     void log(const CString& line) override { logged.push_back(line); }
@@ -358,21 +363,35 @@ std::string describeLoad(const CString& xml, const std::vector<DbObjectId>& ids)
 
 } // namespace
 
-// With the readers on a thread beside the load's, the load makes the same
-// model as on one thread: the same tree, and the same entities in the same
-// order with the same names, looks, properties, placement, points and
-// normals (boreholes as layer meshes and as strata tubes, the inflow point,
-// chambers).
+// With the readers on a thread beside the load's (and the bodies' meshes
+// read on two connections), the load makes the same model as on one thread:
+// the same tree, and the same entities in the same order with the same
+// names, looks, properties, placement, points and normals (boreholes as
+// layer meshes and as strata tubes, the inflow point, chambers); a damaged
+// body is left out and named alike, a damaged file refused alike.
 TEST_F(GeoShapeHostTest, ReadersBesideTheLoadsThreadMakeTheSameModel)
 {
     struct Case {
         const char* name;
         bool boreholeLayers;
         bool construction;
+        bool damagedMesh;
+        bool endlessView;
     };
-    for (const Case& c :
-         {Case{"layer boreholes", true, false}, Case{"strata tubes", false, true}}) {
-        const std::string path = model(1.215, std::string(c.name) + ".qnqmd", c.boreholeLayers);
+    for (const Case& c : {Case{"layer boreholes", true, false, false, false},
+                          Case{"strata tubes", false, true, false, false},
+                          Case{"damaged body", true, false, true, false},
+                          Case{"damaged file", true, false, false, true}}) {
+        const std::string path = dir + "/" + c.name + ".qnqmd";
+        GeoFixtureOptions options;
+        options.boreholeLayers = c.boreholeLayers;
+        options.damagedMesh = c.damagedMesh;
+        options.endlessView = c.endlessView;
+        // Bodies enough for both connections to read some.
+        options.extraBodies = 6;
+        options.bodyTriangles = 2000;
+        std::string error;
+        ASSERT_TRUE(WriteGeoFixture(path, options, &error)) << error;
         auto load = [&](RecordingShapeHost& h, GeoLoadReport& report) {
             auto* fresh = new VyDbDatabase(true);
             dbHostApplicationServices()->setWorkingDatabase(fresh);
@@ -389,9 +408,23 @@ TEST_F(GeoShapeHostTest, ReadersBesideTheLoadsThreadMakeTheSameModel)
         RecordingShapeHost alone;
         BesideShapeHost beside;
         GeoLoadReport aloneReport, besideReport;
+        // A file whose outline table never ends runs each statement to its
+        // budget: a small one keeps the test short.
+        if (c.endlessView)
+            alone.stepBudget = beside.stepBudget = 200000;
         const std::string one = load(alone, aloneReport);
         const std::string two = load(beside, besideReport);
+        if (c.endlessView) {
+            EXPECT_FALSE(besideReport.ok) << c.name;
+            EXPECT_FALSE(aloneReport.ok) << c.name;
+            EXPECT_EQ(u(besideReport.error), u(aloneReport.error)) << c.name;
+            EXPECT_EQ(beside.messages, alone.messages) << c.name;
+            EXPECT_TRUE(one == two) << c.name;
+            continue;
+        }
         ASSERT_TRUE(besideReport.ok) << c.name << ": " << u(besideReport.error);
+        EXPECT_EQ(besideReport.damagedMeshes, aloneReport.damagedMeshes) << c.name;
+        EXPECT_EQ(besideReport.damagedMeshes.size(), c.damagedMesh ? 1u : 0u) << c.name;
         EXPECT_GT(beside.turns, 0) << c.name;
         EXPECT_GT(besideReport.meshEntities, 10) << c.name;
         EXPECT_EQ(besideReport.meshEntities, aloneReport.meshEntities) << c.name;
