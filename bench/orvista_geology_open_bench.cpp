@@ -15,7 +15,11 @@
 //             turn, also those of loops nested in the load),
 //   turns     the heartbeats during the open,
 //   next_ms   one more frame of the same scene, drawn after the first: what
-//             a frame costs once the scene is on the graphics side.
+//             a frame costs once the scene is on the graphics side. The view
+//             draws on the window's thread, so no load can keep its event
+//             loop turning while a frame of the whole model is drawn: this
+//             is the floor of gap_ms, and gap_over_frame (gap_ms / next_ms
+//             of each run) is how far the longest gap lies above it.
 // The runs take turns between two cores (the first two processors this
 // benchmark may run on, or ORV_GEO_OPEN_CORES="6,7") and all of them; the
 // counters give min and median of each side ("<name>_min" and "_median",
@@ -195,6 +199,18 @@ std::map<std::string, double> runProbe(const std::string& model, const std::vect
     return figures;
 }
 
+// Adds a probe's figures under the prefix, with the run's gap over its
+// frame.
+void addRun(std::map<std::string, std::vector<double>>& figures, const std::string& prefix,
+            const std::map<std::string, double>& run)
+{
+    for (const auto& f : run)
+        figures[prefix + f.first].push_back(f.second);
+    if (run.count("gap_ms") && run.at("next_ms") > 0)
+        figures[prefix + "gap_over_frame"].push_back(run.at("gap_ms") / run.at("next_ms"));
+    figures[prefix + "runs"].push_back(1);
+}
+
 void OpenToFirstFrame(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
@@ -210,16 +226,8 @@ void OpenToFirstFrame(benchmark::State& state)
     int turn = 0;
     for (auto _ : state) {
         std::vector<std::function<void(int)>> sides = {
-            [&](int) {
-                for (const auto& f : runProbe(model, two))
-                    figures["two_" + f.first].push_back(f.second);
-                figures["two_runs"].push_back(1);
-            },
-            [&](int) {
-                for (const auto& f : runProbe(model, all))
-                    figures["all_" + f.first].push_back(f.second);
-                figures["all_runs"].push_back(1);
-            }};
+            [&](int) { addRun(figures, "two_", runProbe(model, two)); },
+            [&](int) { addRun(figures, "all_", runProbe(model, all)); }};
         int unused = 0;
         vybench::runInTurns(sides, turn++, unused);
         if (figures["two_open_ms"].size() != figures["two_runs"].size() ||
