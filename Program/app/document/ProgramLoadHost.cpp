@@ -223,13 +223,17 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
     }
 }
 
-void ProgramLoadHost::showRelayedProgress()
+void ProgramLoadHost::showRelayedProgress(bool last)
 {
     bool begin = false, step = false;
     int count = 0, stepNo = 0, stepCount = 0;
     CString text;
     {
         std::lock_guard<std::mutex> lock(m_relayMutex);
+        // Steps reach the window at the pace of progress(): each repaint
+        // composes the whole window.
+        if (!last && !m_relayBegin && m_clock.elapsed() < kProgressPaceMs)
+            return;
         std::swap(begin, m_relayBegin);
         std::swap(step, m_relayStep);
         count = m_relayCount;
@@ -244,6 +248,8 @@ void ProgramLoadHost::showRelayedProgress()
         frame->onProgressStatus(0, count, QString());
     if (step)
         frame->onProgressStatus(stepNo, stepCount, qs(text));
+    if (begin || step)
+        m_clock.restart();
 }
 
 void ProgramLoadHost::runBeside(const std::function<void()>& work,
@@ -268,7 +274,7 @@ void ProgramLoadHost::runBeside(const std::function<void()>& work,
     // progress and the caller's share.
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        showRelayedProgress();
+        showRelayedProgress(false);
         m_cancelSeen = cancelRequested();
         if (done) {
             loop.quit();
@@ -280,7 +286,7 @@ void ProgramLoadHost::runBeside(const std::function<void()>& work,
     tick.start();
     loop.exec();
     worker.join();
-    showRelayedProgress();
+    showRelayedProgress(true);
     m_clock.restart();
     if (failure)
         std::rethrow_exception(failure);

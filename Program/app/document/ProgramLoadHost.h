@@ -78,9 +78,10 @@ private:
     bool m_showsProgress = false;
     bool m_cancelled = false;
     std::unique_ptr<ProgressInputGate> m_gate;
-    // Progress of a reader beside this thread, shown at this thread's next
-    // turn: the last run begun (its count) and its last step.
-    void showRelayedProgress();
+    // Progress of a reader beside this thread, shown at this thread's turns
+    // (a step at the pace of progress(), the last one at once): the last run
+    // begun (its count) and its last step.
+    void showRelayedProgress(bool last);
     std::mutex m_relayMutex;
     bool m_relayBegin = false, m_relayStep = false;
     int m_relayCount = 0, m_relayStepNo = 0, m_relayStepCount = 0;
