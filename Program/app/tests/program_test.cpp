@@ -584,44 +584,55 @@ TEST_F(ProgramUi, ALoadsStepsRepaintTheWindowAboutTenTimesASecondAndEndOnTheLast
 {
     // Each repaint composes the whole window, view included: a reader that
     // sends a step every millisecond repaints the status bar's progress at
-    // the load's pace, and its last step is what stays shown.
+    // the load's pace, and its last step is what stays shown; alike when
+    // the reader runs on this thread and beside it.
     MainFrame* frame = s_app->mainFrame();
     ProgramLoadHost& host = doc()->host();
-    host.showProgress(true);
-    const int total = 600;
-    host.progress(0, total, CString());
-    QApplication::processEvents();
-    auto* bar = frame->statusBar()->findChild<QProgressBar*>();
-    ASSERT_NE(bar, nullptr);
-    PaintCount painted(bar);
-    QElapsedTimer clock;
-    clock.start();
-    for (int k = 1; k <= total; ++k) {
-        // The reader's work between two steps, without looking at events.
-        QElapsedTimer work;
-        work.start();
-        while (work.nsecsElapsed() < 1000000) {
-        }
-        CString text;
-        text.Format(L"读取轻量化文件（%d%%）", k * 100 / total);
-        host.progress(k, total, text);
+    for (const bool beside : {false, true}) {
+        host.showProgress(true);
+        const int total = 600;
+        host.progress(0, total, CString());
+        QApplication::processEvents();
+        auto* bar = frame->statusBar()->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        PaintCount painted(bar);
+        QElapsedTimer clock;
+        clock.start();
+        auto steps = [&] {
+            for (int k = 1; k <= total; ++k) {
+                // The reader's work between two steps, without looking at
+                // events.
+                QElapsedTimer work;
+                work.start();
+                while (work.nsecsElapsed() < 1000000) {
+                }
+                CString text;
+                text.Format(L"读取轻量化文件（%d%%）", k * 100 / total);
+                host.progress(k, total, text);
+            }
+        };
+        if (beside)
+            host.runBeside(steps, [] {});
+        else
+            steps();
+        const qint64 spent = clock.elapsed();
+        const int paintsWhileReading = painted.paints;
+        // The window shows the last step once the reader lets it.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(bar->value(), bar->maximum()) << beside;
+        EXPECT_EQ(frame->statusText(), QStringLiteral("读取轻量化文件（100%）")) << beside;
+        host.showProgress(false);
+        frame->onProgressStatus(-1, 0);
+        QApplication::processEvents();
+        // At most one repaint per pace interval, and one to spare for the
+        // first.
+        EXPECT_LE(paintsWhileReading, spent / ProgramLoadHost::kProgressPaceMs + 1)
+            << "over " << spent << " ms, beside " << beside;
+        EXPECT_GE(paintsWhileReading, 1) << "over " << spent << " ms, beside " << beside;
     }
-    const qint64 spent = clock.elapsed();
-    const int paintsWhileReading = painted.paints;
-    // The window shows the last step once the reader lets it.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(frame->statusText(), QStringLiteral("读取轻量化文件（100%）"));
-    host.showProgress(false);
-    frame->onProgressStatus(-1, 0);
-    QApplication::processEvents();
-    // At most one repaint per pace interval, and one to spare for the first.
-    EXPECT_LE(paintsWhileReading, spent / ProgramLoadHost::kProgressPaceMs + 1)
-        << "over " << spent << " ms";
-    EXPECT_GE(paintsWhileReading, 1) << "over " << spent << " ms";
 }
 
 TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser)
