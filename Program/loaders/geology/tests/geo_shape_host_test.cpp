@@ -465,3 +465,46 @@ TEST_F(GeoShapeHostTest, ALoadStoppedBesideAddsNothing)
         EXPECT_EQ(all.length(), 0) << stopAt;
     }
 }
+
+// Refining a placed mesh keeps the normals it was made with, which are
+// those of its own points (the placement moves no point), and gives a mesh
+// without normals its normals.
+TEST_F(GeoShapeHostTest, RefiningKeepsTheNormalsOfTheMeshsOwnPointsAndMakesMissingOnes)
+{
+    GeoMeshData wave;
+    const int side = 12;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i)
+            wave.points.push_back({500000.0 + i, 3500000.0 + j, std::sin(0.7 * i) * std::cos(j)});
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const int a = j * (side + 1) + i;
+            wave.triangles.push_back({a, a + 1, a + side + 2});
+            wave.triangles.push_back({a, a + side + 2, a + side + 1});
+        }
+    QnGeMatrix turn;
+    turn.setToRotation(0.6, QnGeVector(0, 0, 1), QnGePoint(0, 0, 0));
+    auto normalsOf = [](VySpTriMesh* m) {
+        std::vector<std::array<double, 3>> out;
+        for (int i = 0; i < m->NormalArray().length(); ++i)
+            out.push_back({m->NormalArray()[i]->x, m->NormalArray()[i]->y, m->NormalArray()[i]->z});
+        return out;
+    };
+    for (const bool withNormals : {true, false}) {
+        VyDbEntity* made = MakeGeoTriMeshEntity(wave);
+        VySpTriMesh* m = VySpTriMesh::cast(made);
+        ASSERT_NE(m, nullptr);
+        const auto before = normalsOf(m);
+        ASSERT_EQ(before.size(), wave.points.size());
+        if (!withNormals)
+            m->NormalIndexArray(WqArray<QnGePoint>());
+        made->transformBy(turn);
+        DbObjectId id;
+        ASSERT_EQ(db->addWqDbEntity(id, made), Ncad::eOk);
+        made->close();
+        host.refineEntity(id);
+        // Bit for bit: made again from the same points, or kept.
+        EXPECT_EQ(normalsOf(mesh(id)), before) << withNormals;
+        EXPECT_EQ(mesh(id)->PointByIndex(0)->x, 500000.0) << withNormals;
+    }
+}
