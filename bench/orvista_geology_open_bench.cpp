@@ -20,10 +20,11 @@
 //             loop turning while a frame of the whole model is drawn: this
 //             is the floor of gap_ms, and gap_over_frame (gap_ms / next_ms
 //             of each run) is how far the longest gap lies above it.
-// The runs take turns between two cores (the first two processors this
-// benchmark may run on, or ORV_GEO_OPEN_CORES="6,7") and all of them; the
-// counters give min and median of each side ("<name>_min" and "_median",
-// "two_" and "all_" prefixes). Needs an X display (Xvfb).
+// The probes run on the processors the benchmark runs on: the row
+// OpenToFirstFrame on all of them, the row OpenToFirstFrame/cores:2 on the
+// first two (run the benchmark under taskset -c X,Y to choose them); the
+// counters give min and median of each figure ("<name>_min", "_median").
+// Needs an X display (Xvfb).
 // ORV_GEO_OPEN_SMALL opens a small model (the smoke run);
 // ORV_GEO_OPEN_BODIES and ORV_GEO_OPEN_TRIANGLES set another size.
 #include "bench_pairs.h"
@@ -40,7 +41,6 @@
 #include <QTimer>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +48,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,52 +131,14 @@ const bool probeRegistered = std::getenv("ORV_GEO_OPEN_PROBE") &&
 
 // ---- the benchmark ------------------------------------------------------------------------
 
-std::vector<int> allowedProcessors()
-{
-    std::vector<int> cpus;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &set))
-                cpus.push_back(c);
-    return cpus;
-}
-
-std::vector<int> twoProcessors()
-{
-    std::vector<int> two;
-    if (const char* chosen = std::getenv("ORV_GEO_OPEN_CORES")) {
-        std::stringstream list(chosen);
-        for (std::string c; std::getline(list, c, ',');)
-            two.push_back(std::atoi(c.c_str()));
-        return two;
-    }
-    const std::vector<int> all = allowedProcessors();
-    two.assign(all.begin(), all.begin() + std::min<size_t>(2, all.size()));
-    return two;
-}
-
-std::string listOf(const std::vector<int>& cpus)
-{
-    std::string s;
-    for (int c : cpus)
-        s += (s.empty() ? "" : ",") + std::to_string(c);
-    return s;
-}
-
-// Runs the probe on the processors; its figures, empty when it failed.
-std::map<std::string, double> runProbe(const std::string& model, const std::vector<int>& cpus)
+// Runs the probe (on this process's processors); its figures, empty when it
+// failed.
+std::map<std::string, double> runProbe(const std::string& model)
 {
     const std::string out = "/tmp/orv-geo-open-" + std::to_string(getpid()) + ".txt";
     std::remove(out.c_str());
     const pid_t pid = fork();
     if (pid == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (int c : cpus)
-            CPU_SET(c, &set);
-        sched_setaffinity(0, sizeof set, &set);
         setenv("ORV_GEO_OPEN_PROBE", model.c_str(), 1);
         setenv("ORV_GEO_OPEN_OUT", out.c_str(), 1);
         const int null = open("/dev/null", O_WRONLY);
@@ -199,18 +160,6 @@ std::map<std::string, double> runProbe(const std::string& model, const std::vect
     return figures;
 }
 
-// Adds a probe's figures under the prefix, with the run's gap over its
-// frame.
-void addRun(std::map<std::string, std::vector<double>>& figures, const std::string& prefix,
-            const std::map<std::string, double>& run)
-{
-    for (const auto& f : run)
-        figures[prefix + f.first].push_back(f.second);
-    if (run.count("gap_ms") && run.at("next_ms") > 0)
-        figures[prefix + "gap_over_frame"].push_back(run.at("gap_ms") / run.at("next_ms"));
-    figures[prefix + "runs"].push_back(1);
-}
-
 void OpenToFirstFrame(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
@@ -221,34 +170,27 @@ void OpenToFirstFrame(benchmark::State& state)
     const std::string model = "/tmp/orv-geo-open-" + std::to_string(getpid()) + ".qnqmd";
     if (!WriteGeoFixture(model, options))
         vybench::failLoudly("the model was not written");
-    const std::vector<int> two = twoProcessors(), all = allowedProcessors();
     std::map<std::string, std::vector<double>> figures;
-    int turn = 0;
     for (auto _ : state) {
-        std::vector<std::function<void(int)>> sides = {
-            [&](int) { addRun(figures, "two_", runProbe(model, two)); },
-            [&](int) { addRun(figures, "all_", runProbe(model, all)); }};
-        int unused = 0;
-        vybench::runInTurns(sides, turn++, unused);
-        if (figures["two_open_ms"].size() != figures["two_runs"].size() ||
-            figures["all_open_ms"].size() != figures["all_runs"].size())
+        const std::map<std::string, double> run = runProbe(model);
+        if (!run.count("open_ms"))
             vybench::failLoudly("the program failed to open the model or to draw it");
-        state.SetIterationTime(figures["two_open_ms"].back() / 1000.0);
+        for (const auto& f : run)
+            figures[f.first].push_back(f.second);
+        if (run.at("next_ms") > 0)
+            figures["gap_over_frame"].push_back(run.at("gap_ms") / run.at("next_ms"));
+        state.SetIterationTime(run.at("open_ms") / 1000.0);
     }
     std::remove(model.c_str());
     for (const auto& f : figures) {
-        if (f.first.size() > 5 && f.first.compare(f.first.size() - 5, 5, "_runs") == 0)
-            continue;
         state.counters[f.first + "_min"] = vybench::minOf(f.second);
         state.counters[f.first + "_median"] = vybench::medianOf(f.second);
     }
     state.counters["triangles"] = double(options.extraBodies) * double(options.bodyTriangles);
-    state.SetLabel("two cores " + listOf(two) + ", all " + std::to_string(all.size()));
 }
 
-BENCHMARK(OpenToFirstFrame)
-    ->UseManualTime()
-    ->Iterations(small() ? 1 : 5)
-    ->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(OpenToFirstFrame, ->UseManualTime()
+                                          ->Iterations(small() ? 1 : 5)
+                                          ->Unit(benchmark::kMillisecond));
 
 } // namespace
