@@ -172,6 +172,7 @@ bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
     leaf.triangles.clear();
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         leaf.triangles.push_back({uint32_t(idx[i]), uint32_t(idx[i + 1]), uint32_t(idx[i + 2])});
+    leaf.cut = true;
     return true;
 }
 
@@ -360,6 +361,11 @@ public:
             return false;
         }
         subtractOpenings(product, items);
+        // The booleans split faces more than their shapes need; once every
+        // cut is made (not between cuts, whose inputs must stay as the
+        // kernel made them) the faces are drawn again.
+        for (ItemMesh& m : items)
+            RedrawCut(m);
         m_tess->log = [this](const std::string& line) { note(line); };
         FlattenItems(items, out);
         return !out.triangles.empty();
@@ -451,6 +457,13 @@ private:
                              std::to_string(opening) + " could not be subtracted");
                 }
         }
+    }
+    static void RedrawCut(ItemMesh& m)
+    {
+        if (m.cut)
+            RedrawCutFaces(m);
+        for (ItemMesh& c : m.children)
+            RedrawCut(c);
     }
     static void Gather(const ItemMesh& m, ItemMesh& out)
     {

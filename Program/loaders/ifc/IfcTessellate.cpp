@@ -717,6 +717,7 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     out.points = std::move(first.points);
     out.triangles = std::move(first.triangles);
     out.children = std::move(first.children);
+    out.cut = first.cut;
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;

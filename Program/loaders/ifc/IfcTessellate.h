@@ -25,6 +25,7 @@ struct ItemMesh {
     std::vector<double> points;
     std::vector<std::array<uint32_t, 3>> triangles;
     std::vector<ItemMesh> children;
+    bool cut = false; // made by a boolean
 };
 
 // Triangulates a polygon with holes given in 2D (x, y pairs); the
@@ -113,6 +114,14 @@ private:
     int m_segments = 36;
     double m_angleUnit = 0; // 0 until read
 };
+
+// Draws the faces of a closed mesh again that a boolean split: each
+// connected set of triangles in one plane becomes its outline and holes
+// triangulated anew; a corner within a straight edge between two plane
+// sets goes from both, every other corner of an outline stays. A set that
+// cannot be redrawn exactly, or would not get fewer triangles, stays as it
+// is (with the corners its neighbours keep for it).
+void RedrawCutFaces(ItemMesh& mesh);
 
 // Flattens item meshes into one triangle list with the item ranges.
 void FlattenItems(std::vector<ItemMesh>& items, ProductGeometry& out);

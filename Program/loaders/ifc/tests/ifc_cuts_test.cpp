@@ -1,0 +1,205 @@
+// Cut products of the IFC engine: the faces that openings and clippings
+// split are drawn again as few triangles while the solid stays closed and
+// keeps its volume, and half-spaces bounded by a polygon clip where their
+// plane lies.
+#include "IfcEngine.h"
+#include "IfcTessellate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace orvista::ifc;
+
+namespace {
+
+using P3 = std::array<double, 3>;
+
+std::string Data(const std::string& body)
+{
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+           "FILE_NAME('t.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('IFC2X3'));\n"
+           "ENDSEC;\nDATA;\n"
+           "#20=IFCLOCALPLACEMENT($,#21);\n#21=IFCAXIS2PLACEMENT3D(#22,$,$);\n"
+           "#22=IFCCARTESIANPOINT((0.,0.,0.));\n#23=IFCDIRECTION((0.,0.,1.));\n"
+           "#24=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);\n" +
+           body + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// What a closed mesh is: its volume, box, triangles, and the directed
+// edges that have no twin running the other way (none on a closed,
+// crack-free surface).
+struct Solid {
+    double volume = 0;
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    size_t triangles = 0;
+    size_t openEdges = 0;
+};
+
+Solid Measure(const std::vector<double>& p, const std::vector<std::array<uint32_t, 3>>& tris)
+{
+    Solid s;
+    s.triangles = tris.size();
+    std::map<P3, uint32_t> weld;
+    std::vector<uint32_t> id;
+    for (size_t i = 0; i + 2 < p.size(); i += 3) {
+        const P3 q{p[i], p[i + 1], p[i + 2]};
+        id.push_back(weld.emplace(q, uint32_t(weld.size())).first->second);
+        for (int k = 0; k < 3; ++k) {
+            s.lo[k] = std::min(s.lo[k], q[k]);
+            s.hi[k] = std::max(s.hi[k], q[k]);
+        }
+    }
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    for (const auto& t : tris) {
+        const double* a = &p[3 * t[0]];
+        const double* b = &p[3 * t[1]];
+        const double* c = &p[3 * t[2]];
+        s.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                     a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                    6;
+        for (int k = 0; k < 3; ++k)
+            ++edges[{id[t[k]], id[t[(k + 1) % 3]]}];
+    }
+    for (const auto& [e, n] : edges) {
+        auto back = edges.find({e.second, e.first});
+        s.openEdges += size_t(std::abs(n - (back == edges.end() ? 0 : back->second)));
+    }
+    return s;
+}
+
+Solid Product(const std::string& body, Instance product)
+{
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    EXPECT_TRUE(engine->openText(Data(body), error)) << error;
+    EXPECT_TRUE(engine->useSchema(IfcSchema::Ifc2x3));
+    std::vector<std::string> log;
+    engine->setLog([&log](const std::string& line) { log.push_back(line); });
+    ProductGeometry g;
+    EXPECT_TRUE(engine->calculateProduct(product, g));
+    for (const std::string& line : log)
+        ADD_FAILURE() << line;
+    return Measure(g.points, g.triangles);
+}
+
+// A box extrusion (dx x dy x h, centred on its placement in plan) as item
+// #id, with its profile #id+1.
+std::string Box(int id, double dx, double dy, double h)
+{
+    auto n = [&](int k) { return "#" + std::to_string(id + k); };
+    return n(0) + "=IFCEXTRUDEDAREASOLID(" + n(1) + ",#21,#23," + std::to_string(h) + ");\n" +
+           n(1) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + std::to_string(dx) + "," +
+           std::to_string(dy) + ");\n";
+}
+
+// A product #id of the body item `item` at the placement `at`, its shape
+// #id+1 and representation #id+2.
+std::string Product(int id, const char* type, int item, const char* at)
+{
+    auto n = [&](int k) { return "#" + std::to_string(id + k); };
+    return n(0) + "=" + type + "('" + std::to_string(id) + "',$,$,$,$," + at + "," + n(1) +
+           ",$);\n" + n(1) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + n(2) + "));\n" + n(2) +
+           "=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#" + std::to_string(item) + "));\n";
+}
+
+// A local placement #id at (x, y, z).
+std::string At(int id, double x, double y, double z)
+{
+    auto n = [&](int k) { return "#" + std::to_string(id + k); };
+    return n(0) + "=IFCLOCALPLACEMENT(#20," + n(1) + ");\n" + n(1) + "=IFCAXIS2PLACEMENT3D(" +
+           n(2) + ",$,$);\n" + n(2) + "=IFCCARTESIANPOINT((" + std::to_string(x) + "," +
+           std::to_string(y) + "," + std::to_string(z) + "));\n";
+}
+
+} // namespace
+
+// A wall 4 x 0.3 x 3 with two windows of 1 x 1 through it, side by side,
+// and with a door of 1 x 2 standing on its floor: each opening's sides cut
+// the wall's faces, and the kernel leaves corners along their edges. Drawn
+// again, each face is its outline and holes with no corner more: a face of
+// c corners and h holes takes c + 2h - 2 triangles.
+TEST(IfcCuts, OpeningsLeaveFacesOfFewTrianglesInAClosedWallOfTheSameVolume)
+{
+    const std::string wall = Box(100, 4, 0.3, 3) + Product(1, "IFCWALL", 100, "#20");
+    // An opening element of a box dx x 1 x h at (x, 0, z), voiding #1.
+    auto opening = [](int id, double x, double z, double dx, double h) {
+        return Box(id, dx, 1, h) + At(id + 10, x, 0, z) +
+               Product(id + 20, "IFCOPENINGELEMENT", id, ("#" + std::to_string(id + 10)).c_str()) +
+               "#" + std::to_string(id + 30) + "=IFCRELVOIDSELEMENT('v" + std::to_string(id) +
+               "',$,$,$,#1,#" + std::to_string(id + 20) + ");\n";
+    };
+    struct Case {
+        const char* name;
+        std::string openings;
+        double volume;
+        size_t triangles;
+    };
+    const std::vector<Case> cases = {
+        // Front and back 4 + 8 corners, 2 holes: 14 each; top, bottom, two
+        // ends: 2 each; 8 window sides: 2 each.
+        {"two windows", opening(200, -1, 1, 1, 1) + opening(300, 1, 1, 1, 1), 3.6 - 2 * 0.3, 52},
+        // Front and back: 8 corners, no hole: 6 each; the bottom is split
+        // in two: 2 each; top and ends: 2 each; the door's two sides and
+        // lintel: 2 each.
+        {"door on the floor", opening(200, 0, 0, 1, 2), 3.6 - 2 * 0.3, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Solid s = Product(wall + c.openings, 1);
+        EXPECT_NEAR(s.volume, c.volume, 1e-9);
+        EXPECT_EQ(s.openEdges, 0u);
+        EXPECT_EQ(s.triangles, c.triangles);
+        EXPECT_NEAR(s.lo[2], 0, 1e-12);
+        EXPECT_NEAR(s.hi[2], 3, 1e-12);
+    }
+}
+
+// The redrawing on its own, on a unit cube whose top and front are fanned
+// from a corner halfway along the edge between them: the corner goes from
+// both (12 triangles); raised off the edge it stays; a surface that is not
+// closed is left as it is.
+TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
+{
+    // Corners 0-7 of the cube, 8 the edge's middle (0.5, 0, 1).
+    const std::vector<double> cube = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1,   0, 0, 0,
+                                      1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 0.5, 0, 1};
+    using T = std::array<uint32_t, 3>;
+    const std::vector<T> plain = {{0, 2, 1}, {0, 3, 2}, {1, 2, 6}, {1, 6, 5},
+                                  {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    // Top and front each fanned from the middle corner.
+    std::vector<T> split = plain;
+    split.insert(split.end(), {{8, 5, 6}, {8, 6, 7}, {8, 7, 4}, {0, 1, 8}, {1, 5, 8}, {0, 8, 4}});
+    ItemMesh m;
+    m.points = cube;
+    m.triangles = split;
+    RedrawCutFaces(m);
+    Solid s = Measure(m.points, m.triangles);
+    EXPECT_EQ(s.triangles, 12u);
+    EXPECT_EQ(s.openEdges, 0u);
+    EXPECT_NEAR(s.volume, 1, 1e-12);
+    EXPECT_EQ(m.points.size(), 8u * 3);
+
+    // A duplicated triangle: no closed surface, nothing changes.
+    m.points = cube;
+    m.triangles = split;
+    m.triangles.push_back(split.back());
+    RedrawCutFaces(m);
+    EXPECT_EQ(m.triangles.size(), split.size() + 1);
+    EXPECT_EQ(m.points, cube);
+
+    // The middle corner raised a little: no longer within a straight edge,
+    // it stays, and the surface stays closed around it.
+    std::vector<double> bent = cube;
+    bent[26] = 1.01;
+    m.points = bent;
+    m.triangles = split;
+    RedrawCutFaces(m);
+    s = Measure(m.points, m.triangles);
+    EXPECT_EQ(s.openEdges, 0u);
+    EXPECT_EQ(m.points.size(), 9u * 3);
+    EXPECT_NEAR(s.volume, Measure(bent, split).volume, 1e-12);
+}
