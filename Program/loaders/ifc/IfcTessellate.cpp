@@ -622,7 +622,8 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
         return false;
     const double pad = 1 + (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]);
     if (type == "IFCPOLYGONALBOUNDEDHALFSPACE") {
-        // The boundary prism stands in its own position along its z.
+        // The boundary stands as a prism along its position's z; the
+        // solid is the part of it on the solid's side of the plane.
         Affine pos;
         axis3(Ref(m_file.argument(solid, 2)), pos);
         std::vector<P2> ring;
@@ -631,34 +632,81 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
         tidy(ring);
         if (ring.size() < 3)
             return false;
-        // The boundary extruded through the first operand along the
-        // position's z, then kept on the solid's side of the plane.
+        if (signedArea(ring) < 0)
+            std::reverse(ring.begin(), ring.end());
         const Affine m = at * pos;
-        double zlo = 1e300, zhi = -1e300;
-        double pinv[3][4];
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                pinv[r][c] = m.m[c][r];
-            pinv[r][3] =
-                -(pinv[r][0] * m.m[0][3] + pinv[r][1] * m.m[1][3] + pinv[r][2] * m.m[2][3]);
-        }
-        for (size_t i = 0; i + 2 < first.points.size(); i += 3) {
-            const double z = pinv[2][0] * first.points[i] + pinv[2][1] * first.points[i + 1] +
-                             pinv[2][2] * first.points[i + 2] + pinv[2][3];
-            zlo = std::min(zlo, z);
-            zhi = std::max(zhi, z);
+        const double axis[3] = {m.m[0][2], m.m[1][2], m.m[2][2]};
+        const double normal[3] = {planeAt.m[0][2], planeAt.m[1][2], planeAt.m[2][2]};
+        const double origin[3] = {planeAt.m[0][3], planeAt.m[1][3], planeAt.m[2][3]};
+        auto height = [&](const double p[3]) { // above the plane, along its normal
+            return (p[0] - origin[0]) * normal[0] + (p[1] - origin[1]) * normal[1] +
+                   (p[2] - origin[2]) * normal[2];
+        };
+        // +1 where the solid lies along the normal, -1 against it.
+        const double side = along ? 1 : -1;
+        const double rise = axis[0] * normal[0] + axis[1] * normal[1] + axis[2] * normal[2];
+        // Each corner of the boundary runs along the axis from where it
+        // meets the plane to beyond the first operand on the solid's side;
+        // an axis within the plane cuts the boundary by the plane's line
+        // instead, the prism then reaching through the first operand.
+        std::vector<double> from, to;
+        if (std::fabs(rise) > 1e-9) {
+            double reach = 0;
+            for (size_t i = 0; i + 2 < first.points.size(); i += 3)
+                reach = std::max(reach, std::fabs(height(&first.points[i]) / rise));
+            const double length = reach + pad;
+            const double way = rise * side > 0 ? 1 : -1;
+            for (const P2& q : ring) {
+                const double in[3] = {q[0], q[1], 0};
+                double o[3];
+                m.apply(in, o);
+                const double meet = -height(o) / rise;
+                from.push_back(way > 0 ? meet : meet - length);
+                to.push_back(way > 0 ? meet + length : meet);
+            }
+        } else {
+            // Signed distance of a boundary point to the plane's line, on
+            // the solid's side positive; the ring keeps what lies there.
+            auto inside = [&](const P2& q) {
+                const double in[3] = {q[0], q[1], 0};
+                double o[3];
+                m.apply(in, o);
+                return height(o) * side;
+            };
+            std::vector<P2> kept;
+            for (size_t i = 0, n = ring.size(); i < n; ++i) {
+                const P2 &a = ring[i], &b = ring[(i + 1) % n];
+                const double da = inside(a), db = inside(b);
+                if (da >= 0)
+                    kept.push_back(a);
+                if ((da < 0) != (db < 0)) {
+                    const double t = da / (da - db);
+                    kept.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+                }
+            }
+            tidy(kept);
+            if (kept.size() < 3 || std::fabs(signedArea(kept)) <= 1e-18)
+                return true; // no part of the boundary on the solid's side
+            ring.swap(kept);
+            double zlo = 1e300, zhi = -1e300;
+            for (size_t i = 0; i + 2 < first.points.size(); i += 3) {
+                double z = 0;
+                for (int k = 0; k < 3; ++k)
+                    z += (first.points[i + k] - m.m[k][3]) * axis[k];
+                zlo = std::min(zlo, z);
+                zhi = std::max(zhi, z);
+            }
+            from.assign(ring.size(), zlo - pad);
+            to.assign(ring.size(), zhi + pad);
         }
         std::vector<std::vector<P2>> rings{ring};
         std::vector<std::array<uint32_t, 3>> cap;
-        if (signedArea(rings[0]) < 0)
-            std::reverse(rings[0].begin(), rings[0].end());
         if (!TriangulatePolygon(rings, cap))
             return false;
-        const auto n = static_cast<uint32_t>(rings[0].size());
-        const double z0 = zlo - pad, z1 = zhi + pad;
+        const auto n = static_cast<uint32_t>(ring.size());
         for (int level = 0; level < 2; ++level)
-            for (const P2& q : rings[0]) {
-                const double in[3] = {q[0], q[1], level ? z1 : z0};
+            for (uint32_t i = 0; i < n; ++i) {
+                const double in[3] = {ring[i][0], ring[i][1], level ? to[i] : from[i]};
                 double o[3];
                 m.apply(in, o);
                 cutter.points.insert(cutter.points.end(), o, o + 3);
@@ -671,19 +719,6 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             const uint32_t a = i, b = (i + 1) % n;
             cutter.triangles.push_back({a, b, n + b});
             cutter.triangles.push_back({a, n + b, n + a});
-        }
-        // Corners on the far side of the plane move onto it along its
-        // normal: with the prism's axis along the normal (as files give it)
-        // that is the prism cut by the plane.
-        for (uint32_t i = 0; i < 2 * n; ++i) {
-            double* p = &cutter.points[3 * i];
-            const double z = inv[2][0] * p[0] + inv[2][1] * p[1] + inv[2][2] * p[2] + inv[2][3];
-            const bool wrong = along ? z < 0 : z > 0;
-            if (!wrong)
-                continue;
-            // Project the point onto the plane along the plane's normal.
-            for (int k = 0; k < 3; ++k)
-                p[k] -= z * planeAt.m[k][2];
         }
         return true;
     }
@@ -721,7 +756,10 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;
-    if (!halfSpace(second, at, out, cutter) && !this->item(second, at, cutter, depth + 1))
+    if (halfSpace(second, at, out, cutter)) {
+        if (cutter.triangles.empty())
+            return true; // the half-space misses the first operand
+    } else if (!this->item(second, at, cutter, depth + 1))
         return true;
     if (!subtract(out, cutter) && log)
         log("boolean #" + std::to_string(item) + " kept whole: the subtraction failed");

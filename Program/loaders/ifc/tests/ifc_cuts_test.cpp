@@ -5,6 +5,8 @@
 #include "IfcEngine.h"
 #include "IfcTessellate.h"
 
+#include <vyplat/Locale.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,4 +204,62 @@ TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
     EXPECT_EQ(s.openEdges, 0u);
     EXPECT_EQ(m.points.size(), 9u * 3);
     EXPECT_NEAR(s.volume, Measure(bent, split).volume, 1e-12);
+}
+
+// A box 2 x 1 x 3 (x from -1 to 1) clipped as a gable wall is: the left
+// half by a polygonal bounded half-space whose plane rises 30 degrees from
+// (0, 0, 2) toward the middle, the right half by its mirror image. The
+// planes lean against the boundaries' upright prisms, so each prism is cut
+// where its edges meet the plane: the wall's top is the ridge at z = 2,
+// and its volume is 2 x (2 - tan 30 / 2) = 4 - 1 / sqrt 3. The same with
+// the first plane's normal turned over and AgreementFlag false; and an
+// upright plane at x = 0.5 (the boundary's axis within it) keeps the right
+// quarter, 0.5 x 1 x 3.
+TEST(IfcCuts, PolygonalBoundedHalfSpacesClipWhereTheirPlanesLie)
+{
+    const double s = std::sqrt(0.75);
+    auto num = [](double v) { return vyplat::c_format("%.17g", v); };
+    // A half-space #id of the plane through (x, 0, z) with normal (nx, 0,
+    // nz), its flag, bounded by x from x0 to x1 (y from -0.6 to 0.6).
+    auto half = [&](int id, double x, double z, double nx, double nz, const char* flag, double x0,
+                    double x1) {
+        auto n = [&](int k) { return "#" + std::to_string(id + k); };
+        return n(1) + "=IFCCARTESIANPOINT((" + num(x) + ",0.," + num(z) + "));\n" + n(2) +
+               "=IFCDIRECTION((" + num(nx) + ",0.," + num(nz) + "));\n" + n(3) +
+               "=IFCDIRECTION((0.,1.,0.));\n" + n(4) + "=IFCAXIS2PLACEMENT3D(" + n(1) + "," + n(2) +
+               "," + n(3) + ");\n" + n(5) + "=IFCPLANE(" + n(4) + ");\n" + n(6) +
+               "=IFCCARTESIANPOINT((" + num(x0) + ",-0.6));\n" + n(7) + "=IFCCARTESIANPOINT((" +
+               num(x1) + ",-0.6));\n" + n(8) + "=IFCCARTESIANPOINT((" + num(x1) + ",0.6));\n" +
+               n(9) + "=IFCCARTESIANPOINT((" + num(x0) + ",0.6));\n" + n(10) + "=IFCPOLYLINE((" +
+               n(6) + "," + n(7) + "," + n(8) + "," + n(9) + "," + n(6) + "));\n" + n(0) +
+               "=IFCPOLYGONALBOUNDEDHALFSPACE(" + n(5) + "," + flag + ",#21," + n(10) + ");\n";
+    };
+    auto clip = [](int id, int first, int second) {
+        return "#" + std::to_string(id) + "=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#" +
+               std::to_string(first) + ",#" + std::to_string(second) + ");\n";
+    };
+    struct Case {
+        const char* name;
+        std::string clips; // the body item is #300
+        double top, volume;
+    };
+    const std::string right = half(220, 0, 2, -0.5, -s, ".T.", 0, 1.01);
+    const std::vector<Case> cases = {
+        {"gable",
+         half(200, 0, 2, 0.5, -s, ".T.", -1.01, 0) + right + clip(250, 100, 200) +
+             clip(300, 250, 220),
+         2, 4 - 1 / std::sqrt(3.0)},
+        {"gable, one flag false",
+         half(200, 0, 2, -0.5, s, ".F.", -1.01, 0) + right + clip(250, 100, 200) +
+             clip(300, 250, 220),
+         2, 4 - 1 / std::sqrt(3.0)},
+        {"upright plane", half(200, 0.5, 0, 1, 0, ".T.", -1.01, 0.6) + clip(300, 100, 200), 3, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Solid m = Product(Box(100, 2, 1, 3) + c.clips + Product(1, "IFCWALL", 300, "#20"), 1);
+        EXPECT_NEAR(m.hi[2], c.top, 1e-9);
+        EXPECT_NEAR(m.volume, c.volume, 1e-9);
+        EXPECT_EQ(m.openEdges, 0u);
+    }
 }
