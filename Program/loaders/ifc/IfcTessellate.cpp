@@ -106,6 +106,15 @@ bool segmentsCross(const P2& a, const P2& b, const P2& c, const P2& d)
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
+// Whether p lies on the segment from a to b, short of both ends.
+bool within(const P2& p, const P2& a, const P2& b)
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double l2 = dx * dx + dy * dy;
+    const double along = (p[0] - a[0]) * dx + (p[1] - a[1]) * dy;
+    return along > 0 && along < l2 && std::fabs(cross2(a, b, p)) <= 1e-12 * l2 && p != a && p != b;
+}
+
 } // namespace
 
 void Affine::apply(const double in[3], double out[3]) const
@@ -191,11 +200,33 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
             const double d = (v[0] - hp[0]) * (v[0] - hp[0]) + (v[1] - hp[1]) * (v[1] - hp[1]);
             if (d >= bestD)
                 continue;
+            // A corner the polygon passes more than once (a bridge made
+            // before ends there) takes the bridge in the pass whose inside
+            // it enters.
+            const P2& before = pts[poly[(i + poly.size() - 1) % poly.size()]];
+            const P2& after = pts[poly[(i + 1) % poly.size()]];
+            auto turn = [&v](const P2& from, const P2& to) {
+                double a = std::atan2(to[1] - v[1], to[0] - v[0]) -
+                           std::atan2(from[1] - v[1], from[0] - v[0]);
+                while (a <= 0)
+                    a += 2 * kPi;
+                while (a > 2 * kPi)
+                    a -= 2 * kPi;
+                return a;
+            };
+            if (turn(after, hp) >= turn(after, before))
+                continue;
             bool clear = true;
             for (size_t j = 0; j < poly.size() && clear; ++j)
                 clear = !segmentsCross(hp, v, pts[poly[j]], pts[poly[(j + 1) % poly.size()]]);
-            for (size_t j = 0; j < ring.size() && clear; ++j)
-                clear = !segmentsCross(hp, v, pts[ring[j]], pts[ring[(j + 1) % ring.size()]]);
+            // Nor may it cross a hole still to come, nor run through a
+            // corner: holes in a row (windows of one height) offer bridges
+            // along their sides, which leave no polygon to clip.
+            for (size_t k = 1; k < rings.size() && clear; ++k)
+                for (size_t j = 0, n = rings[k].size(); j < n && clear; ++j)
+                    clear = !segmentsCross(hp, v, rings[k][j], rings[k][(j + 1) % n]);
+            for (size_t j = 0; j < pts.size() && clear; ++j)
+                clear = !within(pts[j], hp, v);
             if (clear) {
                 best = i;
                 bestD = d;
@@ -621,6 +652,11 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
     if (lo[0] > hi[0])
         return false;
     const double pad = 1 + (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]);
+    // A half-space wholly beyond the first operand cuts nothing: files clip
+    // a wall by a plane on its own end face, where a boolean of faces in
+    // one plane would fail.
+    if ((along ? hi[2] : -lo[2]) <= 1e-9 * pad)
+        return true;
     if (type == "IFCPOLYGONALBOUNDEDHALFSPACE") {
         // The boundary stands as a prism along its position's z; the
         // solid is the part of it on the solid's side of the plane.
@@ -634,6 +670,36 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             return false;
         if (signedArea(ring) < 0)
             std::reverse(ring.begin(), ring.end());
+        // Files draw the boundary on the faces of the solid it clips (a
+        // wall thinned over its whole length and height): its sides would
+        // lie in those faces, where the kernel's difference goes wrong. The
+        // boundary is widened by a millionth of its size, each side moved
+        // out along its normal, which moves no side onto another face.
+        P2 low = ring[0], high = ring[0];
+        for (const P2& q : ring)
+            for (int k = 0; k < 2; ++k) {
+                low[k] = std::min(low[k], q[k]);
+                high[k] = std::max(high[k], q[k]);
+            }
+        const double grow = 1e-6 * std::max(high[0] - low[0], high[1] - low[1]);
+        std::vector<P2> wide(ring.size());
+        for (size_t i = 0, n = ring.size(); i < n; ++i) {
+            const P2 &a = ring[(i + n - 1) % n], &b = ring[i], &c = ring[(i + 1) % n];
+            // Outward normals of the sides into and out of the corner (the
+            // ring turns counter-clockwise).
+            auto outward = [](const P2& from, const P2& to) {
+                const double dx = to[0] - from[0], dy = to[1] - from[1];
+                const double l = std::sqrt(dx * dx + dy * dy);
+                return P2{dy / l, -dx / l};
+            };
+            const P2 n0 = outward(a, b), n1 = outward(b, c);
+            const double d = 1 + n0[0] * n1[0] + n0[1] * n1[1];
+            // A corner that turns back on itself moves along its first side's
+            // normal alone.
+            const P2 move = d > 0.1 ? P2{(n0[0] + n1[0]) / d, (n0[1] + n1[1]) / d} : n0;
+            wide[i] = {b[0] + grow * move[0], b[1] + grow * move[1]};
+        }
+        ring.swap(wide);
         const Affine m = at * pos;
         const double axis[3] = {m.m[0][2], m.m[1][2], m.m[2][2]};
         const double normal[3] = {planeAt.m[0][2], planeAt.m[1][2], planeAt.m[2][2]};

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -214,7 +215,7 @@ TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
 // and its volume is 2 x (2 - tan 30 / 2) = 4 - 1 / sqrt 3. The same with
 // the first plane's normal turned over and AgreementFlag false; and an
 // upright plane at x = 0.5 (the boundary's axis within it) keeps the right
-// quarter, 0.5 x 1 x 3.
+// quarter, 0.5 x 1 x 3. None of them logs a failed subtraction.
 TEST(IfcCuts, PolygonalBoundedHalfSpacesClipWhereTheirPlanesLie)
 {
     const double s = std::sqrt(0.75);
@@ -254,6 +255,35 @@ TEST(IfcCuts, PolygonalBoundedHalfSpacesClipWhereTheirPlanesLie)
              clip(300, 250, 220),
          2, 4 - 1 / std::sqrt(3.0)},
         {"upright plane", half(200, 0.5, 0, 1, 0, ".T.", -1.01, 0.6) + clip(300, 100, 200), 3, 1.5},
+        // A wall 4.201 x 0.55 x 2.795 (x from 0, y about 0) thinned to
+        // y >= -0.218 by a boundary drawn on its faces (with a corner more
+        // along its top), then clipped by a plane on its end face x = 4.201,
+        // which takes nothing. The numbers are a file's own: its faces and
+        // the boundary's differ in the last digits.
+        {"boundary on the faces, plane on the end",
+         "#400=IFCCARTESIANPOINT((2.100499999999993,0.));#401=IFCDIRECTION((-1.,0.));\n"
+         "#402=IFCAXIS2PLACEMENT2D(#400,#401);\n"
+         "#403=IFCRECTANGLEPROFILEDEF(.AREA.,$,#402,4.200999999999985,0.5500000000000006);\n"
+         "#404=IFCEXTRUDEDAREASOLID(#403,#21,#23,2.795000000000196);\n"
+         "#405=IFCDIRECTION((0.,1.,0.));#406=IFCDIRECTION((-1.,0.,0.));\n"
+         "#407=IFCCARTESIANPOINT((0.,-0.2180000000000003,2.795000000000196));\n"
+         "#408=IFCAXIS2PLACEMENT3D(#407,#405,#406);#409=IFCPLANE(#408);\n"
+         "#410=IFCCARTESIANPOINT((0.,0.));#411=IFCCARTESIANPOINT((-3.707999999999989,0.));\n"
+         "#412=IFCCARTESIANPOINT((-4.200999999999985,0.));#413=IFCCARTESIANPOINT((-4."
+         "200999999999985,-2.795000000000196));\n"
+         "#414=IFCCARTESIANPOINT((0.,-2.795000000000196));\n"
+         "#415=IFCPOLYLINE((#410,#411,#412,#413,#414,#410));\n"
+         "#416=IFCPOLYGONALBOUNDEDHALFSPACE(#409,.T.,#408,#415);\n"
+         "#420=IFCCARTESIANPOINT((4.200999999999985,0.2750000000000003,0.));#421=IFCDIRECTION((0.,-"
+         "1.,0.));\n"
+         "#422=IFCAXIS2PLACEMENT3D(#420,#406,#421);#423=IFCPLANE(#422);\n"
+         "#424=IFCCARTESIANPOINT((0.4930000000000147,0.));#425=IFCCARTESIANPOINT((0."
+         "4930000000000147,2.795000000000196));\n"
+         "#426=IFCCARTESIANPOINT((0.,2.795000000000196));\n"
+         "#427=IFCPOLYLINE((#410,#424,#425,#426,#410));\n"
+         "#428=IFCPOLYGONALBOUNDEDHALFSPACE(#423,.T.,#422,#427);\n" +
+             clip(430, 404, 416) + clip(300, 430, 428),
+         2.795, 4.201 * 0.493 * 2.795},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,5 +291,56 @@ TEST(IfcCuts, PolygonalBoundedHalfSpacesClipWhereTheirPlanesLie)
         EXPECT_NEAR(m.hi[2], c.top, 1e-9);
         EXPECT_NEAR(m.volume, c.volume, 1e-9);
         EXPECT_EQ(m.openEdges, 0u);
+    }
+}
+
+// A wall's face with windows in a row, each as high as the others (their
+// sides on one line), and the same windows turned each its own way: every
+// triangle turns with the face, they cover its area, and a face of c
+// corners and h holes takes c + 2h - 2 of them.
+TEST(IfcCuts, FacesWithWindowsInARowAreTriangulatedWhole)
+{
+    using Ring = std::vector<std::array<double, 2>>;
+    const Ring outer = {{-2.7, 0.3}, {0, 0.3}, {0, 11.7}, {-2.7, 11.7}};
+    const Ring w1 = {{-0.8, 1.05}, {-2, 1.05}, {-2, 3.05}, {-0.8, 3.05}};
+    const Ring w2 = {{-2, 4.66}, {-2, 6.66}, {-0.8, 6.66}, {-0.8, 4.66}};
+    const Ring w3 = {{-0.8, 8.795}, {-2, 8.795}, {-2, 10.795}, {-0.8, 10.795}};
+    // The same three beside each other along x, the first turned back.
+    const Ring outerWide = {{0, 0}, {12, 0}, {12, 3}, {0, 3}};
+    auto along = [](double x) { return Ring{{x, 1}, {x + 2, 1}, {x + 2, 2}, {x, 2}}; };
+    Ring back = along(1);
+    std::reverse(back.begin(), back.end());
+    struct Case {
+        const char* name;
+        std::vector<Ring> rings;
+    };
+    const std::vector<Case> cases = {
+        {"one above the other", {outer, w1, w2, w3}},
+        {"side by side", {outerWide, back, along(5), along(9)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::array<uint32_t, 3>> tris;
+        ASSERT_TRUE(TriangulatePolygon(c.rings, tris));
+        std::vector<std::array<double, 2>> pts;
+        double area = 0;
+        for (size_t k = 0; k < c.rings.size(); ++k) {
+            pts.insert(pts.end(), c.rings[k].begin(), c.rings[k].end());
+            double a = 0;
+            for (size_t i = 0, n = c.rings[k].size(); i < n; ++i) {
+                const auto &p = c.rings[k][i], &q = c.rings[k][(i + 1) % n];
+                a += (p[0] * q[1] - q[0] * p[1]) / 2;
+            }
+            area += k ? -std::fabs(a) : std::fabs(a);
+        }
+        double covered = 0;
+        for (const auto& t : tris) {
+            const auto &a = pts[t[0]], &b = pts[t[1]], &d = pts[t[2]];
+            const double s = ((b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0])) / 2;
+            EXPECT_GT(s, 0);
+            covered += s;
+        }
+        EXPECT_NEAR(covered, area, 1e-9);
+        EXPECT_EQ(tris.size(), 16u + 2 * 3 - 2);
     }
 }
