@@ -30,6 +30,7 @@ V3 cross(const V3& a, const V3& b)
 // part by more than about 0.003 degrees stay apart.
 constexpr double kSameNormal = 1e-9; // 1 - cos of the angle
 constexpr double kInPlane = 1e-9;    // of the mesh's size
+constexpr double kPi = 3.14159265358979323846;
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return uint64_t(a) << 32 | b; }
 
@@ -117,10 +118,8 @@ void RedrawCutFaces(ItemMesh& mesh)
         }
     }
     // Each set's outline: its edges whose other side lies in another set,
-    // from each corner to the next. A set where a corner has two ways on
-    // (two holes touching at a point) has none and stays as it is.
-    std::vector<std::unordered_map<uint32_t, uint32_t>> next(sets.size());
-    std::vector<bool> outlined(sets.size(), true);
+    // from each corner to the next (a corner where holes touch has two).
+    std::vector<std::unordered_multimap<uint32_t, uint32_t>> edgesOut(sets.size());
     std::vector<std::vector<uint32_t>> setsAt(pts.size());
     for (uint32_t s = 0; s < sets.size(); ++s)
         for (uint32_t f : sets[s])
@@ -129,26 +128,37 @@ void RedrawCutFaces(ItemMesh& mesh)
                 if (std::find(setsAt[a].begin(), setsAt[a].end(), s) == setsAt[a].end())
                     setsAt[a].push_back(s);
                 const uint32_t h = twin(a, b);
-                if ((h == kNone || setOf[h] != s) && !next[s].emplace(a, b).second)
-                    outlined[s] = false;
+                if (h == kNone || setOf[h] != s)
+                    edgesOut[s].emplace(a, b);
             }
+    // The one corner after v in the set's outline; kNone where it has none
+    // or several.
+    auto after = [&](uint32_t s, uint32_t v) {
+        auto range = edgesOut[s].equal_range(v);
+        return range.first == range.second || std::next(range.first) != range.second
+                   ? kNone
+                   : range.first->second;
+    };
     // A corner within a straight edge between two plane sets goes from
     // both, so they still meet corner for corner: the kernel leaves such
     // corners where a cut crossed the edge's line.
     std::vector<bool> drop(pts.size(), false);
     for (uint32_t v = 0; v < pts.size(); ++v) {
         const std::vector<uint32_t>& at = setsAt[v];
-        if (at.size() != 2 || !outlined[at[0]] || !outlined[at[1]] || !flat[sets[at[0]][0]] ||
-            !flat[sets[at[1]][0]])
-            continue;
-        auto a = next[at[0]].find(v), b = next[at[1]].find(v);
-        if (a == next[at[0]].end() || b == next[at[1]].end())
+        if (at.size() != 2 || !flat[sets[at[0]][0]] || !flat[sets[at[1]][0]])
             continue;
         // In one set the edge runs p -> v -> q, in the other q -> v -> p.
-        const uint32_t q = a->second, p = b->second;
-        auto pa = next[at[0]].find(p), qb = next[at[1]].find(q);
-        if (p == q || pa == next[at[0]].end() || pa->second != v || qb == next[at[1]].end() ||
-            qb->second != v)
+        const uint32_t q = after(at[0], v), p = after(at[1], v);
+        if (q == kNone || p == kNone || p == q)
+            continue;
+        auto runs = [&](uint32_t s, uint32_t from, uint32_t to) {
+            auto range = edgesOut[s].equal_range(from);
+            for (auto it = range.first; it != range.second; ++it)
+                if (it->second == to)
+                    return true;
+            return false;
+        };
+        if (!runs(at[0], p, v) || !runs(at[1], q, v))
             continue;
         const V3 u = sub(pts[q], pts[v]), w = sub(pts[p], pts[v]);
         const V3 c = cross(u, w);
@@ -162,28 +172,8 @@ void RedrawCutFaces(ItemMesh& mesh)
     // when that cannot be done exactly.
     auto redraw = [&](uint32_t s, std::vector<std::array<uint32_t, 3>>& made) {
         const std::vector<uint32_t>& fs = sets[s];
-        if (!outlined[s] || !flat[fs[0]] || next[s].size() < 3)
+        if (!flat[fs[0]] || edgesOut[s].size() < 3)
             return false;
-        std::vector<std::vector<uint32_t>> loops;
-        std::unordered_map<uint32_t, bool> used;
-        for (const auto& start : next[s]) {
-            if (used[start.first])
-                continue;
-            std::vector<uint32_t> loop;
-            uint32_t v = start.first;
-            while (!used[v]) {
-                used[v] = true;
-                if (!drop[v])
-                    loop.push_back(v);
-                auto it = next[s].find(v);
-                if (it == next[s].end())
-                    return false;
-                v = it->second;
-            }
-            if (v != start.first || loop.size() < 3)
-                return false;
-            loops.push_back(std::move(loop));
-        }
         // In the set's plane (u x w along its normal) the outline turns
         // counter-clockwise and the holes clockwise.
         const V3& n = normal[fs[0]];
@@ -194,6 +184,50 @@ void RedrawCutFaces(ItemMesh& mesh)
             c /= lu;
         const V3 w = cross(n, u);
         auto flatten = [&](uint32_t v) { return P2{dot(pts[v], u), dot(pts[v], w)}; };
+        // The loops of the outline. Where holes touch at a corner it has
+        // several ways on; the loop takes the one turning least to the left
+        // of the way back, so that no loop crosses itself.
+        std::unordered_multimap<uint32_t, uint32_t> unused = edgesOut[s];
+        std::vector<std::vector<uint32_t>> loops;
+        while (!unused.empty()) {
+            const uint32_t start = unused.begin()->first;
+            uint32_t from = start, at = unused.begin()->second;
+            unused.erase(unused.begin());
+            std::vector<uint32_t> loop;
+            if (!drop[start])
+                loop.push_back(start);
+            while (at != start) {
+                if (!drop[at])
+                    loop.push_back(at);
+                auto range = unused.equal_range(at);
+                if (range.first == range.second)
+                    return false;
+                auto best = range.first;
+                if (std::next(best) != range.second) {
+                    const P2 p = flatten(at), q = flatten(from);
+                    const double back = std::atan2(q[1] - p[1], q[0] - p[0]);
+                    double least = 1e300;
+                    for (auto it = range.first; it != range.second; ++it) {
+                        const P2 o = flatten(it->second);
+                        double turn = std::atan2(o[1] - p[1], o[0] - p[0]) - back;
+                        while (turn <= 0)
+                            turn += 2 * kPi;
+                        while (turn > 2 * kPi)
+                            turn -= 2 * kPi;
+                        if (turn < least) {
+                            least = turn;
+                            best = it;
+                        }
+                    }
+                }
+                from = at;
+                at = best->second;
+                unused.erase(best);
+            }
+            if (loop.size() < 3)
+                return false;
+            loops.push_back(std::move(loop));
+        }
         std::vector<std::vector<P2>> rings;
         int outer = -1;
         for (size_t l = 0; l < loops.size(); ++l) {
@@ -249,7 +283,7 @@ void RedrawCutFaces(ItemMesh& mesh)
         for (uint32_t s = 0; s < sets.size() && !again; ++s) {
             const std::vector<uint32_t>& fs = sets[s];
             bool loses = false;
-            for (const auto& e : next[s])
+            for (const auto& e : edgesOut[s])
                 loses = loses || drop[e.first];
             std::vector<std::array<uint32_t, 3>> made;
             if ((loses || fs.size() > 1) && redraw(s, made) && made.size() <= fs.size()) {
@@ -257,7 +291,7 @@ void RedrawCutFaces(ItemMesh& mesh)
                 continue;
             }
             if (loses) {
-                for (const auto& e : next[s])
+                for (const auto& e : edgesOut[s])
                     drop[e.first] = false;
                 again = true;
                 continue;
