@@ -344,3 +344,35 @@ TEST(IfcCuts, FacesWithWindowsInARowAreTriangulatedWhole)
         EXPECT_EQ(tris.size(), 16u + 2 * 3 - 2);
     }
 }
+
+// Every wall of the sample files that openings cut stays a closed surface
+// once its faces are drawn again: no crack, no corner one face keeps and
+// its neighbour lost. Walls whose cut failed (kept whole and logged) are
+// not counted.
+TEST(IfcCuts, CutWallsOfTheSampleFilesStayClosed)
+{
+    for (const char* name : {"AC20-FZK-Haus.ifc", "duplex.ifc", "Office_A_20110811.ifc",
+                             "tested_sample_project.ifc", "IfcOpenHouse_IFC4.ifc"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+        std::string error;
+        ASSERT_TRUE(engine->open(std::string(IFC_TEST_SAMPLES) + "/" + name, error)) << error;
+        bool present = false;
+        ASSERT_TRUE(engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present)));
+        std::vector<std::string> log;
+        engine->setLog([&log](const std::string& line) { log.push_back(line); });
+        size_t cut = 0;
+        for (const char* type : {"IFCWALL", "IFCWALLSTANDARDCASE"})
+            for (Instance wall : engine->extent(type)) {
+                if (engine->inverse(wall, "HasOpenings").empty())
+                    continue;
+                log.clear();
+                ProductGeometry g;
+                if (!engine->calculateProduct(wall, g) || !log.empty())
+                    continue;
+                ++cut;
+                EXPECT_EQ(Measure(g.points, g.triangles).openEdges, 0u) << "#" << wall;
+            }
+        EXPECT_GT(cut, 0u);
+    }
+}
