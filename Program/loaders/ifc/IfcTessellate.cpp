@@ -162,17 +162,25 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
         pts.insert(pts.end(), r.begin(), r.end());
     }
     // The outer ring counter-clockwise, holes clockwise, as point numbers.
+    // A "hole" larger than the outer ring (a frame whose bounds a file
+    // gives the other way round) is the outline.
+    size_t first = 0;
+    for (size_t k = 1; k < rings.size(); ++k)
+        if (rings[k].size() >= 3 &&
+            std::fabs(signedArea(rings[k])) > std::fabs(signedArea(rings[first])))
+            first = k;
+    const size_t begin = out.size();
     std::vector<uint32_t> poly;
-    for (uint32_t i = 0; i < rings[0].size(); ++i)
-        poly.push_back(i);
-    if (signedArea(rings[0]) < 0)
+    for (uint32_t i = 0; i < rings[first].size(); ++i)
+        poly.push_back(offset[first] + i);
+    if (signedArea(rings[first]) < 0)
         std::reverse(poly.begin(), poly.end());
-    if (std::fabs(signedArea(rings[0])) < 1e-18)
+    if (std::fabs(signedArea(rings[first])) < 1e-18)
         return false;
     // Holes are bridged to the outer ring, rightmost hole first.
     std::vector<size_t> holes;
-    for (size_t h = 1; h < rings.size(); ++h)
-        if (rings[h].size() >= 3)
+    for (size_t h = 0; h < rings.size(); ++h)
+        if (h != first && rings[h].size() >= 3)
             holes.push_back(h);
     auto maxX = [&](size_t h) {
         double m = -1e300;
@@ -222,7 +230,7 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
             // Nor may it cross a hole still to come, nor run through a
             // corner: holes in a row (windows of one height) offer bridges
             // along their sides, which leave no polygon to clip.
-            for (size_t k = 1; k < rings.size() && clear; ++k)
+            for (size_t k = 0; k < rings.size() && clear; ++k)
                 for (size_t j = 0, n = rings[k].size(); j < n && clear; ++j)
                     clear = !segmentsCross(hp, v, rings[k][j], rings[k][(j + 1) % n]);
             for (size_t j = 0; j < pts.size() && clear; ++j)
@@ -279,6 +287,11 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
     }
     if (poly.size() == 3 && cross2(pts[poly[0]], pts[poly[1]], pts[poly[2]]) > 0)
         out.push_back({poly[0], poly[1], poly[2]});
+    // The outline taken from a hole turns as that hole ran: against the
+    // first ring when the two ran opposite ways.
+    if (first != 0 && signedArea(rings[first]) * signedArea(rings[0]) < 0)
+        for (size_t t = begin; t < out.size(); ++t)
+            std::swap(out[t][1], out[t][2]);
     return true;
 }
 

@@ -297,7 +297,8 @@ TEST(IfcCuts, PolygonalBoundedHalfSpacesClipWhereTheirPlanesLie)
 // A wall's face with windows in a row, each as high as the others (their
 // sides on one line), and the same windows turned each its own way: every
 // triangle turns with the face, they cover its area, and a face of c
-// corners and h holes takes c + 2h - 2 of them.
+// corners and h holes takes c + 2h - 2 of them. And a frame whose bounds
+// come the other way round.
 TEST(IfcCuts, FacesWithWindowsInARowAreTriangulatedWhole)
 {
     using Ring = std::vector<std::array<double, 2>>;
@@ -343,6 +344,24 @@ TEST(IfcCuts, FacesWithWindowsInARowAreTriangulatedWhole)
         EXPECT_NEAR(covered, area, 1e-9);
         EXPECT_EQ(tris.size(), 16u + 2 * 3 - 2);
     }
+    // A window frame whose file gives the opening as the outer bound
+    // (counter-clockwise) and the frame's outline as its hole (clockwise):
+    // the larger ring is the outline, and the frame turns as it does.
+    const Ring opening = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 1.9}, {0.1, 1.9}};
+    const Ring frame = {{0, 2}, {1, 2}, {1, 0}, {0, 0}};
+    std::vector<std::array<uint32_t, 3>> tris;
+    ASSERT_TRUE(TriangulatePolygon({opening, frame}, tris));
+    std::vector<std::array<double, 2>> pts = opening;
+    pts.insert(pts.end(), frame.begin(), frame.end());
+    double covered = 0;
+    for (const auto& t : tris) {
+        const auto &a = pts[t[0]], &b = pts[t[1]], &d = pts[t[2]];
+        const double s = ((b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0])) / 2;
+        EXPECT_LT(s, 0);
+        covered -= s;
+    }
+    EXPECT_NEAR(covered, 2 - 0.8 * 1.8, 1e-12);
+    EXPECT_EQ(tris.size(), 8u);
 }
 
 // Every wall of the sample files that openings cut stays a closed surface
