@@ -8,8 +8,8 @@ if(TARGET OrvIfcCrossCheck)
   target_include_directories(OrvIfcBench PRIVATE ${CMAKE_SOURCE_DIR}/Program/loaders/ifc
                              ${CMAKE_CURRENT_LIST_DIR}/ifc)
   target_compile_definitions(OrvIfcBench PRIVATE IFC_SAMPLE_DIR="/usr/share/assimp/models/IFC")
-  # The smoke run writes small files (100 walls and a 2000-triangle network)
-  # and takes one round per file.
+  # The smoke run writes small files (100 walls, networks of 2000 and 20000
+  # triangles) and takes one round per sample file.
   set_tests_properties(OrvIfcBench.smoke PROPERTIES ENVIRONMENT
-                       "ORV_IFC_BENCH_WALLS=100;ORV_IFC_BENCH_TIN=2000;ORV_IFC_BENCH_ROUNDS=1")
+                       "ORV_IFC_BENCH_WALLS=100;ORV_IFC_BENCH_TIN=2000;ORV_IFC_BENCH_ROUNDS=1;ORV_IFC_BENCH_TIN_SWEEP=2000,20000;ORV_IFC_BENCH_MEMORY_WALLS=100;ORV_IFC_BENCH_RUNS=2")
 endif()

@@ -205,7 +205,8 @@ double LengthUnitMetres(const std::string& path)
     if (!file.open(path, error))
         return 1;
     auto enumText = [](const StepValue* v) {
-        std::string s = v && v->plain().kind == StepValue::Enum ? v->plain().text : "";
+        std::string s =
+            v && v->plain().kind == StepValue::Enum ? std::string(v->plain().text) : std::string();
         s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
         return s;
     };

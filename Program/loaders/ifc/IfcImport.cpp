@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <unordered_map>
 
 namespace orvista {
 
@@ -236,8 +235,9 @@ private:
             ProductStyleParts(m_engine, m_styles, product.instance, geometry);
         // Each style part is a mesh of its colour and transparency; several
         // make one multi-mesh.
+        std::vector<int32_t> number(geometry.points.size() / 3, -1);
         auto styled = [&](const StylePart& part) {
-            VyDbEntity* mesh = m_host.createTriMesh(meshOf(geometry, part.triangles));
+            VyDbEntity* mesh = m_host.createTriMesh(meshOf(geometry, part.triangles, number));
             if (mesh) {
                 mesh->SetEntColor(static_cast<unsigned long>(RecordColour(*part.record)));
                 mesh->setTransparency(static_cast<unsigned short>(RecordTransparency(*part.record)),
@@ -270,27 +270,33 @@ private:
 
     // The part's triangles with only the vertices they use, numbered in
     // order of first use.
-    static LoadMeshData meshOf(const ProductGeometry& g, const std::vector<uint32_t>& triangles)
+    // `number` holds -1 for each of the product's vertices and is given
+    // back so: a table, as a big body's vertices would take long in a map,
+    // made once for all the product's parts.
+    static LoadMeshData meshOf(const ProductGeometry& g, const std::vector<uint32_t>& triangles,
+                               std::vector<int32_t>& number)
     {
         LoadMeshData mesh;
-        std::unordered_map<uint32_t, int32_t> number;
+        mesh.triangles.reserve(triangles.size());
         for (uint32_t t : triangles) {
             std::array<int32_t, 3> tri{};
             for (int k = 0; k < 3; ++k) {
                 const uint32_t v = g.triangles[t][size_t(k)];
-                auto it = number.find(v);
-                if (it == number.end()) {
-                    it = number.emplace(v, static_cast<int32_t>(mesh.points.size())).first;
+                if (number[v] < 0) {
+                    number[v] = static_cast<int32_t>(mesh.points.size());
                     CGeDataPoint3D p;
                     p.x = g.points[3 * v];
                     p.y = g.points[3 * v + 1];
                     p.z = g.points[3 * v + 2];
                     mesh.points.push_back(p);
                 }
-                tri[size_t(k)] = it->second;
+                tri[size_t(k)] = number[v];
             }
             mesh.triangles.push_back(tri);
         }
+        for (uint32_t t : triangles)
+            for (uint32_t v : g.triangles[t])
+                number[v] = -1;
         return mesh;
     }
 

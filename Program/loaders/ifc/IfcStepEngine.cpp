@@ -142,11 +142,15 @@ private:
     int m_threads;
 };
 
-// The kernel's difference of two closed meshes; false (the leaf unchanged)
-// when a mesh is refused or the boolean fails.
-bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+enum class KernelOp { Difference, Union, Intersection };
+
+// The kernel's boolean of two closed meshes into the first; false (the
+// first unchanged) when a mesh is refused or the boolean fails. A result
+// with nothing left answers `empty` and leaves the first unchanged.
+bool KernelBoolean(ItemMesh& leaf, const ItemMesh& other, KernelOp op, bool& empty)
 {
-    if (leaf.triangles.empty() || cutter.triangles.empty())
+    empty = false;
+    if (leaf.triangles.empty() || other.triangles.empty())
         return false;
     const SerialKernel serial;
     auto toSolid = [](const ItemMesh& m, Vask::CGeoMeshTinSolid3d& solid) {
@@ -159,20 +163,44 @@ bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
         return solid.set(pts, idx, true);
     };
     Vask::CGeoMeshTinSolid3d a, b;
-    if (!toSolid(leaf, a) || !toSolid(cutter, b))
+    if (!toSolid(leaf, a) || !toSolid(other, b))
         return false;
-    if (!a.differenceWith(b))
+    const bool done = op == KernelOp::Difference ? a.differenceWith(b)
+                      : op == KernelOp::Union    ? a.unionWith(b)
+                                                 : a.intersectionWith(b);
+    if (!done)
         return false;
     std::vector<double> coords;
     std::vector<uint64_t> idx;
     a.toArrays(coords, idx, true);
-    if (idx.empty())
+    if (idx.empty()) {
+        empty = true;
         return false;
+    }
     leaf.points = std::move(coords);
     leaf.triangles.clear();
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         leaf.triangles.push_back({uint32_t(idx[i]), uint32_t(idx[i + 1]), uint32_t(idx[i + 2])});
     leaf.cut = true;
+    return true;
+}
+
+bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+{
+    bool empty = false;
+    return KernelBoolean(leaf, cutter, KernelOp::Difference, empty);
+}
+
+bool KernelCombine(ItemMesh& mesh, const ItemMesh& other, SetOperation op)
+{
+    bool empty = false;
+    if (KernelBoolean(mesh, other,
+                      op == SetOperation::Union ? KernelOp::Union : KernelOp::Intersection, empty))
+        return true;
+    if (!empty)
+        return false;
+    mesh.points.clear();
+    mesh.triangles.clear();
     return true;
 }
 
@@ -210,8 +238,16 @@ public:
         m_schema = schema;
         m_extents.clear();
         m_inverse.clear();
-        for (Instance i : m_file.instances())
-            m_extents[m_file.typeName(i)].push_back(i);
+        std::vector<std::vector<Instance>> byType;
+        for (Instance i : m_file.instances()) {
+            const uint32_t type = m_file.typeId(i);
+            if (type >= byType.size())
+                byType.resize(size_t(type) + 1);
+            byType[type].push_back(i);
+        }
+        for (std::vector<Instance>& list : byType)
+            if (!list.empty())
+                m_extents[m_file.typeName(list.front())] = std::move(list);
         findLooseProducts();
         auto relate = [&](const char* relation, const char* target, const char* inverse,
                           size_t index) {
@@ -230,6 +266,7 @@ public:
         m_tess = std::make_unique<Tessellator>(m_file, schema);
         m_tess->log = [this](const std::string& line) { note(line); };
         m_tess->subtract = &SubtractFromLeaves;
+        m_tess->combine = &KernelCombine;
         return true;
     }
     void close() override
@@ -237,6 +274,7 @@ public:
         m_tess.reset();
         m_extents.clear();
         m_inverse.clear();
+        m_attrIndex.clear();
         m_file = StepFile();
         m_offset[0] = m_offset[1] = m_offset[2] = 0;
     }
@@ -272,17 +310,25 @@ public:
     }
     const StepValue* attribute(Instance instance, const char* name) override
     {
-        const std::string& type = m_file.typeName(instance);
-        const std::string key = type + '.' + name;
-        auto it = m_attrIndex.find(key);
-        int index;
-        if (it != m_attrIndex.end())
-            index = it->second;
-        else {
-            index = AttributeIndex(isLooseProduct(type) ? std::string("IFCPRODUCT") : type, name);
+        // The attribute's place by the entity and the name, found in the
+        // table once for each pair.
+        const uint32_t type = m_file.typeId(instance);
+        if (type >= m_attrIndex.size())
+            m_attrIndex.resize(size_t(type) + 1);
+        std::vector<std::pair<std::string, int>>& known = m_attrIndex[type];
+        int index = -2;
+        for (const auto& k : known)
+            if (k.first == name) {
+                index = k.second;
+                break;
+            }
+        if (index == -2) {
             // A type the table does not hold answers as its nearest known
             // ancestor would: products and relations of later schemas.
-            m_attrIndex.emplace(key, index);
+            const std::string& typeName = m_file.typeName(instance);
+            index = AttributeIndex(isLooseProduct(typeName) ? std::string("IFCPRODUCT") : typeName,
+                                   name);
+            known.emplace_back(name, index);
         }
         if (index < 0)
             return nullptr;
@@ -361,16 +407,17 @@ public:
             return false;
         }
         subtractOpenings(product, items);
-        // The booleans split faces more than their shapes need; once every
-        // cut is made (not between cuts, whose inputs must stay as the
-        // kernel made them) the faces are drawn again.
+        // Booleans split faces more than their shapes need; once every cut
+        // is made the faces are drawn again.
         for (ItemMesh& m : items)
-            RedrawCut(m);
+            MergeCutFaces(m);
         m_tess->log = [this](const std::string& line) { note(line); };
         FlattenItems(items, out);
         return !out.triangles.empty();
     }
-    void cleanMemory() override {}
+    // The product's parsed arguments go: what the next product needs is
+    // parsed again from the file's text.
+    void cleanMemory() override { m_file.releaseArguments(); }
     void setLog(std::function<void(const std::string&)> log) override { m_log = std::move(log); }
 
 private:
@@ -394,7 +441,7 @@ private:
         // names a shape. Only the first instance of a class is read unless
         // it has that form, so points and loops are not parsed here.
         auto productForm = [this](Instance i, bool& shaped) {
-            const std::vector<StepValue>* args = m_file.arguments(i);
+            const StepList* args = m_file.arguments(i);
             if (!args || args->size() < 7 || (*args)[0].plain().kind != StepValue::String)
                 return false;
             const StepValue& place = (*args)[5].plain();
@@ -458,12 +505,12 @@ private:
                 }
         }
     }
-    static void RedrawCut(ItemMesh& m)
+    static void MergeCutFaces(ItemMesh& m)
     {
         if (m.cut)
-            RedrawCutFaces(m);
+            MergeCoplanarFaces(m);
         for (ItemMesh& c : m.children)
-            RedrawCut(c);
+            MergeCutFaces(c);
     }
     static void Gather(const ItemMesh& m, ItemMesh& out)
     {
@@ -500,7 +547,7 @@ private:
     IfcSchema m_schema = IfcSchema::None;
     std::unordered_map<std::string, std::vector<Instance>> m_extents;
     std::map<std::string, std::unordered_map<Instance, std::vector<Instance>>> m_inverse;
-    std::unordered_map<std::string, int> m_attrIndex;
+    std::vector<std::vector<std::pair<std::string, int>>> m_attrIndex; // by type id
     std::vector<std::string> m_looseProducts; // product classes the table does not hold
     std::unique_ptr<Tessellator> m_tess;
     std::function<void(const std::string&)> m_log;

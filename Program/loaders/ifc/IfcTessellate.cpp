@@ -552,6 +552,7 @@ bool pointList(StepFile& file, Instance list, const Affine& at, std::vector<doub
     const StepValue* coords = file.argument(list, 0);
     if (!coords || coords->kind != StepValue::List)
         return false;
+    out.reserve(out.size() + 3 * coords->list.size());
     for (const StepValue& p : coords->list) {
         double in[3] = {0, 0, 0}, o[3];
         for (size_t i = 0; i < p.list.size() && i < 3; ++i)
@@ -579,7 +580,12 @@ bool Tessellator::triangulated(Instance item, const Affine& at, ItemMesh& out)
         for (const StepValue& v : pn->list)
             remap.push_back(indexOf(v));
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
-    out.points.insert(out.points.end(), pts.begin(), pts.end());
+    if (out.points.empty())
+        out.points.swap(pts); // a big network's points are not copied
+    else
+        out.points.insert(out.points.end(), pts.begin(), pts.end());
+    pts = std::vector<double>();
+    out.triangles.reserve(out.triangles.size() + index->list.size());
     for (const StepValue& t : index->list) {
         if (t.list.size() < 3)
             continue;
@@ -671,8 +677,7 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
     if ((along ? hi[2] : -lo[2]) <= 1e-9 * pad)
         return true;
     if (type == "IFCPOLYGONALBOUNDEDHALFSPACE") {
-        // The boundary stands as a prism along its position's z; the
-        // solid is the part of it on the solid's side of the plane.
+        // The boundary prism stands in its own position along its z.
         Affine pos;
         axis3(Ref(m_file.argument(solid, 2)), pos);
         std::vector<P2> ring;
@@ -681,111 +686,44 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
         tidy(ring);
         if (ring.size() < 3)
             return false;
-        if (signedArea(ring) < 0)
-            std::reverse(ring.begin(), ring.end());
-        // Files draw the boundary on the faces of the solid it clips (a
-        // wall thinned over its whole length and height): its sides would
-        // lie in those faces, where the kernel's difference goes wrong. The
-        // boundary is widened by a millionth of its size, each side moved
-        // out along its normal, which moves no side onto another face.
-        P2 low = ring[0], high = ring[0];
-        for (const P2& q : ring)
-            for (int k = 0; k < 2; ++k) {
-                low[k] = std::min(low[k], q[k]);
-                high[k] = std::max(high[k], q[k]);
-            }
-        const double grow = 1e-6 * std::max(high[0] - low[0], high[1] - low[1]);
-        std::vector<P2> wide(ring.size());
-        for (size_t i = 0, n = ring.size(); i < n; ++i) {
-            const P2 &a = ring[(i + n - 1) % n], &b = ring[i], &c = ring[(i + 1) % n];
-            // Outward normals of the sides into and out of the corner (the
-            // ring turns counter-clockwise).
-            auto outward = [](const P2& from, const P2& to) {
-                const double dx = to[0] - from[0], dy = to[1] - from[1];
-                const double l = std::sqrt(dx * dx + dy * dy);
-                return P2{dy / l, -dx / l};
-            };
-            const P2 n0 = outward(a, b), n1 = outward(b, c);
-            const double d = 1 + n0[0] * n1[0] + n0[1] * n1[1];
-            // A corner that turns back on itself moves along its first side's
-            // normal alone.
-            const P2 move = d > 0.1 ? P2{(n0[0] + n1[0]) / d, (n0[1] + n1[1]) / d} : n0;
-            wide[i] = {b[0] + grow * move[0], b[1] + grow * move[1]};
+        // Boundaries are often drawn on the very faces of the solid they
+        // clip; widened by a millionth of their size they no longer share
+        // those faces, which the booleans cannot always take.
+        double cx = 0, cy = 0;
+        for (const P2& q : ring) {
+            cx += q[0] / double(ring.size());
+            cy += q[1] / double(ring.size());
         }
-        ring.swap(wide);
+        for (P2& q : ring)
+            q = {cx + (q[0] - cx) * (1 + 1e-6), cy + (q[1] - cy) * (1 + 1e-6)};
+        // The boundary extruded through the first operand along the
+        // position's z, then kept on the solid's side of the plane.
         const Affine m = at * pos;
-        const double axis[3] = {m.m[0][2], m.m[1][2], m.m[2][2]};
-        const double normal[3] = {planeAt.m[0][2], planeAt.m[1][2], planeAt.m[2][2]};
-        const double origin[3] = {planeAt.m[0][3], planeAt.m[1][3], planeAt.m[2][3]};
-        auto height = [&](const double p[3]) { // above the plane, along its normal
-            return (p[0] - origin[0]) * normal[0] + (p[1] - origin[1]) * normal[1] +
-                   (p[2] - origin[2]) * normal[2];
-        };
-        // +1 where the solid lies along the normal, -1 against it.
-        const double side = along ? 1 : -1;
-        const double rise = axis[0] * normal[0] + axis[1] * normal[1] + axis[2] * normal[2];
-        // Each corner of the boundary runs along the axis from where it
-        // meets the plane to beyond the first operand on the solid's side;
-        // an axis within the plane cuts the boundary by the plane's line
-        // instead, the prism then reaching through the first operand.
-        std::vector<double> from, to;
-        if (std::fabs(rise) > 1e-9) {
-            double reach = 0;
-            for (size_t i = 0; i + 2 < first.points.size(); i += 3)
-                reach = std::max(reach, std::fabs(height(&first.points[i]) / rise));
-            const double length = reach + pad;
-            const double way = rise * side > 0 ? 1 : -1;
-            for (const P2& q : ring) {
-                const double in[3] = {q[0], q[1], 0};
-                double o[3];
-                m.apply(in, o);
-                const double meet = -height(o) / rise;
-                from.push_back(way > 0 ? meet : meet - length);
-                to.push_back(way > 0 ? meet + length : meet);
-            }
-        } else {
-            // Signed distance of a boundary point to the plane's line, on
-            // the solid's side positive; the ring keeps what lies there.
-            auto inside = [&](const P2& q) {
-                const double in[3] = {q[0], q[1], 0};
-                double o[3];
-                m.apply(in, o);
-                return height(o) * side;
-            };
-            std::vector<P2> kept;
-            for (size_t i = 0, n = ring.size(); i < n; ++i) {
-                const P2 &a = ring[i], &b = ring[(i + 1) % n];
-                const double da = inside(a), db = inside(b);
-                if (da >= 0)
-                    kept.push_back(a);
-                if ((da < 0) != (db < 0)) {
-                    const double t = da / (da - db);
-                    kept.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
-                }
-            }
-            tidy(kept);
-            if (kept.size() < 3 || std::fabs(signedArea(kept)) <= 1e-18)
-                return true; // no part of the boundary on the solid's side
-            ring.swap(kept);
-            double zlo = 1e300, zhi = -1e300;
-            for (size_t i = 0; i + 2 < first.points.size(); i += 3) {
-                double z = 0;
-                for (int k = 0; k < 3; ++k)
-                    z += (first.points[i + k] - m.m[k][3]) * axis[k];
-                zlo = std::min(zlo, z);
-                zhi = std::max(zhi, z);
-            }
-            from.assign(ring.size(), zlo - pad);
-            to.assign(ring.size(), zhi + pad);
+        double zlo = 1e300, zhi = -1e300;
+        double pinv[3][4];
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                pinv[r][c] = m.m[c][r];
+            pinv[r][3] =
+                -(pinv[r][0] * m.m[0][3] + pinv[r][1] * m.m[1][3] + pinv[r][2] * m.m[2][3]);
+        }
+        for (size_t i = 0; i + 2 < first.points.size(); i += 3) {
+            const double z = pinv[2][0] * first.points[i] + pinv[2][1] * first.points[i + 1] +
+                             pinv[2][2] * first.points[i + 2] + pinv[2][3];
+            zlo = std::min(zlo, z);
+            zhi = std::max(zhi, z);
         }
         std::vector<std::vector<P2>> rings{ring};
         std::vector<std::array<uint32_t, 3>> cap;
+        if (signedArea(rings[0]) < 0)
+            std::reverse(rings[0].begin(), rings[0].end());
         if (!TriangulatePolygon(rings, cap))
             return false;
-        const auto n = static_cast<uint32_t>(ring.size());
+        const auto n = static_cast<uint32_t>(rings[0].size());
+        const double z0 = zlo - pad, z1 = zhi + pad;
         for (int level = 0; level < 2; ++level)
-            for (uint32_t i = 0; i < n; ++i) {
-                const double in[3] = {ring[i][0], ring[i][1], level ? to[i] : from[i]};
+            for (const P2& q : rings[0]) {
+                const double in[3] = {q[0], q[1], level ? z1 : z0};
                 double o[3];
                 m.apply(in, o);
                 cutter.points.insert(cutter.points.end(), o, o + 3);
@@ -798,6 +736,35 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             const uint32_t a = i, b = (i + 1) % n;
             cutter.triangles.push_back({a, b, n + b});
             cutter.triangles.push_back({a, n + b, n + a});
+        }
+        // Each edge of the prism along its axis is cut where it crosses the
+        // plane, and its end on the far side moves there: the prism cut by
+        // the plane, however the plane leans. An edge that does not cross
+        // it has its far corners moved onto the plane along its normal.
+        auto height = [&](const double* p) {
+            return inv[2][0] * p[0] + inv[2][1] * p[1] + inv[2][2] * p[2] + inv[2][3];
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            double* b = &cutter.points[3 * i];
+            double* t = &cutter.points[3 * (n + i)];
+            const double zb = height(b), zt = height(t);
+            const bool wrongB = along ? zb < 0 : zb > 0, wrongT = along ? zt < 0 : zt > 0;
+            if (wrongB != wrongT && zb != zt) {
+                double* far = wrongB ? b : t;
+                const double f = zb / (zb - zt);
+                double cut[3];
+                for (int k = 0; k < 3; ++k)
+                    cut[k] = b[k] + f * (t[k] - b[k]);
+                for (int k = 0; k < 3; ++k)
+                    far[k] = cut[k];
+                continue;
+            }
+            for (double* p : {b, t}) {
+                const double z = height(p);
+                if (along ? z < 0 : z > 0)
+                    for (int k = 0; k < 3; ++k)
+                        p[k] -= z * planeAt.m[k][2];
+            }
         }
         return true;
     }
@@ -832,6 +799,8 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     out.triangles = std::move(first.triangles);
     out.children = std::move(first.children);
     out.cut = first.cut;
+    if (op && op->kind == StepValue::Enum && (op->text == "UNION" || op->text == "INTERSECTION"))
+        return setOperation(item, op->text == "UNION", second, at, out, depth);
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;
@@ -853,6 +822,25 @@ bool Tessellator::item(Instance it, const Affine& at, ItemMesh& out, int depth)
     const std::string& type = m_file.typeName(it);
     if (type == "IFCEXTRUDEDAREASOLID")
         return extrusion(it, at, out);
+    if (type == "IFCEXTRUDEDAREASOLIDTAPERED")
+        return taperedExtrusion(it, at, out);
+    if (type == "IFCREVOLVEDAREASOLID" || type == "IFCREVOLVEDAREASOLIDTAPERED")
+        return revolution(it, at, out);
+    if (type == "IFCSWEPTDISKSOLID" || type == "IFCSWEPTDISKSOLIDPOLYGONAL")
+        return sweptDisk(it, at, out);
+    if (type == "IFCSURFACECURVESWEPTAREASOLID" || type == "IFCFIXEDREFERENCESWEPTAREASOLID" ||
+        type == "IFCDIRECTRIXCURVESWEPTAREASOLID")
+        return areaSweep(it, at, out);
+    if (type == "IFCBLOCK" || type == "IFCRECTANGULARPYRAMID" ||
+        type == "IFCRIGHTCIRCULARCYLINDER" || type == "IFCRIGHTCIRCULARCONE" || type == "IFCSPHERE")
+        return primitive(it, at, out);
+    if (type == "IFCCURVEBOUNDEDPLANE")
+        return boundedPlane(it, at, out);
+    if (type == "IFCCSGSOLID") {
+        const bool made = item(Ref(m_file.argument(it, 0)), at, out, depth + 1);
+        out.item = it;
+        return made;
+    }
     if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS" ||
         type == "IFCADVANCEDBREP" || type == "IFCADVANCEDBREPWITHVOIDS")
         return faceSet(Ref(m_file.argument(it, 0)), at, out);
@@ -899,9 +887,19 @@ void flatten(ItemMesh& mesh, ProductGeometry& out, GeometryRange& range)
     range.item = mesh.item;
     range.first = static_cast<uint32_t>(out.triangles.size());
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
-    out.points.insert(out.points.end(), mesh.points.begin(), mesh.points.end());
-    for (const auto& t : mesh.triangles)
-        out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    if (out.points.empty() && out.triangles.empty()) {
+        // The first mesh is taken over, not copied: a big one would stand
+        // twice in memory.
+        out.points = std::move(mesh.points);
+        out.triangles = std::move(mesh.triangles);
+    } else {
+        out.points.insert(out.points.end(), mesh.points.begin(), mesh.points.end());
+        out.triangles.reserve(out.triangles.size() + mesh.triangles.size());
+        for (const auto& t : mesh.triangles)
+            out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    }
+    mesh.points = std::vector<double>();
+    mesh.triangles = std::vector<std::array<uint32_t, 3>>();
     for (ItemMesh& child : mesh.children) {
         range.children.emplace_back();
         flatten(child, out, range.children.back());

@@ -34,6 +34,15 @@ struct ItemMesh {
 bool TriangulatePolygon(const std::vector<std::vector<std::array<double, 2>>>& rings,
                         std::vector<std::array<uint32_t, 3>>& out);
 
+// Redraws the faces of a closed mesh that lie in one plane as few
+// triangles: corners within a straight edge between two plane faces go,
+// each plane region is triangulated again from its outline and holes.
+// Regions it cannot redraw exactly stay as they are.
+void MergeCoplanarFaces(ItemMesh& mesh);
+
+// The booleans other than the difference.
+enum class SetOperation { Union, Intersection };
+
 class Tessellator {
 public:
     Tessellator(StepFile& file, IfcSchema schema) : m_file(file), m_schema(schema) {}
@@ -62,6 +71,10 @@ public:
     // Subtracts the closed mesh from every leaf that it touches; false (the
     // leaf kept whole) when the subtraction fails.
     std::function<bool(ItemMesh& leaf, const ItemMesh& cutter)> subtract;
+    // Replaces the closed mesh with its union or intersection with the
+    // other; true with no triangles left when they do not meet; false (the
+    // mesh unchanged) when the boolean fails.
+    std::function<bool(ItemMesh& mesh, const ItemMesh& other, SetOperation op)> combine;
     std::function<void(const std::string&)> log;
 
 private:
@@ -109,19 +122,28 @@ private:
     void addPolygon(const std::vector<std::array<double, 3>>& outer,
                     const std::vector<std::vector<std::array<double, 3>>>& holes, ItemMesh& out);
 
+    // Swept, revolved and constructive solids (IfcSolids.cpp).
+    bool revolution(Instance item, const Affine& at, ItemMesh& out);
+    bool taperedExtrusion(Instance item, const Affine& at, ItemMesh& out);
+    bool sweptDisk(Instance item, const Affine& at, ItemMesh& out);
+    bool areaSweep(Instance item, const Affine& at, ItemMesh& out);
+    bool primitive(Instance item, const Affine& at, ItemMesh& out);
+    bool boundedPlane(Instance item, const Affine& at, ItemMesh& out);
+    bool setOperation(Instance item, bool unite, Instance second, const Affine& at, ItemMesh& out,
+                      int depth);
+    // The path between the parameters, placed by the matrix.
+    bool sweepPath(Instance curve, const StepValue* startParam, const StepValue* endParam,
+                   const Affine& at, std::vector<std::array<double, 3>>& out);
+    std::vector<std::array<double, 3>> filletCorners(const std::vector<std::array<double, 3>>& path,
+                                                     bool closed, double radius) const;
+    // Steps for an arc through the angle (radians).
+    int arcSteps(double angle) const;
+
     StepFile& m_file;
     IfcSchema m_schema;
     int m_segments = 36;
     double m_angleUnit = 0; // 0 until read
 };
-
-// Draws the faces of a closed mesh again that a boolean split: each
-// connected set of triangles in one plane becomes its outline and holes
-// triangulated anew; a corner within a straight edge between two plane
-// sets goes from both, every other corner of an outline stays. A set that
-// cannot be redrawn exactly, or would not get fewer triangles, stays as it
-// is (with the corners its neighbours keep for it).
-void RedrawCutFaces(ItemMesh& mesh);
 
 // Flattens item meshes into one triangle list with the item ranges.
 void FlattenItems(std::vector<ItemMesh>& items, ProductGeometry& out);

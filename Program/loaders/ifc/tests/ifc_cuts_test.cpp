@@ -179,7 +179,7 @@ TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
     ItemMesh m;
     m.points = cube;
     m.triangles = split;
-    RedrawCutFaces(m);
+    MergeCoplanarFaces(m);
     Solid s = Measure(m.points, m.triangles);
     EXPECT_EQ(s.triangles, 12u);
     EXPECT_EQ(s.openEdges, 0u);
@@ -190,7 +190,7 @@ TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
     m.points = cube;
     m.triangles = split;
     m.triangles.push_back(split.back());
-    RedrawCutFaces(m);
+    MergeCoplanarFaces(m);
     EXPECT_EQ(m.triangles.size(), split.size() + 1);
     EXPECT_EQ(m.points, cube);
 
@@ -200,7 +200,7 @@ TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
     bent[26] = 1.01;
     m.points = bent;
     m.triangles = split;
-    RedrawCutFaces(m);
+    MergeCoplanarFaces(m);
     s = Measure(m.points, m.triangles);
     EXPECT_EQ(s.openEdges, 0u);
     EXPECT_EQ(m.points.size(), 9u * 3);

@@ -24,7 +24,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
+#include <sstream>
 
 using namespace orvista;
 using namespace orvista::ifc;
@@ -271,6 +273,166 @@ TEST(StepFileTest, NestingIsBounded)
         EXPECT_EQ(f.arguments(1) != nullptr, c.reads) << c.levels << " " << c.open;
         ASSERT_NE(f.argument(2, 0), nullptr);
         EXPECT_EQ(f.argument(2, 0)->plain().text, "b");
+    }
+}
+
+// Arguments given back after a product parse again from the text to the
+// same values; values without text or list answer empty ones.
+TEST(StepFileTest, ReleasedArgumentsParseAgain)
+{
+    StepFile f;
+    std::string error;
+    ASSERT_TRUE(f.openText(Header("IFC4") +
+                               "#1=IFCX('It''s',.AREA.,IFCLABEL('w'),(1.5,-2,#7),$,*,\"0F\");\n"
+                               "#7=IFCCARTESIANPOINT((0.,0.,0.));\nENDSEC;\n",
+                           error))
+        << error;
+    auto read = [&f]() {
+        std::ostringstream out;
+        const StepList* args = f.arguments(1);
+        if (!args)
+            return std::string("none");
+        for (const StepValue& v : *args) {
+            out << int(v.kind) << ':' << v.text << ':' << v.number << ':' << v.ref << '[';
+            for (const StepValue& item : v.list)
+                out << int(item.kind) << ':' << item.text << ':' << item.number << ':' << item.ref
+                    << ',';
+            out << ']';
+        }
+        return out.str();
+    };
+    const std::string first = read();
+    EXPECT_EQ(first, "4:It's:0:0[]5:AREA:0:0[]8:IFCLABEL:0:0[4:w:0:0,]7::0:0[3::1.5:0,2::-2:0,"
+                     "6::0:7,]0::0:0[]1::0:0[]4:0F:0:0[]");
+    const StepList* before = f.arguments(1);
+    EXPECT_EQ(f.arguments(1), before); // kept until given back
+    const std::string label = f.argument(1, 0)->text;
+    f.releaseArguments();
+    EXPECT_EQ(read(), first);
+    EXPECT_EQ(label, "It's");
+    const StepText& text = f.argument(1, 0)->text;
+    EXPECT_EQ(text.substr(2), "'s");
+    EXPECT_EQ(text.substr(9), "");
+    EXPECT_EQ(text.find('\''), 2u);
+    EXPECT_EQ(text.compare("It's"), 0);
+    // Values of no text and no list answer empty ones.
+    const StepValue* number = &f.argument(1, 3)->list[0];
+    EXPECT_TRUE(number->text.empty());
+    EXPECT_TRUE(number->list.empty());
+    EXPECT_STREQ(number->text.c_str(), "");
+    EXPECT_TRUE(f.argument(1, 4)->list.empty());
+    EXPECT_EQ(f.argument(1, 7), nullptr);
+
+    // Opened again on other text, the reader holds only the new values.
+    ASSERT_TRUE(f.openText(Header("IFC4") + "#3=IFCLABEL('new');\nENDSEC;\n", error)) << error;
+    EXPECT_EQ(f.instances(), std::vector<uint32_t>{3});
+    EXPECT_EQ(f.arguments(1), nullptr);
+    ASSERT_NE(f.argument(3, 0), nullptr);
+    EXPECT_EQ(f.argument(3, 0)->text, "new");
+    EXPECT_EQ(f.typeName(3), "IFCLABEL");
+}
+
+// Numbers read as strtod reads them in the C locale; a fraction or an
+// exponent makes them real; forms that run on or lack digits make the
+// instance's arguments malformed.
+TEST(StepFileTest, NumberForms)
+{
+    const char* good[] = {"1.5E3",
+                          "-2",
+                          "+.5",
+                          "5.",
+                          "1e-2",
+                          "7E+1",
+                          "0.1",
+                          "123456789012",
+                          "-0.",
+                          "2.5E-310",
+                          "1.7976931348623157E308",
+                          "3.14159265358979"};
+    for (const char* n : good) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX(" + n + ");\nENDSEC;\n", error));
+        const StepValue* v = f.argument(1, 0);
+        ASSERT_NE(v, nullptr) << n;
+        EXPECT_EQ(v->number, std::strtod(n, nullptr)) << n;
+        const bool real = std::strpbrk(n, ".Ee") != nullptr;
+        EXPECT_EQ(v->kind, real ? StepValue::Real : StepValue::Integer) << n;
+    }
+    // Random doubles of every magnitude written with 17 and with 6
+    // significant digits read back as the C library reads them.
+    std::mt19937_64 random(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d))
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, i % 2 ? "%.17G" : "%.6G", d);
+        texts.push_back(text);
+    }
+    std::string list;
+    for (const std::string& t : texts)
+        list += (list.empty() ? "" : ",") + t;
+    StepFile f;
+    std::string error;
+    ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX((" + list + "));\nENDSEC;\n", error));
+    const StepValue* all = f.argument(1, 0);
+    ASSERT_TRUE(all && all->list.size() == texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(all->list[i].number, std::strtod(texts[i].c_str(), nullptr)) << texts[i];
+
+    for (const char* n : {"1.2.3", "1E", "1E+", "1E5E2", "+", "-.E1", "1EE5", "1E5.2", "--1"}) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(
+            f.openText(Header("IFC4") + "#1=IFCX(" + n + ");\n#2=IFCX(2);\nENDSEC;\n", error));
+        EXPECT_EQ(f.arguments(1), nullptr) << n;
+        ASSERT_NE(f.argument(2, 0), nullptr);
+        EXPECT_EQ(f.argument(2, 0)->number, 2.0);
+    }
+}
+
+// Instance numbers are found whether they are dense or far apart (up to
+// the largest 32-bit number); of two instances of one number the first
+// stands, and entity names read upper case however they are written.
+TEST(StepFileTest, InstanceNumbersAndNames)
+{
+    struct Case {
+        const char* data;
+        std::vector<uint32_t> order;
+        uint32_t id;
+        const char* type;
+        const char* label;
+    } cases[] = {
+        {"#1=IFCLABEL('a');#2=ifcLabel('b');#1=IFCLABEL('c');", {1, 2}, 1, "IFCLABEL", "a"},
+        {"#1=IFCLABEL('a');#2=ifcLabel('b');", {1, 2}, 2, "IFCLABEL", "b"},
+        {"#4294967295=IFCLABEL('far');#3=IFCWALL('w');#4294967295=IFCLABEL('x');",
+         {4294967295u, 3},
+         4294967295u,
+         "IFCLABEL",
+         "far"},
+        {"#4000000000=IFCLABEL('far');#3=IfcWall('w');", {4000000000u, 3}, 3, "IFCWALL", "w"},
+    };
+    for (const Case& c : cases) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + c.data + "\nENDSEC;\n", error)) << error;
+        EXPECT_EQ(f.instances(), c.order) << c.data;
+        EXPECT_EQ(f.typeName(c.id), c.type) << c.data;
+        ASSERT_NE(f.argument(c.id, 0), nullptr) << c.data;
+        EXPECT_EQ(f.argument(c.id, 0)->text, c.label) << c.data;
+        for (uint32_t missing : {0u, 4u, 5u, 4294967294u, 3999999999u}) {
+            EXPECT_FALSE(f.exists(missing)) << c.data << " #" << missing;
+            EXPECT_EQ(f.typeName(missing), "");
+            EXPECT_EQ(f.arguments(missing), nullptr);
+        }
+        // One number for one entity name, whatever its case in the file.
+        for (uint32_t a : c.order)
+            for (uint32_t b : c.order)
+                EXPECT_EQ(f.typeId(a) == f.typeId(b), f.typeName(a) == f.typeName(b));
     }
 }
 
