@@ -4,6 +4,7 @@
 // plane lies.
 #include "IfcEngine.h"
 #include "IfcTessellate.h"
+#include "ifc_mesh_measure.h"
 
 #include <vyplat/Locale.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace orvista::ifc;
+using namespace orvista::ifc::testing;
 
 namespace {
 
@@ -32,46 +34,13 @@ std::string Data(const std::string& body)
            body + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
-// What a closed mesh is: its volume, box, triangles, and the directed
-// edges that have no twin running the other way (none on a closed,
-// crack-free surface).
-struct Solid {
-    double volume = 0;
-    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-    size_t triangles = 0;
-    size_t openEdges = 0;
-};
-
-Solid Measure(const std::vector<double>& p, const std::vector<std::array<uint32_t, 3>>& tris)
+// The measures of a mesh given as points and triangles.
+Solid Measure(const std::vector<double>& points, const std::vector<std::array<uint32_t, 3>>& tris)
 {
-    Solid s;
-    s.triangles = tris.size();
-    std::map<P3, uint32_t> weld;
-    std::vector<uint32_t> id;
-    for (size_t i = 0; i + 2 < p.size(); i += 3) {
-        const P3 q{p[i], p[i + 1], p[i + 2]};
-        id.push_back(weld.emplace(q, uint32_t(weld.size())).first->second);
-        for (int k = 0; k < 3; ++k) {
-            s.lo[k] = std::min(s.lo[k], q[k]);
-            s.hi[k] = std::max(s.hi[k], q[k]);
-        }
-    }
-    std::map<std::pair<uint32_t, uint32_t>, int> edges;
-    for (const auto& t : tris) {
-        const double* a = &p[3 * t[0]];
-        const double* b = &p[3 * t[1]];
-        const double* c = &p[3 * t[2]];
-        s.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                     a[2] * (b[0] * c[1] - b[1] * c[0])) /
-                    6;
-        for (int k = 0; k < 3; ++k)
-            ++edges[{id[t[k]], id[t[(k + 1) % 3]]}];
-    }
-    for (const auto& [e, n] : edges) {
-        auto back = edges.find({e.second, e.first});
-        s.openEdges += size_t(std::abs(n - (back == edges.end() ? 0 : back->second)));
-    }
-    return s;
+    ItemMesh m;
+    m.points = points;
+    m.triangles = tris;
+    return orvista::ifc::testing::Measure(m);
 }
 
 Solid Product(const std::string& body, Instance product)
@@ -154,7 +123,7 @@ TEST(IfcCuts, OpeningsLeaveFacesOfFewTrianglesInAClosedWallOfTheSameVolume)
         SCOPED_TRACE(c.name);
         const Solid s = Product(wall + c.openings, 1);
         EXPECT_NEAR(s.volume, c.volume, 1e-9);
-        EXPECT_EQ(s.openEdges, 0u);
+        EXPECT_EQ(s.unpairedEdges, 0);
         EXPECT_EQ(s.triangles, c.triangles);
         EXPECT_NEAR(s.lo[2], 0, 1e-12);
         EXPECT_NEAR(s.hi[2], 3, 1e-12);
@@ -182,7 +151,7 @@ TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
     MergeCoplanarFaces(m);
     Solid s = Measure(m.points, m.triangles);
     EXPECT_EQ(s.triangles, 12u);
-    EXPECT_EQ(s.openEdges, 0u);
+    EXPECT_EQ(s.unpairedEdges, 0);
     EXPECT_NEAR(s.volume, 1, 1e-12);
     EXPECT_EQ(m.points.size(), 8u * 3);
 
@@ -202,7 +171,7 @@ TEST(IfcCuts, RedrawingKeepsEveryCornerTwoFacesDoNotBothLose)
     m.triangles = split;
     MergeCoplanarFaces(m);
     s = Measure(m.points, m.triangles);
-    EXPECT_EQ(s.openEdges, 0u);
+    EXPECT_EQ(s.unpairedEdges, 0);
     EXPECT_EQ(m.points.size(), 9u * 3);
     EXPECT_NEAR(s.volume, Measure(bent, split).volume, 1e-12);
 }
@@ -290,7 +259,7 @@ TEST(IfcCuts, PolygonalBoundedHalfSpacesClipWhereTheirPlanesLie)
         const Solid m = Product(Box(100, 2, 1, 3) + c.clips + Product(1, "IFCWALL", 300, "#20"), 1);
         EXPECT_NEAR(m.hi[2], c.top, 1e-9);
         EXPECT_NEAR(m.volume, c.volume, 1e-9);
-        EXPECT_EQ(m.openEdges, 0u);
+        EXPECT_EQ(m.unpairedEdges, 0);
     }
 }
 
@@ -390,7 +359,7 @@ TEST(IfcCuts, CutWallsOfTheSampleFilesStayClosed)
                 if (!engine->calculateProduct(wall, g) || !log.empty())
                     continue;
                 ++cut;
-                EXPECT_EQ(Measure(g.points, g.triangles).openEdges, 0u) << "#" << wall;
+                EXPECT_EQ(Measure(g.points, g.triangles).unpairedEdges, 0) << "#" << wall;
             }
         EXPECT_GT(cut, 0u);
     }
