@@ -106,6 +106,15 @@ bool segmentsCross(const P2& a, const P2& b, const P2& c, const P2& d)
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
+// Whether p lies on the segment from a to b, short of both ends.
+bool within(const P2& p, const P2& a, const P2& b)
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double l2 = dx * dx + dy * dy;
+    const double along = (p[0] - a[0]) * dx + (p[1] - a[1]) * dy;
+    return along > 0 && along < l2 && std::fabs(cross2(a, b, p)) <= 1e-12 * l2 && p != a && p != b;
+}
+
 } // namespace
 
 void Affine::apply(const double in[3], double out[3]) const
@@ -153,17 +162,25 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
         pts.insert(pts.end(), r.begin(), r.end());
     }
     // The outer ring counter-clockwise, holes clockwise, as point numbers.
+    // A "hole" larger than the outer ring (a frame whose bounds a file
+    // gives the other way round) is the outline.
+    size_t first = 0;
+    for (size_t k = 1; k < rings.size(); ++k)
+        if (rings[k].size() >= 3 &&
+            std::fabs(signedArea(rings[k])) > std::fabs(signedArea(rings[first])))
+            first = k;
+    const size_t begin = out.size();
     std::vector<uint32_t> poly;
-    for (uint32_t i = 0; i < rings[0].size(); ++i)
-        poly.push_back(i);
-    if (signedArea(rings[0]) < 0)
+    for (uint32_t i = 0; i < rings[first].size(); ++i)
+        poly.push_back(offset[first] + i);
+    if (signedArea(rings[first]) < 0)
         std::reverse(poly.begin(), poly.end());
-    if (std::fabs(signedArea(rings[0])) < 1e-18)
+    if (std::fabs(signedArea(rings[first])) < 1e-18)
         return false;
     // Holes are bridged to the outer ring, rightmost hole first.
     std::vector<size_t> holes;
-    for (size_t h = 1; h < rings.size(); ++h)
-        if (rings[h].size() >= 3)
+    for (size_t h = 0; h < rings.size(); ++h)
+        if (h != first && rings[h].size() >= 3)
             holes.push_back(h);
     auto maxX = [&](size_t h) {
         double m = -1e300;
@@ -191,11 +208,33 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
             const double d = (v[0] - hp[0]) * (v[0] - hp[0]) + (v[1] - hp[1]) * (v[1] - hp[1]);
             if (d >= bestD)
                 continue;
+            // A corner the polygon passes more than once (a bridge made
+            // before ends there) takes the bridge in the pass whose inside
+            // it enters.
+            const P2& before = pts[poly[(i + poly.size() - 1) % poly.size()]];
+            const P2& after = pts[poly[(i + 1) % poly.size()]];
+            auto turn = [&v](const P2& from, const P2& to) {
+                double a = std::atan2(to[1] - v[1], to[0] - v[0]) -
+                           std::atan2(from[1] - v[1], from[0] - v[0]);
+                while (a <= 0)
+                    a += 2 * kPi;
+                while (a > 2 * kPi)
+                    a -= 2 * kPi;
+                return a;
+            };
+            if (turn(after, hp) >= turn(after, before))
+                continue;
             bool clear = true;
             for (size_t j = 0; j < poly.size() && clear; ++j)
                 clear = !segmentsCross(hp, v, pts[poly[j]], pts[poly[(j + 1) % poly.size()]]);
-            for (size_t j = 0; j < ring.size() && clear; ++j)
-                clear = !segmentsCross(hp, v, pts[ring[j]], pts[ring[(j + 1) % ring.size()]]);
+            // Nor may it cross a hole still to come, nor run through a
+            // corner: holes in a row (windows of one height) offer bridges
+            // along their sides, which leave no polygon to clip.
+            for (size_t k = 0; k < rings.size() && clear; ++k)
+                for (size_t j = 0, n = rings[k].size(); j < n && clear; ++j)
+                    clear = !segmentsCross(hp, v, rings[k][j], rings[k][(j + 1) % n]);
+            for (size_t j = 0; j < pts.size() && clear; ++j)
+                clear = !within(pts[j], hp, v);
             if (clear) {
                 best = i;
                 bestD = d;
@@ -248,6 +287,11 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
     }
     if (poly.size() == 3 && cross2(pts[poly[0]], pts[poly[1]], pts[poly[2]]) > 0)
         out.push_back({poly[0], poly[1], poly[2]});
+    // The outline taken from a hole turns as that hole ran: against the
+    // first ring when the two ran opposite ways.
+    if (first != 0 && signedArea(rings[first]) * signedArea(rings[0]) < 0)
+        for (size_t t = begin; t < out.size(); ++t)
+            std::swap(out[t][1], out[t][2]);
     return true;
 }
 
@@ -627,6 +671,11 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
     if (lo[0] > hi[0])
         return false;
     const double pad = 1 + (hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]);
+    // A half-space wholly beyond the first operand cuts nothing: files clip
+    // a wall by a plane on its own end face, where a boolean of faces in
+    // one plane would fail.
+    if ((along ? hi[2] : -lo[2]) <= 1e-9 * pad)
+        return true;
     if (type == "IFCPOLYGONALBOUNDEDHALFSPACE") {
         // The boundary prism stands in its own position along its z.
         Affine pos;
@@ -755,7 +804,10 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;
-    if (!halfSpace(second, at, out, cutter) && !this->item(second, at, cutter, depth + 1))
+    if (halfSpace(second, at, out, cutter)) {
+        if (cutter.triangles.empty())
+            return true; // the half-space misses the first operand
+    } else if (!this->item(second, at, cutter, depth + 1))
         return true;
     if (!subtract(out, cutter) && log)
         log("boolean #" + std::to_string(item) + " kept whole: the subtraction failed");
