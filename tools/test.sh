@@ -83,7 +83,8 @@ export LP_NUM_THREADS=0
 # plugin, which leaves allocations behind in a library unloaded at exit where
 # no suppression can name it: they run in the optimised tree only.
 VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.' \
-  run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
+  run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF \
+  -DVY_WINDOW_TESTS=OFF
 
 # The programs whose tests run threads, once more under ThreadSanitizer, in a
 # tree narrowed to what they need, building and running only them: the
