@@ -11,15 +11,34 @@ else()
   set(VY_TEST_TIMEOUT_SCALE 1)
 endif()
 
-# vy_add_gtest(<target> SOURCES ... LIBS ... [TIMEOUT sec] [LABELS ...])
+# vy_add_gtest(<target> [WINDOW] SOURCES ... LIBS ... [TIMEOUT sec] [LABELS ...])
+# WINDOW marks a program whose every test drives the program's window; with
+# VY_WINDOW_TESTS off (the sanitised trees, where those tests do not run) it
+# is left out of the build and registers no test.
 function(vy_add_gtest target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(ARG_WINDOW AND NOT VY_WINDOW_TESTS)
+    add_executable(${target} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_property(TARGET ${target} PROPERTY VY_TESTS_LEFT_OUT TRUE)
+    return()
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${VY_TEST_TIMEOUT})
   endif()
   math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VY_TEST_TIMEOUT_SCALE}")
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A test program's own code is not what is timed or shipped: it builds at
+  # -O1 with line tables in the optimised tree (the libraries it tests keep
+  # their -O2 and full debug information), and unoptimised in the
+  # address-sanitised tree, where the sanitizers' instrumentation of large
+  # test bodies otherwise costs most of the build.
+  if(VY_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  elseif(NOT VY_SANITIZE_THREAD)
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
   set(labels unit ${ARG_LABELS})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
@@ -32,6 +51,10 @@ endfunction()
 # display shows run with no other test beside them: another test's window
 # could otherwise stand over theirs. Call after vy_add_gtest(<target>).
 function(vy_gtest_run_alone target)
+  get_property(left_out TARGET ${target} PROPERTY VY_TESTS_LEFT_OUT)
+  if(left_out)
+    return()
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_run_alone.cmake")
   set(content "")
   foreach(name IN LISTS ARGN)

@@ -7,7 +7,25 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
+# Each phase's wall time, printed as it ends and once more at the end.
+run_start=$SECONDS
+phase_start=$SECONDS
+phase_times=()
+phase() {
+  local took=$((SECONDS - phase_start))
+  phase_times+=("$(printf '%-28s %5d s' "$1" "$took")")
+  printf '== phase %-28s %5d s (total %d s)\n' "$1" "$took" $((SECONDS - run_start))
+  phase_start=$SECONDS
+}
+print_phases() {
+  echo "== phase times"
+  printf '   %s\n' "${phase_times[@]}"
+  printf '   %-28s %5d s\n' "total" $((SECONDS - run_start))
+}
+trap print_phases EXIT
+
 bash "$root/tools/install-deps.sh"
+phase install
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Paths are hashed relative to the checkout, so every clone shares the cache.
@@ -27,6 +45,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 bash "$root/tools/format.sh"
 # Numbers written or read as text go through the C-locale helpers.
 bash "$root/tools/check-locale.sh"
+phase "format and locale checks"
 # intercept_tls_get_addr=0: the sanitizer's record of each thread's dynamic
 # thread-local blocks goes stale when a library with such blocks (the GL
 # driver) is unloaded, and the leak check at exit then reads through it and
@@ -38,15 +57,19 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_su
 
 run_tree() {
   local dir="$1"; shift
+  local name; name="$(basename "$dir")"
   cmake -S "$root" -B "$dir" -G Ninja "$@"
+  phase "$name configure"
   cmake --build "$dir" -j "$jobs"
+  phase "$name build"
   "${xvfb[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 \
     ${VY_CTEST_EXCLUDE:+-E "$VY_CTEST_EXCLUDE"}
+  phase "$name tests"
 }
 
 run_tree "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # VY_TEST_TREES=opt runs the optimised tree alone (a quick local check).
-[ "${VY_TEST_TREES:-all}" = "opt" ] && exit 0
+if [ "${VY_TEST_TREES:-all}" = "opt" ]; then exit 0; fi
 # Mesa's software renderer draws on worker threads of its own that live on
 # past a test's last frame; the leak checker's stop-the-world step can crash
 # on them at exit. In the sanitised trees it draws on the test's own thread.
@@ -60,7 +83,8 @@ export LP_NUM_THREADS=0
 # plugin, which leaves allocations behind in a library unloaded at exit where
 # no suppression can name it: they run in the optimised tree only.
 VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.' \
-  run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF
+  run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF \
+  -DVY_WINDOW_TESTS=OFF
 
 # The programs whose tests run threads, once more under ThreadSanitizer, in a
 # tree narrowed to what they need, building and running only them: the
@@ -91,10 +115,12 @@ tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE_THREAD=ON \
   -DVY_BUILD_BENCH=OFF \
   -DVY_COMPONENTS="platform;framework/rxclass;framework/geometry;framework/database;Code/Strandel;plugins/formwell/shape;graphics;libs/colorscheme;libs/timeaxis;Program"
+phase "build-tsan configure"
 cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests \
   OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
   LumevarViewFrameworkTests ChronobarPlaybackTests OrvistaPackageTests LumevarGsTests \
   OrvGeoCutThreadTests OrvGeologyShapeTests
+phase "build-tsan build"
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.|^LayerNameTest\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance|MeshOctree|EngineSideBySide)\.'
 tsan_tests+='|^MeshFiles\.(AsciiStlReadInPartsCutAnywhere|LargeAsciiStlReadsAsOnePart)$'
@@ -110,6 +136,7 @@ OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" \
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp}" \
   "${xvfb[@]}" ctest --test-dir "$tsan" -R "$tsan_tests" -E "$tsan_without" --output-on-failure \
   -j "$jobs" --timeout 600
+phase "build-tsan tests"
 
 # The fuzz programs linked with libFuzzer, built as the README says (clang,
 # the sanitizers, VY_LIBFUZZER) so that the build keeps working; only the
@@ -118,4 +145,6 @@ OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" \
 fuzz="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVY_SANITIZE=ON -DVY_LIBFUZZER=ON -DVY_BUILD_BENCH=OFF
+phase "build-fuzz configure"
 cmake --build "$fuzz" -j "$jobs" --target fuzz_targets
+phase "build-fuzz build"
