@@ -30,14 +30,13 @@ function(vy_add_gtest target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A test program's own code is not what is timed or shipped: it builds at
-  # -O1 with line tables in the optimised tree (the libraries it tests keep
-  # their -O2 and full debug information), and unoptimised in the
-  # address-sanitised tree, where the sanitizers' instrumentation of large
-  # test bodies otherwise costs most of the build.
+  # -O1 in the optimised tree (the libraries it tests keep their -O2), and
+  # unoptimised in the address-sanitised tree, where the sanitizers'
+  # instrumentation of large test bodies otherwise costs most of the build.
   if(VY_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   elseif(NOT VY_SANITIZE_THREAD)
-    target_compile_options(${target} PRIVATE -O1 -g1)
+    target_compile_options(${target} PRIVATE -O1)
   endif()
   set(labels unit ${ARG_LABELS})
   gtest_discover_tests(${target}

@@ -8,21 +8,41 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
 # Each phase's wall time, printed as it ends and once more at the end.
+# The processor time of the finished commands (user and system, all their
+# processes), in seconds, into cpu_total: what a phase costs on fewer cores.
+# (`times` runs in this shell: in a pipe or a substitution it would count
+# the subshell's own children only.)
+times_file="$(mktemp)"
+cpu_seconds() {
+  times > "$times_file"
+  cpu_total=$(awk 'NR == 2 {
+    n = 0
+    for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); n += p[1] * 60 + p[2] }
+    printf "%d", n
+  }' "$times_file")
+}
 run_start=$SECONDS
 phase_start=$SECONDS
+cpu_seconds
+phase_cpu=$cpu_total
 phase_times=()
 phase() {
-  local took=$((SECONDS - phase_start))
-  phase_times+=("$(printf '%-28s %5d s' "$1" "$took")")
-  printf '== phase %-28s %5d s (total %d s)\n' "$1" "$took" $((SECONDS - run_start))
+  local took=$((SECONDS - phase_start)) cpu
+  cpu_seconds
+  cpu=$((cpu_total - phase_cpu))
+  phase_times+=("$(printf '%-28s %5d s wall %6d s processor' "$1" "$took" "$cpu")")
+  printf '== phase %-28s %5d s wall %6d s processor (total %d s)\n' "$1" "$took" "$cpu" \
+    $((SECONDS - run_start))
   phase_start=$SECONDS
+  phase_cpu=$cpu_total
 }
 print_phases() {
   echo "== phase times"
   printf '   %s\n' "${phase_times[@]}"
-  printf '   %-28s %5d s\n' "total" $((SECONDS - run_start))
+  cpu_seconds
+  printf '   %-28s %5d s wall %6d s processor\n' "total" $((SECONDS - run_start)) "$cpu_total"
 }
-trap print_phases EXIT
+trap 'print_phases; rm -f "$times_file"' EXIT
 
 bash "$root/tools/install-deps.sh"
 phase install
