@@ -5,8 +5,10 @@
 // and the IFC2X3 house of Debian's assimp-testmodels. Both sides mesh every
 // product with the same circle segments; the run fails when web-ifc cannot
 // run or the two differ beyond the tolerances (products with geometry the
-// same, triangles per product class within 5 %, every product's box within
-// 1 mm), so an import that gets faster by skipping work shows as a failure.
+// same, triangles per product class within 5 % or fewer where each product
+// whose count differs is closed with web-ifc's volume within 0.1 %, every
+// product's box within 1 mm), so an import that gets faster by skipping
+// work shows as a failure.
 // ORV_IFC_BENCH_WALLS (10000) and ORV_IFC_BENCH_TIN (200000) size the
 // written files, ORV_IFC_BENCH_ROUNDS (3) sets the rounds per file.
 // The size sweep times one network of each size in ORV_IFC_BENCH_TIN_SWEEP
@@ -54,7 +56,9 @@ void compare(benchmark::State& state, const std::string& path)
 {
     if (!std::ifstream(path).good())
         vybench::failLoudly("missing " + path);
-    const double tolerance = 0.001 / ifccheck::LengthUnitMetres(path);
+    const double unit = ifccheck::LengthUnitMetres(path);
+    const double tolerance = 0.001 / unit;
+    const double tinyVolume = ifccheck::kTinyVolumeCubicMetres / (unit * unit * unit);
     vybench::Pairs pairs;
     ifccheck::Side ours, theirs;
     for (auto _ : state) {
@@ -64,7 +68,7 @@ void compare(benchmark::State& state, const std::string& path)
         theirs = ifccheck::RunWebIfc(ifccheck::DefaultPeer(), path, kSegments);
         if (!theirs.error.empty())
             vybench::failLoudly(theirs.error);
-        const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance);
+        const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance, tinyVolume);
         if (!c.ok())
             vybench::failLoudly(path + ": " + c.summary() + "\n" + c.report());
         pairs.add(ours.seconds, theirs.seconds);

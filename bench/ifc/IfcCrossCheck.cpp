@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace ifccheck {
 
@@ -31,6 +32,65 @@ size_t Side::triangles() const
     for (const auto& p : products)
         n += p.second.triangles;
     return n;
+}
+
+double SignedVolume(const std::vector<double>& points,
+                    const std::vector<std::array<uint32_t, 3>>& triangles)
+{
+    if (triangles.empty())
+        return 0;
+    // Taken from the first corner, so that coordinates far from the origin
+    // lose no digits.
+    const double* o = &points[3 * size_t(triangles[0][0])];
+    double volume = 0;
+    for (const auto& t : triangles) {
+        double p[3][3];
+        for (size_t k = 0; k < 3; ++k)
+            for (size_t c = 0; c < 3; ++c)
+                p[k][c] = points[3 * size_t(t[k]) + c] - o[c];
+        volume += p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                  p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                  p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0]);
+    }
+    return volume / 6;
+}
+
+bool ClosedMesh(const std::vector<double>& points,
+                const std::vector<std::array<uint32_t, 3>>& triangles, double weld)
+{
+    if (triangles.empty())
+        return false;
+    struct Hash {
+        size_t operator()(const std::array<long long, 3>& k) const
+        {
+            return std::hash<long long>()(k[0] * 73856093LL ^ k[1] * 19349663LL ^
+                                          k[2] * 83492791LL);
+        }
+    };
+    std::unordered_map<std::array<long long, 3>, uint32_t, Hash> corners;
+    std::vector<uint32_t> id(points.size() / 3);
+    for (size_t i = 0; i < id.size(); ++i) {
+        std::array<long long, 3> key{};
+        for (size_t c = 0; c < 3; ++c)
+            key[c] = std::llround(points[3 * i + c] / weld);
+        id[i] = corners.emplace(key, uint32_t(corners.size())).first->second;
+    }
+    std::unordered_map<uint64_t, int> edges; // from << 32 | to: how often
+    for (const auto& t : triangles) {
+        const uint32_t a = id[t[0]], b = id[t[1]], c = id[t[2]];
+        if (a == b || b == c || c == a)
+            continue;
+        for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+            ++edges[uint64_t(from) << 32 | to];
+    }
+    if (edges.empty())
+        return false;
+    for (const auto& [edge, n] : edges) {
+        const auto back = edges.find(edge >> 32 | (edge & 0xFFFFFFFFull) << 32);
+        if (n != 1 || back == edges.end() || back->second != 1)
+            return false;
+    }
+    return true;
 }
 
 Peer DefaultPeer()
@@ -47,6 +107,9 @@ Peer DefaultPeer()
 Side RunOurs(const std::string& path, int segments, bool styleParts)
 {
     Side side;
+    const double weld = 1e-6 / LengthUnitMetres(path); // a micrometre
+    // Measuring the meshes is left out of the time.
+    std::chrono::steady_clock::duration measuring{};
     const auto t0 = std::chrono::steady_clock::now();
     std::unique_ptr<IfcEngine> engine = CreateStepEngine();
     std::string error;
@@ -91,6 +154,7 @@ Side RunOurs(const std::string& path, int segments, bool styleParts)
             m.cls = engine->entityName(p);
             m.name = vyplat::wideToUtf8(WideText(engine->attribute(p, "Name")));
             m.triangles = g.triangles.size();
+            const auto m0 = std::chrono::steady_clock::now();
             const double inf = std::numeric_limits<double>::infinity();
             m.box = {inf, inf, inf, -inf, -inf, -inf};
             for (const auto& t : g.triangles)
@@ -100,10 +164,14 @@ Side RunOurs(const std::string& path, int segments, bool styleParts)
                         m.box[size_t(k)] = std::min(m.box[size_t(k)], x);
                         m.box[size_t(k) + 3] = std::max(m.box[size_t(k) + 3], x);
                     }
+            m.volume = SignedVolume(g.points, g.triangles);
+            m.closed = ClosedMesh(g.points, g.triangles, weld);
+            measuring += std::chrono::steady_clock::now() - m0;
             engine->cleanMemory();
         }
     }
-    side.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    side.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0 - measuring).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     side.peakMiB = double(usage.ru_maxrss) / 1024.0;
@@ -194,6 +262,8 @@ Side RunWebIfc(const Peer& peer, const std::string& path, int segments)
         const Json::Value& box = p["box"];
         for (Json::ArrayIndex k = 0; k < 6 && box.isArray() && k < box.size(); ++k)
             m.box[k] = box[k].asDouble();
+        m.volume = p["volume"].isNumeric() ? p["volume"].asDouble()
+                                           : std::numeric_limits<double>::quiet_NaN();
     }
     return side;
 }
@@ -247,7 +317,8 @@ double LengthUnitMetres(const std::string& path)
     return 1;
 }
 
-Comparison Compare(const Side& theirs, const Side& ours, double share, double boxTolerance)
+Comparison Compare(const Side& theirs, const Side& ours, double share, double boxTolerance,
+                   double tinyVolume)
 {
     Comparison c;
     std::map<std::string, ClassRow> classes;
@@ -307,16 +378,46 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
             d.reason = r->second;
         c.differences.push_back(std::move(d));
     }
+    // The products of each class whose triangle counts differ: the same
+    // solid when ours is closed and holds web-ifc's volume.
+    auto sameVolume = [tinyVolume](double theirs, double ours) {
+        return std::fabs(ours - theirs) <= std::max(kVolumeShare * std::fabs(theirs), tinyVolume);
+    };
+    std::map<std::string, std::vector<uint32_t>> counted; // class: products off in count
+    for (const auto& [id, o] : ours.products) {
+        const auto t = theirs.products.find(id);
+        if (t != theirs.products.end() && t->second.triangles != o.triangles)
+            counted[o.cls].push_back(id);
+    }
     for (auto& [cls, row] : classes) {
         row.cls = cls;
         const double diff = std::fabs(double(row.triangles[1]) - double(row.triangles[0]));
         row.ok = diff <= share * double(row.triangles[0]) &&
                  (row.triangles[0] > 0) == (row.triangles[1] > 0);
+        // Fewer triangles, no product missing on either side, every product
+        // whose count differs the same solid.
+        if (!row.ok && row.triangles[1] < row.triangles[0] && row.triangles[1] > 0 &&
+            row.products[0] == row.products[1]) {
+            bool same = true;
+            double largest = 0;
+            for (uint32_t id : counted[cls]) {
+                const ProductMesh& t = theirs.products.at(id);
+                const ProductMesh& o = ours.products.at(id);
+                same = same && o.closed && sameVolume(t.volume, o.volume);
+                largest = std::max(largest, std::fabs(o.volume - t.volume) / std::fabs(t.volume));
+            }
+            if (same) {
+                row.ok = row.sameSolids = true;
+                row.productsRetriangulated = counted[cls].size();
+                row.largestVolumeShare = largest;
+            }
+        }
         if (!row.ok)
             ++c.classesOff;
         c.classes.push_back(row);
     }
-    // Within a class that is off, the products whose counts differ.
+    // Within a class that is off, the products whose counts differ, with
+    // their volumes and whether ours is closed.
     for (const auto& [id, o] : ours.products) {
         const auto t = theirs.products.find(id);
         if (t == theirs.products.end() || t->second.triangles == o.triangles || classes[o.cls].ok)
@@ -328,6 +429,9 @@ Comparison Compare(const Side& theirs, const Side& ours, double share, double bo
         d.theirs = (long long)t->second.triangles;
         d.ours = (long long)o.triangles;
         d.boxDelta = BoxDelta(t->second, o);
+        d.volumes[0] = t->second.volume;
+        d.volumes[1] = o.volume;
+        d.closed = o.closed;
         d.what = "triangles";
         const auto r = ours.reasons.find(id);
         if (r != ours.reasons.end())
@@ -355,7 +459,9 @@ std::string Comparison::report() const
     for (const ClassRow& r : classes) {
         vyplat::c_snprintf(line, sizeof line, "%-34s %9zu %9zu %10zu %10zu%s\n", r.cls.c_str(),
                            r.products[0], r.products[1], r.triangles[0], r.triangles[1],
-                           r.ok ? "" : "  <- off");
+                           r.sameSolids ? "  <- fewer, same solids"
+                           : r.ok       ? ""
+                                        : "  <- off");
         out += line;
     }
     if (!differences.empty()) {
@@ -371,8 +477,29 @@ std::string Comparison::report() const
                            d.what.c_str(), d.cls.c_str(), id.c_str(), theirs.c_str(), ours.c_str(),
                            d.boxDelta, d.name.c_str());
         out += line;
+        if (d.what == "triangles") {
+            vyplat::c_snprintf(line, sizeof line,
+                               "              volume web-ifc %.9g, ours %.9g (%s)\n", d.volumes[0],
+                               d.volumes[1], d.closed ? "closed" : "open");
+            out += line;
+        }
         if (!d.reason.empty())
             out += "              ours: " + d.reason + "\n";
+    }
+    return out;
+}
+
+std::string Comparison::notes() const
+{
+    std::string out;
+    for (const ClassRow& r : classes) {
+        if (!r.sameSolids)
+            continue;
+        out += vyplat::c_format("%s: %zu triangles here, %zu in web-ifc; the %zu products whose "
+                                "counts differ are closed here and their volumes within %.3g %% "
+                                "of web-ifc's\n",
+                                r.cls.c_str(), r.triangles[1], r.triangles[0],
+                                r.productsRetriangulated, 100 * r.largestVolumeShare);
     }
     return out;
 }

@@ -2,8 +2,11 @@
 // The IFC import checked against web-ifc: both sides mesh every product of
 // a file with the same circle segments; the products with geometry (by
 // #number) must be the same, the triangles per product class agree within
-// a share and every product's box within a length. Used by the import
-// tests, the import benchmark and the compare_ifc tool.
+// a share and every product's box within a length. A class with fewer
+// triangles than that passes when each of its products whose count differs
+// is a closed mesh here with web-ifc's volume: the same solid, triangulated
+// with fewer corners. Used by the import tests, the import benchmark and
+// the compare_ifc tool.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +22,29 @@ struct ProductMesh {
     std::string name; // the product's Name (UTF-8)
     size_t triangles = 0;
     std::array<double, 6> box{}; // low x, y, z, high x, y, z (file units, z up)
+    // The sum of the signed tetrahedra its triangles span with its first
+    // corner (file units cubed); outward-facing triangles give a positive
+    // volume.
+    double volume = 0;
+    // Ours: every edge (corners welded within a micrometre) is used by
+    // exactly two triangles, once in each direction.
+    bool closed = false;
 };
+
+// The volume a mesh encloses (see ProductMesh::volume); triangles index
+// `points` (x, y, z per corner).
+double SignedVolume(const std::vector<double>& points,
+                    const std::vector<std::array<uint32_t, 3>>& triangles);
+// Whether every edge of the mesh is used exactly once in each direction,
+// corners within `weld` (file units) of each other taken as one; triangles
+// whose corners weld together are left out.
+bool ClosedMesh(const std::vector<double>& points,
+                const std::vector<std::array<uint32_t, 3>>& triangles, double weld);
+
+// How far apart two volumes may be and still be the same solid: a share of
+// web-ifc's volume, or 1e-6 m³ for tiny ones.
+constexpr double kVolumeShare = 0.001;
+constexpr double kTinyVolumeCubicMetres = 1e-6;
 
 struct Side {
     std::map<uint32_t, ProductMesh> products; // only those with triangles
@@ -61,6 +86,11 @@ struct ClassRow {
     size_t products[2] = {0, 0};  // web-ifc, ours
     size_t triangles[2] = {0, 0}; // web-ifc, ours
     bool ok = true;
+    // Off in triangles, but fewer here and every product whose count
+    // differs is closed here with web-ifc's volume (then ok too).
+    bool sameSolids = false;
+    size_t productsRetriangulated = 0; // products whose count differs (sameSolids)
+    double largestVolumeShare = 0;     // their largest |ours - web-ifc| / |web-ifc|
 };
 
 struct Difference {
@@ -68,7 +98,9 @@ struct Difference {
     std::string cls, name;
     long long theirs = -1, ours = -1; // triangles; -1: no geometry on that side
     double boxDelta = 0;              // largest coordinate difference (file units)
-    std::string what;                 // "only web-ifc", "only ours", "box", "triangles"
+    double volumes[2] = {0, 0};       // web-ifc, ours ("triangles")
+    bool closed = false;              // ours ("triangles")
+    std::string what;                 // "only web-ifc", "only ours", "box", "triangles", "volume"
     std::string reason;               // what our engine said of the product
 };
 
@@ -82,13 +114,20 @@ struct Comparison {
     bool ok() const { return onlyTheirs == 0 && onlyOurs == 0 && boxOff == 0 && classesOff == 0; }
     // The per-class table and the product differences, one per line.
     std::string report() const;
+    // One line per class that passes as the same solids with fewer
+    // triangles: its triangles and how close the volumes came; "" if none.
+    std::string notes() const;
     // One line: counts of what is off.
     std::string summary() const;
 };
 
-// Compares the sides: triangles per class within `share` of web-ifc's,
-// boxes within `boxTolerance` (file units). Products of `ours.bodiless` are
-// left out of the comparison (they are listed as "not a body").
-Comparison Compare(const Side& theirs, const Side& ours, double share, double boxTolerance);
+// Compares the sides: triangles per class within `share` of web-ifc's (or
+// fewer as the same solids, see ClassRow::sameSolids), boxes within
+// `boxTolerance` (file units). Volumes are the same within kVolumeShare or
+// `tinyVolume` (file units cubed), whichever is larger. Products of
+// `ours.bodiless` are left out of the comparison (they are listed as "not
+// a body").
+Comparison Compare(const Side& theirs, const Side& ours, double share, double boxTolerance,
+                   double tinyVolume);
 
 } // namespace ifccheck

@@ -1,6 +1,8 @@
 // Compares the IFC import with web-ifc on IFC files: per file the triangles
 // per product class of both sides and per product what differs (missing on
-// a side, box apart, triangles apart within a class that is off).
+// a side, box apart, triangles apart within a class that is off, with both
+// volumes) and a note for each class with fewer triangles that holds the
+// same solids (closed here, web-ifc's volume).
 //   compare_ifc [--segments N] [--share S] [--box-mm D] [--webifc DIR]
 //               [--node PATH] [--script PATH] [--all] file.ifc...
 // --all prints the class table of files that agree too. Exit code 1 when a
@@ -59,8 +61,11 @@ int main(int argc, char** argv)
             result = 2;
             continue;
         }
-        const double tolerance = boxMm * 0.001 / ifccheck::LengthUnitMetres(f);
-        const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, share, tolerance);
+        const double unit = ifccheck::LengthUnitMetres(f);
+        const double tolerance = boxMm * 0.001 / unit;
+        const ifccheck::Comparison c =
+            ifccheck::Compare(theirs, ours, share, tolerance,
+                              ifccheck::kTinyVolumeCubicMetres / (unit * unit * unit));
         std::string verdict = c.ok() ? "agrees" : c.summary();
         if (c.ok() && c.notBodies)
             verdict += " (" + std::to_string(c.notBodies) +
@@ -75,6 +80,7 @@ int main(int argc, char** argv)
                    stdout);
         if (!c.ok() || all)
             std::printf("%s", c.report().c_str());
+        std::printf("%s", c.notes().c_str());
         if (!c.ok() && result == 0)
             result = 1;
     }

@@ -1,8 +1,10 @@
 // Opens an IFC file with web-ifc, streams all meshes and prints the triangle
 // count per product class and the time taken; the yardstick for the IFC
 // import. With --json it prints one JSON line that also holds, per product
-// (by its #number), its class, name, triangles and bounding box in the
-// file's own units and axes (z up, no unit scaling, no shift to the origin).
+// (by its #number), its class, name, triangles, bounding box and volume in
+// the file's own units and axes (z up, no unit scaling, no shift to the
+// origin). The volume is the sum of the signed tetrahedra the triangles span
+// with the product's first corner.
 // --segments N sets the segments of a full circle for every product.
 // The web-ifc folder (a node_modules folder holding web-ifc) is the first of
 // --webifc DIR and WEBIFC_DIR; without it the script fails with exit code 2.
@@ -56,7 +58,7 @@ async function main() {
     api.StreamAllMeshes(model, (mesh) => {
         const line = api.GetLine(model, mesh.expressID);
         const cls = api.GetNameFromTypeCode(line.type);
-        let tris = 0;
+        let tris = 0, volume = 0, origin = null;
         const box = [Infinity, Infinity, Infinity, -Infinity, -Infinity, -Infinity];
         const geoms = mesh.geometries;
         for (let i = 0; i < geoms.size(); i++) {
@@ -66,17 +68,31 @@ async function main() {
             tris += count;
             if (json && count > 0) {
                 const v = api.GetVertexArray(g.GetVertexData(), g.GetVertexDataSize());
+                const index = api.GetIndexArray(g.GetIndexData(), g.GetIndexDataSize());
                 const m = pg.flatTransformation;
-                for (let k = 0; k + 2 < v.length; k += 6) {
+                const placed = new Float64Array((v.length / 6) * 3);
+                for (let k = 0, q = 0; k + 2 < v.length; k += 6, q += 3) {
                     const x = v[k], y = v[k + 1], z = v[k + 2];
                     const X = m[0] * x + m[4] * y + m[8] * z + m[12];
                     const Y = m[1] * x + m[5] * y + m[9] * z + m[13];
                     const Z = m[2] * x + m[6] * y + m[10] * z + m[14];
                     const p = [X, -Z, Y];
                     for (let a = 0; a < 3; a++) {
+                        placed[q + a] = p[a];
                         if (p[a] < box[a]) box[a] = p[a];
                         if (p[a] > box[a + 3]) box[a + 3] = p[a];
                     }
+                }
+                if (origin === null)
+                    origin = [placed[3 * index[0]], placed[3 * index[0] + 1], placed[3 * index[0] + 2]];
+                const corner = (i, a) => placed[3 * i + a] - origin[a];
+                for (let t = 0; t + 2 < index.length; t += 3) {
+                    const a = index[t], b = index[t + 1], c = index[t + 2];
+                    const ax = corner(a, 0), ay = corner(a, 1), az = corner(a, 2);
+                    const bx = corner(b, 0), by = corner(b, 1), bz = corner(b, 2);
+                    const cx = corner(c, 0), cy = corner(c, 1), cz = corner(c, 2);
+                    volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) +
+                               az * (bx * cy - by * cx)) / 6;
                 }
             }
             g.delete();
@@ -86,8 +102,10 @@ async function main() {
         c.triangles += tris;
         const name = line.Name && typeof line.Name.value === 'string' ? line.Name.value : '';
         const entry = { cls, name, triangles: tris, parts: geoms.size() };
-        if (tris > 0)
+        if (tris > 0) {
             entry.box = box;
+            entry.volume = volume;
+        }
         perProduct[mesh.expressID] = entry;
         total += tris;
         meshes++;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -1162,7 +1163,7 @@ TEST(WebIfcCrossCheckRules, EachKindOfDifferenceIsCaught)
         SCOPED_TRACE(c.what);
         ifccheck::Side ours = theirs;
         c.change(ours);
-        const ifccheck::Comparison r = ifccheck::Compare(theirs, ours, 0.05, 0.0015);
+        const ifccheck::Comparison r = ifccheck::Compare(theirs, ours, 0.05, 0.0015, 1e-6);
         EXPECT_EQ(r.onlyTheirs, c.onlyTheirs);
         EXPECT_EQ(r.onlyOurs, c.onlyOurs);
         EXPECT_EQ(r.boxOff, c.boxOff);
@@ -1173,13 +1174,248 @@ TEST(WebIfcCrossCheckRules, EachKindOfDifferenceIsCaught)
     // one without a body apart.
     ifccheck::Side ours = theirs;
     ours.products.erase(3);
-    std::string report = ifccheck::Compare(theirs, ours, 0.05, 0.001).report();
+    std::string report = ifccheck::Compare(theirs, ours, 0.05, 0.001, 1e-6).report();
     EXPECT_NE(report.find("only web-ifc  IFCSLAB"), std::string::npos) << report;
     EXPECT_NE(report.find("#3 "), std::string::npos) << report;
     ours.bodiless.insert(3);
-    const ifccheck::Comparison apart = ifccheck::Compare(theirs, ours, 0.05, 0.001);
+    const ifccheck::Comparison apart = ifccheck::Compare(theirs, ours, 0.05, 0.001, 1e-6);
     EXPECT_EQ(apart.notBodies, 1u);
     EXPECT_NE(apart.report().find("not a body    IFCSLAB"), std::string::npos) << apart.report();
+}
+
+// A class off in triangles passes only with fewer triangles here, each of
+// its products whose count differs closed here and holding web-ifc's
+// volume: the same solids triangulated with fewer corners.
+TEST(WebIfcCrossCheckRules, FewerTrianglesPassOnlyAsTheSameSolids)
+{
+    auto product = [](const char* cls, size_t triangles, double x, double volume) {
+        ifccheck::ProductMesh m;
+        m.cls = cls;
+        m.name = "n";
+        m.triangles = triangles;
+        m.box = {x, 0, 0, x + 1, 1, 1};
+        m.volume = volume;
+        m.closed = true;
+        return m;
+    };
+    ifccheck::Side theirs;
+    theirs.products[1] = product("IFCWALL", 100, 0, 12.0);
+    theirs.products[2] = product("IFCWALL", 100, 5, 3.0);
+    theirs.products[3] = product("IFCSLAB", 12, 0, 1e-7);
+    struct Case {
+        const char* what;
+        void (*change)(ifccheck::Side& theirs, ifccheck::Side& ours);
+        bool passes;
+    };
+    const Case cases[] = {
+        {"fewer with the same volume",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[1].triangles = 70;
+             o.products[1].volume = 12.0 * (1 + 1e-8);
+         },
+         true},
+        {"fewer in two products, volumes within 0.1 %",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[1].triangles = 70;
+             o.products[1].volume = 12.0 * 1.0009;
+             o.products[2].triangles = 60;
+             o.products[2].volume = 3.0 * 0.9991;
+         },
+         true},
+        {"fewer with a volume 1 % off",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[1].triangles = 70;
+             o.products[1].volume = 12.0 * 1.01;
+         },
+         false},
+        {"fewer, the other product's volume 1 % off",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[1].triangles = 70;
+             o.products[2].triangles = 98;
+             o.products[2].volume = 3.0 * 0.99;
+         },
+         false},
+        {"more beyond 5 % with the same volume",
+         [](ifccheck::Side&, ifccheck::Side& o) { o.products[1].triangles = 140; }, false},
+        {"fewer with an open mesh",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[1].triangles = 70;
+             o.products[1].closed = false;
+         },
+         false},
+        {"fewer, a product whose count is the same open",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[1].triangles = 70;
+             o.products[2].closed = false;
+         },
+         true},
+        {"fewer where web-ifc gave no volume",
+         [](ifccheck::Side& t, ifccheck::Side& o) {
+             t.products[1].volume = std::nan("");
+             o.products[1].triangles = 70;
+         },
+         false},
+        {"fewer and a product missing",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[1].triangles = 20;
+             o.products.erase(2);
+         },
+         false},
+        {"fewer in a tiny product, volumes within 1e-6 m3",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[3].triangles = 6;
+             o.products[3].volume = 9e-7;
+         },
+         true},
+        {"fewer in a tiny product, volumes over 1e-6 m3 apart",
+         [](ifccheck::Side&, ifccheck::Side& o) {
+             o.products[3].triangles = 6;
+             o.products[3].volume = 1.2e-6;
+         },
+         false},
+        {"none left", [](ifccheck::Side&, ifccheck::Side& o) { o.products[3].triangles = 0; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ifccheck::Side them = theirs, ours = theirs;
+        c.change(them, ours);
+        const ifccheck::Comparison r = ifccheck::Compare(them, ours, 0.05, 0.001, 1e-6);
+        EXPECT_EQ(r.ok(), c.passes) << r.report();
+        EXPECT_EQ(r.classesOff, c.passes ? 0u : 1u) << r.report();
+        // A class that passes as the same solids is noted with its figures.
+        EXPECT_EQ(r.notes().empty(), !c.passes) << r.notes();
+    }
+    // The note gives the class, both counts and the volumes' agreement;
+    // a class that stays off lists each product with both volumes.
+    ifccheck::Side ours = theirs;
+    ours.products[1].triangles = 70;
+    ours.products[1].volume = 12.0 * 1.0005;
+    const ifccheck::Comparison same = ifccheck::Compare(theirs, ours, 0.05, 0.001, 1e-6);
+    EXPECT_EQ(same.notes(), "IFCWALL: 170 triangles here, 200 in web-ifc; the 1 products whose "
+                            "counts differ are closed here and their volumes within 0.05 % of "
+                            "web-ifc's\n");
+    EXPECT_NE(same.report().find("fewer, same solids"), std::string::npos) << same.report();
+    ours.products[1].closed = false;
+    const ifccheck::Comparison off = ifccheck::Compare(theirs, ours, 0.05, 0.001, 1e-6);
+    EXPECT_NE(off.report().find("volume web-ifc 12, ours 12.006 (open)"), std::string::npos)
+        << off.report();
+}
+
+// What each side measures of a mesh: the volume it encloses and whether
+// each edge is used once each way, corners welded by position.
+TEST(WebIfcCrossCheckRules, VolumeAndClosedMesh)
+{
+    // A box of 2 x 3 x 4 from `at`, outward-facing; with `shared` false
+    // every face has corners of its own, as meshes with face normals do.
+    auto box = [](double at, bool shared, std::vector<double>& points,
+                  std::vector<std::array<uint32_t, 3>>& triangles) {
+        const double size[3] = {2, 3, 4};
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                 {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        auto corner = [&](int k) {
+            points.push_back(at + (k & 1 ? size[0] : 0));
+            points.push_back(at + (k & 2 ? size[1] : 0));
+            points.push_back(at + (k & 4 ? size[2] : 0));
+            return uint32_t(points.size() / 3 - 1);
+        };
+        std::vector<uint32_t> ids;
+        if (shared)
+            for (int k = 0; k < 8; ++k)
+                ids.push_back(corner(k));
+        for (const auto& f : faces) {
+            uint32_t q[4];
+            for (int k = 0; k < 4; ++k)
+                q[k] = shared ? ids[size_t(f[k])] : corner(f[k]);
+            triangles.push_back({q[0], q[1], q[2]});
+            triangles.push_back({q[0], q[2], q[3]});
+        }
+    };
+    struct Case {
+        const char* what;
+        void (*make)(decltype(box)& box, std::vector<double>& points,
+                     std::vector<std::array<uint32_t, 3>>& triangles);
+        double volume;
+        bool closed;
+    };
+    using Points = std::vector<double>;
+    using Triangles = std::vector<std::array<uint32_t, 3>>;
+    const Case cases[] = {
+        {"shared corners", [](decltype(box)& b, Points& p, Triangles& t) { b(0, true, p, t); }, 24,
+         true},
+        {"corners of each face",
+         [](decltype(box)& b, Points& p, Triangles& t) { b(0, false, p, t); }, 24, true},
+        {"far from the origin",
+         [](decltype(box)& b, Points& p, Triangles& t) { b(5432109.87, false, p, t); }, 24, true},
+        {"a corner off by a nanometre",
+         [](decltype(box)& b, Points& p, Triangles& t) {
+             b(0, false, p, t);
+             p[0] += 1e-9;
+         },
+         24, true},
+        {"inward-facing",
+         [](decltype(box)& b, Points& p, Triangles& t) {
+             b(0, true, p, t);
+             for (auto& x : t)
+                 std::swap(x[1], x[2]);
+         },
+         -24, true},
+        {"a face missing",
+         [](decltype(box)& b, Points& p, Triangles& t) {
+             b(0, true, p, t);
+             t.resize(10);
+         },
+         std::nan(""), false},
+        {"a face turned inward",
+         [](decltype(box)& b, Points& p, Triangles& t) {
+             b(0, true, p, t);
+             std::swap(t[0][1], t[0][2]);
+             std::swap(t[1][1], t[1][2]);
+         },
+         std::nan(""), false},
+        {"a corner off by a millimetre",
+         [](decltype(box)& b, Points& p, Triangles& t) {
+             b(0, false, p, t);
+             p[0] += 1e-3;
+         },
+         std::nan(""), false},
+        // The bottom's edge along x split at its middle on the bottom only:
+        // the front face meets the two halves with one long edge.
+        {"a corner on an edge of one face only",
+         [](decltype(box)& b, Points& p, Triangles& t) {
+             b(0, true, p, t);
+             p.insert(p.end(), {1, 0, 0});
+             const uint32_t m = uint32_t(p.size() / 3 - 1);
+             t[0] = {0, 2, 3};
+             t[1] = {0, 3, m};
+             t.push_back({m, 3, 1});
+         },
+         24, false},
+        {"two boxes sharing a face",
+         [](decltype(box)& b, Points& p, Triangles& t) {
+             b(0, true, p, t);
+             Points q;
+             Triangles u;
+             b(0, true, q, u);
+             for (size_t k = 0; k < q.size(); k += 3)
+                 q[k] += 2;
+             const uint32_t base = uint32_t(p.size() / 3);
+             p.insert(p.end(), q.begin(), q.end());
+             for (const auto& x : u)
+                 t.push_back({x[0] + base, x[1] + base, x[2] + base});
+         },
+         48, false},
+        {"nothing", [](decltype(box)&, Points&, Triangles&) {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Points points;
+        Triangles triangles;
+        c.make(box, points, triangles);
+        if (!std::isnan(c.volume))
+            EXPECT_NEAR(ifccheck::SignedVolume(points, triangles), c.volume, 1e-6);
+        EXPECT_EQ(ifccheck::ClosedMesh(points, triangles, 1e-6), c.closed);
+    }
 }
 
 // The box tolerance follows the file's length unit.
@@ -1222,9 +1458,13 @@ TEST_P(WebIfcCrossCheck, ProductsTrianglesAndBoxesAgree)
     ASSERT_FALSE(theirs.products.empty()) << "web-ifc meshed nothing in " << path;
     const ifccheck::Side ours = ifccheck::RunOurs(path, segments);
     ASSERT_EQ(ours.error, "");
-    const double tolerance = 0.001 / ifccheck::LengthUnitMetres(path);
-    const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance);
+    const double unit = ifccheck::LengthUnitMetres(path);
+    const ifccheck::Comparison c = ifccheck::Compare(
+        theirs, ours, 0.05, 0.001 / unit, ifccheck::kTinyVolumeCubicMetres / (unit * unit * unit));
     EXPECT_TRUE(c.ok()) << path << ": " << c.summary() << "\n" << c.report();
+    // Classes that pass with fewer triangles of the same solids, with the figures.
+    if (!c.notes().empty())
+        std::cout << path << ": " << c.notes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WebIfcCrossCheck, ::testing::ValuesIn(kCrossCheckCases),
