@@ -14,6 +14,8 @@
 
 #include "QuorrinSelfCheck.h"
 
+#include "vyplat/Processors.h"
+
 #include <CGAL/Filtered_kernel.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
@@ -89,7 +91,7 @@ bool crossesItself(const Mesh& m)
             return true;
         boxes.push_back(Box(p.bbox() + q.bbox() + r.bbox(), f));
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = vyplat::usableProcessors();
     const size_t parts = std::min<size_t>({cores, 8, boxes.size() / 20000});
     const std::ptrdiff_t cutoff = 2000; // as does_self_intersect's
     if (parts < 2)
