@@ -13,6 +13,7 @@
 #define CGAL_NO_PRECONDITIONS
 
 #include "QuorrinSelfCheck.h"
+#include "QuorrinCoplanar.h"
 
 #include "vyplat/Processors.h"
 
@@ -36,12 +37,26 @@ namespace {
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-// The same kernel as the adapter's, as a type of its own.
+// The same kernel as the adapter's, as a type of its own, its coplanar
+// orientation tested in doubles first.
 class CheckKernel
     : public CGAL::Filtered_kernel_adaptor<
           CGAL::Type_equality_wrapper<CGAL::Simple_cartesian<double>::Base<CheckKernel>::Type,
                                       CheckKernel>,
-          true> {};
+          true> {
+    using Filtered = CGAL::Filtered_kernel_adaptor<
+        CGAL::Type_equality_wrapper<CGAL::Simple_cartesian<double>::Base<CheckKernel>::Type,
+                                    CheckKernel>,
+        true>;
+
+public:
+    using Coplanar_orientation_3 =
+        CoplanarOrientationInDoubles<Filtered::Coplanar_orientation_3, Filtered::Point_3>;
+    Coplanar_orientation_3 coplanar_orientation_3_object() const
+    {
+        return Coplanar_orientation_3(Filtered::coplanar_orientation_3_object());
+    }
+};
 
 // The mesh's points as points of the check kernel.
 struct CheckPoints {
