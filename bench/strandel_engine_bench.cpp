@@ -555,13 +555,13 @@ void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
     report(state, store, cgal, store, cgal);
 }
 
-BENCHMARK(BM_RandomPointsEngineOverCgal)
-    ->ArgName("shuffled")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(5);
-BENCHMARK(BM_CrossingConstraintsEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_RandomPointsEngineOverCgal, ->ArgName("shuffled")
+                                                       ->Arg(0)
+                                                       ->Arg(1)
+                                                       ->Unit(benchmark::kSecond)
+                                                       ->Iterations(5));
+VY_PAIRED_BENCHMARK(
+    BM_CrossingConstraintsEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
 
 } // namespace
 
