@@ -11,6 +11,7 @@
 #include <CGAL/enum.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace quorrin {
 
@@ -77,6 +78,109 @@ inline bool coplanarOrientationSure(const double p[3], const double q[3], const 
     return false;
 }
 
+// A triangle's corners, or a segment's ends, as coordinate triples.
+using Corners = double[3][3];
+
+// The projection onto two axes (u, v) in which the triangle is not flat, and
+// the sign of its corners' turn there; false when none is sure. Points of
+// the triangle's plane project one to one onto those axes, so figures in
+// that plane meet exactly where their projections do.
+inline bool projectionOf(const Corners& t, int& u, int& v, int& turn)
+{
+    static const int axes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    for (const auto& a : axes) {
+        int s = 0;
+        if (planarOrientationSure(t[0][a[0]], t[0][a[1]], t[1][a[0]], t[1][a[1]], t[2][a[0]],
+                                  t[2][a[1]], s) &&
+            s != 0) {
+            u = a[0];
+            v = a[1];
+            turn = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the line through `from` and `to` (projected onto u, v) leaves the
+// `count` points strictly on the side of sign `side`: 1 yes, 0 no, -1 not
+// sure.
+inline int allStrictlyOn(const double from[3], const double to[3], const double (*points)[3],
+                         int count, int u, int v, int side)
+{
+    bool unsure = false;
+    for (int k = 0; k < count; ++k) {
+        int s = 0;
+        if (!planarOrientationSure(from[u], from[v], to[u], to[v], points[k][u], points[k][v], s))
+            unsure = true;
+        else if (s != side)
+            return 0;
+    }
+    return unsure ? -1 : 1;
+}
+
+// Whether two closed triangles of one plane meet, into `meet`; false when
+// doubles cannot tell. Two convex figures of a plane that do not meet are
+// kept strictly apart by the line through one of their edges, with the
+// figure of that edge on its inner side: when no edge's line leaves every
+// corner of the other triangle strictly outside, they meet. `b` must lie in
+// the plane of `a`.
+inline bool coplanarTrianglesMeetSure(const Corners& a, const Corners& b, bool& meet)
+{
+    int u = 0, v = 1, turnA = 0, turnB = 0;
+    if (!projectionOf(a, u, v, turnA) ||
+        !planarOrientationSure(b[0][u], b[0][v], b[1][u], b[1][v], b[2][u], b[2][v], turnB) ||
+        turnB == 0)
+        return false;
+    for (int side = 0; side < 2; ++side) {
+        const Corners& own = side == 0 ? a : b;
+        const Corners& other = side == 0 ? b : a;
+        const int outside = side == 0 ? -turnA : -turnB;
+        for (int i = 0; i < 3; ++i) {
+            const int apart = allStrictlyOn(own[i], own[(i + 1) % 3], other, 3, u, v, outside);
+            if (apart < 0)
+                return false;
+            if (apart > 0) {
+                meet = false;
+                return true;
+            }
+        }
+    }
+    meet = true;
+    return true;
+}
+
+// The same for a closed triangle and a closed segment of its plane (`s`
+// holds the segment's two ends): the lines that may keep them apart are
+// those of the triangle's edges and the segment's own.
+inline bool coplanarTriangleSegmentMeetSure(const Corners& t, const double (*s)[3], bool& meet)
+{
+    int u = 0, v = 1, turn = 0;
+    if (!projectionOf(t, u, v, turn))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const int apart = allStrictlyOn(t[i], t[(i + 1) % 3], s, 2, u, v, -turn);
+        if (apart < 0)
+            return false;
+        if (apart > 0) {
+            meet = false;
+            return true;
+        }
+    }
+    // The triangle wholly on one side of the segment's line.
+    for (const int side : {1, -1}) {
+        const int apart = allStrictlyOn(s[0], s[1], t, 3, u, v, side);
+        if (apart < 0)
+            return false;
+        if (apart > 0) {
+            meet = false;
+            return true;
+        }
+    }
+    meet = true;
+    return true;
+}
+
 // The kernel's coplanar orientation functor with the test in doubles first.
 template <class Filtered, class Point> class CoplanarOrientationInDoubles {
 public:
@@ -102,6 +206,84 @@ public:
 
 private:
     Filtered m_filtered;
+};
+
+// The kernel's intersection test with triangles and segments lying in one
+// plane with a triangle tested in doubles first: their exact coplanarity is
+// asked of the kernel's orientation, and only what doubles cannot tell goes
+// on to its own test. Every other pair of objects goes to the kernel.
+template <class Kernel> class DoIntersectInDoubles {
+public:
+    using result_type = bool;
+    using Filtered = typename Kernel::Do_intersect_3;
+    using Orientation = typename Kernel::Orientation_3;
+    using Point = typename Kernel::Point_3;
+    using Triangle = typename Kernel::Triangle_3;
+    using Segment = typename Kernel::Segment_3;
+
+    DoIntersectInDoubles(const Filtered& filtered, const Orientation& orientation)
+        : m_filtered(filtered),
+          m_orientation(orientation)
+    {
+    }
+
+    template <class A, class B> bool operator()(const A& a, const B& b) const
+    {
+        return m_filtered(a, b);
+    }
+
+    bool operator()(const Triangle& a, const Triangle& b) const
+    {
+        bool meet = false;
+        if (inPlaneOf(a, {b.vertex(0), b.vertex(1), b.vertex(2)})) {
+            Corners ca, cb;
+            corners(a, ca);
+            corners(b, cb);
+            if (coplanarTrianglesMeetSure(ca, cb, meet))
+                return meet;
+        }
+        return m_filtered(a, b);
+    }
+
+    bool operator()(const Triangle& a, const Segment& b) const
+    {
+        bool meet = false;
+        if (inPlaneOf(a, {b.source(), b.target()})) {
+            Corners ca;
+            double ends[2][3];
+            corners(a, ca);
+            copy(b.source(), ends[0]);
+            copy(b.target(), ends[1]);
+            if (coplanarTriangleSegmentMeetSure(ca, ends, meet))
+                return meet;
+        }
+        return m_filtered(a, b);
+    }
+
+private:
+    static void copy(const Point& p, double out[3])
+    {
+        out[0] = p.x();
+        out[1] = p.y();
+        out[2] = p.z();
+    }
+    static void corners(const Triangle& t, Corners& out)
+    {
+        for (int i = 0; i < 3; ++i)
+            copy(t.vertex(i), out[i]);
+    }
+    // Whether every point lies exactly in the triangle's plane; the first
+    // that does not ends the test.
+    bool inPlaneOf(const Triangle& t, std::initializer_list<Point> points) const
+    {
+        for (const Point& p : points)
+            if (m_orientation(t.vertex(0), t.vertex(1), t.vertex(2), p) != CGAL::COPLANAR)
+                return false;
+        return true;
+    }
+
+    Filtered m_filtered;
+    Orientation m_orientation;
 };
 
 } // namespace quorrin

@@ -38,7 +38,8 @@ namespace {
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 // The same kernel as the adapter's, as a type of its own, its coplanar
-// orientation tested in doubles first.
+// orientation and its intersection test of figures lying in one plane
+// tested in doubles first.
 class CheckKernel
     : public CGAL::Filtered_kernel_adaptor<
           CGAL::Type_equality_wrapper<CGAL::Simple_cartesian<double>::Base<CheckKernel>::Type,
@@ -55,6 +56,11 @@ public:
     Coplanar_orientation_3 coplanar_orientation_3_object() const
     {
         return Coplanar_orientation_3(Filtered::coplanar_orientation_3_object());
+    }
+    using Do_intersect_3 = DoIntersectInDoubles<Filtered>;
+    Do_intersect_3 do_intersect_3_object() const
+    {
+        return Do_intersect_3(Filtered::do_intersect_3_object(), Filtered::orientation_3_object());
     }
 };
 

@@ -145,3 +145,106 @@ TEST(QuorrinCoplanar, LeavesNearTiesToCgalAndAgreesOnRandomInput)
 }
 
 } // namespace
+
+namespace {
+
+using Meet = quorrin::DoIntersectInDoubles<K>;
+using T3 = K::Triangle_3;
+using S3 = K::Segment_3;
+
+// Points of one plane: on a small lattice in z = 0, in the slanted plane
+// z = x + 2y, upright at x = 3, and at y = 60 on a grid of steps no double
+// holds exactly; each exactly in its plane.
+std::vector<P> planeLattice(int plane)
+{
+    std::vector<P> out;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            switch (plane) {
+            case 0:
+                out.emplace_back(i, j, 0);
+                break;
+            case 1:
+                out.emplace_back(i, j, i + 2 * j);
+                break;
+            case 2:
+                out.emplace_back(3, i, j);
+                break;
+            default:
+                out.emplace_back(100.0 * i / 289, 60, 40.0 * j / 289);
+                break;
+            }
+    return out;
+}
+
+// Two figures given by their corners in doubles, for the sure tests.
+void cornersOf(const T3& t, quorrin::Corners& c)
+{
+    for (int i = 0; i < 3; ++i) {
+        c[i][0] = t.vertex(i).x();
+        c[i][1] = t.vertex(i).y();
+        c[i][2] = t.vertex(i).z();
+    }
+}
+
+TEST(QuorrinCoplanar, TrianglesAndSegmentsOfOnePlaneMeetAsCgalSays)
+{
+    const K k;
+    const Meet meet(k.do_intersect_3_object(), k.orientation_3_object());
+    std::mt19937_64 rng(3);
+    for (int plane = 0; plane < 4; ++plane) {
+        const std::vector<P> pts = planeLattice(plane);
+        auto pick = [&] { return pts[rng() % pts.size()]; };
+        size_t pairs = 0, decided = 0, met = 0;
+        while (pairs < 4000) {
+            const T3 a(pick(), pick(), pick()), b(pick(), pick(), pick());
+            if (a.is_degenerate() || b.is_degenerate())
+                continue;
+            ++pairs;
+            const bool cgal = CGAL::do_intersect(a, b);
+            met += cgal ? 1 : 0;
+            EXPECT_EQ(meet(a, b), cgal) << "plane " << plane << ": " << a << " | " << b;
+            quorrin::Corners ca, cb;
+            cornersOf(a, ca);
+            cornersOf(b, cb);
+            bool sure = false;
+            decided += quorrin::coplanarTrianglesMeetSure(ca, cb, sure) ? 1 : 0;
+            // Segments: an edge of b, one from a corner of a (as two faces at
+            // one point give) and a's own edge.
+            const P far = pick();
+            if (far == a.vertex(0))
+                continue;
+            for (const S3& s :
+                 {S3(b.vertex(0), b.vertex(1)), S3(a.vertex(0), far), S3(a.vertex(0), a.vertex(1))})
+                EXPECT_EQ(meet(a, s), CGAL::do_intersect(a, s))
+                    << "plane " << plane << ": " << a << " | " << s;
+        }
+        // Both answers occur, and doubles decide most pairs: those left to
+        // CGAL have a corner on the line of an edge of the other, where
+        // products that cancel exactly cannot be told from a near tie.
+        EXPECT_GT(met, pairs / 10) << "plane " << plane;
+        EXPECT_LT(met, pairs - pairs / 10) << "plane " << plane;
+        EXPECT_GT(decided, pairs * 3 / 4) << "plane " << plane;
+    }
+}
+
+TEST(QuorrinCoplanar, FiguresOutOfThePlaneGoToCgal)
+{
+    const K k;
+    const Meet meet(k.do_intersect_3_object(), k.orientation_3_object());
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 4.0);
+    size_t met = 0;
+    for (int n = 0; n < 4000; ++n) {
+        auto point = [&] { return P(u(rng), u(rng), u(rng)); };
+        const T3 a(point(), point(), point()), b(point(), point(), point());
+        const S3 s(point(), point());
+        const bool cgal = CGAL::do_intersect(a, b);
+        met += cgal ? 1 : 0;
+        EXPECT_EQ(meet(a, b), cgal);
+        EXPECT_EQ(meet(a, s), CGAL::do_intersect(a, s));
+    }
+    EXPECT_GT(met, 0u);
+}
+
+} // namespace
