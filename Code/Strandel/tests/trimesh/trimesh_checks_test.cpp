@@ -125,6 +125,17 @@ std::vector<CGeoTriangle3d> twoBoxes()
     return a;
 }
 
+// A box standing on the top face of another, its foot inside that face and
+// split otherwise: the two touch only where faces of one plane overlap.
+std::vector<CGeoTriangle3d> boxOnABox()
+{
+    std::vector<CGeoTriangle3d> a = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 3);
+    const std::vector<CGeoTriangle3d> b =
+        splitBox(CGeoPoint3d(0.25, 0.2, 1), CGeoPoint3d(0.7, 0.9, 1.5), 2);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // A box whose top centre is pulled down through its bottom.
 std::vector<CGeoTriangle3d> piercedBox()
 {
@@ -191,6 +202,7 @@ TEST(SelfCheck, FollowsTheAdaptersVerdictOnEveryLibrary)
     const Case cases[] = {
         {"closed box", splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 3), true, L"成功"},
         {"two boxes", twoBoxes(), false, L"三角网自相交"},
+        {"a box on a box", boxOnABox(), false, L"三角网自相交"},
         {"pierced box", piercedBox(), false, L"三角网自相交"},
         {"faces turned inwards", inward, false, L"三角网法向未朝外"},
     };
