@@ -119,6 +119,19 @@ inline int allStrictlyOn(const double from[3], const double to[3], const double 
     return unsure ? -1 : 1;
 }
 
+// Whether the line through an edge of the triangle `own`, whose corners
+// turn by `turn` in the projection, leaves the `count` points strictly
+// outside: 1 when one does, -1 when the first that may is not sure, 0 when
+// none does.
+inline int apartByEdges(const Corners& own, int turn, const double (*points)[3], int count, int u,
+                        int v)
+{
+    for (int i = 0; i < 3; ++i)
+        if (const int apart = allStrictlyOn(own[i], own[(i + 1) % 3], points, count, u, v, -turn))
+            return apart;
+    return 0;
+}
+
 // Whether two closed triangles of one plane meet, into `meet`; false when
 // doubles cannot tell. Two convex figures of a plane that do not meet are
 // kept strictly apart by the line through one of their edges, with the
@@ -132,52 +145,31 @@ inline bool coplanarTrianglesMeetSure(const Corners& a, const Corners& b, bool& 
         !planarOrientationSure(b[0][u], b[0][v], b[1][u], b[1][v], b[2][u], b[2][v], turnB) ||
         turnB == 0)
         return false;
-    for (int side = 0; side < 2; ++side) {
-        const Corners& own = side == 0 ? a : b;
-        const Corners& other = side == 0 ? b : a;
-        const int outside = side == 0 ? -turnA : -turnB;
-        for (int i = 0; i < 3; ++i) {
-            const int apart = allStrictlyOn(own[i], own[(i + 1) % 3], other, 3, u, v, outside);
-            if (apart < 0)
-                return false;
-            if (apart > 0) {
-                meet = false;
-                return true;
-            }
-        }
-    }
-    meet = true;
+    int apart = apartByEdges(a, turnA, b, 3, u, v);
+    if (apart == 0)
+        apart = apartByEdges(b, turnB, a, 3, u, v);
+    if (apart < 0)
+        return false;
+    meet = apart == 0;
     return true;
 }
 
 // The same for a closed triangle and a closed segment of its plane (`s`
 // holds the segment's two ends): the lines that may keep them apart are
-// those of the triangle's edges and the segment's own.
+// those of the triangle's edges and the segment's own, with the triangle
+// wholly on one side.
 inline bool coplanarTriangleSegmentMeetSure(const Corners& t, const double (*s)[3], bool& meet)
 {
     int u = 0, v = 1, turn = 0;
     if (!projectionOf(t, u, v, turn))
         return false;
-    for (int i = 0; i < 3; ++i) {
-        const int apart = allStrictlyOn(t[i], t[(i + 1) % 3], s, 2, u, v, -turn);
-        if (apart < 0)
-            return false;
-        if (apart > 0) {
-            meet = false;
-            return true;
-        }
-    }
-    // The triangle wholly on one side of the segment's line.
-    for (const int side : {1, -1}) {
-        const int apart = allStrictlyOn(s[0], s[1], t, 3, u, v, side);
-        if (apart < 0)
-            return false;
-        if (apart > 0) {
-            meet = false;
-            return true;
-        }
-    }
-    meet = true;
+    int apart = apartByEdges(t, turn, s, 2, u, v);
+    for (const int side : {1, -1})
+        if (apart == 0)
+            apart = allStrictlyOn(s[0], s[1], t, 3, u, v, side);
+    if (apart < 0)
+        return false;
+    meet = apart == 0;
     return true;
 }
 
