@@ -19,12 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "vyplat/Processors.h"
+
 namespace cgalthreads {
 
-// As many parts as our own crossing search deals a mesh into.
+// As many parts as our own crossing search deals a mesh into: no more than
+// the processors the thread may run on.
 inline size_t partsFor(size_t faces)
 {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = vyplat::usableProcessors();
     return std::min<size_t>({cores, 8, faces / 20000});
 }
 

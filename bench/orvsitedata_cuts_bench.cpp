@@ -685,6 +685,6 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
 
 // 12 n^2 triangles: n = 91 gives 99372, n = 289 gives 1002252.
 VY_PAIRED_BENCHMARK(
-    BM_PlaneCutOverCgalSplit, ->Arg(91)->Arg(289)->Unit(benchmark::kMillisecond)->Iterations(3));
+    BM_PlaneCutOverCgalSplit, ->Arg(91)->Arg(289)->Unit(benchmark::kMillisecond)->Iterations(5));
 VY_PAIRED_BENCHMARK(
     BM_GridSectionsOverCgalSlicer, ->Arg(289)->Unit(benchmark::kMillisecond)->Iterations(2));

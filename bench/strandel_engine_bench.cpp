@@ -23,18 +23,24 @@
 // does beyond that (merging near points, the vertex and triangle orders), so
 // it lies below what the store must do. "floor_ratio" is floor over CGAL,
 // "store_floor_ratio" store over floor, "floor_fill_s" the filling alone.
-// The store, CGAL and the floor run twice, the second time in the reverse
-// order; each side's figures are those of its faster run. The results are
-// checked: the store's Euler characteristic, its triangle count against
-// CGAL's (each merged point takes two triangles), and a sample of the
-// store's triangles must be faces of CGAL's triangulation. A smoke run
-// (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
+// The random points come in rows, as a survey file lists them, and
+// shuffled ("shuffled:0", "shuffled:1"). The store, CGAL and the floor run
+// once per repetition, taking turns going first; the "*_s" figures are each
+// side's fastest run and "store_ratio", "floor_ratio" and
+// "store_floor_ratio" their ratios, while "<ratio>_min" (of the best times)
+// and "<ratio>_median" (of the repetitions' ratios) give both over the
+// repetitions. The results are checked in every repetition, and the program
+// fails when they differ: the store's Euler characteristic, its triangle
+// count against CGAL's (each merged point takes two triangles), and a sample
+// of the store's triangles must be faces of CGAL's triangulation. A smoke
+// run (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
 #include "CGeoTol.h"
 #include "CQnMeshData.h"
 #include "MeshPrimitives.h"
 #include "StrandelTesting.h"
+#include "bench_pairs.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -42,11 +48,14 @@
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <random>
@@ -360,11 +369,27 @@ size_t missingFaces(const CDTH& cdt, const std::vector<std::array<CGeoPoint3d, 3
     return missing;
 }
 
+// The points as a survey file lists them: in rows of about a metre along y,
+// each row from west to east.
+std::vector<CGeoPoint3d> inRows(std::vector<CGeoPoint3d> pts)
+{
+    std::sort(pts.begin(), pts.end(), [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
+        const double ra = std::floor(a.y), rb = std::floor(b.y);
+        return ra != rb ? ra < rb : a.x < b.x;
+    });
+    return pts;
+}
+
+// Argument 0: the random points in rows, as a file gives them; 1: the same
+// points shuffled.
 void BM_RandomPointsEngineOverCgal(benchmark::State& state)
 {
-    const std::vector<CGeoPoint3d> pts = randomPoints(gPoints, 11);
+    const std::vector<CGeoPoint3d> random = randomPoints(gPoints, 11);
+    const std::vector<CGeoPoint3d> pts = state.range(0) == 0 ? inRows(random) : random;
     Step core, cgal2d, store, cgal, floor;
     double fillSeconds = 0.0;
+    vybench::Pairs storeOverCgal, storeOverFloor, floorOverCgal;
+    int rep = 0;
     for (auto _ : state) {
         core = measure([&](Meter& m) { m.stop(strandeltest::coreTriangles(pts)); });
         cgal2d = measure([&](Meter& m) {
@@ -378,7 +403,9 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
         });
         std::vector<std::array<CGeoPoint3d, 3>> sample;
         size_t storeVertices = 0, missing = 0, cgalVertices = 0;
-        auto runStore = [&]() {
+        double storeRun = 0.0, cgalRun = 0.0, floorRun = 0.0;
+        bool ok = true;
+        auto runStore = [&](int) {
             auto run = std::make_unique<strandeltest::TriangulatedStore>();
             const Step s = measure([&](Meter& m) {
                 run->triangulate(pts, {}, false, 0.01);
@@ -389,31 +416,35 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
                     state.SkipWithError("no triangle octree");
                 m.stop(0);
             });
-            if (!storeCountsHold(state, *run))
-                return false;
+            if (!storeCountsHold(state, *run)) {
+                ok = false;
+                return;
+            }
             if (store.seconds <= 0.0 || s.seconds < store.seconds) {
                 state.counters["store_octree_s"] = octree.seconds;
                 state.counters["store_octree_MiB"] = octree.peakRiseMiB;
             }
             keepFaster(store, s);
+            storeRun = s.seconds;
             storeVertices = run->vertices();
-            if (sample.empty())
-                sample = run->sampleTriangles(1000);
-            return true;
+            sample = run->sampleTriangles(1000);
         };
-        auto runCgal = [&]() {
-            keepFaster(cgal, measure([&](Meter& m) {
-                           const std::vector<P3> in = withHeights(pts);
-                           CDTH cdt;
-                           cdt.insert(in.begin(), in.end());
-                           m.stop(static_cast<size_t>(cdt.number_of_faces()));
-                           cgalVertices = cdt.number_of_vertices();
-                           if (!sample.empty())
-                               missing = std::max(missing, missingFaces(cdt, sample));
-                       }));
-            return true;
+        // CGAL's triangulation is kept until the store's sample is set
+        // against it, whichever side ran first.
+        std::unique_ptr<CDTH> peer;
+        auto runCgal = [&](int) {
+            const Step s = measure([&](Meter& m) {
+                const std::vector<P3> in = withHeights(pts);
+                auto cdt = std::make_unique<CDTH>();
+                cdt->insert(in.begin(), in.end());
+                m.stop(static_cast<size_t>(cdt->number_of_faces()));
+                cgalVertices = cdt->number_of_vertices();
+                peer = std::move(cdt);
+            });
+            keepFaster(cgal, s);
+            cgalRun = s.seconds;
         };
-        auto runFloor = [&]() {
+        auto runFloor = [&](int) {
             std::unique_ptr<FloorRecords> records;
             bool filled = false;
             double fill = 0.0;
@@ -429,43 +460,57 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
             if (!filled || !floorLinksHold(*records) ||
                 records->edges.size() != records->vertices.size() + s.triangles - 1) {
                 state.SkipWithError("the floor's records are not linked as the store's");
-                return false;
+                ok = false;
+                return;
             }
             if (floor.seconds <= 0.0 || s.seconds < floor.seconds)
                 fillSeconds = fill;
             keepFaster(floor, s);
-            return true;
+            floorRun = s.seconds;
         };
-        // Two rounds, the second in the reverse order.
-        for (int round = 0; round < 2; ++round)
-            for (int k = 0; k < 3; ++k) {
-                const int side = round == 0 ? k : 2 - k;
-                const bool ok = side == 0 ? runStore() : side == 1 ? runCgal() : runFloor();
-                if (!ok)
-                    return;
-            }
-        state.counters["store_indexed_ratio"] =
-            (store.seconds + state.counters["store_octree_s"]) / cgal.seconds;
+        // The three sides take turns going first.
+        const std::vector<std::function<void(int)>> sides = {runStore, runCgal, runFloor};
+        int unused = 0;
+        vybench::runInTurns(sides, rep++, unused);
+        if (!ok)
+            return;
+        storeOverCgal.add(storeRun, cgalRun);
+        storeOverFloor.add(storeRun, floorRun);
+        floorOverCgal.add(floorRun, cgalRun);
+        missing = missingFaces(*peer, sample);
+        peer.reset();
         state.counters["sample_missing"] = static_cast<double>(missing);
         // Each point merged into another takes two triangles less; the hulls
         // may differ by a point or two.
         const long fewer = static_cast<long>(cgal.triangles) - static_cast<long>(store.triangles);
         const long merged = static_cast<long>(cgalVertices) - static_cast<long>(storeVertices);
         if (std::labs(fewer - 2 * merged) > 4)
-            state.SkipWithError("the store's triangle count differs from CGAL's");
+            vybench::failLoudly("the store's triangle count differs from CGAL's");
         if (floor.triangles != cgal.triangles)
-            state.SkipWithError("the floor's triangle count differs from CGAL's");
+            vybench::failLoudly("the floor's triangle count differs from CGAL's");
         // A merged point changes the triangles around it: a few sampled
         // triangles may lie there.
         if (missing * 100 > sample.size())
-            state.SkipWithError("sampled triangles of the store are not CGAL's");
+            vybench::failLoudly("sampled triangles of the store are not CGAL's");
     }
     report(state, core, cgal2d, store, cgal);
+    state.counters["store_indexed_ratio"] =
+        (store.seconds + state.counters["store_octree_s"]) / cgal.seconds;
     state.counters["floor_s"] = floor.seconds;
     state.counters["floor_fill_s"] = fillSeconds;
     state.counters["floor_MiB"] = floor.peakRiseMiB;
     state.counters["floor_ratio"] = floor.seconds / cgal.seconds;
     state.counters["store_floor_ratio"] = store.seconds / floor.seconds;
+    // Per repetition: the ratio of the best times and the median of the
+    // repetitions' ratios.
+    const std::pair<const char*, const vybench::Pairs*> perRepetition[] = {
+        {"store_ratio", &storeOverCgal},
+        {"store_floor_ratio", &storeOverFloor},
+        {"floor_ratio", &floorOverCgal}};
+    for (const auto& r : perRepetition) {
+        state.counters[std::string(r.first) + "_min"] = r.second->ratioMin();
+        state.counters[std::string(r.first) + "_median"] = r.second->ratioMedian();
+    }
 }
 
 void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
@@ -510,8 +555,13 @@ void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
     report(state, store, cgal, store, cgal);
 }
 
-BENCHMARK(BM_RandomPointsEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_CrossingConstraintsEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_RandomPointsEngineOverCgal, ->ArgName("shuffled")
+                                                       ->Arg(0)
+                                                       ->Arg(1)
+                                                       ->Unit(benchmark::kSecond)
+                                                       ->Iterations(5));
+VY_PAIRED_BENCHMARK(
+    BM_CrossingConstraintsEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "vyplat/System.h"
 
 #include "vyplat/Paths.h"
+#include "vyplat/Processors.h"
 #include "vyplat/Text.h"
 
 #include <algorithm>
@@ -266,6 +267,18 @@ bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads)
     for (std::thread& t : started)
         t.join();
     return backed.load();
+}
+
+unsigned usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 KeptThreadProcessors::KeptThreadProcessors()

@@ -20,6 +20,7 @@
 #include "vyplat/Host.h"
 #include "vyplat/Module.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Processors.h"
 #include "vyplat/System.h"
 
 namespace {
@@ -541,4 +542,29 @@ TEST(VyPlatformSystem, KeptThreadProcessorsComeBackWhateverWasSetBetween)
         EXPECT_TRUE(CPU_EQUAL(&now, &own)) << CPU_COUNT(&now) << " processors";
     }
     sched_setaffinity(0, sizeof(all), &all);
+}
+
+// Work is dealt into as many parts as the thread has processors to run on,
+// not as many as the machine has: a thread held to one or two of them
+// answers one or two, and the whole set again once it is freed.
+TEST(VyPlatformSystem, UsableProcessorsFollowTheThreadsAffinity)
+{
+    std::thread([] {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+        EXPECT_EQ(vyplat::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        unsigned taken = 0;
+        for (int i = 0; i < CPU_SETSIZE && taken < 2; ++i)
+            if (CPU_ISSET(i, &all)) {
+                CPU_SET(i, &held);
+                ASSERT_EQ(sched_setaffinity(0, sizeof(held), &held), 0);
+                ++taken;
+                EXPECT_EQ(vyplat::usableProcessors(), taken);
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+        EXPECT_EQ(vyplat::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+    }).join();
 }

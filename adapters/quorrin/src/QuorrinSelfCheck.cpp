@@ -13,6 +13,9 @@
 #define CGAL_NO_PRECONDITIONS
 
 #include "QuorrinSelfCheck.h"
+#include "QuorrinCoplanar.h"
+
+#include "vyplat/Processors.h"
 
 #include <CGAL/Filtered_kernel.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
@@ -34,12 +37,32 @@ namespace {
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-// The same kernel as the adapter's, as a type of its own.
+// The same kernel as the adapter's, as a type of its own, its coplanar
+// orientation and its intersection test of figures lying in one plane
+// tested in doubles first.
 class CheckKernel
     : public CGAL::Filtered_kernel_adaptor<
           CGAL::Type_equality_wrapper<CGAL::Simple_cartesian<double>::Base<CheckKernel>::Type,
                                       CheckKernel>,
-          true> {};
+          true> {
+    using Filtered = CGAL::Filtered_kernel_adaptor<
+        CGAL::Type_equality_wrapper<CGAL::Simple_cartesian<double>::Base<CheckKernel>::Type,
+                                    CheckKernel>,
+        true>;
+
+public:
+    using Coplanar_orientation_3 =
+        CoplanarOrientationInDoubles<Filtered::Coplanar_orientation_3, Filtered::Point_3>;
+    Coplanar_orientation_3 coplanar_orientation_3_object() const
+    {
+        return Coplanar_orientation_3(Filtered::coplanar_orientation_3_object());
+    }
+    using Do_intersect_3 = DoIntersectInDoubles<Filtered>;
+    Do_intersect_3 do_intersect_3_object() const
+    {
+        return Do_intersect_3(Filtered::do_intersect_3_object(), Filtered::orientation_3_object());
+    }
+};
 
 // The mesh's points as points of the check kernel.
 struct CheckPoints {
@@ -89,7 +112,7 @@ bool crossesItself(const Mesh& m)
             return true;
         boxes.push_back(Box(p.bbox() + q.bbox() + r.bbox(), f));
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = vyplat::usableProcessors();
     const size_t parts = std::min<size_t>({cores, 8, boxes.size() / 20000});
     const std::ptrdiff_t cutoff = 2000; // as does_self_intersect's
     if (parts < 2)

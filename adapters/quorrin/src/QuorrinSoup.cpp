@@ -1,5 +1,7 @@
 #include "QuorrinSoup.h"
 
+#include "vyplat/Processors.h"
+
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
@@ -199,7 +201,7 @@ void weldUsed(const std::vector<double>& coords, const Origin& o, std::vector<Fa
     if (faces.empty() || weldedAlready(coords, o, faces, points))
         return;
     const size_t corners = 3 * faces.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = vyplat::usableProcessors();
     // Below some 10^5 faces the passes' start-up costs what the parts save.
     const size_t parts = std::min<size_t>({cores, 8, corners / 250000});
     auto cornerOf = [&](size_t c) { return cornerAt(coords, o, faces[c / 3][c % 3]); };

@@ -125,6 +125,17 @@ std::vector<CGeoTriangle3d> twoBoxes()
     return a;
 }
 
+// A box standing on the top face of another, its foot inside that face and
+// split otherwise: the two touch only where faces of one plane overlap.
+std::vector<CGeoTriangle3d> boxOnABox()
+{
+    std::vector<CGeoTriangle3d> a = splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(1, 1, 1), 3);
+    const std::vector<CGeoTriangle3d> b =
+        splitBox(CGeoPoint3d(0.25, 0.2, 1), CGeoPoint3d(0.7, 0.9, 1.5), 2);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // A box whose top centre is pulled down through its bottom.
 std::vector<CGeoTriangle3d> piercedBox()
 {
@@ -191,6 +202,7 @@ TEST(SelfCheck, FollowsTheAdaptersVerdictOnEveryLibrary)
     const Case cases[] = {
         {"closed box", splitBox(CGeoPoint3d(0, 0, 0), CGeoPoint3d(3, 2, 1), 3), true, L"成功"},
         {"two boxes", twoBoxes(), false, L"三角网自相交"},
+        {"a box on a box", boxOnABox(), false, L"三角网自相交"},
         {"pierced box", piercedBox(), false, L"三角网自相交"},
         {"faces turned inwards", inward, false, L"三角网法向未朝外"},
     };
@@ -207,6 +219,49 @@ TEST(SelfCheck, FollowsTheAdaptersVerdictOnEveryLibrary)
         }
     }
     CGeoContext::gTal = saved;
+}
+
+// Flat patches of one plane facing up: two that overlap cross only where
+// faces of that plane overlap, no face leaving it; apart, they pass.
+TEST(SelfCheck, FindsFacesOverlappingInTheirPlane)
+{
+    REQUIRE_ADAPTER();
+    auto patch = [](double x0, double y0, int n) {
+        const double cell = 0.25, z = 1.0 / 3.0;
+        std::vector<CGeoTriangle3d> tris;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const CGeoPoint3d a(x0 + i * cell, y0 + j * cell, z),
+                    b(x0 + (i + 1) * cell, y0 + j * cell, z),
+                    c(x0 + (i + 1) * cell, y0 + (j + 1) * cell, z),
+                    d(x0 + i * cell, y0 + (j + 1) * cell, z);
+                tris.emplace_back(a, b, c);
+                tris.emplace_back(a, c, d);
+            }
+        return tris;
+    };
+    auto joined = [](std::vector<CGeoTriangle3d> a, const std::vector<CGeoTriangle3d>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<CGeoTriangle3d> first = patch(0, 0, 4);
+    const struct {
+        const char* name;
+        std::vector<CGeoTriangle3d> tris;
+        bool valid;
+    } cases[] = {
+        {"one patch", first, true},
+        {"two patches apart", joined(first, patch(2, 0, 3)), true},
+        {"two patches overlapping", joined(first, patch(0.3, 0.1, 3)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeoMeshTinSurface3d surface(c.tris, false);
+        EXPECT_EQ(surface.selfChecking(), c.valid);
+        if (!c.valid)
+            EXPECT_EQ(surface.getLastErrorMsg().str(), L"三角网自相交");
+        EXPECT_EQ(cgalPairs(c.tris).empty(), c.valid);
+    }
 }
 
 // Each fault refused by the check that looks for it: the kernel's
