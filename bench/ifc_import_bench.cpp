@@ -177,6 +177,6 @@ void BM_LargeTin(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SampleHouse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ManyWalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LargeTin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+VY_PAIRED_BENCHMARK(BM_SampleHouse, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3));
+VY_PAIRED_BENCHMARK(BM_ManyWalls, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3));
+VY_PAIRED_BENCHMARK(BM_LargeTin, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3));

@@ -881,7 +881,7 @@ void BM_HandOver10k(benchmark::State& state)
     state.counters["over_floor_min"] = overFloor.ratioMin();
     state.counters["over_floor_median"] = overFloor.ratioMedian();
 }
-BENCHMARK(BM_HandOver10k)->Unit(benchmark::kMillisecond)->Iterations(12);
+VY_PAIRED_BENCHMARK(BM_HandOver10k, ->Unit(benchmark::kMillisecond)->Iterations(12));
 
 // The floor the entity's node layout sets on the hand-over: the same direct
 // geometries, each under the nodes every drawn entity has in the scene
@@ -933,7 +933,7 @@ void BM_NodeLayoutFloor10k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kHandedEntities);
     pairs.report(state, "layout", "direct");
 }
-BENCHMARK(BM_NodeLayoutFloor10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+VY_PAIRED_BENCHMARK(BM_NodeLayoutFloor10k, ->Unit(benchmark::kMillisecond)->Iterations(5));
 
 // The three sides, kept out of line under names of their own so that an
 // instruction counter can be told to count inside each of them only.

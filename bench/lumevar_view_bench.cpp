@@ -942,8 +942,5 @@ BENCHMARK(BM_ExportImage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_ViewFrame)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(
+    BM_ViewFrame, ->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond));

@@ -411,7 +411,7 @@ void BM_RevitRecordAgainstFloorAndOsgb(benchmark::State& state)
     state.counters["file_ours_read_ms"] = 1e3 * vybench::medianOf(reads);
 }
 
-BENCHMARK(BM_RevitRecordAgainstFloorAndOsgb)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_RevitRecordAgainstFloorAndOsgb, ->Unit(benchmark::kSecond)->Iterations(1));
 
 } // namespace
 

@@ -200,12 +200,9 @@ void BM_Split(benchmark::State& state)
 }
 
 // 708 and 1415 quads a side: 10^6 and 4 x 10^6 triangles.
-BENCHMARK(BM_WeldAgainstHashWeld)
-    ->Arg(708)
-    ->Arg(1415)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(
+    BM_WeldAgainstHashWeld, ->Arg(708)->Arg(1415)->UseManualTime()->MinTime(2.0)->Unit(
+                                benchmark::kMillisecond));
 // 71, 224, 708 and 1415 quads a side: 10^4, 10^5, 10^6 and 4 x 10^6 triangles.
 BENCHMARK(BM_WeldScaling)->Arg(71)->Arg(224)->Arg(708)->Arg(1415)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);

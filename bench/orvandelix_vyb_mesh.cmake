@@ -9,4 +9,6 @@ if(OPENSCENEGRAPH_FOUND)
     LIBS Orvandelix OrvandelixTesting PkgConfig::LIBDEFLATE ZLIB::ZLIB
          ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS})
   target_include_directories(OrvandelixVybMeshBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
+  # The smoke run checks two paired repetitions a row, not seven.
+  set_tests_properties(OrvandelixVybMeshBench.smoke PROPERTIES ENVIRONMENT VYB_BENCH_REPS=2)
 endif()

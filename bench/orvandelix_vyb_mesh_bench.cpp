@@ -28,9 +28,9 @@
 // after every repetition; the chunk floor's file must be ours byte for byte
 // and the one-call floor's must differ only in the record's packed bytes and
 // their length. Any difference stops the run with an error.
-// The figure is meant on two cores as well as on all of them:
-//   taskset -c 0,1 OrvandelixVybMeshBench --benchmark_filter=Against
-// (the label names the cores the process may use).
+// The figure is meant on two cores as well as on all of them: the row
+// ".../cores:2" runs with the process held to two (the label names the
+// cores the process may use).
 //
 // BM_VybMeshScaling gives the time per triangle of save + read from 10^4 to
 // 4 x 10^6 triangles (flat: linear growth), with the pages touched for the
@@ -824,10 +824,7 @@ void BM_VybMeshScaling(benchmark::State& state)
 } // namespace
 
 // 708 x 708 points: about 10^6 triangles.
-BENCHMARK(BM_VybAgainstOsgb)
-    ->Arg(708)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(
+    BM_VybAgainstOsgb, ->Arg(708)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond));
 // 10^4, 10^5, 10^6 and 4 x 10^6 triangles.
 BENCHMARK(BM_VybMeshScaling)->Arg(72)->Arg(225)->Arg(708)->Arg(1415)->Unit(benchmark::kMillisecond);

@@ -191,6 +191,7 @@ void BM_3dsImportOverAssimp(benchmark::State& state)
     state.counters["triangles"] = double(ourTriangles);
 }
 
-BENCHMARK(BM_3dsImportOverAssimp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+VY_PAIRED_BENCHMARK(
+    BM_3dsImportOverAssimp, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1));
 
 } // namespace

@@ -285,6 +285,7 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
                                  "plain_walk_cmd_floor_cmd_ratio");
     anyCaseCommands.report(state, "find_any_case_cmd", "select_cmd", "find_any_case_cmd_ratio");
 }
-BENCHMARK(BM_FindByNameToHighlightedFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
+VY_PAIRED_BENCHMARK(
+    BM_FindByNameToHighlightedFrame, ->Unit(benchmark::kMillisecond)->Iterations(6));
 
 } // namespace

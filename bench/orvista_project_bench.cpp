@@ -155,4 +155,5 @@ void BM_ProjectSaveAndReopen(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ProjectSaveAndReopen)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+VY_PAIRED_BENCHMARK(
+    BM_ProjectSaveAndReopen, ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime());

@@ -597,9 +597,8 @@ void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
     state.counters["floor_picture_bytes"] = meanPictureBytes(floorPictures, frameCount());
     state.counters["first_pictures_ms"] = 1e3 * recordedSeconds;
 }
-BENCHMARK(BM_RoamVideoExportVsEncoderAlone)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+VY_PAIRED_BENCHMARK(BM_RoamVideoExportVsEncoderAlone, ->Unit(benchmark::kMillisecond)
+                                                          ->Iterations(3)
+                                                          ->UseRealTime());
 
 } // namespace

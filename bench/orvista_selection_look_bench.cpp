@@ -123,7 +123,8 @@ void BM_ColourOfTheSelectionToNextFrame(benchmark::State& state)
         return lookOfLast(app).first == (round % 2 ? 0xFF0000ul : 0x0000FFul);
     });
 }
-BENCHMARK(BM_ColourOfTheSelectionToNextFrame)->Unit(benchmark::kMillisecond)->Iterations(4);
+VY_PAIRED_BENCHMARK(
+    BM_ColourOfTheSelectionToNextFrame, ->Unit(benchmark::kMillisecond)->Iterations(4));
 
 void BM_TransparencyOfTheSelectionToNextFrame(benchmark::State& state)
 {
@@ -137,6 +138,7 @@ void BM_TransparencyOfTheSelectionToNextFrame(benchmark::State& state)
         return lookOfLast(app).second == unsigned(value);
     });
 }
-BENCHMARK(BM_TransparencyOfTheSelectionToNextFrame)->Unit(benchmark::kMillisecond)->Iterations(4);
+VY_PAIRED_BENCHMARK(
+    BM_TransparencyOfTheSelectionToNextFrame, ->Unit(benchmark::kMillisecond)->Iterations(4));
 
 } // namespace

@@ -187,6 +187,6 @@ void BM_UnionCommandVsKernelCall(benchmark::State& state)
     // Against the union call alone, the operands' self-check left out.
     unionOnly.report(state, "command_again", "kernel_union_call", "union_call_ratio");
 }
-BENCHMARK(BM_UnionCommandVsKernelCall)->Unit(benchmark::kMillisecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_UnionCommandVsKernelCall, ->Unit(benchmark::kMillisecond)->Iterations(1));
 
 } // namespace

@@ -425,11 +425,8 @@ void PackageToFirstFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(StartToFirstFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(StartToFirstFrame, ->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(
+                                           benchmark::kMillisecond));
 
-BENCHMARK(PackageToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(
+    PackageToFirstFrame, ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond));

@@ -188,7 +188,8 @@ void BM_SurfaceRebuildVsCgalRemeshing(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SurfaceRebuildVsCgalRemeshing)->Unit(benchmark::kMillisecond)->Iterations(4);
+VY_PAIRED_BENCHMARK(
+    BM_SurfaceRebuildVsCgalRemeshing, ->Unit(benchmark::kMillisecond)->Iterations(4));
 
 int main(int argc, char** argv)
 {

@@ -323,6 +323,7 @@ void BM_ViewpointXmlAgainstLibraryAndFloor(benchmark::State& state)
     beyondPeer.report(state, "beyond", "peer", "beyond_peer");
     state.SetItemsProcessed(state.iterations() * reps * kRecords);
 }
-BENCHMARK(BM_ViewpointXmlAgainstLibraryAndFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(
+    BM_ViewpointXmlAgainstLibraryAndFloor, ->Unit(benchmark::kMillisecond)->Iterations(1));
 
 } // namespace

@@ -684,9 +684,7 @@ void BM_GridSectionsOverCgalSlicer(benchmark::State& state)
 } // namespace
 
 // 12 n^2 triangles: n = 91 gives 99372, n = 289 gives 1002252.
-BENCHMARK(BM_PlaneCutOverCgalSplit)
-    ->Arg(91)
-    ->Arg(289)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_GridSectionsOverCgalSlicer)->Arg(289)->Unit(benchmark::kMillisecond)->Iterations(2);
+VY_PAIRED_BENCHMARK(
+    BM_PlaneCutOverCgalSplit, ->Arg(91)->Arg(289)->Unit(benchmark::kMillisecond)->Iterations(3));
+VY_PAIRED_BENCHMARK(
+    BM_GridSectionsOverCgalSlicer, ->Arg(289)->Unit(benchmark::kMillisecond)->Iterations(2));

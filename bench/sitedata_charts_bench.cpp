@@ -125,7 +125,5 @@ void BM_ChartWindowAgainstBareChart(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ChartWindowAgainstBareChart)
-    ->Iterations(7)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(
+    BM_ChartWindowAgainstBareChart, ->Iterations(7)->UseRealTime()->Unit(benchmark::kMillisecond));

@@ -520,9 +520,9 @@ void BM_SelfCheckOnTheAdapterOverCgal(benchmark::State& state)
     state.counters["faces"] = static_cast<double>(tris.size());
 }
 
-BENCHMARK(BM_UnionOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(3);
-BENCHMARK(BM_UnionOnTheEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal)->Unit(benchmark::kSecond)->Iterations(3);
+VY_PAIRED_BENCHMARK(BM_UnionOnTheAdapterOverCgal, ->Unit(benchmark::kSecond)->Iterations(3));
+VY_PAIRED_BENCHMARK(BM_UnionOnTheEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_SelfCheckOnTheAdapterOverCgal, ->Unit(benchmark::kSecond)->Iterations(3));
 
 } // namespace
 

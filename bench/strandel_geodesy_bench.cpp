@@ -153,4 +153,4 @@ void gaussKrueger(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(gaussKrueger)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(gaussKrueger, ->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond));

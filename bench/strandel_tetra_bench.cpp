@@ -207,4 +207,4 @@ void tetrahedralise(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(tetrahedralise)->Iterations(5)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(tetrahedralise, ->Iterations(5)->Unit(benchmark::kMillisecond));

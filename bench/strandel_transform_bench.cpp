@@ -151,6 +151,6 @@ void BM_StrandelTransformEigen(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StrandelTransformVsEigen)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_StrandelTransformVsEigen, ->Unit(benchmark::kMillisecond));
 BENCHMARK(BM_StrandelTransformKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrandelTransformEigen)->Unit(benchmark::kMillisecond);

@@ -189,13 +189,12 @@ void BM_Vennick_MatrixProduct(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TransformAgainstEigen)
-    ->Args({4096, 0})
-    ->Args({4096, 1})
-    ->Args({10000, 0})
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({4000000, 0});
+VY_PAIRED_BENCHMARK(BM_TransformAgainstEigen, ->Args({4096, 0})
+                                                  ->Args({4096, 1})
+                                                  ->Args({10000, 0})
+                                                  ->Args({100000, 0})
+                                                  ->Args({1000000, 0})
+                                                  ->Args({4000000, 0}));
 // Eigen first: the library's product compares with its figure.
 BENCHMARK(BM_Eigen_MatrixProduct)->Arg(1024);
 BENCHMARK(BM_Vennick_MatrixProduct)->Arg(1024);

@@ -65,6 +65,6 @@ void BM_GbkNamesTableVsConverter(benchmark::State& state)
     state.counters["table_ns_per_text"] = 1e9 * pairs.oursMedian() / double(in.size());
     state.counters["converter_ns_per_text"] = 1e9 * pairs.peerMedian() / double(in.size());
 }
-BENCHMARK(BM_GbkNamesTableVsConverter)->Unit(benchmark::kMillisecond)->Iterations(10);
+VY_PAIRED_BENCHMARK(BM_GbkNamesTableVsConverter, ->Unit(benchmark::kMillisecond)->Iterations(10));
 
 } // namespace

@@ -97,13 +97,11 @@ template <class T> void BM_AppendAgainstVector(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK_TEMPLATE(BM_AppendAgainstVector, int)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_AppendAgainstVector, Point4)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_AppendAgainstVector<int>, ->RangeMultiplier(10)
+                                                     ->Range(10000, 1000000)
+                                                     ->Unit(benchmark::kMillisecond));
+VY_PAIRED_BENCHMARK(BM_AppendAgainstVector<Point4>, ->RangeMultiplier(10)
+                                                        ->Range(10000, 1000000)
+                                                        ->Unit(benchmark::kMillisecond));
 
 } // namespace
