@@ -165,6 +165,15 @@ void* mapZeroedPages(size_t bytes)
     return p == MAP_FAILED ? nullptr : p;
 }
 
+void* mapZeroedLargePages(size_t bytes)
+{
+    void* p = mapZeroedPages(bytes);
+    // Advice only: without large pages the block keeps the usual ones.
+    if (p)
+        ::madvise(p, bytes ? bytes : 1, MADV_HUGEPAGE);
+    return p;
+}
+
 namespace {
 
 #ifndef MADV_POPULATE_WRITE
