@@ -246,7 +246,7 @@ bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads)
             if (!populate(from + at, std::min(piece, length - at)))
                 backed.store(false, std::memory_order_relaxed);
     };
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usableCores();
     const size_t helpers = std::min<size_t>(
         {threads > 1 ? threads - 1 : 0, cores > 1 ? cores - 1 : 0, length / piece / 2});
     std::vector<std::thread> started;
@@ -262,6 +262,15 @@ bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads)
     for (std::thread& t : started)
         t.join();
     return backed.load();
+}
+
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 KeptThreadProcessors::KeptThreadProcessors()

@@ -574,3 +574,23 @@ TEST(VyPlatformSystem, KeptThreadProcessorsComeBackWhateverWasSetBetween)
     }
     sched_setaffinity(0, sizeof(all), &all);
 }
+
+// The usable cores are those the thread may run on, however many the machine
+// has: a thread held to one processor counts one.
+TEST(VyPlatformSystem, UsableCoresAreThoseTheThreadMayRunOn)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(vyplat::usableCores(), static_cast<unsigned>(CPU_COUNT(&all)));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &all)) {
+            CPU_SET(i, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    EXPECT_EQ(vyplat::usableCores(), 1u);
+    sched_setaffinity(0, sizeof(all), &all);
+}

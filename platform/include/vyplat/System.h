@@ -88,6 +88,11 @@ VYPLAT_API bool backPagesNow(void* data, size_t bytes);
 // backed.
 VYPLAT_API bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads);
 
+// The processors the calling thread may run on (at least 1): fewer than the
+// machine has where the process is held to some of them (a container, a
+// processor set given at start). Work split over threads takes this many.
+VYPLAT_API unsigned usableCores();
+
 // Notes the processors the calling thread may run on and gives them back to
 // it when it goes: around a library call that sets them (a scene viewer's
 // threading set-up ties the calling thread, or frees it to run on every
