@@ -31,6 +31,8 @@
 // (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include "CGeoTol.h"
 #include "CQnMeshData.h"
 #include "MeshPrimitives.h"
@@ -510,8 +512,9 @@ void BM_CrossingConstraintsEngineOverCgal(benchmark::State& state)
     report(state, store, cgal, store, cgal);
 }
 
-BENCHMARK(BM_RandomPointsEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_CrossingConstraintsEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_RandomPointsEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(
+    BM_CrossingConstraintsEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
 
 } // namespace
 
