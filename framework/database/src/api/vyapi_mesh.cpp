@@ -352,6 +352,22 @@ void weldByClass(int vertexCount, Point pointAt, const WqArray<QnGePoint2d*>* te
         weldByClassOf<3>(vertexCount, pointAt, texCoords, roundXYZ, base, welded, addNew);
 }
 
+// Makes n elements of a pooled class (one with allocateMany) with their room
+// taken a batch of slots at a time, not one by one under the pool's lock:
+// make(k, slot) constructs the k-th in its slot, and put takes each in order.
+template <class T, class Make, class Put> void makeInBatches(size_t n, Make make, Put put)
+{
+    constexpr size_t kBatch = 1024;
+    void* slots[kBatch];
+    for (size_t done = 0; done < n;) {
+        const size_t count = std::min(kBatch, n - done);
+        T::allocateMany(count, slots);
+        for (size_t j = 0; j < count; ++j)
+            put(make(done + j, slots[j]));
+        done += count;
+    }
+}
+
 // The number of triangles: those listed, or one per three consecutive
 // vertices when none are listed.
 int triangleCount(int vertexCount, int listedTriangles)
@@ -612,41 +628,50 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
     const bool withTex =
         prepareTexCoords(vertexCount, texCoords, outTexCoords, "MerageVerts", true);
 
-    // Welded index of every input vertex; new points collected locally and
-    // appended whole.
+    // Welded index of every input vertex, and the first vertex of each new
+    // welded vertex, whose point is made afterwards.
     std::vector<int32_t> welded;
-    Collected<QnGePoint*> newVerts;
+    std::vector<int32_t> firsts;
     Collected<QnGePoint2d*> newTex;
     weldByClass(
         vertexCount, [&](int i) -> const QnGePoint& { return *verts[i]; },
         withTex ? &texCoords : nullptr, false, outVerts.length(), welded,
         [&](int i) {
-            const QnGePoint& p = *verts[i];
-            newVerts.push(new QnGePoint(p.x, p.y, p.z));
+            firsts.push_back(i);
             if (withTex)
                 newTex.push(new QnGePoint2d(*texCoords[i]));
         });
-    newVerts.appendTo(outVerts);
+    outVerts.setPhysicalLength(outVerts.length() + static_cast<int>(firsts.size()));
+    makeInBatches<QnGePoint>(
+        firsts.size(),
+        [&](size_t k, void* slot) {
+            const QnGePoint& p = *verts[firsts[k]];
+            return ::new (slot) QnGePoint(p.x, p.y, p.z);
+        },
+        [&](QnGePoint* p) { outVerts.append(p); });
     if (withTex)
         newTex.appendTo(outTexCoords);
 
     const int faces = triangleCount(vertexCount, tris.length());
     outTris.setPhysicalLength(outTris.length() + faces);
-    for (int k = 0; k < faces; ++k) {
-        int32_t a, b, c;
-        if (!tris.isEmpty()) {
-            a = tris[k]->a;
-            b = tris[k]->b;
-            c = tris[k]->c;
-        } else {
-            a = 3 * k;
-            b = 3 * k + 1;
-            c = 3 * k + 2;
-        }
-        outTris.append(new tagGeIndex3{welded[static_cast<size_t>(a)],
-                                       welded[static_cast<size_t>(b)],
-                                       welded[static_cast<size_t>(c)]});
-    }
+    makeInBatches<tagGeIndex3>(
+        static_cast<size_t>(faces),
+        [&](size_t k, void* slot) {
+            int32_t a, b, c;
+            if (!tris.isEmpty()) {
+                a = tris[static_cast<int>(k)]->a;
+                b = tris[static_cast<int>(k)]->b;
+                c = tris[static_cast<int>(k)]->c;
+            } else {
+                a = static_cast<int32_t>(3 * k);
+                b = a + 1;
+                c = a + 2;
+            }
+            return ::new (slot)
+                tagGeIndex3{welded[static_cast<size_t>(a)], welded[static_cast<size_t>(b)],
+                            welded[static_cast<size_t>(c)]};
+        },
+        [&](tagGeIndex3* t) { outTris.append(t); });
 }
 
 bool MerageVertsOsg2(const WqArray<QnGePoint*>* verts, const WqArray<tagGeIndex3*>* tris,
