@@ -1,14 +1,17 @@
 // The floor of opening a package to its first frame: a Qt 6 program started
-// as the viewer starts (a QApplication, one QMainWindow whose view is a
-// native GL window in a container, beside a docked check-box tree, at the
-// viewer's window size), the work that opening the package cannot leave
-// out, done the plainest fast way, then a first frame of the meshes drawn
-// as osgviewer draws them from .osgb (the same scene: the points as stored,
-// in floats, under their placement, with per-point normals, white, one
-// geometry per mesh).
-//   1. Once the window is up and its view has made its GL context, the
-//      package is opened as the viewer opens it: unpacked, and every mesh
-//      decoded on the reader's threads. The base information is read for
+// as the viewer starts (a QApplication, one QMainWindow whose view is the
+// viewer's own host widget, beside a docked check-box tree, at the viewer's
+// window size), the work that opening the package cannot leave out, done
+// the plainest fast way, then a first frame of the meshes drawn as
+// osgviewer draws them from .osgb (the same scene: the points as stored, in
+// floats, under their placement, with per-point normals, white, one
+// geometry per mesh), with the 8 samples a pixel that the view's graphics
+// context asks for (as many as the driver grants, resolved into the window
+// as the viewer's host resolves them).
+//   1. While the window comes up the package is unpacked, and every mesh
+//      decoded on the reader's threads, as the viewer reads the package it
+//      starts on; once the view has made its GL context, the package is
+//      opened with what was read. The base information is read for
 //      the base matrix and the geometry index is walked.
 //   2. Every mesh without normals of its own gets one per point: the unit
 //      sum of the area-weighted normals of the triangles around it.
@@ -28,7 +31,8 @@
 // Usage: OrvistaPackageFloor <package.vnp> <width> <height>; once the frame
 // with the meshes is on the screen the points and triangles kept and the
 // scene's bounding sphere go to the error output:
-//   "floor kept <p> points and <t> triangles, sphere <x> <y> <z> <r>".
+//   "floor kept <p> points and <t> triangles, sphere <x> <y> <z> <r>, <s>
+//   samples a pixel".
 #include "PackageWriter.h"
 #include "QnGePoint.h"
 #include "tagGeIndex3.h"
@@ -65,6 +69,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -460,6 +465,14 @@ int main(int argc, char** argv)
     mallopt(M_TOP_PAD, 64 << 20);
     QSurfaceFormat::setDefaultFormat(lumevarqt::viewSurfaceFormat(0));
     QApplication app(argc, argv);
+    // The package is unpacked and decoded on the reader's own threads while
+    // the window comes up, as the viewer reads the package it starts on.
+    std::unique_ptr<CqnPublishVNP> package;
+    PackageStatus read = PackageStatus::eBadArchive;
+    std::thread reader([&package, &read, path = vyplat::utf8ToWide(argv[1])] {
+        package = std::make_unique<CqnPublishVNP>(path, 1);
+        read = package->ReadPackage();
+    });
     Opened opened;
     QMainWindow window;
     auto* tree = new QTreeWidget;
@@ -467,16 +480,18 @@ int main(int argc, char** argv)
     auto* dock = new QDockWidget;
     dock->setWidget(tree);
     window.addDockWidget(Qt::LeftDockWidgetArea, dock);
-    auto* view = new FloorViewerWindow([&opened] {
+    MultisampledFloorView* view = nullptr;
+    view = new MultisampledFloorView([&opened, &view] {
         const osg::BoundingSphere sphere = opened.scene->getBound();
         std::fprintf(stderr,
-                     "floor kept %zu points and %zu triangles, sphere %.9g %.9g %.9g %.9g\n",
+                     "floor kept %zu points and %zu triangles, sphere %.9g %.9g %.9g %.9g, "
+                     "%d samples a pixel\n",
                      opened.points, opened.triangles, sphere.center().x(), sphere.center().y(),
-                     sphere.center().z(), sphere.radius());
+                     sphere.center().z(), sphere.radius(), view->samples());
         std::fflush(stderr);
         std::_Exit(0);
     });
-    window.setCentralWidget(QWidget::createWindowContainer(view));
+    window.setCentralWidget(view);
     window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     window.show();
     // The view's context is made before the package is opened.
@@ -486,9 +501,8 @@ int main(int argc, char** argv)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     // The package is opened once the window is up, as the program's open
-    // does: unpacked, then decoded on the reader's own threads.
-    auto package = std::make_unique<CqnPublishVNP>(vyplat::utf8ToWide(argv[1]), 1);
-    const PackageStatus read = package->ReadPackage();
+    // does, with what was read meanwhile.
+    reader.join();
     if (read != PackageStatus::eOk || !openPackage(std::move(package), opened)) {
         std::fprintf(stderr, "package not read: %s\n", argv[1]);
         return 1;

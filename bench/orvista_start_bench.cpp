@@ -21,12 +21,14 @@
 // ORVISTA_START_BENCH_OWN_AFFINITY=1 lets both programs pin their threads as they would by
 // themselves (the check is then left out). The package also takes turns with its floor
 // (orvista_package_floor.cpp): a bare Qt program of the viewer's window that unpacks and decodes
-// the package, computes normals, keeps the meshes as the entities keep them, adds the entities,
-// indexes their GUIDs, runs the property queries and fills its tree from the item-tree XML, then
-// draws a first frame of the meshes as osgviewer draws the .osgb, timed the same way; counters
-// floor_ms, floor_ratio_* (floor / osgviewer) and over_floor_* (viewer / floor). A floor that keeps
-// other triangles than the package's, or whose scene's bounding sphere is not the .osgb's, stops
-// the benchmark.
+// the package while its window comes up (as the viewer reads the package it starts on), computes
+// normals, keeps the meshes as the entities keep them, adds the entities, indexes their GUIDs, runs
+// the property queries and fills its tree from the item-tree XML, then draws a first frame of the
+// meshes as osgviewer draws the .osgb, but multisampled as the view's graphics context asks for (8
+// samples a pixel, as many as the driver grants, in the viewer's own host widget: the viewer pays
+// for them on every frame), timed the same way; counters floor_ms, floor_ratio_* (floor /
+// osgviewer) and over_floor_* (viewer / floor). A floor that keeps other triangles than the
+// package's, or whose scene's bounding sphere is not the .osgb's, stops the benchmark.
 #include <benchmark/benchmark.h>
 
 #include "bench_pairs.h"

@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 
 #include <string>
+#include <vector>
 
 #include "IfcEngine.h"
 #include "StepFile.h"
@@ -35,17 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(!error.empty());
         return 0;
     }
+    std::vector<size_t> counts; // of each instance's arguments; npos: they do not parse
     for (uint32_t id : file.instances()) {
         check(file.exists(id));
-        if (const std::vector<StepValue>* args = file.arguments(id)) {
+        if (const StepList* args = file.arguments(id)) {
             check(file.arguments(id) == args); // parsed once and kept
             for (const StepValue& v : *args) {
                 check(depthOf(v) <= 100);
                 check(&v.plain() == &v || v.kind == StepValue::Typed);
             }
+            counts.push_back(args->size());
         } else {
             check(file.argument(id, 0) == nullptr);
+            counts.push_back(std::string::npos);
         }
+    }
+    // Given back, the arguments parse again to as many values.
+    file.releaseArguments();
+    for (size_t k = 0; k < counts.size(); ++k) {
+        const StepList* args = file.arguments(file.instances()[k]);
+        check((args ? args->size() : std::string::npos) == counts[k]);
     }
 
     std::unique_ptr<IfcEngine> engine = CreateStepEngine();

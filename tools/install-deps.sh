@@ -60,3 +60,34 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   echo "install-deps: generating de_DE.UTF-8"
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "install-deps: de_DE.UTF-8 not available"
 fi
+
+# web-ifc under Node.js: the independent yardstick the IFC import's tests and
+# benchmark compare with. Node and npm come from Debian when node is missing;
+# web-ifc is installed at the version tools/webifc/package-lock.json pins, by
+# npm ci, into .deps/webifc (not tracked), again only when that lock changed.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+node_missing=()
+command -v node >/dev/null 2>&1 || node_missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || node_missing+=(npm)
+if [ ${#node_missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${node_missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${node_missing[@]}"
+fi
+webifc="$root/.deps/webifc"
+if ! cmp -s "$root/tools/webifc/package-lock.json" "$webifc/package-lock.json" ||
+  [ ! -f "$webifc/node_modules/web-ifc/web-ifc-api-node.js" ]; then
+  echo "install-deps: installing web-ifc into $webifc"
+  rm -rf "$webifc.new"
+  mkdir -p "$webifc.new"
+  cp "$root/tools/webifc/package.json" "$root/tools/webifc/package-lock.json" "$webifc.new/"
+  (cd "$webifc.new" && npm ci --no-audit --no-fund --loglevel=error)
+  # The finished folder takes the old one's place: an interrupted install
+  # leaves the previous one whole.
+  rm -rf "$webifc.old"
+  [ -d "$webifc" ] && mv "$webifc" "$webifc.old"
+  mv "$webifc.new" "$webifc"
+  rm -rf "$webifc.old"
+else
+  echo "install-deps: web-ifc present"
+fi

@@ -80,9 +80,10 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # package's meshes compressed on worker threads while it is written and its
 # geometry files split on threads while it is read; the OpenMP loops of the
 # value-coloured meshes, of the triangle ranges of operation geometry and of
-# the geology cuts' conversion of large bodies. (The program
-# reads model files on its window's thread: the document's database is not
-# shared across threads.)
+# the geology cuts' conversion of large bodies; a geology model's readers on
+# a thread beside the one that makes their entities, and such a load stopped
+# midway. (The program makes entities on its window's thread: the
+# document's database is not shared across threads.)
 # (The program's window tests are not here yet: Qt's posted events hand data
 # between threads in an order the sanitizer cannot see, and they would report
 # that.)
@@ -93,7 +94,7 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANI
 cmake --build "$tsan" -j "$jobs" --target OrvandelixHostTests OrvandelixHostNoGsTests \
   OrvandelixTests StrandelTests StrandelLinesTests StrandelTrimeshTests LumevarViewTests \
   LumevarViewFrameworkTests ChronobarPlaybackTests OrvistaPackageTests LumevarGsTests \
-  OrvGeoCutThreadTests
+  OrvGeoCutThreadTests OrvGeologyShapeTests
 tsan_tests='^Host(Startup|WithoutGraphics)\.|^VybFilerTest\.|^MeshStreamTest\.LargeArrays|^MeshTriangles\.|^LoggerFront\.|^LayerNameTest\.'
 tsan_tests+='|^(SelfIntersection|ParallelFits|Kriging|StrandelTolerance|MeshOctree|EngineSideBySide)\.'
 tsan_tests+='|^MeshFiles\.(AsciiStlReadInPartsCutAnywhere|LargeAsciiStlReadsAsOnePart)$'
@@ -101,6 +102,7 @@ tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewI
 tsan_tests+='|^ViewCameraPath\.'
 tsan_tests+='|^Playback\.'
 tsan_tests+='|^PackageTest\.|^ValueMeshTest\.|^LumevarSceneTest\.(SplitRanges|TriangleRanges)|^GeoCutThreads\.'
+tsan_tests+='|^GeoShapeHostTest\.(ReadersBesideTheLoadsThreadMakeTheSameModel|ALoadStoppedBesideAddsNothing)$'
 # The narrowed tree has no algorithm adapter, and a mesh counts as valid only
 # when the adapter has checked it: the boolean pre-check runs in the other trees.
 tsan_without='^SelfIntersection\.BooleanCheckReportsCrossingCorners$'

@@ -39,6 +39,19 @@ PathKind pathKind(const std::wstring& path)
     return PathKind::Other;
 }
 
+bool fileStamp(const std::wstring& path, FileStamp& stamp)
+{
+    stamp = FileStamp();
+    struct stat st;
+    if (path.empty() || ::stat(toFsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp.device = uint64_t(st.st_dev);
+    stamp.file = uint64_t(st.st_ino);
+    stamp.size = int64_t(st.st_size);
+    stamp.writtenNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 bool pathExists(const std::wstring& path) { return pathKind(path) != PathKind::None; }
 
 bool isFolder(const std::wstring& path) { return pathKind(path) == PathKind::Folder; }

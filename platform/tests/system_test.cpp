@@ -77,6 +77,20 @@ TEST(VyPlatformSystem, PathKindsFoldersAndFileSizes)
     EXPECT_FALSE(vyplat::isFolder(file));
     EXPECT_EQ(vyplat::pathKind(L"/dev/null"), vyplat::PathKind::Other);
 
+    // A file's stamp stays while the file does and changes when the file is
+    // written anew, even to the same size; only regular files have one.
+    vyplat::FileStamp stamp, again;
+    ASSERT_TRUE(vyplat::fileStamp(file, stamp));
+    EXPECT_EQ(stamp.size, 5);
+    ASSERT_TRUE(vyplat::fileStamp(file, again));
+    EXPECT_EQ(stamp, again);
+    ASSERT_TRUE(vyplat::writeFileAtomically(file, "54321"));
+    ASSERT_TRUE(vyplat::fileStamp(file, again));
+    EXPECT_NE(stamp, again);
+    for (const std::wstring& none :
+         {dir, std::wstring(L"/dev/null"), dir + L"/missing", std::wstring()})
+        EXPECT_FALSE(vyplat::fileStamp(none, again)) << vyplat::toFsPath(none);
+
     std::remove(vyplat::toFsPath(file).c_str());
     std::remove(vyplat::toFsPath(dir).c_str());
 }

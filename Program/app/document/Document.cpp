@@ -135,14 +135,22 @@ bool Document::load(const QString& path, bool replace, int placementMode, LoadRe
 void Document::showNewModel(const std::wstring& treeXml)
 {
     MainFrame* frame = m_app->mainFrame();
+    // Between its long steps the windows repaint (the progress window shows
+    // the step under way); the user's input waits until the model is shown.
+    auto letWindowsPaint = [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     m_app->setTreeEventsEnabled(false);
     if (!treeXml.empty()) {
         frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+        letWindowsPaint();
         frame->loadTreeXml(treeXml);
     }
     m_app->setTreeEventsEnabled(true);
+    letWindowsPaint();
     // The progress ends with the model's first frame (see open).
     m_app->command(QStringLiteral("redrawall"));
+    letWindowsPaint();
 }
 
 bool Document::open(const QString& path)

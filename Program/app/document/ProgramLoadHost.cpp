@@ -9,11 +9,16 @@
 #include "orvista/SiteDataHostUi.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 namespace {
 QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
@@ -157,8 +162,14 @@ void ProgramLoadHost::showProgress(bool on)
     m_clock.start();
 }
 
+namespace {
+bool onGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+} // namespace
+
 bool ProgramLoadHost::cancelRequested()
 {
+    if (!onGuiThread())
+        return m_cancelSeen.load();
     MainFrame* frame = m_app->mainFrame();
     ProgressDialog* dialog = frame ? frame->progressDialog() : nullptr;
     if (!m_showsProgress || !dialog)
@@ -176,6 +187,22 @@ bool ProgramLoadHost::cancelRequested()
 
 void ProgramLoadHost::progress(int step, int count, const CString& text)
 {
+    if (!onGuiThread()) {
+        // Shown at the GUI thread's next turn; a run begun drops the steps
+        // of the one before.
+        std::lock_guard<std::mutex> lock(m_relayMutex);
+        if (step == 0) {
+            m_relayBegin = true;
+            m_relayCount = count;
+            m_relayStep = false;
+        } else if (step > 0) {
+            m_relayStep = true;
+            m_relayStepNo = step;
+            m_relayStepCount = count;
+            m_relayText = text;
+        }
+        return;
+    }
     MainFrame* frame = m_app->mainFrame();
     // The reader's end of progress comes before the scene has the model
     // and draws it, which takes long on a large one: the caller ends it
@@ -194,4 +221,81 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
         QCoreApplication::processEvents();
         m_clock.restart();
     }
+}
+
+void ProgramLoadHost::showRelayedProgress(bool last)
+{
+    bool begin = false, step = false;
+    int count = 0, stepNo = 0, stepCount = 0;
+    CString text;
+    {
+        std::lock_guard<std::mutex> lock(m_relayMutex);
+        // Steps reach the window at the pace of progress(): each repaint
+        // composes the whole window.
+        if (!last && !m_relayBegin && m_clock.elapsed() < kProgressPaceMs)
+            return;
+        std::swap(begin, m_relayBegin);
+        std::swap(step, m_relayStep);
+        count = m_relayCount;
+        stepNo = m_relayStepNo;
+        stepCount = m_relayStepCount;
+        text = m_relayText;
+    }
+    MainFrame* frame = m_app->mainFrame();
+    if (!m_showsProgress || !frame)
+        return;
+    if (begin)
+        frame->onProgressStatus(0, count, QString());
+    if (step)
+        frame->onProgressStatus(stepNo, stepCount, qs(text));
+    if (begin || step)
+        m_clock.restart();
+}
+
+void ProgramLoadHost::runBeside(const std::function<void()>& work,
+                                const std::function<void()>& turn)
+{
+    // The window answers the user while the work runs: what the work asks
+    // of its cancel button is what the window said at the last turn.
+    m_cancelSeen = cancelRequested();
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer tick;
+    // A turn every few milliseconds: the window's events, then the work's
+    // progress and the caller's share.
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        showRelayedProgress(false);
+        m_cancelSeen = cancelRequested();
+        if (done) {
+            loop.quit();
+            return;
+        }
+        if (turn)
+            turn();
+    });
+    tick.start();
+    loop.exec();
+    worker.join();
+    showRelayedProgress(true);
+    m_clock.restart();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ProgramLoadHost::breathe()
+{
+    if (!m_showsProgress || m_clock.elapsed() < kProgressPaceMs)
+        return;
+    QCoreApplication::processEvents();
+    m_clock.restart();
 }

@@ -8,7 +8,10 @@
 
 #include <vyplat/System.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class OrvistaApp;
@@ -27,8 +30,18 @@ public:
     static constexpr qint64 kProgressPaceMs = 100;
     void progress(int step, int count, const CString& text) override;
     // The progress window's cancel button, offered from the reader's first
-    // question on.
+    // question on. Asked from a reader's thread beside this one, the answer
+    // is what the window said at this thread's last turn.
     bool cancelRequested() override;
+    bool offersThreadBeside() const override { return true; }
+    // Runs the work on a thread of its own while this thread turns the
+    // event loop (user input reaching the progress window alone), shows the
+    // work's progress and calls `turn` between events; returns once the
+    // work ended.
+    void runBeside(const std::function<void()>& work, const std::function<void()>& turn) override;
+    // While a load shows its progress: the event loop turns when the last
+    // turn was a progress step's time ago.
+    void breathe() override;
     void message(const CString& text, const CString& caption) override;
     void log(const CString& line) override;
     int configInt(const CString& section, const CString& key, int defaultValue) override;
@@ -65,6 +78,15 @@ private:
     bool m_showsProgress = false;
     bool m_cancelled = false;
     std::unique_ptr<ProgressInputGate> m_gate;
+    // Progress of a reader beside this thread, shown at this thread's turns
+    // (a step at the pace of progress(), the last one at once): the last run
+    // begun (its count) and its last step.
+    void showRelayedProgress(bool last);
+    std::mutex m_relayMutex;
+    bool m_relayBegin = false, m_relayStep = false;
+    int m_relayCount = 0, m_relayStepNo = 0, m_relayStepCount = 0;
+    CString m_relayText;
+    std::atomic<bool> m_cancelSeen{false};
     QElapsedTimer m_clock;
     QString m_lastError;
     vyplat::HeapRoomAhead m_roomAhead;

@@ -11,6 +11,7 @@
 #include "StartupTrace.h"
 
 #include "orvista/FormatTable.h"
+#include "orvista/PackageImport.h"
 #include "orvista/Utilities.h"
 
 #include <QApplication>
@@ -154,6 +155,16 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_monitorDb = m_tempFolder + QStringLiteral("Monitor.db");
     m_constructionDb = m_tempFolder + QStringLiteral("Construction.db");
     startupTrace::mark("configuration and folders");
+    // A package named on the command line is unpacked and decoded while the
+    // framework and the window come up; its open takes what was read.
+    if (!m_startFile.isEmpty()) {
+        const QFileInfo start(m_startFile);
+        const orvista::FileFormat* format =
+            orvista::FormatTable::Instance().find(start.fileName().toStdWString());
+        if (format && format->reader == &orvista::ImportPackage)
+            orvista::ReadPackageAhead(start.absoluteFilePath().toStdWString(),
+                                      m_tempFolder.toStdWString());
+    }
 
     // The framework comes up before the main frame: registry, graphics
     // module, the modules of the program's list, working database.
@@ -252,6 +263,8 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
             m_frame->view()->placeCameraUndrawn(
                 [this] { m_document->open(QFileInfo(m_startFile).absoluteFilePath()); });
         }
+        // A package read ahead that the open did not take goes now.
+        orvista::DropPackageReadAhead();
         startupTrace::mark("start-up file opened");
         m_treeEventsEnabled = true;
         m_startDone = true;
@@ -353,6 +366,8 @@ void OrvistaApp::finishUnattended()
 int OrvistaApp::exitInstance(int code)
 {
     startupTrace::mark("event loop left");
+    // A start-up package whose open never came goes with its work folder.
+    orvista::DropPackageReadAhead();
     QFile::remove(m_monitorDb);
     QFile::remove(m_constructionDb);
     if (m_frame) {

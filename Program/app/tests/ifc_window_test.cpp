@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -155,4 +156,45 @@ TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
     tree->setCurrentItem(nullptr);
     clickFirstItem();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+}
+
+TEST_F(ProgramUi, AnIfcProductThatCannotBeMeshedIsNamedInTheWarningAfterTheLoad)
+{
+    // A wall that meshes and a proxy whose only body item is a text.
+    const std::string path = scratchDir() + "/text proxy.ifc";
+    std::ofstream(path, std::ios::binary)
+        << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+           "FILE_NAME('t.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+           "#1=IFCPROJECT('proj',$,'P',$,$,$,$,$,$);\n"
+           "#20=IFCLOCALPLACEMENT($,#21);\n#21=IFCAXIS2PLACEMENT3D(#22,$,$);\n"
+           "#22=IFCCARTESIANPOINT((0.,0.,0.));\n#23=IFCDIRECTION((0.,0.,1.));\n"
+           "#24=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);\n"
+           "#30=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,4.,0.3);\n"
+           "#31=IFCEXTRUDEDAREASOLID(#30,#21,#23,3.);\n"
+           "#32=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#31));\n"
+           "#33=IFCPRODUCTDEFINITIONSHAPE($,$,(#32));\n"
+           "#40=IFCTEXTLITERAL('x',#21,.LEFT.);\n"
+           "#41=IFCSHAPEREPRESENTATION(#24,'Body','Annotation',(#40));\n"
+           "#42=IFCPRODUCTDEFINITIONSHAPE($,$,(#41));\n"
+           "#50=IFCWALL('wall-guid',$,'Wall',$,$,#20,#33,$,$);\n"
+           "#51=IFCBUILDINGELEMENTPROXY('proxy-guid',$,'Sign',$,$,#20,#42,$,$);\n"
+           "ENDSEC;\nEND-ISO-10303-21;\n";
+    s_app->mainFrame()->runCommand("file.close");
+    const size_t before = model().count();
+    std::vector<QString> captions;
+    s_app->setMessageBoxesShown(true); // the tests run without boxes otherwise
+    const std::vector<QString> texts = answeringBoxes(
+        QMessageBox::Ok, [&] { EXPECT_TRUE(doc()->append(QString::fromStdString(path), 0)); },
+        &captions);
+    s_app->setMessageBoxesShown(false);
+    // The wall is loaded; one warning names the proxy with its reason.
+    EXPECT_EQ(model().count(), before + 1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(captions[0], QStringLiteral("警告"));
+    EXPECT_TRUE(
+        texts[0].contains(QStringLiteral("IFCBUILDINGELEMENTPROXY #51 proxy-guid \"Sign\"")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("IFCTEXTLITERAL #40 is not read")))
+        << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("#50"))) << texts[0].toStdString();
 }

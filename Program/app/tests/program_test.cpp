@@ -584,44 +584,55 @@ TEST_F(ProgramUi, ALoadsStepsRepaintTheWindowAboutTenTimesASecondAndEndOnTheLast
 {
     // Each repaint composes the whole window, view included: a reader that
     // sends a step every millisecond repaints the status bar's progress at
-    // the load's pace, and its last step is what stays shown.
+    // the load's pace, and its last step is what stays shown; alike when
+    // the reader runs on this thread and beside it.
     MainFrame* frame = s_app->mainFrame();
     ProgramLoadHost& host = doc()->host();
-    host.showProgress(true);
-    const int total = 600;
-    host.progress(0, total, CString());
-    QApplication::processEvents();
-    auto* bar = frame->statusBar()->findChild<QProgressBar*>();
-    ASSERT_NE(bar, nullptr);
-    PaintCount painted(bar);
-    QElapsedTimer clock;
-    clock.start();
-    for (int k = 1; k <= total; ++k) {
-        // The reader's work between two steps, without looking at events.
-        QElapsedTimer work;
-        work.start();
-        while (work.nsecsElapsed() < 1000000) {
-        }
-        CString text;
-        text.Format(L"读取轻量化文件（%d%%）", k * 100 / total);
-        host.progress(k, total, text);
+    for (const bool beside : {false, true}) {
+        host.showProgress(true);
+        const int total = 600;
+        host.progress(0, total, CString());
+        QApplication::processEvents();
+        auto* bar = frame->statusBar()->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        PaintCount painted(bar);
+        QElapsedTimer clock;
+        clock.start();
+        auto steps = [&] {
+            for (int k = 1; k <= total; ++k) {
+                // The reader's work between two steps, without looking at
+                // events.
+                QElapsedTimer work;
+                work.start();
+                while (work.nsecsElapsed() < 1000000) {
+                }
+                CString text;
+                text.Format(L"读取轻量化文件（%d%%）", k * 100 / total);
+                host.progress(k, total, text);
+            }
+        };
+        if (beside)
+            host.runBeside(steps, [] {});
+        else
+            steps();
+        const qint64 spent = clock.elapsed();
+        const int paintsWhileReading = painted.paints;
+        // The window shows the last step once the reader lets it.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(bar->value(), bar->maximum()) << beside;
+        EXPECT_EQ(frame->statusText(), QStringLiteral("读取轻量化文件（100%）")) << beside;
+        host.showProgress(false);
+        frame->onProgressStatus(-1, 0);
+        QApplication::processEvents();
+        // At most one repaint per pace interval, and one to spare for the
+        // first.
+        EXPECT_LE(paintsWhileReading, spent / ProgramLoadHost::kProgressPaceMs + 1)
+            << "over " << spent << " ms, beside " << beside;
+        EXPECT_GE(paintsWhileReading, 1) << "over " << spent << " ms, beside " << beside;
     }
-    const qint64 spent = clock.elapsed();
-    const int paintsWhileReading = painted.paints;
-    // The window shows the last step once the reader lets it.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(frame->statusText(), QStringLiteral("读取轻量化文件（100%）"));
-    host.showProgress(false);
-    frame->onProgressStatus(-1, 0);
-    QApplication::processEvents();
-    // At most one repaint per pace interval, and one to spare for the first.
-    EXPECT_LE(paintsWhileReading, spent / ProgramLoadHost::kProgressPaceMs + 1)
-        << "over " << spent << " ms";
-    EXPECT_GE(paintsWhileReading, 1) << "over " << spent << " ms";
 }
 
 TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser)
@@ -3354,6 +3365,78 @@ TEST_F(ProgramUi, WhileALoadRunsInputReachesTheProgressWindowAndModalQuestionsAl
     frame->removeAction(&shortcut);
     delete frameButton;
     frame->closeProgressDialog();
+}
+
+// A geology model of many bodies is read beside the window's thread: the
+// event loop keeps turning while its bodies are read (a heartbeat of the
+// test counts the turns while the progress window shows a reader's step),
+// and the progress window's cancel button, or Esc, stops the load midway
+// and leaves the open model as it was. Left alone, the same load brings the
+// model in.
+TEST_F(ProgramUi, AGeologyModelLoadsWhileTheWindowTurnsAndItsCancelLeavesTheOpenModel)
+{
+    const std::string geology = scratchDir() + "/many-bodies.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, geology, "1.215", "24", "20000"}), 0);
+    const QString sample = QString::fromStdString(sampleFile());
+    ASSERT_TRUE(doc()->open(sample));
+    MainFrame* frame = s_app->mainFrame();
+    const std::vector<DbObjectId> before = doc()->entities();
+    const QString title = frame->windowTitle();
+    ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1);
+    const QString topItem = frame->classPane()->topLevelItem(0)->text(0);
+
+    // Turns of the event loop while the progress window shows a reader's
+    // step; `stop` stops the load once a few were seen.
+    struct Heartbeat {
+        int readingTurns = 0;
+        bool stopped = false;
+        std::function<void(ProgressDialog*)> stop;
+    };
+    auto openCounting = [&](Heartbeat& beat) {
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ProgressDialog* progress = frame->progressDialog();
+            if (!progress || !progress->isVisible() ||
+                !progress->text().startsWith(QStringLiteral("读取")))
+                return;
+            ++beat.readingTurns;
+            if (beat.stop && !beat.stopped && beat.readingTurns >= 3 && progress->isCancellable()) {
+                beat.stopped = true;
+                beat.stop(progress);
+            }
+        });
+        tick.start();
+        return doc()->open(QString::fromStdString(geology));
+    };
+
+    const std::vector<std::pair<const char*, std::function<void(ProgressDialog*)>>> stops = {
+        {"cancel button",
+         [](ProgressDialog* p) { QTest::mouseClick(p->cancelButton(), Qt::LeftButton); }},
+        {"Esc on the main window",
+         [frame](ProgressDialog*) { QTest::keyClick(frame, Qt::Key_Escape); }},
+    };
+    for (const auto& way : stops) {
+        Heartbeat beat;
+        beat.stop = way.second;
+        EXPECT_FALSE(openCounting(beat)) << way.first;
+        EXPECT_TRUE(beat.stopped) << way.first << ": the load was over before it could be stopped";
+        EXPECT_TRUE(doc()->lastError().isEmpty()) << doc()->lastError().toStdString();
+        EXPECT_EQ(doc()->entities(), before) << way.first;
+        EXPECT_EQ(frame->windowTitle(), title) << way.first;
+        ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1) << way.first;
+        EXPECT_EQ(frame->classPane()->topLevelItem(0)->text(0), topItem) << way.first;
+        EXPECT_EQ(frame->progressDialog(), nullptr) << way.first;
+    }
+
+    Heartbeat beat;
+    ASSERT_TRUE(openCounting(beat)) << doc()->lastError().toStdString();
+    EXPECT_GE(beat.readingTurns, 3);
+    // The survey model's few bodies and the 24 large ones.
+    EXPECT_GT(doc()->entities().size(), size_t(24));
+    ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1);
+    EXPECT_EQ(frame->classPane()->topLevelItem(0)->text(0), QStringLiteral("KC-2026-01"));
+    expectModelAtCentre(grabView(), "geology model", false);
 }
 
 namespace {

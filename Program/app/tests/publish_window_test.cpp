@@ -7,6 +7,7 @@
 #include <ElementGeometry.h>
 #include <PackageWriter.h>
 #include <VyMulSpTriMesh.h>
+#include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include <json/json.h>
 #include <ViewPointRecord.h>
@@ -117,6 +118,37 @@ TEST_F(PublishInTheWindow, ThePublishCommandWritesAPackageTheCheckerAccepts)
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("发布成功。"));
     EXPECT_FALSE(s_app->mainFrame()->progressActive());
+}
+
+// A package named on the command line is read while the window comes up
+// and opens as it does from the menu; one that cannot be unpacked is named
+// with its reason. Either way the program leaves nothing of its own behind.
+TEST_F(PublishInTheWindow, APackageNamedAtStartUpOpensAndOneThatCannotBeUnpackedIsNamed)
+{
+    ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())));
+    const QString package = folder() + QStringLiteral("/启动.vnp");
+    QFile::remove(package);
+    ASSERT_TRUE(runWithFile("model.publish", package));
+    ASSERT_TRUE(QFileInfo::exists(package)) << doc()->lastError().toStdString();
+    const std::string out = scratchDir();
+    std::string err;
+    pid_t pid = 0;
+    int code = run({ORVISTA_EXE, package.toStdString(), "--quit-after-first-frame", "--size",
+                    "1000x700", "--grab-view", out + "/package-view.png"},
+                   &err, &pid);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(err.find("first frame with the model"), std::string::npos) << err;
+    expectModelAtCentre(QImage(QString::fromStdString(out + "/package-view.png")),
+                        "package named at start-up");
+    EXPECT_TRUE(instanceFolders(pid).empty()) << "temporary files left behind";
+
+    const std::string junk = out + "/损坏.vnp";
+    ASSERT_TRUE(vyplat::writeFileAtomically(vyplat::utf8ToWide(junk), "PK\x03\x04 not an archive"));
+    code = run({ORVISTA_EXE, junk, "--quit-after-first-frame", "--size", "800x600"}, &err, &pid);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(err.find("无法解压"), std::string::npos) << err;
+    EXPECT_NE(err.find(junk), std::string::npos) << err;
+    EXPECT_TRUE(instanceFolders(pid).empty()) << "temporary files left behind";
 }
 
 // The saved viewpoints travel with the package, followed by the default

@@ -7,6 +7,7 @@
 // implements it once, tests and tools implement it headless.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,20 @@ public:
     // Whether the user asked to stop the load under way (a reader of many
     // steps asks between them).
     virtual bool cancelRequested() { return false; }
+    // Whether runBeside runs its work on a thread of its own.
+    virtual bool offersThreadBeside() const { return false; }
+    // Runs `work` and returns when it ended. A host that offers a thread
+    // beside runs it there, while the calling thread keeps the program's
+    // window turning and calls `turn` now and then; `work` may then call
+    // progress, cancelRequested and newGuid (only these) from its thread.
+    // By default `work` runs on the calling thread and `turn` never.
+    virtual void runBeside(const std::function<void()>& work, const std::function<void()>& /*turn*/)
+    {
+        work();
+    }
+    // A long run of steps on the calling thread lets the program's window
+    // turn between them (now and then, not at every call).
+    virtual void breathe() {}
     // A message box (caption "错误", "提示" or "警告").
     virtual void message(const CString& text, const CString& caption) = 0;
     // A line for the log: what a reader left out and why.

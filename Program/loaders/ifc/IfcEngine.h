@@ -76,6 +76,7 @@ public:
     // Whether the instance is of the entity or one of its subtypes.
     virtual bool isKindOf(Instance instance, const std::string& entity) const = 0;
     // An attribute by the schema's name; null when absent ($) or unknown.
+    // The value stays valid until cleanMemory.
     virtual const StepValue* attribute(Instance instance, const char* name) = 0;
     // An inverse attribute ("IsDecomposedBy", "ContainsElements",
     // "StyledByItem", "HasAssociations", "HasRepresentation", "HasOpenings"):
@@ -91,7 +92,8 @@ public:
     virtual bool placementTranslation(Instance product, double out[3]) = 0;
     // The product's body triangles; false when it has none.
     virtual bool calculateProduct(Instance product, ProductGeometry& out) = 0;
-    // Frees what the engine keeps of the last product.
+    // Frees what the engine keeps of the last product: every attribute value
+    // answered so far.
     virtual void cleanMemory() = 0;
     // Where the engine tells what it left out (a subtraction that failed).
     virtual void setLog(std::function<void(const std::string&)> log) = 0;

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <unordered_map>
 
 namespace orvista {
 
@@ -57,8 +56,10 @@ public:
             return false;
         }
         m_engine.useSchema(schema);
-        m_engine.setLog(
-            [this](const std::string& line) { m_host.log(CString(vyplat::utf8ToWide(line))); });
+        m_engine.setLog([this](const std::string& line) {
+            m_productLines.push_back(line);
+            m_host.log(CString(vyplat::utf8ToWide(line)));
+        });
         collect("IFCPRODUCT", false, 36, 0);
         readOffset();
         const int n = static_cast<int>(m_products.size());
@@ -81,6 +82,7 @@ public:
             }
             m_host.progress(-1, 0, CString(L""));
         }
+        reportLeftOut();
         m_result.xml = itemTree();
         if (m_result.ids.empty() && m_result.error.empty())
             m_result.error = L"IFC 文件中没有可显示的构件。";
@@ -141,11 +143,72 @@ private:
         m_engine.setVertexOffset(-v[0], -v[1], -v[2]);
     }
 
+    // A shown product with a body that the engine could not mesh, or
+    // meshed without some of its items, is named with the engine's reasons.
+    void noteLeftOut(const ProductNode& product, bool meshed)
+    {
+        if (product.hidden)
+            return;
+        // Every line the engine wrote while meshing this product is a
+        // reason (an item, profile or curve not read, refused or empty),
+        // but for a cut it could not make, which leaves the product whole
+        // and is only logged; the product's own prefix is dropped, the box
+        // names it already, and so is the engine's closing "left out" line.
+        const std::string prefix = "product #" + std::to_string(product.instance) + " " +
+                                   m_engine.entityName(product.instance) + ": ";
+        std::vector<std::string> reasons;
+        for (const std::string& line : m_productLines) {
+            std::string reason =
+                line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+            if (reason.compare(0, 9, "left out:") != 0 &&
+                reason.find("kept whole") == std::string::npos)
+                reasons.push_back(std::move(reason));
+        }
+        if (meshed && reasons.empty())
+            return;
+        bool hasItems = false;
+        for (Instance rep : BodyRepresentations(m_engine, product.instance))
+            hasItems = hasItems || !Instances(m_engine.attribute(rep, "Items")).empty();
+        if (!hasItems)
+            return;
+        std::string line =
+            m_engine.entityName(product.instance) + " #" + std::to_string(product.instance) + " " +
+            text(product.instance, "GlobalId") + " \"" + text(product.instance, "Name") + "\"" +
+            (meshed ? "（部分形体未读取）：" : "：");
+        if (reasons.empty())
+            reasons.push_back("no triangles");
+        for (size_t i = 0; i < reasons.size(); ++i)
+            line += (i ? "; " : "") + reasons[i];
+        m_leftOut.push_back(vyplat::utf8ToWide(line));
+    }
+
+    // One warning after the load names every product left out (the first
+    // ones in the box, all of them in the log).
+    void reportLeftOut()
+    {
+        if (m_leftOut.empty())
+            return;
+        constexpr size_t kShown = 30;
+        std::wstring message =
+            L"以下 " + std::to_wstring(m_leftOut.size()) + L" 个构件的形体未能完整读取：";
+        for (size_t i = 0; i < m_leftOut.size(); ++i) {
+            m_host.log(CString((L"IFC 构件形体未读取：" + m_leftOut[i]).c_str()));
+            if (i < kShown)
+                message += L"\n" + m_leftOut[i];
+        }
+        if (m_leftOut.size() > kShown)
+            message += L"\n……其余 " + std::to_wstring(m_leftOut.size() - kShown) + L" 个见日志。";
+        m_host.message(CString(message.c_str()), CString(L"警告"));
+    }
+
     void buildProduct(const ProductNode& product)
     {
         ProductGeometry geometry;
-        if (!m_engine.calculateProduct(product.instance, geometry))
+        m_productLines.clear();
+        if (!m_engine.calculateProduct(product.instance, geometry)) {
+            noteLeftOut(product, false);
             return;
+        }
         if (!m_firstObject) {
             m_firstObject = true;
             double t[3];
@@ -157,10 +220,14 @@ private:
                 vyplat::c_swprintf(text, 128, L"%.17g,%.17g,%.17g", t[0], t[1], t[2]);
                 m_host.setNamedText(CString(text), CString(kOffsetGroup), CString(kOffsetKey));
                 m_offsetKnown = true;
-                if (!m_engine.calculateProduct(product.instance, geometry))
+                m_productLines.clear();
+                if (!m_engine.calculateProduct(product.instance, geometry)) {
+                    noteLeftOut(product, false);
                     return;
+                }
             }
         }
+        noteLeftOut(product, true);
         // Spaces and openings are kept in the tree but never shown.
         if (product.hidden)
             return;
@@ -168,8 +235,9 @@ private:
             ProductStyleParts(m_engine, m_styles, product.instance, geometry);
         // Each style part is a mesh of its colour and transparency; several
         // make one multi-mesh.
+        std::vector<int32_t> number(geometry.points.size() / 3, -1);
         auto styled = [&](const StylePart& part) {
-            VyDbEntity* mesh = m_host.createTriMesh(meshOf(geometry, part.triangles));
+            VyDbEntity* mesh = m_host.createTriMesh(meshOf(geometry, part.triangles, number));
             if (mesh) {
                 mesh->SetEntColor(static_cast<unsigned long>(RecordColour(*part.record)));
                 mesh->setTransparency(static_cast<unsigned short>(RecordTransparency(*part.record)),
@@ -202,27 +270,33 @@ private:
 
     // The part's triangles with only the vertices they use, numbered in
     // order of first use.
-    static LoadMeshData meshOf(const ProductGeometry& g, const std::vector<uint32_t>& triangles)
+    // `number` holds -1 for each of the product's vertices and is given
+    // back so: a table, as a big body's vertices would take long in a map,
+    // made once for all the product's parts.
+    static LoadMeshData meshOf(const ProductGeometry& g, const std::vector<uint32_t>& triangles,
+                               std::vector<int32_t>& number)
     {
         LoadMeshData mesh;
-        std::unordered_map<uint32_t, int32_t> number;
+        mesh.triangles.reserve(triangles.size());
         for (uint32_t t : triangles) {
             std::array<int32_t, 3> tri{};
             for (int k = 0; k < 3; ++k) {
                 const uint32_t v = g.triangles[t][size_t(k)];
-                auto it = number.find(v);
-                if (it == number.end()) {
-                    it = number.emplace(v, static_cast<int32_t>(mesh.points.size())).first;
+                if (number[v] < 0) {
+                    number[v] = static_cast<int32_t>(mesh.points.size());
                     CGeDataPoint3D p;
                     p.x = g.points[3 * v];
                     p.y = g.points[3 * v + 1];
                     p.z = g.points[3 * v + 2];
                     mesh.points.push_back(p);
                 }
-                tri[size_t(k)] = it->second;
+                tri[size_t(k)] = number[v];
             }
             mesh.triangles.push_back(tri);
         }
+        for (uint32_t t : triangles)
+            for (uint32_t v : g.triangles[t])
+                number[v] = -1;
         return mesh;
     }
 
@@ -324,6 +398,8 @@ private:
     StyleBook m_styles;
     std::vector<ProductNode> m_products;
     std::set<Instance> m_path;
+    std::vector<std::string> m_productLines; // what the engine said of the product under way
+    std::vector<std::wstring> m_leftOut;     // products meshed in part or not at all
     bool m_firstObject = false;
     bool m_offsetKnown = false;
     double m_offset[3] = {0, 0, 0};

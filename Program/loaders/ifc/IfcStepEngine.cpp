@@ -12,6 +12,7 @@
 #include <map>
 #include <omp.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvista::ifc {
 
@@ -141,11 +142,15 @@ private:
     int m_threads;
 };
 
-// The kernel's difference of two closed meshes; false (the leaf unchanged)
-// when a mesh is refused or the boolean fails.
-bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+enum class KernelOp { Difference, Union, Intersection };
+
+// The kernel's boolean of two closed meshes into the first; false (the
+// first unchanged) when a mesh is refused or the boolean fails. A result
+// with nothing left answers `empty` and leaves the first unchanged.
+bool KernelBoolean(ItemMesh& leaf, const ItemMesh& other, KernelOp op, bool& empty)
 {
-    if (leaf.triangles.empty() || cutter.triangles.empty())
+    empty = false;
+    if (leaf.triangles.empty() || other.triangles.empty())
         return false;
     const SerialKernel serial;
     auto toSolid = [](const ItemMesh& m, Vask::CGeoMeshTinSolid3d& solid) {
@@ -158,19 +163,44 @@ bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
         return solid.set(pts, idx, true);
     };
     Vask::CGeoMeshTinSolid3d a, b;
-    if (!toSolid(leaf, a) || !toSolid(cutter, b))
+    if (!toSolid(leaf, a) || !toSolid(other, b))
         return false;
-    if (!a.differenceWith(b))
+    const bool done = op == KernelOp::Difference ? a.differenceWith(b)
+                      : op == KernelOp::Union    ? a.unionWith(b)
+                                                 : a.intersectionWith(b);
+    if (!done)
         return false;
     std::vector<double> coords;
     std::vector<uint64_t> idx;
     a.toArrays(coords, idx, true);
-    if (idx.empty())
+    if (idx.empty()) {
+        empty = true;
         return false;
+    }
     leaf.points = std::move(coords);
     leaf.triangles.clear();
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         leaf.triangles.push_back({uint32_t(idx[i]), uint32_t(idx[i + 1]), uint32_t(idx[i + 2])});
+    leaf.cut = true;
+    return true;
+}
+
+bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+{
+    bool empty = false;
+    return KernelBoolean(leaf, cutter, KernelOp::Difference, empty);
+}
+
+bool KernelCombine(ItemMesh& mesh, const ItemMesh& other, SetOperation op)
+{
+    bool empty = false;
+    if (KernelBoolean(mesh, other,
+                      op == SetOperation::Union ? KernelOp::Union : KernelOp::Intersection, empty))
+        return true;
+    if (!empty)
+        return false;
+    mesh.points.clear();
+    mesh.triangles.clear();
     return true;
 }
 
@@ -208,8 +238,17 @@ public:
         m_schema = schema;
         m_extents.clear();
         m_inverse.clear();
-        for (Instance i : m_file.instances())
-            m_extents[m_file.typeName(i)].push_back(i);
+        std::vector<std::vector<Instance>> byType;
+        for (Instance i : m_file.instances()) {
+            const uint32_t type = m_file.typeId(i);
+            if (type >= byType.size())
+                byType.resize(size_t(type) + 1);
+            byType[type].push_back(i);
+        }
+        for (std::vector<Instance>& list : byType)
+            if (!list.empty())
+                m_extents[m_file.typeName(list.front())] = std::move(list);
+        findLooseProducts();
         auto relate = [&](const char* relation, const char* target, const char* inverse,
                           size_t index) {
             for (Instance r : extent(relation))
@@ -225,8 +264,9 @@ public:
                3);
         relate("IFCRELVOIDSELEMENT", "RelatingBuildingElement", "HasOpenings", 4);
         m_tess = std::make_unique<Tessellator>(m_file, schema);
-        m_tess->log = m_log;
+        m_tess->log = [this](const std::string& line) { note(line); };
         m_tess->subtract = &SubtractFromLeaves;
+        m_tess->combine = &KernelCombine;
         return true;
     }
     void close() override
@@ -234,6 +274,7 @@ public:
         m_tess.reset();
         m_extents.clear();
         m_inverse.clear();
+        m_attrIndex.clear();
         m_file = StepFile();
         m_offset[0] = m_offset[1] = m_offset[2] = 0;
     }
@@ -244,6 +285,8 @@ public:
         for (const SchemaEntity& e : SchemaEntities())
             if (e.parent && entity == e.parent)
                 out.emplace_back(e.name);
+        if (entity == "IFCPRODUCT")
+            out.insert(out.end(), m_looseProducts.begin(), m_looseProducts.end());
         return out;
     }
     const std::vector<Instance>& extent(const std::string& entity) const override
@@ -261,23 +304,31 @@ public:
         for (int guard = 0; !type.empty() && guard < 32; ++guard) {
             if (type == entity)
                 return true;
-            type = ParentEntity(type);
+            type = isLooseProduct(type) ? std::string("IFCPRODUCT") : ParentEntity(type);
         }
         return false;
     }
     const StepValue* attribute(Instance instance, const char* name) override
     {
-        const std::string& type = m_file.typeName(instance);
-        const std::string key = type + '.' + name;
-        auto it = m_attrIndex.find(key);
-        int index;
-        if (it != m_attrIndex.end())
-            index = it->second;
-        else {
-            index = AttributeIndex(type, name);
+        // The attribute's place by the entity and the name, found in the
+        // table once for each pair.
+        const uint32_t type = m_file.typeId(instance);
+        if (type >= m_attrIndex.size())
+            m_attrIndex.resize(size_t(type) + 1);
+        std::vector<std::pair<std::string, int>>& known = m_attrIndex[type];
+        int index = -2;
+        for (const auto& k : known)
+            if (k.first == name) {
+                index = k.second;
+                break;
+            }
+        if (index == -2) {
             // A type the table does not hold answers as its nearest known
             // ancestor would: products and relations of later schemas.
-            m_attrIndex.emplace(key, index);
+            const std::string& typeName = m_file.typeName(instance);
+            index = AttributeIndex(isLooseProduct(typeName) ? std::string("IFCPRODUCT") : typeName,
+                                   name);
+            known.emplace_back(name, index);
         }
         if (index < 0)
             return nullptr;
@@ -319,35 +370,115 @@ public:
         if (!m_tess)
             return false;
         Affine at;
-        if (!m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at))
+        if (!m_tess->placement(Ref(attribute(product, "ObjectPlacement")), at)) {
+            if (!BodyRepresentations(*this, product).empty())
+                note("product #" + std::to_string(product) + ": its placement is not read");
             return false;
+        }
         // The offset moves the whole product before anything is cut.
         for (int i = 0; i < 3; ++i)
             at.m[i][3] += m_offset[i];
+        // What the tessellator reports names the product it meshes.
+        const std::string who =
+            "product #" + std::to_string(product) + " " + m_file.typeName(product) + ": ";
+        m_tess->log = [this, who](const std::string& line) { note(who + line); };
         std::vector<ItemMesh> items;
+        size_t bodyItems = 0;
         for (Instance rep : BodyRepresentations(*this, product))
             for (Instance item : Instances(attribute(rep, "Items"))) {
                 ItemMesh mesh;
+                const size_t noted = m_noted;
+                ++bodyItems;
                 if (m_tess->item(item, at, mesh))
                     items.push_back(std::move(mesh));
                 else if (!mesh.triangles.empty() || !mesh.children.empty())
                     items.push_back(std::move(mesh));
+                else if (m_noted == noted)
+                    // An item that failed without saying why (a degenerate
+                    // profile, a missing reference) is named all the same.
+                    note(who + "representation item " + entityName(item) + " #" +
+                         std::to_string(item) + " gave no triangles");
             }
-        if (items.empty())
+        if (items.empty()) {
+            if (bodyItems)
+                note(who + "left out: none of its " + std::to_string(bodyItems) +
+                     " body items could be meshed");
+            m_tess->log = [this](const std::string& line) { note(line); };
             return false;
+        }
         subtractOpenings(product, items);
+        // Booleans split faces more than their shapes need; once every cut
+        // is made the faces are drawn again.
+        for (ItemMesh& m : items)
+            MergeCutFaces(m);
+        m_tess->log = [this](const std::string& line) { note(line); };
         FlattenItems(items, out);
         return !out.triangles.empty();
     }
-    void cleanMemory() override {}
-    void setLog(std::function<void(const std::string&)> log) override
-    {
-        m_log = std::move(log);
-        if (m_tess)
-            m_tess->log = m_log;
-    }
+    // The product's parsed arguments go: what the next product needs is
+    // parsed again from the file's text.
+    void cleanMemory() override { m_file.releaseArguments(); }
+    void setLog(std::function<void(const std::string&)> log) override { m_log = std::move(log); }
 
 private:
+    // Products of classes the schema table does not hold (later schemas,
+    // rarer classes of earlier ones): every product begins with the same
+    // seven attributes, the seventh its shape. A class with an instance of
+    // that form is read as a product of its own below IFCPRODUCT (after the
+    // known ones, by the number of its first instance), so that it is not
+    // lost.
+    void findLooseProducts()
+    {
+        m_looseProducts.clear();
+        m_attrIndex.clear();
+        static const std::unordered_set<std::string> known = [] {
+            std::unordered_set<std::string> names;
+            for (const SchemaEntity& e : SchemaEntities())
+                names.insert(e.name);
+            return names;
+        }();
+        // The form of a product's first seven attributes; `shaped` when it
+        // names a shape. Only the first instance of a class is read unless
+        // it has that form, so points and loops are not parsed here.
+        auto productForm = [this](Instance i, bool& shaped) {
+            const StepList* args = m_file.arguments(i);
+            if (!args || args->size() < 7 || (*args)[0].plain().kind != StepValue::String)
+                return false;
+            const StepValue& place = (*args)[5].plain();
+            const StepValue& shape = (*args)[6].plain();
+            shaped = shape.kind == StepValue::Ref &&
+                     m_file.typeName(shape.ref) == "IFCPRODUCTDEFINITIONSHAPE";
+            return (place.kind == StepValue::Ref || place.isNull()) && (shaped || shape.isNull());
+        };
+        std::vector<std::pair<Instance, std::string>> found;
+        for (const auto& [type, instances] : m_extents) {
+            if (known.count(type) || instances.empty())
+                continue;
+            bool shaped = false;
+            for (Instance i : instances)
+                if (!productForm(i, shaped) || shaped)
+                    break;
+            if (shaped)
+                found.emplace_back(instances.front(), type);
+        }
+        std::sort(found.begin(), found.end());
+        for (auto& f : found)
+            m_looseProducts.push_back(std::move(f.second));
+    }
+    bool isLooseProduct(const std::string& type) const
+    {
+        return !m_looseProducts.empty() && std::find(m_looseProducts.begin(), m_looseProducts.end(),
+                                                     type) != m_looseProducts.end();
+    }
+
+    // A line for the log, counted so that an item that failed silently can
+    // be told from one that said why.
+    void note(const std::string& line)
+    {
+        ++m_noted;
+        if (m_log)
+            m_log(line);
+    }
     void subtractOpenings(Instance product, std::vector<ItemMesh>& items)
     {
         for (Instance rel : inverse(product, "HasOpenings")) {
@@ -368,11 +499,18 @@ private:
                     for (ItemMesh& m : items)
                         if (Touches(m, cutter))
                             ok = SubtractFromLeaves(m, cutter) && ok;
-                    if (!ok && m_log)
-                        m_log("product #" + std::to_string(product) + " kept whole: opening #" +
-                              std::to_string(opening) + " could not be subtracted");
+                    if (!ok)
+                        note("product #" + std::to_string(product) + " kept whole: opening #" +
+                             std::to_string(opening) + " could not be subtracted");
                 }
         }
+    }
+    static void MergeCutFaces(ItemMesh& m)
+    {
+        if (m.cut)
+            MergeCoplanarFaces(m);
+        for (ItemMesh& c : m.children)
+            MergeCutFaces(c);
     }
     static void Gather(const ItemMesh& m, ItemMesh& out)
     {
@@ -409,9 +547,11 @@ private:
     IfcSchema m_schema = IfcSchema::None;
     std::unordered_map<std::string, std::vector<Instance>> m_extents;
     std::map<std::string, std::unordered_map<Instance, std::vector<Instance>>> m_inverse;
-    std::unordered_map<std::string, int> m_attrIndex;
+    std::vector<std::vector<std::pair<std::string, int>>> m_attrIndex; // by type id
+    std::vector<std::string> m_looseProducts; // product classes the table does not hold
     std::unique_ptr<Tessellator> m_tess;
     std::function<void(const std::string&)> m_log;
+    size_t m_noted = 0;
     double m_offset[3] = {0, 0, 0};
 };
 

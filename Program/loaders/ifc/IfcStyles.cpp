@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace orvista::ifc {
 
@@ -269,8 +270,8 @@ std::vector<StylePart> ProductStyleParts(IfcEngine& e, StyleBook& book, Instance
     if (merge.single && merge.first) {
         StylePart all;
         all.record = merge.first;
-        for (uint32_t t = 0; t < geometry.triangles.size(); ++t)
-            all.triangles.push_back(t);
+        all.triangles.resize(geometry.triangles.size());
+        std::iota(all.triangles.begin(), all.triangles.end(), 0u);
         parts.push_back(std::move(all));
         return parts;
     }
@@ -278,8 +279,8 @@ std::vector<StylePart> ProductStyleParts(IfcEngine& e, StyleBook& book, Instance
     if (parts.empty()) {
         StylePart all;
         all.record = book.defaultRecord();
-        for (uint32_t t = 0; t < geometry.triangles.size(); ++t)
-            all.triangles.push_back(t);
+        all.triangles.resize(geometry.triangles.size());
+        std::iota(all.triangles.begin(), all.triangles.end(), 0u);
         parts.push_back(std::move(all));
     }
     return parts;

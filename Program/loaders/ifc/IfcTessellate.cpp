@@ -210,8 +210,11 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
         poly.swap(merged);
     }
     // Ear clipping.
+    // A budget fixed at the start: one bound by the shrinking polygon ran
+    // out on large ones and left their last corners untriangulated.
+    const size_t budget = poly.size() * poly.size() + 16;
     size_t guard = 0;
-    while (poly.size() > 3 && guard < poly.size() * poly.size() + 16) {
+    while (poly.size() > 3 && guard < budget) {
         ++guard;
         const size_t n = poly.size();
         bool clipped = false;
@@ -346,142 +349,21 @@ bool Tessellator::transformOperator(Instance t, Affine& out)
     return true;
 }
 
-bool Tessellator::curve2d(Instance c, std::vector<P2>& ring, int depth)
-{
-    if (depth > kMaxDepth)
-        return false;
-    const std::string& type = m_file.typeName(c);
-    if (type == "IFCPOLYLINE") {
-        for (Instance p : Instances(m_file.argument(c, 0))) {
-            double v[3];
-            if (point(p, v))
-                ring.push_back({v[0], v[1]});
-        }
-        return true;
-    }
-    if (type == "IFCINDEXEDPOLYCURVE") {
-        const StepValue* list = m_file.argument(Ref(m_file.argument(c, 0)), 0);
-        if (!list || list->kind != StepValue::List)
-            return false;
-        std::vector<P2> all;
-        for (const StepValue& p : list->list)
-            if (p.kind == StepValue::List && p.list.size() >= 2)
-                all.push_back({p.list[0].plain().number, p.list[1].plain().number});
-        const StepValue* segs = m_file.argument(c, 1);
-        if (!segs || segs->kind != StepValue::List) {
-            ring.insert(ring.end(), all.begin(), all.end());
-            return true;
-        }
-        // Line and arc segments alike pass through their listed points.
-        for (const StepValue& s : segs->list)
-            for (const StepValue& i : s.plain().list) {
-                const size_t k = indexOf(i) - 1; // 0 wraps past every point
-                if (k < all.size())
-                    ring.push_back(all[k]);
-            }
-        return true;
-    }
-    if (type == "IFCCOMPOSITECURVE") {
-        for (Instance s : Instances(m_file.argument(c, 0))) {
-            std::vector<P2> part;
-            if (!curve2d(Ref(m_file.argument(s, 2)), part, depth + 1))
-                return false;
-            const StepValue* same = m_file.argument(s, 1);
-            if (same && same->kind == StepValue::Enum && same->text == "F")
-                std::reverse(part.begin(), part.end());
-            ring.insert(ring.end(), part.begin(), part.end());
-        }
-        return true;
-    }
-    if (type == "IFCCIRCLE") {
-        Affine at;
-        axis2(Ref(m_file.argument(c, 0)), at);
-        double r = 0;
-        Number(m_file.argument(c, 1), r);
-        for (int i = 0; i < m_segments; ++i) {
-            const double a = 2 * kPi * i / m_segments;
-            const double in[3] = {r * std::cos(a), r * std::sin(a), 0};
-            double o[3];
-            at.apply(in, o);
-            ring.push_back({o[0], o[1]});
-        }
-        return true;
-    }
-    if (log)
-        log("curve " + type + " #" + std::to_string(c) + " is not read");
-    return false;
-}
-
-bool Tessellator::profile(Instance p, std::vector<std::vector<P2>>& rings)
-{
-    const std::string& type = m_file.typeName(p);
-    Affine at;
-    bool placed = false;
-    std::vector<std::vector<P2>> local;
-    if (type == "IFCRECTANGLEPROFILEDEF" || type == "IFCRECTANGLEHOLLOWPROFILEDEF") {
-        double x = 0, y = 0;
-        Number(m_file.argument(p, 3), x);
-        Number(m_file.argument(p, 4), y);
-        local.push_back({{-x / 2, -y / 2}, {x / 2, -y / 2}, {x / 2, y / 2}, {-x / 2, y / 2}});
-        double wall = 0;
-        if (type == "IFCRECTANGLEHOLLOWPROFILEDEF" && Number(m_file.argument(p, 5), wall) &&
-            wall > 0 && 2 * wall < std::min(x, y)) {
-            const double ix = x / 2 - wall, iy = y / 2 - wall;
-            local.push_back({{-ix, -iy}, {ix, -iy}, {ix, iy}, {-ix, iy}});
-        }
-        placed = axis2(Ref(m_file.argument(p, 2)), at);
-    } else if (type == "IFCCIRCLEPROFILEDEF" || type == "IFCCIRCLEHOLLOWPROFILEDEF") {
-        double r = 0, wall = 0;
-        Number(m_file.argument(p, 3), r);
-        auto circle = [&](double radius) {
-            std::vector<P2> ring;
-            for (int i = 0; i < m_segments; ++i) {
-                const double a = 2 * kPi * i / m_segments;
-                ring.push_back({radius * std::cos(a), radius * std::sin(a)});
-            }
-            return ring;
-        };
-        local.push_back(circle(r));
-        if (type == "IFCCIRCLEHOLLOWPROFILEDEF" && Number(m_file.argument(p, 4), wall) &&
-            wall > 0 && wall < r)
-            local.push_back(circle(r - wall));
-        placed = axis2(Ref(m_file.argument(p, 2)), at);
-    } else if (type == "IFCARBITRARYCLOSEDPROFILEDEF" ||
-               type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
-        std::vector<P2> outer;
-        if (!curve2d(Ref(m_file.argument(p, 2)), outer))
-            return false;
-        local.push_back(outer);
-        if (type == "IFCARBITRARYPROFILEDEFWITHVOIDS")
-            for (Instance inner : Instances(m_file.argument(p, 3))) {
-                std::vector<P2> ring;
-                if (curve2d(inner, ring))
-                    local.push_back(ring);
-            }
-    } else {
-        if (log)
-            log("profile " + type + " #" + std::to_string(p) + " is not read");
-        return false;
-    }
-    for (auto& ring : local) {
-        if (placed)
-            for (P2& q : ring) {
-                const double in[3] = {q[0], q[1], 0};
-                double o[3];
-                at.apply(in, o);
-                q = {o[0], o[1]};
-            }
-        tidy(ring);
-        rings.push_back(ring);
-    }
-    return !rings.empty() && rings[0].size() >= 3;
-}
-
 bool Tessellator::extrusion(Instance item, const Affine& at, ItemMesh& out)
 {
-    std::vector<std::vector<P2>> rings;
-    if (!profile(Ref(m_file.argument(item, 0)), rings))
+    // Each area of the profile (a composite one has several) is its own
+    // prism.
+    std::vector<ProfileArea> areas;
+    if (!profileAreas(Ref(m_file.argument(item, 0)), areas))
         return false;
+    bool any = false;
+    for (ProfileArea& rings : areas)
+        any = extrudeArea(item, rings, at, out) || any;
+    return any;
+}
+
+bool Tessellator::extrudeArea(Instance item, ProfileArea& rings, const Affine& at, ItemMesh& out)
+{
     Affine position;
     axis3(Ref(m_file.argument(item, 1)), position);
     const Affine m = at * position;
@@ -587,6 +469,9 @@ void Tessellator::addPolygon(const std::vector<P3>& outer,
 
 void Tessellator::face(Instance f, const Affine& at, ItemMesh& out)
 {
+    const std::string& type = m_file.typeName(f);
+    if (type == "IFCADVANCEDFACE" || type == "IFCFACESURFACE")
+        return advancedFace(f, at, out);
     std::vector<P3> outer;
     std::vector<std::vector<P3>> holes;
     for (Instance bound : Instances(m_file.argument(f, 0))) {
@@ -623,6 +508,7 @@ bool pointList(StepFile& file, Instance list, const Affine& at, std::vector<doub
     const StepValue* coords = file.argument(list, 0);
     if (!coords || coords->kind != StepValue::List)
         return false;
+    out.reserve(out.size() + 3 * coords->list.size());
     for (const StepValue& p : coords->list) {
         double in[3] = {0, 0, 0}, o[3];
         for (size_t i = 0; i < p.list.size() && i < 3; ++i)
@@ -650,7 +536,12 @@ bool Tessellator::triangulated(Instance item, const Affine& at, ItemMesh& out)
         for (const StepValue& v : pn->list)
             remap.push_back(indexOf(v));
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
-    out.points.insert(out.points.end(), pts.begin(), pts.end());
+    if (out.points.empty())
+        out.points.swap(pts); // a big network's points are not copied
+    else
+        out.points.insert(out.points.end(), pts.begin(), pts.end());
+    pts = std::vector<double>();
+    out.triangles.reserve(out.triangles.size() + index->list.size());
     for (const StepValue& t : index->list) {
         if (t.list.size() < 3)
             continue;
@@ -746,6 +637,16 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
         tidy(ring);
         if (ring.size() < 3)
             return false;
+        // Boundaries are often drawn on the very faces of the solid they
+        // clip; widened by a millionth of their size they no longer share
+        // those faces, which the booleans cannot always take.
+        double cx = 0, cy = 0;
+        for (const P2& q : ring) {
+            cx += q[0] / double(ring.size());
+            cy += q[1] / double(ring.size());
+        }
+        for (P2& q : ring)
+            q = {cx + (q[0] - cx) * (1 + 1e-6), cy + (q[1] - cy) * (1 + 1e-6)};
         // The boundary extruded through the first operand along the
         // position's z, then kept on the solid's side of the plane.
         const Affine m = at * pos;
@@ -787,18 +688,34 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             cutter.triangles.push_back({a, b, n + b});
             cutter.triangles.push_back({a, n + b, n + a});
         }
-        // Corners on the far side of the plane move onto it along its
-        // normal: with the prism's axis along the normal (as files give it)
-        // that is the prism cut by the plane.
-        for (uint32_t i = 0; i < 2 * n; ++i) {
-            double* p = &cutter.points[3 * i];
-            const double z = inv[2][0] * p[0] + inv[2][1] * p[1] + inv[2][2] * p[2] + inv[2][3];
-            const bool wrong = along ? z < 0 : z > 0;
-            if (!wrong)
+        // Each edge of the prism along its axis is cut where it crosses the
+        // plane, and its end on the far side moves there: the prism cut by
+        // the plane, however the plane leans. An edge that does not cross
+        // it has its far corners moved onto the plane along its normal.
+        auto height = [&](const double* p) {
+            return inv[2][0] * p[0] + inv[2][1] * p[1] + inv[2][2] * p[2] + inv[2][3];
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            double* b = &cutter.points[3 * i];
+            double* t = &cutter.points[3 * (n + i)];
+            const double zb = height(b), zt = height(t);
+            const bool wrongB = along ? zb < 0 : zb > 0, wrongT = along ? zt < 0 : zt > 0;
+            if (wrongB != wrongT && zb != zt) {
+                double* far = wrongB ? b : t;
+                const double f = zb / (zb - zt);
+                double cut[3];
+                for (int k = 0; k < 3; ++k)
+                    cut[k] = b[k] + f * (t[k] - b[k]);
+                for (int k = 0; k < 3; ++k)
+                    far[k] = cut[k];
                 continue;
-            // Project the point onto the plane along the plane's normal.
-            for (int k = 0; k < 3; ++k)
-                p[k] -= z * planeAt.m[k][2];
+            }
+            for (double* p : {b, t}) {
+                const double z = height(p);
+                if (along ? z < 0 : z > 0)
+                    for (int k = 0; k < 3; ++k)
+                        p[k] -= z * planeAt.m[k][2];
+            }
         }
         return true;
     }
@@ -832,6 +749,9 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     out.points = std::move(first.points);
     out.triangles = std::move(first.triangles);
     out.children = std::move(first.children);
+    out.cut = first.cut;
+    if (op && op->kind == StepValue::Enum && (op->text == "UNION" || op->text == "INTERSECTION"))
+        return setOperation(item, op->text == "UNION", second, at, out, depth);
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;
@@ -850,7 +770,27 @@ bool Tessellator::item(Instance it, const Affine& at, ItemMesh& out, int depth)
     const std::string& type = m_file.typeName(it);
     if (type == "IFCEXTRUDEDAREASOLID")
         return extrusion(it, at, out);
-    if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS")
+    if (type == "IFCEXTRUDEDAREASOLIDTAPERED")
+        return taperedExtrusion(it, at, out);
+    if (type == "IFCREVOLVEDAREASOLID" || type == "IFCREVOLVEDAREASOLIDTAPERED")
+        return revolution(it, at, out);
+    if (type == "IFCSWEPTDISKSOLID" || type == "IFCSWEPTDISKSOLIDPOLYGONAL")
+        return sweptDisk(it, at, out);
+    if (type == "IFCSURFACECURVESWEPTAREASOLID" || type == "IFCFIXEDREFERENCESWEPTAREASOLID" ||
+        type == "IFCDIRECTRIXCURVESWEPTAREASOLID")
+        return areaSweep(it, at, out);
+    if (type == "IFCBLOCK" || type == "IFCRECTANGULARPYRAMID" ||
+        type == "IFCRIGHTCIRCULARCYLINDER" || type == "IFCRIGHTCIRCULARCONE" || type == "IFCSPHERE")
+        return primitive(it, at, out);
+    if (type == "IFCCURVEBOUNDEDPLANE")
+        return boundedPlane(it, at, out);
+    if (type == "IFCCSGSOLID") {
+        const bool made = item(Ref(m_file.argument(it, 0)), at, out, depth + 1);
+        out.item = it;
+        return made;
+    }
+    if (type == "IFCFACETEDBREP" || type == "IFCFACETEDBREPWITHVOIDS" ||
+        type == "IFCADVANCEDBREP" || type == "IFCADVANCEDBREPWITHVOIDS")
         return faceSet(Ref(m_file.argument(it, 0)), at, out);
     if (type == "IFCCLOSEDSHELL" || type == "IFCOPENSHELL" || type == "IFCCONNECTEDFACESET")
         return faceSet(it, at, out);
@@ -895,9 +835,19 @@ void flatten(ItemMesh& mesh, ProductGeometry& out, GeometryRange& range)
     range.item = mesh.item;
     range.first = static_cast<uint32_t>(out.triangles.size());
     const auto base = static_cast<uint32_t>(out.points.size() / 3);
-    out.points.insert(out.points.end(), mesh.points.begin(), mesh.points.end());
-    for (const auto& t : mesh.triangles)
-        out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    if (out.points.empty() && out.triangles.empty()) {
+        // The first mesh is taken over, not copied: a big one would stand
+        // twice in memory.
+        out.points = std::move(mesh.points);
+        out.triangles = std::move(mesh.triangles);
+    } else {
+        out.points.insert(out.points.end(), mesh.points.begin(), mesh.points.end());
+        out.triangles.reserve(out.triangles.size() + mesh.triangles.size());
+        for (const auto& t : mesh.triangles)
+            out.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    }
+    mesh.points = std::vector<double>();
+    mesh.triangles = std::vector<std::array<uint32_t, 3>>();
     for (ItemMesh& child : mesh.children) {
         range.children.emplace_back();
         flatten(child, out, range.children.back());

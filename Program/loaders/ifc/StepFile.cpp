@@ -1,12 +1,14 @@
 #include "StepFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <ostream>
 
+#include <vyplat/Locale.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 
@@ -17,6 +19,13 @@ namespace {
 const std::string kNoName;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// ASCII classes, inline and without the locale: the reader calls them for
+// every byte of a big file.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isNameChar(char c) { return isAlpha(c) || isDigit(c) || c == '_'; }
+char toUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Skips blanks and comments; returns the position of the next other byte.
 size_t skipBlank(const std::string& t, size_t i)
@@ -101,20 +110,44 @@ int hexValue(char c)
 // The schemas nest three or four levels; the bound keeps the recursive
 // reader, and everything that walks a value, far from the stack's end.
 constexpr int kMaxNesting = 100;
+// The most values one list, and bytes one text, may hold: their counts are
+// 32 bits.
+constexpr size_t kMaxCount = UINT32_MAX;
 
 class ArgParser {
 public:
-    ArgParser(const char* b, const char* e) : p(b), end(e) {}
+    ArgParser(const char* b, const char* e, StepStore& store, std::vector<StepValue>& stack,
+              StepNames& names)
+        : p(b),
+          end(e),
+          m_store(store),
+          m_stack(stack),
+          m_names(names)
+    {
+    }
 
-    bool list(std::vector<StepValue>& out)
+    // The instance's argument list ("a,b,(c,d)" without its parentheses).
+    bool list(StepList& out)
+    {
+        const size_t base = m_stack.size();
+        const bool ok = items() && m_stack.size() - base <= kMaxCount;
+        if (ok)
+            out = m_store.list(m_stack.data() + base, m_stack.size() - base);
+        m_stack.resize(base);
+        return ok;
+    }
+
+private:
+    bool items()
     {
         skip();
         if (p == end)
             return true;
         for (;;) {
-            out.emplace_back();
-            if (!value(out.back()))
+            StepValue v;
+            if (!value(v))
                 return false;
+            m_stack.push_back(v);
             skip();
             if (p == end)
                 return true;
@@ -123,8 +156,6 @@ public:
             ++p;
         }
     }
-
-private:
     void skip()
     {
         while (p < end && isSpace(*p))
@@ -158,66 +189,75 @@ private:
         }
         if (c == '#') {
             ++p;
-            char* stop = nullptr;
-            const unsigned long n = std::strtoul(p, &stop, 10);
-            if (stop == p)
+            uint64_t n = 0;
+            const char* start = p;
+            while (p < end && *p >= '0' && *p <= '9') {
+                n = std::min<uint64_t>(n * 10 + uint64_t(*p - '0'), uint64_t(1) << 40);
+                ++p;
+            }
+            if (p == start)
                 return false;
-            p = stop;
             v.kind = StepValue::Ref;
             v.ref = static_cast<uint32_t>(n);
             return true;
         }
         if (c == '\'') {
             const char* start = ++p;
-            std::string raw;
+            bool plain = true;
             while (p < end) {
                 if (*p == '\'') {
                     if (p + 1 < end && p[1] == '\'') {
-                        raw.append(start, p + 1);
+                        plain = false;
                         p += 2;
-                        start = p;
                         continue;
                     }
                     break;
                 }
+                plain = plain && *p != '\\';
                 ++p;
             }
-            if (p == end)
+            if (p == end || size_t(p - start) > kMaxCount)
                 return false;
-            raw.append(start, p);
-            ++p;
             v.kind = StepValue::String;
-            v.text = DecodeStepString(raw);
+            v.text = plain ? m_store.text(std::string_view(start, size_t(p - start)))
+                           : m_store.text(DecodeStepString(std::string(start, p)));
+            ++p;
             return true;
         }
         if (c == '.') {
             const char* start = ++p;
             while (p < end && *p != '.')
                 ++p;
-            if (p == end)
+            if (p == end || size_t(p - start) > kMaxCount)
                 return false;
             v.kind = StepValue::Enum;
-            v.text.assign(start, p);
+            v.text = m_names.intern(std::string_view(start, size_t(p - start)));
             ++p;
             return true;
         }
         if (c == '(') {
             ++p;
             v.kind = StepValue::List;
+            const size_t base = m_stack.size();
             skip();
             if (p < end && *p == ')') {
                 ++p;
                 return true;
             }
             for (;;) {
-                v.list.emplace_back();
-                if (!value(v.list.back()))
+                StepValue item;
+                if (!value(item))
                     return false;
+                m_stack.push_back(item);
                 skip();
                 if (p == end)
                     return false;
                 if (*p == ')') {
                     ++p;
+                    if (m_stack.size() - base > kMaxCount)
+                        return false;
+                    v.list = m_store.list(m_stack.data() + base, m_stack.size() - base);
+                    m_stack.resize(base);
                     return true;
                 }
                 if (*p != ',')
@@ -229,108 +269,115 @@ private:
             const char* start = ++p;
             while (p < end && *p != '"')
                 ++p;
-            if (p == end)
+            if (p == end || size_t(p - start) > kMaxCount)
                 return false;
             v.kind = StepValue::String;
-            v.text.assign(start, p);
+            v.text = m_store.text(std::string_view(start, size_t(p - start)));
             ++p;
             return true;
         }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        if (isAlpha(c) || c == '_') {
             const char* start = p;
-            while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_'))
+            while (p < end && isNameChar(*p))
                 ++p;
+            if (size_t(p - start) > kMaxCount)
+                return false;
+            std::string name(start, p);
+            for (char& ch : name)
+                ch = toUpper(ch);
             v.kind = StepValue::Typed;
-            v.text.assign(start, p);
-            for (char& ch : v.text)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            v.text = m_names.intern(name);
             skip();
             if (p == end || *p != '(')
                 return false;
             ++p;
-            v.list.emplace_back();
-            if (!value(v.list.back()))
+            StepValue inner;
+            if (!value(inner))
                 return false;
             skip();
             if (p == end || *p != ')')
                 return false;
             ++p;
+            v.list = m_store.list(&inner, 1);
             return true;
         }
         // A number, in the C locale whatever the process's is.
-        const char* start = p;
         bool real = false;
-        if (p < end && (*p == '+' || *p == '-'))
-            ++p;
-        while (p < end &&
-               (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'E' ||
-                *p == 'e' || ((*p == '+' || *p == '-') && (p[-1] == 'E' || p[-1] == 'e')))) {
-            if (!std::isdigit(static_cast<unsigned char>(*p)))
-                real = true;
-            ++p;
-        }
-        if (p == start)
+        if (!parseNumber(v.number, real))
             return false;
         v.kind = real ? StepValue::Real : StepValue::Integer;
-        return parseNumber(start, p, v.number);
+        return true;
     }
 
-    static bool parseNumber(const char* b, const char* e, double& out)
+    // Reads a number at p in one pass: sign, digits, fraction, exponent.
+    // `real` tells a fraction or an exponent. False when no digit comes
+    // before the exponent, the exponent has no digit, or the number runs on
+    // into another fraction or exponent ("1.2.3", "1E5E2").
+    bool parseNumber(double& out, bool& real)
     {
         // Mantissa and exponent by hand: strtod would follow the locale.
+        const char* b = p;
+        const char* e = end;
         bool neg = false;
         if (b < e && (*b == '+' || *b == '-'))
             neg = *b++ == '-';
         double mant = 0;
-        int scale = 0, digits = 0;
-        while (b < e && std::isdigit(static_cast<unsigned char>(*b))) {
+        int scale = 0, digits = 0, significant = 0;
+        while (b < e && isDigit(*b)) {
             mant = mant * 10 + (*b++ - '0');
             ++digits;
+            significant += mant != 0;
         }
         if (b < e && *b == '.') {
+            real = true;
             ++b;
-            while (b < e && std::isdigit(static_cast<unsigned char>(*b))) {
+            while (b < e && isDigit(*b)) {
                 mant = mant * 10 + (*b++ - '0');
                 --scale;
                 ++digits;
+                significant += mant != 0;
             }
         }
         if (!digits)
             return false;
         if (b < e && (*b == 'E' || *b == 'e')) {
+            real = true;
             ++b;
             bool eneg = false;
             if (b < e && (*b == '+' || *b == '-'))
                 eneg = *b++ == '-';
-            int ex = 0;
-            if (b == e)
+            if (b == e || !isDigit(*b))
                 return false;
-            while (b < e && std::isdigit(static_cast<unsigned char>(*b)))
+            int ex = 0;
+            while (b < e && isDigit(*b))
                 ex = std::min(ex * 10 + (*b++ - '0'), 100000);
             scale += eneg ? -ex : ex;
         }
-        if (b != e)
+        if (b < e && (*b == '.' || *b == 'E' || *b == 'e'))
             return false;
-        // Exact powers of ten where they are exact, as strtod would round.
+        const char* start = p;
+        p = b;
+        if (significant > 15 || scale < -22 || scale > 22) {
+            // Beyond an exact mantissa or an exact power of ten the C
+            // library rounds correctly.
+            out = vyplat::c_strtod(std::string(start, b).c_str(), nullptr);
+            return true;
+        }
+        // Both the mantissa and the power of ten are exact: one division or
+        // multiplication rounds as strtod would.
         static const double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        double value = mant;
-        while (scale < -22) {
-            value /= 1e22;
-            scale += 22;
-        }
-        while (scale > 22) {
-            value *= 1e22;
-            scale -= 22;
-        }
-        value = scale < 0 ? value / kPow[-scale] : value * kPow[scale];
+        const double value = scale < 0 ? mant / kPow[-scale] : mant * kPow[scale];
         out = neg ? -value : value;
         return true;
     }
 
     const char* p;
     const char* end;
+    StepStore& m_store;
+    std::vector<StepValue>& m_stack;
+    StepNames& m_names;
     int depth = 0;
 };
 
@@ -401,10 +448,103 @@ std::string DecodeStepString(const std::string& raw)
     return out;
 }
 
-bool ParseStepArguments(const char* begin, const char* end, std::vector<StepValue>& out)
+static_assert(sizeof(StepValue) == 32, "a value is 32 bytes: a big file holds millions");
+
+const char StepText::kEmpty[sizeof(uint32_t) + 1] = {};
+
+std::ostream& operator<<(std::ostream& out, const StepText& text) { return out << text.view(); }
+
+namespace {
+// The count of an empty list, eight bytes before no values.
+alignas(StepValue) const uint64_t kEmptyList[1] = {0};
+} // namespace
+
+StepList::StepList() : m_p(reinterpret_cast<const StepValue*>(kEmptyList + 1)) {}
+
+namespace {
+constexpr size_t kChunk = size_t(1) << 20;
+}
+
+char* StepStore::take(size_t bytes)
 {
-    ArgParser parser(begin, end);
-    return parser.list(out);
+    bytes = (bytes + 7) & ~size_t(7);
+    if (bytes > m_left) {
+        // A block larger than a chunk gets a chunk of its own; the current
+        // chunk goes on taking the small ones. The first chunk is always a
+        // whole one, kept by clear.
+        if (bytes > kChunk && !m_chunks.empty()) {
+            m_chunks.emplace_back(new char[bytes]);
+            return m_chunks.back().get();
+        }
+        m_chunks.emplace_back(new char[kChunk]);
+        m_at = m_chunks.back().get();
+        m_left = kChunk;
+        if (bytes > kChunk)
+            return take(bytes);
+    }
+    char* at = m_at;
+    m_at += bytes;
+    m_left -= bytes;
+    return at;
+}
+
+StepList StepStore::list(const StepValue* values, size_t count)
+{
+    if (count == 0)
+        return StepList();
+    char* block = take(8 + count * sizeof(StepValue));
+    const auto n = static_cast<uint32_t>(count);
+    std::memset(block, 0, 8);
+    std::memcpy(block, &n, sizeof n);
+    auto* out = reinterpret_cast<StepValue*>(block + 8);
+    std::uninitialized_copy(values, values + count, out);
+    return StepList(out);
+}
+
+StepText StepStore::text(std::string_view text)
+{
+    if (text.empty())
+        return StepText();
+    char* block = take(sizeof(uint32_t) + text.size() + 1);
+    const auto n = static_cast<uint32_t>(text.size());
+    std::memcpy(block, &n, sizeof n);
+    std::memcpy(block + sizeof n, text.data(), text.size());
+    block[sizeof n + text.size()] = 0;
+    return StepText(block + sizeof n);
+}
+
+void StepStore::clear()
+{
+    // The first chunk serves again, so that a small product costs no
+    // allocation.
+    if (m_chunks.empty())
+        return;
+    m_chunks.resize(1);
+    m_at = m_chunks.front().get();
+    m_left = kChunk;
+}
+
+void StepStore::release()
+{
+    m_chunks.clear();
+    m_at = nullptr;
+    m_left = 0;
+}
+
+StepText StepNames::intern(std::string_view name)
+{
+    auto it = m_texts.find(name);
+    if (it != m_texts.end())
+        return it->second;
+    const StepText text = m_store.text(name);
+    m_texts.emplace(text.view(), text);
+    return text;
+}
+
+void StepNames::clear()
+{
+    m_texts.clear();
+    m_store.release();
 }
 
 bool StepFile::open(const std::string& fsPath, std::string& error)
@@ -419,27 +559,32 @@ bool StepFile::open(const std::string& fsPath, std::string& error)
 
 bool StepFile::openText(std::string text, std::string& error)
 {
+    // The values go first: they are marked in the entries.
+    releaseArguments();
+    m_store.release();
+    m_names.clear();
     m_text = std::move(text);
     m_schema.clear();
-    m_index.clear();
+    m_entries.clear();
+    m_slots.clear();
+    m_sparse.clear();
     m_order.clear();
-    m_typeNames.clear();
     m_typeIds.clear();
+    m_typeNames.clear();
     m_typeNames.emplace_back();
     return index(error);
 }
 
-uint32_t StepFile::internType(const std::string& name)
+uint32_t StepFile::internType(std::string_view name)
 {
     auto it = m_typeIds.find(name);
     if (it != m_typeIds.end())
         return it->second;
     const auto id = static_cast<uint32_t>(m_typeNames.size());
-    m_typeNames.push_back(name);
-    m_typeIds.emplace(name, id);
+    m_typeNames.emplace_back(name);
+    m_typeIds.emplace(m_typeNames.back(), id);
     return id;
 }
-
 bool StepFile::index(std::string& error)
 {
     const std::string& t = m_text;
@@ -464,6 +609,7 @@ bool StepFile::index(std::string& error)
         return false;
     }
     i = data + 5;
+    std::vector<uint32_t> numbers; // of m_entries, before duplicates go
     for (;;) {
         i = skipBlank(t, i);
         if (i >= t.size() || t.compare(i, 6, "ENDSEC") == 0)
@@ -493,11 +639,17 @@ bool StepFile::index(std::string& error)
         }
         i = skipBlank(t, i + 1);
         const size_t nameStart = i;
-        while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_'))
+        while (i < t.size() && isNameChar(t[i]))
             ++i;
-        std::string name = t.substr(nameStart, i - nameStart);
-        for (char& ch : name)
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        // Names are upper case in nearly every file: only others are copied.
+        std::string_view name(t.data() + nameStart, i - nameStart);
+        std::string upper;
+        if (std::any_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
+            upper.assign(name);
+            for (char& ch : upper)
+                ch = toUpper(ch);
+            name = upper;
+        }
         i = skipBlank(t, i);
         if (i >= t.size() || t[i] != '(') {
             error = "malformed instance #" + std::to_string(id);
@@ -512,46 +664,105 @@ bool StepFile::index(std::string& error)
         Entry entry;
         entry.type = name.empty() ? 0 : internType(name);
         entry.begin = i + 1;
-        entry.end = close;
-        const auto key = static_cast<uint32_t>(id);
-        if (m_index.emplace(key, std::move(entry)).second)
-            m_order.push_back(key);
+        entry.length = close - (i + 1);
+        m_entries.push_back(entry);
         i = skipBlank(t, close + 1);
         if (i < t.size() && t[i] == ';')
             ++i;
+        numbers.push_back(static_cast<uint32_t>(id));
     }
+    // The numbers look up their instances through a table when they are
+    // dense enough (as writers number them), through a hash map otherwise.
+    // The first of two instances of one number is kept.
+    uint32_t highest = 0;
+    for (uint32_t n : numbers)
+        highest = std::max(highest, n);
+    const bool dense = numbers.empty() || uint64_t(highest) <= 4 * uint64_t(numbers.size()) + 1024;
+    if (dense)
+        m_slots.assign(size_t(highest) + 1, 0);
+    // Compacted in place: the entries and their numbers move down over the
+    // repeated ones, in file order.
+    size_t w = 0;
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        const uint32_t n = numbers[k];
+        const auto at = static_cast<uint32_t>(w);
+        if (dense) {
+            if (m_slots[n])
+                continue;
+            m_slots[n] = at + 1;
+        } else if (!m_sparse.emplace(n, at).second)
+            continue;
+        m_entries[w] = m_entries[k];
+        numbers[w] = n;
+        ++w;
+    }
+    m_entries.resize(w);
+    numbers.resize(w);
+    m_order = std::move(numbers);
     return true;
+}
+
+const StepFile::Entry* StepFile::find(uint32_t id) const
+{
+    if (!m_slots.empty() || m_sparse.empty()) {
+        const uint32_t slot = id < m_slots.size() ? m_slots[id] : 0;
+        return slot ? &m_entries[slot - 1] : nullptr;
+    }
+    auto it = m_sparse.find(id);
+    return it == m_sparse.end() ? nullptr : &m_entries[it->second];
 }
 
 const std::string& StepFile::typeName(uint32_t id) const
 {
-    auto it = m_index.find(id);
-    return it == m_index.end() ? kNoName : m_typeNames[it->second.type];
+    const Entry* e = find(id);
+    return e ? m_typeNames[e->type] : kNoName;
 }
 
-const std::vector<StepValue>* StepFile::arguments(uint32_t id)
+uint32_t StepFile::typeId(uint32_t id) const
 {
-    auto it = m_index.find(id);
-    if (it == m_index.end())
+    const Entry* e = find(id);
+    return e ? e->type : 0;
+}
+
+const StepList* StepFile::arguments(uint32_t id)
+{
+    Entry* e = find(id);
+    if (!e || e->failed)
         return nullptr;
-    Entry& e = it->second;
-    if (e.args)
-        return e.args.get();
-    if (e.failed)
-        return nullptr;
-    auto args = std::make_unique<std::vector<StepValue>>();
-    if (!ParseStepArguments(m_text.data() + e.begin, m_text.data() + e.end, *args)) {
-        e.failed = true;
+    if (e->parsed)
+        return &e->args;
+    ArgParser parser(m_text.data() + e->begin, m_text.data() + e->begin + e->length, m_store,
+                     m_stack, m_names);
+    m_parsed.push_back(static_cast<uint32_t>(e - m_entries.data()));
+    if (!parser.list(e->args)) {
+        e->failed = true;
+        m_stack.clear();
         return nullptr;
     }
-    e.args = std::move(args);
-    return e.args.get();
+    e->parsed = true;
+    // A big instance's list leaves no big scratch behind while the product
+    // is made.
+    if (m_stack.capacity() > 65536)
+        m_stack = std::vector<StepValue>();
+    return &e->args;
 }
 
 const StepValue* StepFile::argument(uint32_t id, size_t index)
 {
-    const std::vector<StepValue>* args = arguments(id);
+    const StepList* args = arguments(id);
     return args && index < args->size() ? &(*args)[index] : nullptr;
+}
+
+void StepFile::releaseArguments()
+{
+    for (uint32_t k : m_parsed) {
+        m_entries[k].parsed = false;
+        m_entries[k].failed = false;
+        m_entries[k].args = StepList();
+    }
+    m_parsed.clear();
+    m_store.clear();
+    m_stack.clear();
 }
 
 } // namespace orvista::ifc

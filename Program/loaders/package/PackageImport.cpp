@@ -27,10 +27,46 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace orvista {
 
 namespace {
+
+// A package unpacked and decoded ahead of its load. Its fields are written
+// by its reading thread and read once that thread has been joined.
+struct PackageReadAhead {
+    std::wstring path, workBase;
+    vyplat::FileStamp stamp;
+    std::unique_ptr<CqnPublishVNP> package;
+    PackageStatus status = PackageStatus::eBadArchive;
+    std::thread reader;
+
+    ~PackageReadAhead()
+    {
+        if (reader.joinable())
+            reader.join();
+    }
+};
+
+std::mutex gReadAheadMutex;
+std::unique_ptr<PackageReadAhead> gReadAhead;
+
+// The package read ahead, its reading done; null without one.
+std::unique_ptr<PackageReadAhead> takeReadAhead()
+{
+    std::unique_ptr<PackageReadAhead> ahead;
+    {
+        const std::lock_guard<std::mutex> lock(gReadAheadMutex);
+        ahead = std::move(gReadAhead);
+    }
+    if (ahead && ahead->reader.joinable())
+        ahead->reader.join();
+    return ahead;
+}
 
 const wchar_t* const kLayer = L"其他模型";
 const wchar_t* const kDbFailed = L"读取VNP数据库失败";
@@ -644,8 +680,15 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         result.error = L"文件不存在：" + path;
         return false;
     }
-    CqnPublishVNP package(path, 1, host.workFolder());
-    const PackageStatus read = package.ReadPackage();
+    // The package read ahead when it is of this file as it is now, else
+    // read now.
+    PackageStatus read = PackageStatus::eBadArchive;
+    std::unique_ptr<CqnPublishVNP> owned = TakePackageReadAhead(path, host.workFolder(), read);
+    if (!owned) {
+        owned = std::make_unique<CqnPublishVNP>(path, 1, host.workFolder());
+        read = owned->ReadPackage();
+    }
+    CqnPublishVNP& package = *owned;
     if (!package.ok() || read == PackageStatus::eBadArchive) {
         host.progress(-1, 0, CString());
         result.error = L"轻量化文件无法解压：" + path;
@@ -747,6 +790,55 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
     }
     result.error.clear();
     return true;
+}
+
+void ReadPackageAhead(const std::wstring& path, const std::wstring& workBase)
+{
+    DropPackageReadAhead();
+    auto ahead = std::make_unique<PackageReadAhead>();
+    if (!vyplat::fileStamp(path, ahead->stamp))
+        return;
+    ahead->path = path;
+    ahead->workBase = workBase;
+    PackageReadAhead* read = ahead.get();
+    try {
+        read->reader = std::thread([read] {
+            try {
+                auto package = std::make_unique<CqnPublishVNP>(read->path, 1, read->workBase);
+                read->status = package->ReadPackage();
+                read->package = std::move(package);
+            } catch (const std::exception&) {
+                // The load reads the file itself.
+                read->package.reset();
+            }
+        });
+    } catch (const std::system_error&) {
+        return; // no thread: the load reads the file itself
+    }
+    const std::lock_guard<std::mutex> lock(gReadAheadMutex);
+    gReadAhead = std::move(ahead);
+}
+
+void DropPackageReadAhead() { takeReadAhead(); }
+
+void WaitForPackageReadAhead()
+{
+    std::unique_ptr<PackageReadAhead> ahead = takeReadAhead();
+    const std::lock_guard<std::mutex> lock(gReadAheadMutex);
+    if (!gReadAhead)
+        gReadAhead = std::move(ahead);
+}
+
+std::unique_ptr<CqnPublishVNP>
+TakePackageReadAhead(const std::wstring& path, const std::wstring& workBase, PackageStatus& status)
+{
+    std::unique_ptr<PackageReadAhead> ahead = takeReadAhead();
+    vyplat::FileStamp now;
+    if (!ahead || !ahead->package || ahead->path != path || ahead->workBase != workBase ||
+        !vyplat::fileStamp(path, now) || now != ahead->stamp)
+        return nullptr; // a read of another file or version goes with its work folder
+    status = ahead->status;
+    return std::move(ahead->package);
 }
 
 } // namespace orvista

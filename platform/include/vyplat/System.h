@@ -20,6 +20,21 @@ VYPLAT_API PathKind pathKind(const std::wstring& path);
 VYPLAT_API bool pathExists(const std::wstring& path);
 VYPLAT_API bool isFolder(const std::wstring& path);
 
+// What tells one version of a file from another: its device, its file
+// number, its size and the time it was last written (links followed).
+struct FileStamp {
+    uint64_t device = 0, file = 0;
+    int64_t size = -1, writtenNs = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && file == o.file && size == o.size && writtenNs == o.writtenNs;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+// The stamp of the file at `path`; false (and `stamp` as made) when the path
+// names no regular file.
+VYPLAT_API bool fileStamp(const std::wstring& path, FileStamp& stamp);
+
 // Creates one folder (its parent must exist) with the given rights, before
 // the process's mask; true when it was created.
 VYPLAT_API bool makeFolder(const std::wstring& path, unsigned mode = 0777);

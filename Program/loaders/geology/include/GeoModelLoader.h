@@ -91,6 +91,7 @@ public:
 // What one load did, for the program and the tests.
 struct ORVGEOLOGY_API GeoLoadReport {
     bool ok = false;
+    bool cancelled = false;   // the user stopped the load; nothing was added
     CString error;            // the message shown when the model was refused
     int meshEntities = 0;     // triangle meshes added
     int inflowPoints = 0;     // inflow points added

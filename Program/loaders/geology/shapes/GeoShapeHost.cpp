@@ -174,15 +174,19 @@ VyDbDatabase* GeoShapeHost::database()
 
 void GeoShapeHost::refineEntity(const DbObjectId& id)
 {
-    // The model transform has moved and turned the points since the entity
-    // was made: its normals are computed again from where the points are.
+    // The model transform is the entity's placement: its points stay where
+    // they were read, and so do the normals it was made with (one per
+    // point, from its own points and triangles). Only a mesh without them
+    // gets them here; each is marked to be drawn again, its geometry kept.
     QnDbEntity* entity = nullptr;
     if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite, false) != Ncad::eOk || !entity)
         return;
     if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
-        WqArray<QnGePoint> normals;
-        vertexNormals(*mesh, normals);
-        mesh->NormalIndexArray(normals);
+        if (mesh->NormalArray().length() != mesh->GetPoint3dCount()) {
+            WqArray<QnGePoint> normals;
+            vertexNormals(*mesh, normals);
+            mesh->NormalIndexArray(normals);
+        }
         mesh->SetRegenButNoAllCreateGeometry(true);
     }
     entity->close();

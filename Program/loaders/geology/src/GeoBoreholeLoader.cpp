@@ -127,16 +127,15 @@ int AppendLayerProperties(GeoModelDb& db, GeoLayerKey key, std::vector<CString>&
     return static_cast<int>(names.size());
 }
 
-// One entity of a borehole layer mesh, labelled when it is the borehole's
-// first; null when a read fails or no mesh class is there.
-VyDbEntity* GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key,
-                                                     const GeoBorehole& hole, bool label,
-                                                     const CString& groupName, CString& guid,
-                                                     CString& code)
+// Stages one entity of a borehole layer mesh, labelled when it is the
+// borehole's first; false when a read fails or no mesh class is there.
+bool GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key, const GeoBorehole& hole,
+                                              bool label, const CString& groupName, CString& guid,
+                                              CString& code)
 {
     GeoMeshData mesh;
     if (!readMesh(key, mesh))
-        return nullptr;
+        return false;
     const auto t0 = Clock::now();
     CString name;
     GeoLayerColor appearance;
@@ -147,19 +146,10 @@ VyDbEntity* GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key,
                     db.ReadLayerProperties(key, names, values);
     sqlSeconds += since(t0);
     if (!ok)
-        return nullptr;
+        return false;
     const auto t1 = Clock::now();
-    VyDbEntity* e = makeTriMesh(mesh);
-    if (!e)
-        return nullptr;
-    // A collar that is no finite point gets no label: it would have no
-    // place in the model's bounds.
-    if (label && finite(hole.x, hole.y, hole.z))
-        e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0, 5,
-                       kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
-    e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
-    e->setTransparency(GeoTransparencyPercent(appearance.transparency), 1);
-    e->transformBy(transform);
+    // The GUID is drawn before the entity is made: where the readers run
+    // beside the load's thread the entity comes later.
     guid = host.newGuid();
     std::vector<CString> groups{L"钻孔信息"};
     std::vector<std::vector<CString>> keys{
@@ -171,11 +161,27 @@ VyDbEntity* GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key,
         keys.push_back(names);
         vals.push_back(values);
     }
-    e->SetBaseProperties(guid, code, name, code, CString());
-    e->SetExtProperties(groups, keys, vals);
-    stage(e, guid, GeoLayers::kBoreholes, 0);
+    // A collar that is no finite point gets no label: it would have no
+    // place in the model's bounds.
+    const bool labelled = label && finite(hole.x, hole.y, hole.z);
+    const QnGePoint collar(hole.x, hole.y, hole.z);
+    const CString holeCode = hole.code, objectCode = code, objectName = name;
+    const bool staged = stageMesh(
+        std::move(mesh),
+        [this, labelled, holeCode, collar, appearance, guid, objectCode, objectName, groups, keys,
+         vals](VyDbEntity* e) {
+            if (labelled)
+                e->SetEntLable(holeCode, collar, kLabelColor, true, 2.0, 5, kFont, false, 0.0,
+                               VyDbEntity::kLabelMaxScale);
+            e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(appearance.color)));
+            e->setTransparency(GeoTransparencyPercent(appearance.transparency), 1);
+            e->transformBy(transform);
+            e->SetBaseProperties(guid, objectCode, objectName, objectCode, CString());
+            e->SetExtProperties(groups, keys, vals);
+        },
+        guid, GeoLayers::kBoreholes);
     geometrySeconds += since(t1);
-    return e;
+    return staged;
 }
 
 void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
@@ -197,6 +203,8 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
 
     if (listed && n > 0) {
         for (int i = 0; i < n; ++i) {
+            if (stopRequested())
+                return;
             const GeoLayerType& type = types[static_cast<size_t>(i)];
             pugi::xml_node typeItem = addItem(group, {{"ID", host.newGuid()},
                                                       {"ParentID", groupId},
@@ -262,6 +270,8 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
     const CString strataId = attr(strataGroup, "ID");
     bool any = false;
     for (int k = 1; k <= m; ++k) {
+        if (stopRequested())
+            break;
         const GeoBorehole& hole = holes[static_cast<size_t>(k - 1)];
         CString text;
         text.Format(L"正在读取钻孔（%d%%）", k * 100 / m);
@@ -312,14 +322,6 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
                 noteDamagedMesh(hole.code, st.code.IsEmpty() ? CString(L"未知编号") : st.code);
                 continue;
             }
-            VyDbEntity* e = makeTriMesh(tube);
-            if (!e)
-                continue;
-            if (s == 0 && finite(hole.x, hole.y, hole.z))
-                e->SetEntLable(hole.code, QnGePoint(hole.x, hole.y, hole.z), kLabelColor, true, 2.0,
-                               5, kFont, false, 0.0, VyDbEntity::kLabelMaxScale);
-            e->SetEntColor(static_cast<unsigned long>(static_cast<uint32_t>(st.color)));
-            e->transformBy(transform);
             const CString guid = host.newGuid();
             geometrySeconds += since(t1);
             const auto t2 = Clock::now();
@@ -327,10 +329,26 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
             AppendLayerProperties(db, {102, st.code, st.name}, names, values);
             sqlSeconds += since(t2);
             const CString code = st.code.IsEmpty() ? CString(L"未知编号") : st.code;
-            e->SetBaseProperties(guid, code, st.name, code, CString());
-            e->SetExtProperties({L"钻孔信息", L"地层信息"}, {infoKeys, names},
-                                {infoValues, values});
-            stage(e, guid, GeoLayers::kBoreholes, 0);
+            const bool labelled = s == 0 && finite(hole.x, hole.y, hole.z);
+            const QnGePoint collarPoint(hole.x, hole.y, hole.z);
+            const CString holeCode = hole.code, stratumName = st.name;
+            const unsigned long colour =
+                static_cast<unsigned long>(static_cast<uint32_t>(st.color));
+            if (!stageMesh(
+                    std::move(tube),
+                    [this, labelled, holeCode, collarPoint, colour, guid, code, stratumName,
+                     infoKeys, infoValues, names, values](VyDbEntity* e) {
+                        if (labelled)
+                            e->SetEntLable(holeCode, collarPoint, kLabelColor, true, 2.0, 5, kFont,
+                                           false, 0.0, VyDbEntity::kLabelMaxScale);
+                        e->SetEntColor(colour);
+                        e->transformBy(transform);
+                        e->SetBaseProperties(guid, code, stratumName, code, CString());
+                        e->SetExtProperties({L"钻孔信息", L"地层信息"}, {infoKeys, names},
+                                            {infoValues, values});
+                    },
+                    guid, GeoLayers::kBoreholes))
+                continue;
             addItem(holeItem, {{"ID", guid},
                                {"ParentID", holeId},
                                {"Type", L"Entity"},
@@ -346,70 +364,81 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
 
 void GeoModelLoader::Impl::LoadBoreholeJoints(pugi::xml_node typeItem)
 {
-    const CString typeId = attr(typeItem, "ID");
     std::vector<CString> names;
     if (!db.ReadLayerNames(209, names))
         return;
-    std::vector<VyDbEntity*> all;
-    std::map<CString, std::vector<VyDbEntity*>> byHole;
+    // The staged entries of each borehole's joints, by their place in the
+    // staged list.
+    std::map<CString, std::vector<size_t>> byHole;
+    std::vector<size_t> all;
     for (const CString& layName : names) {
         GeoBorehole hole;
         std::vector<GeoLayerKey> keys;
         if (!db.ReadBorehole(layName, hole) || !db.ReadLayerMeshes(209, layName, keys))
             continue;
-        std::vector<VyDbEntity*> list;
+        std::vector<size_t> list;
         for (size_t k = 0; k < keys.size(); ++k) {
             CString guid, code;
-            VyDbEntity* e = boreholeMeshEntity(keys[k], hole, k == 0, L"节理信息", guid, code);
-            if (!e)
+            if (!boreholeMeshEntity(keys[k], hole, k == 0, L"节理信息", guid, code))
                 continue;
-            all.push_back(e);
-            list.push_back(e);
+            std::lock_guard<std::mutex> lock(stagedMutex);
+            list.push_back(staged.size() - 1);
+            all.push_back(staged.size() - 1);
         }
         byHole.emplace(layName, list);
     }
-    std::vector<CString> jointGroups;
-    for (VyDbEntity* e : all) {
-        const CString g = extValue(e, L"节理组号");
-        if (!g.IsEmpty())
-            jointGroups.push_back(g);
-    }
-    std::sort(jointGroups.begin(), jointGroups.end());
-    jointGroups.erase(std::unique(jointGroups.begin(), jointGroups.end()), jointGroups.end());
-    for (const CString& g : jointGroups) {
-        pugi::xml_node gItem = addItem(typeItem, {{"ID", host.newGuid()},
-                                                  {"ParentID", typeId},
-                                                  {"Type", L"Node"},
-                                                  {"Layer", GeoLayers::kBoreholes},
-                                                  {"Name", g},
-                                                  {"IsHide", L"0"}});
-        const CString gId = attr(gItem, "ID");
-        for (const CString& layName : names) {
-            auto it = byHole.find(layName);
-            if (it == byHole.end())
-                continue;
-            std::vector<VyDbEntity*> inGroup;
-            for (VyDbEntity* e : it->second)
-                if (extValue(e, L"节理组号") == g)
-                    inGroup.push_back(e);
-            if (inGroup.empty())
-                continue;
-            pugi::xml_node hItem = addItem(gItem, {{"ID", host.newGuid()},
-                                                   {"ParentID", gId},
-                                                   {"Type", L"Node"},
-                                                   {"Layer", GeoLayers::kBoreholes},
-                                                   {"Name", layName},
-                                                   {"IsHide", L"0"}});
-            const CString hId = attr(hItem, "ID");
-            for (VyDbEntity* e : inGroup) {
-                CString guid, number, name, show, type;
-                e->GetBaseProperties(guid, number, name, show, type);
-                addItem(hItem, {{"ID", guid},
-                                {"ParentID", hId},
-                                {"Type", L"Entity"},
-                                {"Name", show},
-                                {"IsHide", L"0"}});
+    // The joint groups are read off the entities: where these are made
+    // later, so are the groups' items.
+    auto items = [this, typeItem, names, byHole, all] {
+        const CString typeId = attr(typeItem, "ID");
+        std::vector<CString> jointGroups;
+        for (size_t i : all)
+            if (VyDbEntity* e = staged[i].entity) {
+                const CString g = extValue(e, L"节理组号");
+                if (!g.IsEmpty())
+                    jointGroups.push_back(g);
+            }
+        std::sort(jointGroups.begin(), jointGroups.end());
+        jointGroups.erase(std::unique(jointGroups.begin(), jointGroups.end()), jointGroups.end());
+        for (const CString& g : jointGroups) {
+            pugi::xml_node gItem = addItem(typeItem, {{"ID", host.newGuid()},
+                                                      {"ParentID", typeId},
+                                                      {"Type", L"Node"},
+                                                      {"Layer", GeoLayers::kBoreholes},
+                                                      {"Name", g},
+                                                      {"IsHide", L"0"}});
+            const CString gId = attr(gItem, "ID");
+            for (const CString& layName : names) {
+                auto it = byHole.find(layName);
+                if (it == byHole.end())
+                    continue;
+                std::vector<VyDbEntity*> inGroup;
+                for (size_t i : it->second)
+                    if (VyDbEntity* e = staged[i].entity; e && extValue(e, L"节理组号") == g)
+                        inGroup.push_back(e);
+                if (inGroup.empty())
+                    continue;
+                pugi::xml_node hItem = addItem(gItem, {{"ID", host.newGuid()},
+                                                       {"ParentID", gId},
+                                                       {"Type", L"Node"},
+                                                       {"Layer", GeoLayers::kBoreholes},
+                                                       {"Name", layName},
+                                                       {"IsHide", L"0"}});
+                const CString hId = attr(hItem, "ID");
+                for (VyDbEntity* e : inGroup) {
+                    CString guid, number, name, show, type;
+                    e->GetBaseProperties(guid, number, name, show, type);
+                    addItem(hItem, {{"ID", guid},
+                                    {"ParentID", hId},
+                                    {"Type", L"Entity"},
+                                    {"Name", show},
+                                    {"IsHide", L"0"}});
+                }
             }
         }
-    }
+    };
+    if (beside)
+        afterMaking.push_back(items);
+    else
+        items();
 }

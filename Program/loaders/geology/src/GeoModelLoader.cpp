@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -96,6 +97,9 @@ void GeoLoadHost::log(const CString&) {}
 
 CString GeoLoadHost::newGuid()
 {
+    // Readers beside the load's thread draw GUIDs too.
+    static std::mutex drawing;
+    std::lock_guard<std::mutex> lock(drawing);
     static std::mt19937_64 gen{std::random_device{}()};
     const uint64_t a = gen(), b = gen();
     CString s;
@@ -305,14 +309,113 @@ CString GeoModelLoader::Impl::attr(pugi::xml_node node, const char* name)
     return geoWide(node.attribute(name).value());
 }
 
-bool GeoModelLoader::Impl::readMesh(const GeoLayerKey& key, GeoMeshData& mesh)
+bool GeoModelLoader::Impl::readMesh(const GeoLayerKey& key, GeoMeshData& mesh, const size_t* at)
 {
     const auto t = Clock::now();
-    const bool ok = db.ReadLayerMesh(key, mesh);
+    bool damaged = false, ok = false;
+    if (at && prefetch.isOpen()) {
+        ok = prefetch.take(*at, key, db, mesh, damaged);
+    } else {
+        ok = db.ReadLayerMesh(key, mesh);
+        damaged = db.LastMeshDamaged();
+    }
     sqlSeconds += since(t);
-    if (db.LastMeshDamaged())
+    if (damaged)
         noteDamagedMesh(key.layName, key.meshName);
     return ok;
+}
+
+// ---- the second reader of meshes ----------------------------------------------------
+
+GeoMeshPrefetch::~GeoMeshPrefetch() { close(); }
+
+void GeoMeshPrefetch::close()
+{
+    finish();
+    m_db.Close();
+    m_open = false;
+}
+
+bool GeoMeshPrefetch::open(const CString& path, int64_t stepBudget)
+{
+    m_db.SetStepBudget(stepBudget);
+    m_open = m_db.Open(path);
+    return m_open;
+}
+
+void GeoMeshPrefetch::start(const std::vector<GeoLayerKey>& keys)
+{
+    finish();
+    if (!m_open || keys.size() < 2)
+        return;
+    m_keys = keys;
+    m_slots.assign(keys.size(), Slot());
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void GeoMeshPrefetch::run()
+{
+    for (;;) {
+        size_t i = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            while (i < m_slots.size() && (m_slots[i].state != 0 || m_keys[i].meshName.IsEmpty()))
+                ++i;
+            if (m_stop || i == m_slots.size())
+                return;
+            m_slots[i].state = 2;
+        }
+        GeoMeshData mesh;
+        const bool ok = m_db.ReadLayerMesh(m_keys[i], mesh);
+        const bool damaged = m_db.LastMeshDamaged();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Slot& slot = m_slots[i];
+            slot.mesh = std::move(mesh);
+            slot.ok = ok;
+            slot.damaged = damaged;
+            slot.state = 3;
+        }
+        m_ready.notify_all();
+        // A damaged file is refused whole: reading on is of no use.
+        if (m_db.IsDamaged())
+            return;
+    }
+}
+
+bool GeoMeshPrefetch::take(size_t i, const GeoLayerKey& key, GeoModelDb& db, GeoMeshData& mesh,
+                           bool& damaged)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Not in the run, or nobody took it yet: read here. (A key is taken
+    // once: the reader never asks for one twice.)
+    if (i >= m_slots.size() || m_slots[i].state <= 1) {
+        if (i < m_slots.size())
+            m_slots[i].state = 1;
+        lock.unlock();
+        const bool ok = db.ReadLayerMesh(key, mesh);
+        damaged = db.LastMeshDamaged();
+        return ok;
+    }
+    m_ready.wait(lock, [&] { return m_slots[i].state == 3; });
+    Slot& slot = m_slots[i];
+    mesh = std::move(slot.mesh);
+    slot.mesh = GeoMeshData();
+    damaged = slot.damaged;
+    return slot.ok;
+}
+
+void GeoMeshPrefetch::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    m_slots.clear();
+    m_keys.clear();
 }
 
 void GeoModelLoader::Impl::noteDamagedMesh(const CString& layName, const CString& meshName)
@@ -324,8 +427,94 @@ VyDbEntity* GeoModelLoader::Impl::makeTriMesh(const GeoMeshData& mesh)
 {
     VyDbEntity* e = host.createTriMesh(mesh);
     if (!e)
-        ++report.missingClasses[L"VySpTriMesh"];
+        countMissing(L"VySpTriMesh");
     return e;
+}
+
+void GeoModelLoader::Impl::countMissing(const wchar_t* className)
+{
+    std::lock_guard<std::mutex> lock(stagedMutex);
+    ++report.missingClasses[className];
+}
+
+bool GeoModelLoader::Impl::stopRequested()
+{
+    stopped = stopped || host.cancelRequested();
+    return stopped;
+}
+
+bool GeoModelLoader::Impl::stageMesh(GeoMeshData&& mesh, std::function<void(VyDbEntity*)> dress,
+                                     const CString& guid, const CString& layer)
+{
+    if (!beside) {
+        VyDbEntity* e = makeTriMesh(mesh);
+        if (!e)
+            return false;
+        dress(e);
+        stage(e, guid, layer, 0);
+        return true;
+    }
+    // The shape library makes no entity of a mesh without triangles (a read
+    // mesh's triangles all name its points).
+    if (!meshClass || mesh.triangles.empty()) {
+        countMissing(L"VySpTriMesh");
+        return false;
+    }
+    auto kept = std::make_shared<GeoMeshData>(std::move(mesh));
+    stageMade(
+        [this, kept, dress]() -> VyDbEntity* {
+            VyDbEntity* e = makeTriMesh(*kept);
+            // The records go as soon as the entity holds its own copy.
+            kept->clear();
+            if (e)
+                dress(e);
+            return e;
+        },
+        guid, layer, 0);
+    return true;
+}
+
+void GeoModelLoader::Impl::stageMade(std::function<VyDbEntity*()> make, const CString& guid,
+                                     const CString& layer, int kind)
+{
+    Staged s;
+    s.guid = guid;
+    s.layer = layer;
+    s.kind = kind;
+    if (!beside) {
+        s.entity = make();
+        if (s.entity)
+            staged.push_back(s);
+        return;
+    }
+    s.make = std::move(make);
+    std::lock_guard<std::mutex> lock(stagedMutex);
+    staged.push_back(std::move(s));
+}
+
+void GeoModelLoader::Impl::makeStaged(double seconds)
+{
+    const auto start = Clock::now();
+    for (;;) {
+        std::function<VyDbEntity*()> make;
+        {
+            std::lock_guard<std::mutex> lock(stagedMutex);
+            if (made >= staged.size())
+                return;
+            make = std::move(staged[made].make);
+        }
+        VyDbEntity* e = make ? make() : nullptr;
+        {
+            // The vector may grow (and move its entries) meanwhile.
+            std::lock_guard<std::mutex> lock(stagedMutex);
+            Staged& s = staged[made];
+            if (make)
+                s.entity = e;
+            ++made;
+        }
+        if (seconds >= 0.0 && since(start) >= seconds)
+            return;
+    }
 }
 
 void GeoModelLoader::Impl::stage(VyDbEntity* entity, const CString& guid, const CString& layer,
@@ -345,6 +534,7 @@ void GeoModelLoader::Impl::discard()
     for (Staged& s : staged)
         delete s.entity;
     staged.clear();
+    made = 0;
 }
 
 DbObjectId GetOrCreateLayer(VyDbDatabase* db, const CString& name)
@@ -438,6 +628,11 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
         layerIds[name] = GetOrCreateLayer(database, name);
     std::vector<DbObjectId> listed;
     for (Staged& s : staged) {
+        // An entry whose entity could not be made adds nothing.
+        if (!s.entity)
+            continue;
+        // The window may turn its event loop between entities.
+        host.breathe();
         if (!layerIds.count(s.layer))
             layerIds[s.layer] = GetOrCreateLayer(database, s.layer);
         VyDbEntity* e = s.entity;
@@ -571,22 +766,67 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     }
     impl.sqlSeconds += Impl::since(tOpen);
 
-    impl.LoadSurveyModel(root);
-    for (const wchar_t* model :
-         {GeoLayers::kEngineering, GeoLayers::kHydro, GeoLayers::kRockClass, GeoLayers::kStructure})
-        impl.LoadGeologyBodies(model);
-    if (m_host.configInt(L"SPECIAL", L"construction", 0) != 0)
-        impl.LoadChambers(GeoLayers::kChambers);
-    impl.LoadSampleIndicators();
-    impl.LoadRouteLines();
-
-    if (impl.db.IsDamaged()) {
-        const CString why = damageReason(impl.db);
+    const bool chambers = m_host.configInt(L"SPECIAL", L"construction", 0) != 0;
+    auto readers = [&impl, &root, chambers] {
+        impl.LoadSurveyModel(root);
+        for (const wchar_t* model : {GeoLayers::kEngineering, GeoLayers::kHydro,
+                                     GeoLayers::kRockClass, GeoLayers::kStructure})
+            if (!impl.stopped)
+                impl.LoadGeologyBodies(model);
+        if (impl.stopped)
+            return;
+        if (chambers)
+            impl.LoadChambers(GeoLayers::kChambers);
+        impl.LoadSampleIndicators();
+        impl.LoadRouteLines();
+    };
+    if (m_host.offersThreadBeside()) {
+        // The readers run beside this thread, which makes the entities of
+        // what they read as it comes and keeps the program's window turning
+        // meanwhile. What they would ask of the host here is asked first.
+        impl.beside = true;
+        GeoMeshData probe;
+        probe.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        probe.triangles = {{0, 1, 2}};
+        VyDbEntity* mesh = m_host.createTriMesh(probe);
+        impl.meshClass = mesh != nullptr;
+        delete mesh;
+        VyDbEntity* inflow = m_host.createInflowPoint(QnGePoint(0, 0, 0), 0.5, CString());
+        impl.inflowClass = inflow != nullptr;
+        delete inflow;
+        impl.structureLabelSize = m_host.configInt(L"STRUCURE", L"sLableSize", 15);
+        // The bodies' meshes are read on two connections side by side.
+        impl.prefetch.open(path, m_host.sqlStepBudget());
+        impl.storedSampling = m_host.namedText(L"QnTavrel", L"Sampling");
+        // The load can stop from here on.
+        impl.stopRequested();
+        m_host.runBeside(readers, [&impl] { impl.makeStaged(Impl::kMakingSlice); });
+        impl.makeStaged(-1.0);
+        for (const auto& after : impl.afterMaking)
+            after();
+    } else {
+        readers();
+    }
+    if (impl.stopRequested()) {
+        // The user stopped the load: nothing of it stays.
         impl.discard();
         impl.db.Close();
+        impl.prefetch.close();
+        m_report.cancelled = true;
+        m_host.progress(-1, 0, CString());
+        return empty;
+    }
+
+    const GeoModelDb* damaged = impl.db.IsDamaged() ? &impl.db : impl.prefetch.damagedConnection();
+    if (damaged) {
+        const CString why = damageReason(*damaged);
+        impl.discard();
+        impl.db.Close();
+        impl.prefetch.close();
         return refuse(why);
     }
     impl.db.Close();
+    impl.prefetch.close();
     if (!projectName.IsEmpty())
         m_host.setProjectName(projectName);
     if (impl.chambersOn)

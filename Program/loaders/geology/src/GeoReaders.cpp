@@ -66,16 +66,18 @@ void GeoModelLoader::Impl::LoadTerrain(pugi::xml_node parent)
         db.ReadLayerProperties(key, names, values);
         sqlSeconds += since(t0);
         const auto t1 = Clock::now();
-        VyDbEntity* e = makeTriMesh(mesh);
-        if (!e)
-            continue;
-        e->SetEntColor(color);
-        e->transformBy(transform);
-        e->SetBaseProperties(guid, key.layName, display, display, CString());
-        e->setVisibility(WqDb::kInvisible, 1);
-        if (!names.empty())
-            e->SetExtProperties({L"地层信息"}, {names}, {values});
-        stage(e, guid, GeoLayers::kTerrain, 0);
+        const CString layName = key.layName;
+        stageMesh(
+            std::move(mesh),
+            [this, color, guid, layName, display, names, values](VyDbEntity* e) {
+                e->SetEntColor(color);
+                e->transformBy(transform);
+                e->SetBaseProperties(guid, layName, display, display, CString());
+                e->setVisibility(WqDb::kInvisible, 1);
+                if (!names.empty())
+                    e->SetExtProperties({L"地层信息"}, {names}, {values});
+            },
+            guid, GeoLayers::kTerrain);
         geometrySeconds += since(t1);
     }
 }
@@ -94,7 +96,8 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
     else if (modelName == GeoLayers::kStructure) {
         ok = db.ReadStructureLayerType(types);
         if (ok)
-            labelSize = host.configInt(L"STRUCURE", L"sLableSize", 15);
+            labelSize =
+                beside ? structureLabelSize : host.configInt(L"STRUCURE", L"sLableSize", 15);
     }
     if (!ok || types.empty())
         return;
@@ -120,6 +123,12 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
             continue;
         const int n = static_cast<int>(keys.size());
         progress(0, n, CString());
+        // A second connection reads the meshes beside this one (when open).
+        prefetch.start(keys);
+        struct RunEnd {
+            GeoMeshPrefetch& prefetch;
+            ~RunEnd() { prefetch.finish(); }
+        } runEnd{prefetch};
         pugi::xml_node typeItem = addItem(model, {{"ID", host.newGuid()},
                                                   {"ParentID", modelId},
                                                   {"Type", L"Node"},
@@ -129,6 +138,8 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
         // Name groups by LayName under this layer type.
         std::map<CString, pugi::xml_node> groups;
         for (int i = 1; i <= n; ++i) {
+            if (stopRequested())
+                return;
             const GeoLayerKey& key = keys[static_cast<size_t>(i - 1)];
             CString text;
             text.Format(L"读取%ls（%d%%）", type.name.GetString(), i * 100 / n);
@@ -158,7 +169,8 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
                              {"Name", key.meshName},
                              {"IsHide", L"0"}});
             GeoMeshData mesh;
-            if (!readMesh(key, mesh))
+            const size_t at = static_cast<size_t>(i - 1);
+            if (!readMesh(key, mesh, &at))
                 continue;
             const auto t0 = Clock::now();
             unsigned long color = kDefaultMeshColor;
@@ -172,24 +184,28 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
             db.ReadLayerProperties(key, names, values);
             sqlSeconds += since(t0);
             const auto t1 = Clock::now();
-            VyDbEntity* e = makeTriMesh(mesh);
-            if (!e)
-                continue;
+            // The label's place and the property groups are worked out
+            // where the mesh was read.
             const QnGePoint label = MeshLabelPoint(mesh);
-            e->SetEntLable(key.meshName, label, color, false, labelSize, 5, kFont, false, 0.0,
-                           VyDbEntity::kLabelMaxScale);
-            e->SetEntColor(color);
-            e->setTransparency(transparency, 1);
-            e->transformBy(transform);
-            e->SetBaseProperties(guid, key.layName, key.meshName, key.meshName, CString());
-            if (!names.empty()) {
-                std::vector<CString> groupNames;
-                std::vector<std::vector<CString>> groupKeys, groupValues;
+            std::vector<CString> groupNames;
+            std::vector<std::vector<CString>> groupKeys, groupValues;
+            if (!names.empty())
                 GroupLayerProperties(names, values, groupNames, groupKeys, groupValues);
-                if (!groupNames.empty())
-                    e->SetExtProperties(groupNames, groupKeys, groupValues);
-            }
-            stage(e, guid, modelName, 0);
+            const CString layName = key.layName, meshName = key.meshName;
+            stageMesh(
+                std::move(mesh),
+                [this, label, color, transparency, labelSize, guid, layName, meshName, groupNames,
+                 groupKeys, groupValues](VyDbEntity* e) {
+                    e->SetEntLable(meshName, label, color, false, labelSize, 5, kFont, false, 0.0,
+                                   VyDbEntity::kLabelMaxScale);
+                    e->SetEntColor(color);
+                    e->setTransparency(transparency, 1);
+                    e->transformBy(transform);
+                    e->SetBaseProperties(guid, layName, meshName, meshName, CString());
+                    if (!groupNames.empty())
+                        e->SetExtProperties(groupNames, groupKeys, groupValues);
+                },
+                guid, modelName);
             geometrySeconds += since(t1);
         }
     }
@@ -221,45 +237,60 @@ void GeoModelLoader::Impl::LoadInflowPoints(pugi::xml_node parent)
         progress(i, n, text);
         const CString guid = host.newGuid();
         const QnGePoint centre(p.x, p.y, p.z);
-        // The label field holds 252 bytes of GBK text.
-        VyDbEntity* e = host.createInflowPoint(centre, 0.5, GeoCutToAnsiBytes(p.code, 253));
-        if (!e) {
-            ++report.missingClasses[L"VySpInflowPoint"];
+        if (beside && !inflowClass) {
+            countMissing(L"VySpInflowPoint");
             continue;
         }
-        QnGeMatrix scale;
-        scale.setToScaling(20.0, centre);
-        QnGeMatrix rotation;
-        const QnGeVector dir(p.dx, p.dy, p.dz), z(0, 0, 1);
-        if (dir == z) {
-        } else if (dir == QnGeVector(0, 0, -1)) {
-            rotation.setToRotation(3.14159265358979323846, QnGeVector(1, 0, 0), centre);
+        auto make = [this, p, guid, centre]() -> VyDbEntity* {
+            // The label field holds 252 bytes of GBK text.
+            VyDbEntity* e = host.createInflowPoint(centre, 0.5, GeoCutToAnsiBytes(p.code, 253));
+            if (!e) {
+                countMissing(L"VySpInflowPoint");
+                return nullptr;
+            }
+            QnGeMatrix scale;
+            scale.setToScaling(20.0, centre);
+            QnGeMatrix rotation;
+            const QnGeVector dir(p.dx, p.dy, p.dz), z(0, 0, 1);
+            if (dir == z) {
+            } else if (dir == QnGeVector(0, 0, -1)) {
+                rotation.setToRotation(3.14159265358979323846, QnGeVector(1, 0, 0), centre);
+            } else {
+                rotation.setToRotation(-dir.angleTo(z), dir.crossProduct(z), centre);
+            }
+            e->SetEntColor(0xC4620Cul);
+            e->transformBy(scale * rotation * transform);
+            e->SetBaseProperties(guid, p.code, p.code, p.code, CString());
+            e->SetExtProperties(
+                {L"基本属性", L"涌水点属性"},
+                {{L"编号", L"大地坐标X(m)", L"大地坐标Y(m)", L"高程(m)"}, p.propNames},
+                {{p.code,
+                  [&] {
+                      CString s;
+                      s.Format(L"%.3f", p.x);
+                      return s;
+                  }(),
+                  [&] {
+                      CString s;
+                      s.Format(L"%.3f", p.y);
+                      return s;
+                  }(),
+                  [&] {
+                      CString s;
+                      s.Format(L"%.3f", p.z);
+                      return s;
+                  }()},
+                 p.propValues});
+            return e;
+        };
+        if (beside) {
+            stageMade(make, guid, GeoLayers::kInflow, 1);
         } else {
-            rotation.setToRotation(-dir.angleTo(z), dir.crossProduct(z), centre);
+            VyDbEntity* e = make();
+            if (!e)
+                continue;
+            stage(e, guid, GeoLayers::kInflow, 1);
         }
-        e->SetEntColor(0xC4620Cul);
-        e->transformBy(scale * rotation * transform);
-        e->SetBaseProperties(guid, p.code, p.code, p.code, CString());
-        e->SetExtProperties({L"基本属性", L"涌水点属性"},
-                            {{L"编号", L"大地坐标X(m)", L"大地坐标Y(m)", L"高程(m)"}, p.propNames},
-                            {{p.code,
-                              [&] {
-                                  CString s;
-                                  s.Format(L"%.3f", p.x);
-                                  return s;
-                              }(),
-                              [&] {
-                                  CString s;
-                                  s.Format(L"%.3f", p.y);
-                                  return s;
-                              }(),
-                              [&] {
-                                  CString s;
-                                  s.Format(L"%.3f", p.z);
-                                  return s;
-                              }()},
-                             p.propValues});
-        stage(e, guid, GeoLayers::kInflow, 1);
         addItem(group, {{"ID", guid},
                         {"ParentID", groupId},
                         {"Type", L"Entity"},
@@ -287,7 +318,7 @@ GeoModelLoader::Impl::makeItem(pugi::xml_document& d,
 
 void GeoModelLoader::Impl::LoadSampleIndicators()
 {
-    CString text = host.namedText(L"QnTavrel", L"Sampling");
+    CString text = beside ? storedSampling : host.namedText(L"QnTavrel", L"Sampling");
     if (text.IsEmpty())
         text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><NodeInfo/>";
     pugi::xml_document nodes;

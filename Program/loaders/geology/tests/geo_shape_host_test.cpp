@@ -2,10 +2,15 @@
 // the working database, their normals, the GUID index the panes use, and
 // inflow points and chambers.
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "FormwellModule.h"
@@ -14,6 +19,8 @@
 #include "VyRxDynamicLinker.h"
 #include "VySpChamber.h"
 #include "VySpSitePoints.h"
+#include "VyDbLayerTable.h"
+#include "VyRxClass.h"
 #include "VySpTriMesh.h"
 #include "vyplat/Text.h"
 #include "shape_test_support.h"
@@ -23,6 +30,11 @@ namespace {
 // The shape host as a program runs it, with what it tells the user kept.
 class RecordingShapeHost : public GeoShapeHost {
 public:
+    int64_t sqlStepBudget() override
+    {
+        return stepBudget > 0 ? stepBudget : GeoShapeHost::sqlStepBudget();
+    }
+    int64_t stepBudget = 0;
     void progress(int step, int, const CString&) override { steps.push_back(step); }
     void message(const CString& text, const CString&) override { messages.push_back(text); }
     void log(const CString& line) override { logged.push_back(line); }
@@ -33,6 +45,32 @@ public:
     bool construction = false;
     std::vector<int> steps;
     std::vector<CString> messages, logged;
+};
+
+// The same host with the readers on a thread beside the test's, which
+// makes the entities as they are staged; it can stop the load at the
+// reader's n-th question.
+class BesideShapeHost : public RecordingShapeHost {
+public:
+    bool offersThreadBeside() const override { return true; }
+    void runBeside(const std::function<void()>& work, const std::function<void()>& turn) override
+    {
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            work();
+            done = true;
+        });
+        while (!done) {
+            turn();
+            ++turns;
+            std::this_thread::yield();
+        }
+        reader.join();
+    }
+    bool cancelRequested() override { return stopAt >= 0 && ++asked >= stopAt; }
+    int stopAt = -1;
+    std::atomic<int> asked{0};
+    int turns = 0;
 };
 
 class GeoShapeHostTest : public ShapeTest {
@@ -230,3 +268,243 @@ TEST_F(GeoShapeHostTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
 }
 
 } // namespace
+
+namespace {
+
+// A load as text: the item tree with its GUIDs numbered in the order they
+// appear, then every new entity in list order with its class, layer, GUID
+// number, names, colour, transparency, visibility, label, properties,
+// points, triangles and normals (17 digits).
+std::string utf(const CString& s) { return vyplat::wideToUtf8(s.GetString()); }
+
+std::string describeLoad(const CString& xml, const std::vector<DbObjectId>& ids)
+{
+    std::string tree = vyplat::wideToUtf8(xml.GetString());
+    std::map<std::string, int> numbers;
+    const std::regex guid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::string numbered;
+    std::sregex_iterator it(tree.begin(), tree.end(), guid), end;
+    size_t at = 0;
+    for (; it != end; ++it) {
+        numbered += tree.substr(at, size_t(it->position()) - at);
+        const auto n = numbers.emplace(it->str(), int(numbers.size())).first->second;
+        numbered += "#" + std::to_string(n);
+        at = size_t(it->position() + it->length());
+    }
+    numbered += tree.substr(at);
+    std::string out = numbered + "\n";
+    char line[160];
+    for (const DbObjectId& id : ids) {
+        VyDbEntity* e = VyDbEntity::cast(id.objectPtr());
+        if (!e) {
+            out += "no entity\n";
+            continue;
+        }
+        CString g, number, name, show, type;
+        e->GetBaseProperties(g, number, name, show, type);
+        const auto n = numbers.find(vyplat::wideToUtf8(g.GetString()));
+        auto* layer = VyDbLayerTableRecord::cast(e->layerId().objectPtr());
+        out += vyplat::wideToUtf8(e->isA()->name()) + " layer " +
+               (layer && layer->name() ? vyplat::wideToUtf8(layer->name()) : "?") + " guid " +
+               (n == numbers.end() ? "?" : std::to_string(n->second)) + " " + utf(number) + "/" +
+               utf(name) + "/" + utf(show) + "/" + utf(type);
+        std::snprintf(line, sizeof line, " colour %lx transparency %u visibility %u\n",
+                      e->GetEntColor(), unsigned(e->transparency()), unsigned(e->visibility()));
+        out += line;
+        CString label, font;
+        QnGePoint where;
+        unsigned long colour = 0;
+        bool shown = false;
+        double size = 0;
+        int weight = 0;
+        bool bold = false;
+        double angle = 0, scale = 0;
+        e->GetEntLable(label, where, colour, shown, size, weight, font, bold, angle, scale);
+        std::snprintf(line, sizeof line, " label %.17g %.17g %.17g %lx %d %.17g\n", where.x,
+                      where.y, where.z, colour, int(shown), size);
+        out += " " + utf(label) + line;
+        std::vector<CString> groups;
+        std::vector<std::vector<CString>> keys, values;
+        e->GetExtProperties(groups, keys, values);
+        for (size_t k = 0; k < groups.size(); ++k) {
+            out += " [" + utf(groups[k]) + "]";
+            for (size_t j = 0; j < keys[k].size(); ++j)
+                out +=
+                    " " + utf(keys[k][j]) + "=" + (j < values[k].size() ? utf(values[k][j]) : "");
+            out += "\n";
+        }
+        if (VySpTriMesh* m = VySpTriMesh::cast(e)) {
+            auto points = [&](const VySpTriMesh::PointArray_t& list, const char* what) {
+                for (int i = 0; i < list.length(); ++i) {
+                    std::snprintf(line, sizeof line, " %s %.17g %.17g %.17g\n", what, list[i]->x,
+                                  list[i]->y, list[i]->z);
+                    out += line;
+                }
+            };
+            points(m->PointArray(), "p");
+            points(m->NormalArray(), "n");
+            const auto& faces = m->FaceIndexArray();
+            for (int i = 0; i < faces.length(); ++i) {
+                std::snprintf(line, sizeof line, " t %d %d %d\n", faces[i]->a, faces[i]->b,
+                              faces[i]->c);
+                out += line;
+            }
+            const QnGeMatrix placed = m->GetVyDbShapeEntityMartix();
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) {
+                    std::snprintf(line, sizeof line, " %.17g", placed(r, c));
+                    out += line;
+                }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// With the readers on a thread beside the load's (and the bodies' meshes
+// read on two connections), the load makes the same model as on one thread:
+// the same tree, and the same entities in the same order with the same
+// names, looks, properties, placement, points and normals (boreholes as
+// layer meshes and as strata tubes, the inflow point, chambers); a damaged
+// body is left out and named alike, a damaged file refused alike.
+TEST_F(GeoShapeHostTest, ReadersBesideTheLoadsThreadMakeTheSameModel)
+{
+    struct Case {
+        const char* name;
+        bool boreholeLayers;
+        bool construction;
+        bool damagedMesh;
+        bool endlessView;
+    };
+    for (const Case& c : {Case{"layer boreholes", true, false, false, false},
+                          Case{"strata tubes", false, true, false, false},
+                          Case{"damaged body", true, false, true, false},
+                          Case{"damaged file", true, false, false, true}}) {
+        const std::string path = dir + "/" + c.name + ".qnqmd";
+        GeoFixtureOptions options;
+        options.boreholeLayers = c.boreholeLayers;
+        options.damagedMesh = c.damagedMesh;
+        options.endlessView = c.endlessView;
+        // Bodies enough for both connections to read some.
+        options.extraBodies = 6;
+        options.bodyTriangles = 2000;
+        std::string error;
+        ASSERT_TRUE(WriteGeoFixture(path, options, &error)) << error;
+        auto load = [&](RecordingShapeHost& h, GeoLoadReport& report) {
+            auto* fresh = new VyDbDatabase(true);
+            dbHostApplicationServices()->setWorkingDatabase(fresh);
+            h.construction = c.construction;
+            std::vector<DbObjectId> ids;
+            GeoModelLoader loader(h);
+            const CString xml = loader.LoadGeologyModel(w(path), ids);
+            report = loader.Report();
+            const std::string text = describeLoad(xml, ids);
+            dbHostApplicationServices()->setWorkingDatabase(db);
+            delete fresh;
+            return text;
+        };
+        RecordingShapeHost alone;
+        BesideShapeHost beside;
+        GeoLoadReport aloneReport, besideReport;
+        // A file whose outline table never ends runs each statement to its
+        // budget: a small one keeps the test short.
+        if (c.endlessView)
+            alone.stepBudget = beside.stepBudget = 200000;
+        const std::string one = load(alone, aloneReport);
+        const std::string two = load(beside, besideReport);
+        if (c.endlessView) {
+            EXPECT_FALSE(besideReport.ok) << c.name;
+            EXPECT_FALSE(aloneReport.ok) << c.name;
+            EXPECT_EQ(u(besideReport.error), u(aloneReport.error)) << c.name;
+            EXPECT_EQ(beside.messages, alone.messages) << c.name;
+            EXPECT_TRUE(one == two) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(besideReport.ok) << c.name << ": " << u(besideReport.error);
+        EXPECT_EQ(besideReport.damagedMeshes, aloneReport.damagedMeshes) << c.name;
+        EXPECT_EQ(besideReport.damagedMeshes.size(), c.damagedMesh ? 1u : 0u) << c.name;
+        EXPECT_GT(beside.turns, 0) << c.name;
+        EXPECT_GT(besideReport.meshEntities, 10) << c.name;
+        EXPECT_EQ(besideReport.meshEntities, aloneReport.meshEntities) << c.name;
+        EXPECT_EQ(besideReport.inflowPoints, aloneReport.inflowPoints) << c.name;
+        EXPECT_EQ(besideReport.chambers, aloneReport.chambers) << c.name;
+        EXPECT_EQ(besideReport.entitiesByLayer, aloneReport.entitiesByLayer) << c.name;
+        EXPECT_TRUE(besideReport.missingClasses.empty()) << c.name;
+        EXPECT_EQ(beside.steps, alone.steps) << c.name;
+        EXPECT_EQ(beside.messages, alone.messages) << c.name;
+        EXPECT_TRUE(one == two) << c.name << ": one thread\n"
+                                << one.substr(0, 3000) << "\nbeside\n"
+                                << two.substr(0, 3000);
+    }
+}
+
+// A load stopped while its readers run beside adds nothing, says nothing
+// and ends its progress.
+TEST_F(GeoShapeHostTest, ALoadStoppedBesideAddsNothing)
+{
+    const std::string path = model(1.215);
+    for (int stopAt : {1, 3, 6}) {
+        BesideShapeHost h;
+        h.stopAt = stopAt;
+        std::vector<DbObjectId> ids;
+        GeoModelLoader loader(h);
+        const CString xml = loader.LoadGeologyModel(w(path), ids);
+        const GeoLoadReport& report = loader.Report();
+        EXPECT_TRUE(report.cancelled) << stopAt;
+        EXPECT_FALSE(report.ok) << stopAt;
+        EXPECT_TRUE(ids.empty()) << stopAt;
+        EXPECT_EQ(xml, CString(GeoModelLoader::EmptyTreeXml())) << stopAt;
+        EXPECT_TRUE(h.messages.empty()) << stopAt;
+        EXPECT_TRUE(h.guids.empty()) << stopAt;
+        ASSERT_FALSE(h.steps.empty()) << stopAt;
+        EXPECT_EQ(h.steps.back(), -1) << stopAt;
+        DbObjectIdArray all;
+        vyedDbGet(all);
+        EXPECT_EQ(all.length(), 0) << stopAt;
+    }
+}
+
+// Refining a placed mesh keeps the normals it was made with, which are
+// those of its own points (the placement moves no point), and gives a mesh
+// without normals its normals.
+TEST_F(GeoShapeHostTest, RefiningKeepsTheNormalsOfTheMeshsOwnPointsAndMakesMissingOnes)
+{
+    GeoMeshData wave;
+    const int side = 12;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i)
+            wave.points.push_back({500000.0 + i, 3500000.0 + j, std::sin(0.7 * i) * std::cos(j)});
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const int a = j * (side + 1) + i;
+            wave.triangles.push_back({a, a + 1, a + side + 2});
+            wave.triangles.push_back({a, a + side + 2, a + side + 1});
+        }
+    QnGeMatrix turn;
+    turn.setToRotation(0.6, QnGeVector(0, 0, 1), QnGePoint(0, 0, 0));
+    auto normalsOf = [](VySpTriMesh* m) {
+        std::vector<std::array<double, 3>> out;
+        for (int i = 0; i < m->NormalArray().length(); ++i)
+            out.push_back({m->NormalArray()[i]->x, m->NormalArray()[i]->y, m->NormalArray()[i]->z});
+        return out;
+    };
+    for (const bool withNormals : {true, false}) {
+        VyDbEntity* made = MakeGeoTriMeshEntity(wave);
+        VySpTriMesh* m = VySpTriMesh::cast(made);
+        ASSERT_NE(m, nullptr);
+        const auto before = normalsOf(m);
+        ASSERT_EQ(before.size(), wave.points.size());
+        if (!withNormals)
+            m->NormalIndexArray(WqArray<QnGePoint>());
+        made->transformBy(turn);
+        DbObjectId id;
+        ASSERT_EQ(db->addWqDbEntity(id, made), Ncad::eOk);
+        made->close();
+        host.refineEntity(id);
+        // Bit for bit: made again from the same points, or kept.
+        EXPECT_EQ(normalsOf(mesh(id)), before) << withNormals;
+        EXPECT_EQ(mesh(id)->PointByIndex(0)->x, 500000.0) << withNormals;
+    }
+}

@@ -1,5 +1,6 @@
 // The IFC import read into a working database through the shape library's
 // host: schema choice, the spatial item tree, entities, colours and parts.
+#include "IfcCrossCheck.h"
 #include "IfcEngine.h"
 #include "IfcImport.h"
 #include "IfcStyles.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -22,7 +24,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
+#include <sstream>
 
 using namespace orvista;
 using namespace orvista::ifc;
@@ -269,6 +273,166 @@ TEST(StepFileTest, NestingIsBounded)
         EXPECT_EQ(f.arguments(1) != nullptr, c.reads) << c.levels << " " << c.open;
         ASSERT_NE(f.argument(2, 0), nullptr);
         EXPECT_EQ(f.argument(2, 0)->plain().text, "b");
+    }
+}
+
+// Arguments given back after a product parse again from the text to the
+// same values; values without text or list answer empty ones.
+TEST(StepFileTest, ReleasedArgumentsParseAgain)
+{
+    StepFile f;
+    std::string error;
+    ASSERT_TRUE(f.openText(Header("IFC4") +
+                               "#1=IFCX('It''s',.AREA.,IFCLABEL('w'),(1.5,-2,#7),$,*,\"0F\");\n"
+                               "#7=IFCCARTESIANPOINT((0.,0.,0.));\nENDSEC;\n",
+                           error))
+        << error;
+    auto read = [&f]() {
+        std::ostringstream out;
+        const StepList* args = f.arguments(1);
+        if (!args)
+            return std::string("none");
+        for (const StepValue& v : *args) {
+            out << int(v.kind) << ':' << v.text << ':' << v.number << ':' << v.ref << '[';
+            for (const StepValue& item : v.list)
+                out << int(item.kind) << ':' << item.text << ':' << item.number << ':' << item.ref
+                    << ',';
+            out << ']';
+        }
+        return out.str();
+    };
+    const std::string first = read();
+    EXPECT_EQ(first, "4:It's:0:0[]5:AREA:0:0[]8:IFCLABEL:0:0[4:w:0:0,]7::0:0[3::1.5:0,2::-2:0,"
+                     "6::0:7,]0::0:0[]1::0:0[]4:0F:0:0[]");
+    const StepList* before = f.arguments(1);
+    EXPECT_EQ(f.arguments(1), before); // kept until given back
+    const std::string label = f.argument(1, 0)->text;
+    f.releaseArguments();
+    EXPECT_EQ(read(), first);
+    EXPECT_EQ(label, "It's");
+    const StepText& text = f.argument(1, 0)->text;
+    EXPECT_EQ(text.substr(2), "'s");
+    EXPECT_EQ(text.substr(9), "");
+    EXPECT_EQ(text.find('\''), 2u);
+    EXPECT_EQ(text.compare("It's"), 0);
+    // Values of no text and no list answer empty ones.
+    const StepValue* number = &f.argument(1, 3)->list[0];
+    EXPECT_TRUE(number->text.empty());
+    EXPECT_TRUE(number->list.empty());
+    EXPECT_STREQ(number->text.c_str(), "");
+    EXPECT_TRUE(f.argument(1, 4)->list.empty());
+    EXPECT_EQ(f.argument(1, 7), nullptr);
+
+    // Opened again on other text, the reader holds only the new values.
+    ASSERT_TRUE(f.openText(Header("IFC4") + "#3=IFCLABEL('new');\nENDSEC;\n", error)) << error;
+    EXPECT_EQ(f.instances(), std::vector<uint32_t>{3});
+    EXPECT_EQ(f.arguments(1), nullptr);
+    ASSERT_NE(f.argument(3, 0), nullptr);
+    EXPECT_EQ(f.argument(3, 0)->text, "new");
+    EXPECT_EQ(f.typeName(3), "IFCLABEL");
+}
+
+// Numbers read as strtod reads them in the C locale; a fraction or an
+// exponent makes them real; forms that run on or lack digits make the
+// instance's arguments malformed.
+TEST(StepFileTest, NumberForms)
+{
+    const char* good[] = {"1.5E3",
+                          "-2",
+                          "+.5",
+                          "5.",
+                          "1e-2",
+                          "7E+1",
+                          "0.1",
+                          "123456789012",
+                          "-0.",
+                          "2.5E-310",
+                          "1.7976931348623157E308",
+                          "3.14159265358979"};
+    for (const char* n : good) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX(" + n + ");\nENDSEC;\n", error));
+        const StepValue* v = f.argument(1, 0);
+        ASSERT_NE(v, nullptr) << n;
+        EXPECT_EQ(v->number, std::strtod(n, nullptr)) << n;
+        const bool real = std::strpbrk(n, ".Ee") != nullptr;
+        EXPECT_EQ(v->kind, real ? StepValue::Real : StepValue::Integer) << n;
+    }
+    // Random doubles of every magnitude written with 17 and with 6
+    // significant digits read back as the C library reads them.
+    std::mt19937_64 random(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d))
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, i % 2 ? "%.17G" : "%.6G", d);
+        texts.push_back(text);
+    }
+    std::string list;
+    for (const std::string& t : texts)
+        list += (list.empty() ? "" : ",") + t;
+    StepFile f;
+    std::string error;
+    ASSERT_TRUE(f.openText(Header("IFC4") + "#1=IFCX((" + list + "));\nENDSEC;\n", error));
+    const StepValue* all = f.argument(1, 0);
+    ASSERT_TRUE(all && all->list.size() == texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(all->list[i].number, std::strtod(texts[i].c_str(), nullptr)) << texts[i];
+
+    for (const char* n : {"1.2.3", "1E", "1E+", "1E5E2", "+", "-.E1", "1EE5", "1E5.2", "--1"}) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(
+            f.openText(Header("IFC4") + "#1=IFCX(" + n + ");\n#2=IFCX(2);\nENDSEC;\n", error));
+        EXPECT_EQ(f.arguments(1), nullptr) << n;
+        ASSERT_NE(f.argument(2, 0), nullptr);
+        EXPECT_EQ(f.argument(2, 0)->number, 2.0);
+    }
+}
+
+// Instance numbers are found whether they are dense or far apart (up to
+// the largest 32-bit number); of two instances of one number the first
+// stands, and entity names read upper case however they are written.
+TEST(StepFileTest, InstanceNumbersAndNames)
+{
+    struct Case {
+        const char* data;
+        std::vector<uint32_t> order;
+        uint32_t id;
+        const char* type;
+        const char* label;
+    } cases[] = {
+        {"#1=IFCLABEL('a');#2=ifcLabel('b');#1=IFCLABEL('c');", {1, 2}, 1, "IFCLABEL", "a"},
+        {"#1=IFCLABEL('a');#2=ifcLabel('b');", {1, 2}, 2, "IFCLABEL", "b"},
+        {"#4294967295=IFCLABEL('far');#3=IFCWALL('w');#4294967295=IFCLABEL('x');",
+         {4294967295u, 3},
+         4294967295u,
+         "IFCLABEL",
+         "far"},
+        {"#4000000000=IFCLABEL('far');#3=IfcWall('w');", {4000000000u, 3}, 3, "IFCWALL", "w"},
+    };
+    for (const Case& c : cases) {
+        StepFile f;
+        std::string error;
+        ASSERT_TRUE(f.openText(Header("IFC4") + c.data + "\nENDSEC;\n", error)) << error;
+        EXPECT_EQ(f.instances(), c.order) << c.data;
+        EXPECT_EQ(f.typeName(c.id), c.type) << c.data;
+        ASSERT_NE(f.argument(c.id, 0), nullptr) << c.data;
+        EXPECT_EQ(f.argument(c.id, 0)->text, c.label) << c.data;
+        for (uint32_t missing : {0u, 4u, 5u, 4294967294u, 3999999999u}) {
+            EXPECT_FALSE(f.exists(missing)) << c.data << " #" << missing;
+            EXPECT_EQ(f.typeName(missing), "");
+            EXPECT_EQ(f.arguments(missing), nullptr);
+        }
+        // One number for one entity name, whatever its case in the file.
+        for (uint32_t a : c.order)
+            for (uint32_t b : c.order)
+                EXPECT_EQ(f.typeId(a) == f.typeId(b), f.typeName(a) == f.typeName(b));
     }
 }
 
@@ -652,6 +816,11 @@ public:
         steps.push_back({step, count, text.GetString()});
     }
     void log(const CString& line) override { lines.push_back(line.GetString()); }
+    void message(const CString& text, const CString& caption) override
+    {
+        messages.push_back({caption.GetString(), text.GetString()});
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> messages; // caption, text
     bool cancelRequested() override { return cancelAfter >= 0 && int(steps.size()) > cancelAfter; }
     int cancelAfter = -1; // progress calls before the user stops the load
     struct Step {
@@ -708,6 +877,59 @@ TEST_F(IfcImportTest, ClippingAndOpeningsGoThroughTheKernel)
     EXPECT_NEAR(holed.hi[0] - holed.lo[0], 4.0, 1e-9);
 }
 
+TEST_F(IfcImportTest, ProductsOfClassesBeyondTheTableAreRead)
+{
+    // A road with its part, a kerb (a class of the later schema the table
+    // does not hold), a sign whose first instance has no shape and whose
+    // second has one, and a type object and a property set, which have the
+    // leading text but are no products.
+    const std::string text =
+        Spatial("IFC4X3_ADD2") + Box(100, 4, 0.3, 0.2) + Box(110, 0.5, 0.5, 2) +
+        "#30=IFCROAD('road',$,'Road',$,$,#20,$,$,.ELEMENT.,$);\n"
+        "#31=IFCROADPART('part',$,'Part',$,$,#20,$,$,.PART.,$,$);\n"
+        "#32=IFCRELAGGREGATES('r4',$,$,$,#2,(#30));\n"
+        "#33=IFCRELAGGREGATES('r5',$,$,$,#30,(#31));\n"
+        "#50=IFCSIGN('bare',$,'Bare sign',$,$,#20,$,$,$);\n"
+        "#51=IFCKERB('kerb',$,'Kerb',$,$,#20,#101,'K1',.T.);\n"
+        "#52=IFCSIGN('sign',$,'Sign',$,$,#20,#111,$,$);\n"
+        "#53=IFCWALLTYPE('wt',$,'Type',$,$,$,$,$,$,.STANDARD.);\n"
+        "#54=IFCPROPERTYSET('ps',$,'Set',$,(#55));\n"
+        "#55=IFCPROPERTYSINGLEVALUE('P',$,IFCLABEL('v'),$);\n"
+        "#56=IFCRELCONTAINEDINSPATIALSTRUCTURE('c1',$,$,$,(#50,#51,#52),#31);\n" +
+        kEnd;
+    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
+    std::string error;
+    ASSERT_TRUE(engine->openText(text, error)) << error;
+    ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc4x));
+    const std::vector<std::string> products = engine->subtypes("IFCPRODUCT");
+    auto has = [&products](const char* e) {
+        return std::find(products.begin(), products.end(), e) != products.end();
+    };
+    EXPECT_TRUE(has("IFCSIGN"));
+    EXPECT_TRUE(has("IFCKERB"));
+    EXPECT_FALSE(has("IFCWALLTYPE"));
+    EXPECT_FALSE(has("IFCPROPERTYSET"));
+    EXPECT_TRUE(engine->isKindOf(51, "IFCPRODUCT"));
+    EXPECT_FALSE(engine->isKindOf(53, "IFCPRODUCT"));
+
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
+    ASSERT_EQ(r.ids.size(), 2u);
+    std::set<std::wstring> guids = {guid(r.ids[0]), guid(r.ids[1])};
+    EXPECT_EQ(guids, (std::set<std::wstring>{L"kerb", L"sign"}));
+    EXPECT_TRUE(recording.messages.empty());
+    // The tree names the road, its part and the elements in it.
+    pugi::xml_document doc;
+    auto it = items(doc, r.xml);
+    for (const char* id : {"road", "part", "bare", "kerb", "sign"})
+        ASSERT_TRUE(it.count(id)) << id;
+    EXPECT_STREQ(it["road"].attribute("Name").value(), "Road");
+    EXPECT_STREQ(it["part"].attribute("ParentID").value(), "road");
+    EXPECT_STREQ(it["kerb"].attribute("Name").value(), "Kerb");
+    EXPECT_STREQ(it["kerb"].attribute("ParentID").value(), "part");
+}
+
 TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedIsLoggedAndTheWallKeptWhole)
 {
     // The opening's body is a single triangle: no closed solid to cut with.
@@ -729,6 +951,74 @@ TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedIsLoggedAndTheWallKeptWhole
     ASSERT_EQ(recording.lines.size(), 1u);
     EXPECT_NE(recording.lines[0].find(L"#51"), std::wstring::npos);
     EXPECT_NE(recording.lines[0].find(L"kept whole"), std::wstring::npos);
+}
+
+TEST_F(IfcImportTest, ProductsThatCannotBeMeshedAreNamedInOneWarning)
+{
+    // A wall that meshes; a proxy whose only body item is of a kind the
+    // engine does not read; a slab with a box and such an item; a column
+    // whose profile has no area; a space and an axis-only member
+    // that are never shown.
+    const std::string text = Spatial("IFC4") + Box(100, 4, 0.3, 3) + Box(110, 1, 1, 1) +
+                             "#130=IFCTEXTLITERAL('x',#21,.LEFT.);\n"
+                             "#131=IFCSHAPEREPRESENTATION(#24,'Body','Annotation',(#130));\n"
+                             "#132=IFCPRODUCTDEFINITIONSHAPE($,$,(#131));\n"
+                             "#133=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#110,#130));\n"
+                             "#134=IFCPRODUCTDEFINITIONSHAPE($,$,(#133));\n"
+                             "#135=IFCEXTRUDEDAREASOLID(#140,#21,#23,2.);\n"
+                             "#140=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,0.,0.);\n"
+                             "#136=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#135));\n"
+                             "#137=IFCPRODUCTDEFINITIONSHAPE($,$,(#136));\n"
+                             "#138=IFCSHAPEREPRESENTATION(#24,'Axis','Curve2D',(#130));\n"
+                             "#139=IFCPRODUCTDEFINITIONSHAPE($,$,(#138));\n"
+                             "#50=IFCWALL('good',$,'Good',$,$,#20,#101,$,$);\n"
+                             "#51=IFCBUILDINGELEMENTPROXY('gone',$,'Gone',$,$,#20,#132,$,$);\n"
+                             "#52=IFCSLAB('part',$,'Part',$,$,#20,#134,$,$);\n"
+                             "#53=IFCCOLUMN('empty',$,'Empty',$,$,#20,#137,$,$);\n"
+                             "#54=IFCSPACE('room',$,'Room',$,$,#20,#132,$,$,$,$);\n"
+                             "#55=IFCMEMBER('axis',$,'Axis',$,$,#20,#139,$,$);\n" +
+                             kEnd;
+    RecordingHost recording;
+    LoadResult r;
+    ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
+    // The wall and the slab's box are loaded.
+    EXPECT_EQ(r.ids.size(), 2u);
+    ASSERT_EQ(recording.messages.size(), 1u);
+    EXPECT_EQ(recording.messages[0].first, L"警告");
+    const std::wstring& box = recording.messages[0].second;
+    EXPECT_NE(box.find(L"以下 3 个构件"), std::wstring::npos) << vyplat::wideToUtf8(box);
+    struct Named {
+        const wchar_t* product; // class, #id, GlobalId and Name
+        const wchar_t* reason;
+    };
+    const Named named[] = {
+        {L"IFCBUILDINGELEMENTPROXY #51 gone \"Gone\"：", L"IFCTEXTLITERAL #130 is not read"},
+        {L"IFCSLAB #52 part \"Part\"（部分形体未读取）：", L"IFCTEXTLITERAL #130 is not read"},
+        {L"IFCCOLUMN #53 empty \"Empty\"：", L"IFCRECTANGLEPROFILEDEF #140 is refused"},
+    };
+    for (const Named& n : named) {
+        const size_t at = box.find(n.product);
+        ASSERT_NE(at, std::wstring::npos) << vyplat::wideToUtf8(n.product);
+        const size_t end = box.find(L'\n', at);
+        EXPECT_NE(box.substr(at, end - at).find(n.reason), std::wstring::npos)
+            << vyplat::wideToUtf8(box.substr(at, end - at));
+        // The log holds every product left out too.
+        bool logged = false;
+        for (const std::wstring& line : recording.lines)
+            logged = logged || line.find(n.product) != std::wstring::npos;
+        EXPECT_TRUE(logged) << vyplat::wideToUtf8(n.product);
+    }
+    for (const wchar_t* quiet : {L"#50 ", L"#54 ", L"#55 "})
+        EXPECT_EQ(box.find(quiet), std::wstring::npos) << vyplat::wideToUtf8(quiet);
+
+    // A file whose products all mesh gives no warning.
+    RecordingHost clean;
+    LoadResult r2;
+    ASSERT_TRUE(ImportIfcText(clean,
+                              Spatial("IFC4") + Box(100, 4, 0.3, 3) +
+                                  "#50=IFCWALL('good',$,'Good',$,$,#20,#101,$,$);\n" + kEnd,
+                              r2));
+    EXPECT_TRUE(clean.messages.empty());
 }
 
 TEST_F(IfcImportTest, AStoppedLoadLeavesNothingBehind)
@@ -779,102 +1069,167 @@ TEST_F(IfcImportTest, HiddenProductsProgressAndDuplicateGlobalIds)
     EXPECT_EQ(recording.steps[8].step, -1);
 }
 
-// Triangles per product class as our engine makes them (spaces and
-// openings left out, as web-ifc leaves them out); `cut` gets the classes
-// with products that openings cut.
-std::map<std::string, size_t> OurClasses(const std::string& path, std::set<std::string>& cut)
-{
-    std::map<std::string, size_t> out;
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    if (!engine->open(path, error))
-        return out;
-    bool present = false;
-    engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present));
-    std::vector<std::string> stack{"IFCPRODUCT"};
-    ProductGeometry g;
-    while (!stack.empty()) {
-        const std::string e = stack.back();
-        stack.pop_back();
-        for (const std::string& sub : engine->subtypes(e))
-            stack.push_back(sub);
-        if (e == "IFCSPACE" || e == "IFCOPENINGELEMENT")
-            continue;
-        for (Instance p : engine->extent(e)) {
-            if (engine->calculateProduct(p, g))
-                out[e] += g.triangles.size();
-            if (!engine->inverse(p, "HasOpenings").empty())
-                cut.insert(e);
-        }
-    }
-    return out;
-}
+// The cross-check against web-ifc: every product meshed on both sides with
+// the same circle segments; the products with geometry, the triangles per
+// class (within 5 %) and every product's box (within 1 mm) agree.
+struct CrossCheckCase {
+    const char* name;
+    std::string (*file)();
+};
 
-// The same from web-ifc's script ("IfcWall  <products> <triangles>" lines),
-// upper-cased; empty when node or web-ifc is missing.
-std::map<std::string, size_t> WebIfcClasses(const std::string& path)
-{
-    std::map<std::string, size_t> out;
-    const std::string command = "node '" IFC_WEBIFC_SCRIPT "' '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        char name[128];
-        unsigned long products = 0, triangles = 0;
-        if (std::sscanf(line, "%127s %lu %lu", name, &products, &triangles) == 3 &&
-            std::strncmp(name, "Ifc", 3) == 0) {
-            std::string upper = name;
-            for (char& c : upper)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            out[upper] = triangles;
-        }
-    }
-    pclose(pipe);
-    return out;
-}
+std::string Sample(const char* name) { return std::string(IFC_SAMPLES_IN_TREE "/") + name; }
 
-TEST_F(IfcImportTest, TrianglesPerClassAgreeWithWebIfc)
+const CrossCheckCase kCrossCheckCases[] = {
+    {"WallAndSlab",
+     [] {
+         return Write(Spatial("IFC2X3") + Box(100, 4, 0.3, 3) + Box(110, 1, 1, 1) +
+                      "#50=IFCWALL('a',$,'A',$,$,#20,#101,$);\n"
+                      "#51=IFCSLAB('b',$,'B',$,$,#20,#111,$,$);\n" +
+                      kEnd);
+     }},
+    {"TwoStyledItems",
+     [] {
+         return Write(Spatial("IFC4") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) +
+                      "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
+                      "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
+                      "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n" +
+                      Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd);
+     }},
+    {"Ac14House", [] { return std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc"; }},
+    {"Ac20House", [] { return Sample("AC20-FZK-Haus.ifc"); }},
+    {"Duplex", [] { return Sample("duplex.ifc"); }},
+    {"OfficeA", [] { return Sample("Office_A_20110811.ifc"); }},
+    {"ColumnsAndBeams", [] { return Sample("columns_and_beams.ifc"); }},
+    {"TestedSampleProject", [] { return Sample("tested_sample_project.ifc"); }},
+    {"OpenHouse", [] { return Sample("IfcOpenHouse_IFC4.ifc"); }},
+    {"CompositeProfiles", [] { return Sample("composite_profiles.ifc"); }},
+    {"SurfaceCurveSweptSolids", [] { return Sample("surface_curve_swept_solids.ifc"); }},
+    {"SampleEntities", [] { return Sample("Sample_entities.ifc"); }},
+    {"RoadIfc4x3", [] { return Sample("road_ifc4x3.ifc"); }},
+};
+
+void PrintTo(const CrossCheckCase& c, std::ostream* out) { *out << c.name; }
+
+class WebIfcCrossCheck : public ::testing::TestWithParam<CrossCheckCase> {};
+
+// The rules of the comparison on made-up sides: each kind of difference
+// is caught, and what lies within the tolerances passes.
+TEST(WebIfcCrossCheckRules, EachKindOfDifferenceIsCaught)
 {
-    const char* dir = std::getenv("WEBIFC_DIR");
-    if (!dir || !std::ifstream(std::string(dir) + "/web-ifc/package.json").good() ||
-        std::system("node --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "web-ifc not found: set WEBIFC_DIR to its node_modules folder";
-    std::vector<std::string> files = {
-        Write(Spatial("IFC2X3") + Box(100, 4, 0.3, 3) + Box(110, 1, 1, 1) +
-              "#50=IFCWALL('a',$,'A',$,$,#20,#101,$);\n"
-              "#51=IFCSLAB('b',$,'B',$,$,#20,#111,$,$);\n" +
-              kEnd),
-        Write(Spatial("IFC4") + Box(100, 1, 1, 1) + Box(110, 2, 2, 2) +
-              "#130=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#100,#110));\n"
-              "#131=IFCPRODUCTDEFINITIONSHAPE($,$,(#130));\n"
-              "#50=IFCBUILDINGELEMENTPROXY('two',$,'Two',$,$,#20,#131,$,$);\n" +
-              Style(300, 100, 1, 0, 0, 0) + Style(310, 110, 0, 0, 1, 0) + kEnd),
+    auto product = [](const char* cls, size_t triangles, double x) {
+        ifccheck::ProductMesh m;
+        m.cls = cls;
+        m.name = "n";
+        m.triangles = triangles;
+        m.box = {x, 0, 0, x + 1, 1, 1};
+        return m;
     };
-    const std::string house = std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc";
-    if (std::ifstream(house).good())
-        files.push_back(house);
-    for (const std::string& path : files) {
-        SCOPED_TRACE(path);
-        std::set<std::string> cut;
-        const std::map<std::string, size_t> ours = OurClasses(path, cut);
-        const std::map<std::string, size_t> theirs = WebIfcClasses(path);
-        ASSERT_FALSE(theirs.empty());
-        size_t ourTotal = 0, theirTotal = 0;
-        for (const auto& [cls, count] : theirs) {
-            ASSERT_TRUE(ours.count(cls)) << cls;
-            ourTotal += ours.at(cls);
-            theirTotal += count;
-            // Within 5 % per class, small classes within a few triangles.
-            // Where openings cut, the two booleans triangulate the cut faces
-            // each their own way: within 15 % there.
-            const double share = cut.count(cls) ? 0.15 : 0.05;
-            const double slack = std::max(share * double(count), 12.0);
-            EXPECT_LE(std::fabs(double(ours.at(cls)) - double(count)), slack) << cls;
-        }
-        EXPECT_LE(std::fabs(double(ourTotal) - double(theirTotal)), 0.05 * double(theirTotal));
+    ifccheck::Side theirs;
+    theirs.products[1] = product("IFCWALL", 100, 0);
+    theirs.products[2] = product("IFCWALL", 100, 5);
+    theirs.products[3] = product("IFCSLAB", 12, 0);
+    struct Case {
+        const char* what;
+        void (*change)(ifccheck::Side& ours);
+        size_t onlyTheirs, onlyOurs, boxOff, classesOff;
+    };
+    const Case cases[] = {
+        {"the same", [](ifccheck::Side&) {}, 0, 0, 0, 0},
+        {"5 % more in a class", [](ifccheck::Side& o) { o.products[1].triangles = 110; }, 0, 0, 0,
+         0},
+        {"over 5 % more in a class", [](ifccheck::Side& o) { o.products[1].triangles = 111; }, 0, 0,
+         0, 1},
+        {"a product missing", [](ifccheck::Side& o) { o.products.erase(3); }, 1, 0, 0, 1},
+        {"a product only ours",
+         [](ifccheck::Side& o) {
+             o.products[9] = o.products[1];
+             o.products[9].triangles = 1;
+         },
+         0, 1, 0, 0},
+        // web-ifc meshes a representation other than the body too.
+        {"a product only theirs that has no body here",
+         [](ifccheck::Side& o) {
+             o.products.erase(3);
+             o.bodiless.insert(3);
+         },
+         0, 0, 0, 0},
+        {"a box 1 mm off", [](ifccheck::Side& o) { o.products[2].box[3] += 0.001; }, 0, 0, 0, 0},
+        {"a box 2 mm off", [](ifccheck::Side& o) { o.products[2].box[4] += 0.002; }, 0, 0, 1, 0},
+        {"a box not a number", [](ifccheck::Side& o) { o.products[2].box[0] = std::nan(""); }, 0, 0,
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ifccheck::Side ours = theirs;
+        c.change(ours);
+        const ifccheck::Comparison r = ifccheck::Compare(theirs, ours, 0.05, 0.0015);
+        EXPECT_EQ(r.onlyTheirs, c.onlyTheirs);
+        EXPECT_EQ(r.onlyOurs, c.onlyOurs);
+        EXPECT_EQ(r.boxOff, c.boxOff);
+        EXPECT_EQ(r.classesOff, c.classesOff);
+        EXPECT_EQ(r.ok(), c.onlyTheirs + c.onlyOurs + c.boxOff + c.classesOff == 0);
     }
+    // The report names a missing product by class, #id and name, and lists
+    // one without a body apart.
+    ifccheck::Side ours = theirs;
+    ours.products.erase(3);
+    std::string report = ifccheck::Compare(theirs, ours, 0.05, 0.001).report();
+    EXPECT_NE(report.find("only web-ifc  IFCSLAB"), std::string::npos) << report;
+    EXPECT_NE(report.find("#3 "), std::string::npos) << report;
+    ours.bodiless.insert(3);
+    const ifccheck::Comparison apart = ifccheck::Compare(theirs, ours, 0.05, 0.001);
+    EXPECT_EQ(apart.notBodies, 1u);
+    EXPECT_NE(apart.report().find("not a body    IFCSLAB"), std::string::npos) << apart.report();
 }
+
+// The box tolerance follows the file's length unit.
+TEST(WebIfcCrossCheckRules, LengthUnitOfTheFile)
+{
+    const std::string units = "#90=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n";
+    struct Case {
+        const char* unit;
+        double metres;
+    };
+    const Case cases[] = {
+        {"#91=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", 0.001},
+        {"#91=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", 1.0},
+        {"#92=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+         "#93=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#92);\n"
+         "#91=IFCCONVERSIONBASEDUNIT(#90,.LENGTHUNIT.,'FOOT',#93);\n",
+         0.3048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const std::string path = Write(Header("IFC2X3") + units + c.unit +
+                                       "#94=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                                       "#95=IFCUNITASSIGNMENT((#94,#91));\n" +
+                                       kEnd);
+        EXPECT_DOUBLE_EQ(ifccheck::LengthUnitMetres(path), c.metres);
+    }
+    EXPECT_DOUBLE_EQ(ifccheck::LengthUnitMetres(Write(Header("IFC2X3") + kEnd)), 1.0);
+}
+
+TEST_P(WebIfcCrossCheck, ProductsTrianglesAndBoxesAgree)
+{
+    const std::string path = GetParam().file();
+    ASSERT_TRUE(std::ifstream(path).good()) << "missing " << path;
+    const ifccheck::Peer peer = ifccheck::DefaultPeer();
+    // A segment count apart from the import's 36/12/6, so that a product
+    // meshed with a fixed count of its own shows.
+    const int segments = 24;
+    const ifccheck::Side theirs = ifccheck::RunWebIfc(peer, path, segments);
+    ASSERT_EQ(theirs.error, "") << "web-ifc must run (tools/install-deps.sh installs it)";
+    ASSERT_FALSE(theirs.products.empty()) << "web-ifc meshed nothing in " << path;
+    const ifccheck::Side ours = ifccheck::RunOurs(path, segments);
+    ASSERT_EQ(ours.error, "");
+    const double tolerance = 0.001 / ifccheck::LengthUnitMetres(path);
+    const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance);
+    EXPECT_TRUE(c.ok()) << path << ": " << c.summary() << "\n" << c.report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WebIfcCrossCheck, ::testing::ValuesIn(kCrossCheckCases),
+                         [](const ::testing::TestParamInfo<CrossCheckCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,32 @@
 namespace Json {
 class Value;
 }
+class CqnPublishVNP;
+enum class PackageStatus;
 
 namespace orvista {
 
 bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result);
+
+// Unpacks and decodes the package at `path` on a thread of its own, into a
+// work folder under `workBase`, while the program does other things (the
+// start-up file while the window comes up). The next ImportPackage takes
+// what was read when it loads the same path with the same work folder and
+// the file is still the one that was read; otherwise it lets the read go
+// and reads the file itself. One package is read ahead at a time: a new
+// read ahead lets the one before go.
+void ReadPackageAhead(const std::wstring& path, const std::wstring& workBase);
+// Waits for a package read ahead and lets it go with its work folder;
+// nothing happens without one.
+void DropPackageReadAhead();
+// Waits until a package read ahead has been read; it stays for its load.
+void WaitForPackageReadAhead();
+// The package read ahead, its reading done, with the status of the read,
+// when it was read from `path` as the file is now into a work folder under
+// `workBase`; null otherwise, and a read of another file, work folder or
+// version of the file is let go. Either way nothing stays read ahead.
+std::unique_ptr<CqnPublishVNP>
+TakePackageReadAhead(const std::wstring& path, const std::wstring& workBase, PackageStatus& status);
 
 // Row-major 4x4 matrix acting on column vectors (translation in the last
 // column), the form the package's texts hold once read.

@@ -612,6 +612,74 @@ TEST_F(PackageLoadTest, PackagesAreUnpackedInTheProgramsWorkFolder)
     EXPECT_TRUE(vyplat::listFolder(packageHost.work).empty());
 }
 
+// A package read ahead (the start-up file, while the window comes up) is
+// taken by the load of the same file in the same work folder as long as the
+// file is the one that was read; anything else lets the read go with its
+// work folder, and the load reads the file as it is.
+TEST_F(PackageLoadTest, AReadAheadIsTakenOnlyForTheSameFileAsItIsNow)
+{
+    const std::wstring work = folder + L"instance";
+    ASSERT_TRUE(vyplat::makeFolderPath(work));
+    packageHost.work = work;
+    const std::wstring first = publish({entityOf("R-1", {square(kX, kY, kZ)})}, L"first.vnp");
+    const std::wstring second = publish({entityOf("R-2", {square(kX, kY, kZ)})}, L"second.vnp");
+
+    ReadPackageAhead(first, work);
+    PackageStatus status = PackageStatus::eBadArchive;
+    std::unique_ptr<CqnPublishVNP> taken = TakePackageReadAhead(first, work, status);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(status, PackageStatus::eOk);
+    EXPECT_EQ(taken->workFolder.rfind(work, 0), 0u) << vyplat::wideToUtf8(taken->workFolder);
+    EXPECT_FALSE(taken->ctmContexts.empty()) << "the meshes were not decoded";
+    EXPECT_EQ(TakePackageReadAhead(first, work, status), nullptr) << "taken twice";
+    taken.reset();
+    EXPECT_TRUE(vyplat::listFolder(work).empty());
+
+    // Asked for another file or another work folder: let go.
+    const std::pair<std::wstring, std::wstring> others[] = {{second, work}, {first, folder}};
+    for (const auto& [path, base] : others) {
+        ReadPackageAhead(first, work);
+        EXPECT_EQ(TakePackageReadAhead(path, base, status), nullptr) << vyplat::wideToUtf8(path);
+        EXPECT_TRUE(vyplat::listFolder(work).empty());
+    }
+
+    // The load of the file read ahead takes the read; nothing stays ahead.
+    ReadPackageAhead(first, work);
+    LoadResult r = load(first);
+    ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+    EXPECT_EQ(guidOf(r.ids[0]), L"R-1");
+    EXPECT_EQ(TakePackageReadAhead(first, work, status), nullptr);
+    EXPECT_TRUE(vyplat::listFolder(work).empty());
+
+    // The file written anew after it was read ahead loads as it is now.
+    ReadPackageAhead(first, work);
+    WaitForPackageReadAhead();
+    std::string bytes;
+    ASSERT_TRUE(vyplat::readFileBytes(second, bytes));
+    ASSERT_TRUE(vyplat::writeFileAtomically(first, bytes));
+    r = load(first);
+    ASSERT_EQ(r.ids.size(), 1u) << vyplat::wideToUtf8(r.error);
+    EXPECT_EQ(guidOf(r.ids[0]), L"R-2");
+    EXPECT_TRUE(vyplat::listFolder(work).empty());
+
+    // A read ahead of a file that is gone, or that is no package, leaves
+    // nothing to take and the load's error as without it.
+    ReadPackageAhead(folder + L"missing.vnp", work);
+    EXPECT_EQ(TakePackageReadAhead(folder + L"missing.vnp", work, status), nullptr);
+    const std::wstring junk = folder + L"junk.vnp";
+    ASSERT_TRUE(vyplat::writeFileAtomically(junk, "PK\x03\x04 not an archive"));
+    ReadPackageAhead(junk, work);
+    r = load(junk);
+    EXPECT_TRUE(r.ids.empty());
+    EXPECT_NE(r.error.find(L"无法解压"), std::wstring::npos) << vyplat::wideToUtf8(r.error);
+
+    // Dropped: the read is waited for and its work folder goes.
+    ReadPackageAhead(first, work);
+    DropPackageReadAhead();
+    EXPECT_TRUE(vyplat::listFolder(work).empty());
+    EXPECT_EQ(TakePackageReadAhead(first, work, status), nullptr);
+}
+
 TEST_F(PackageLoadTest, TypeCodesAndForeignMaterialIds)
 {
     PackageEntity a, b;
