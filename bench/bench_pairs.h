@@ -169,8 +169,17 @@ inline std::vector<pid_t> threadsOfThisProcess()
 // so programs without it hold their threads all the same.
 class TwoCores {
 public:
+    // Whether a TwoCores lives now: figures one row leaves for another to
+    // compare with are kept apart for the two passes.
+    static bool& held()
+    {
+        static bool now = false;
+        return now;
+    }
+
     TwoCores()
     {
+        held() = true;
         CPU_ZERO(&before_);
         if (sched_getaffinity(0, sizeof(before_), &before_) != 0)
             return;
@@ -189,6 +198,7 @@ public:
     }
     ~TwoCores()
     {
+        held() = false;
         if (!held_)
             return;
         holdAll(before_);

@@ -9,6 +9,8 @@
 // 10^2 meshes.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -252,7 +254,7 @@ void BM_VybOverOsgb(benchmark::State& state)
     state.counters["osgb_read_held_MiB"] = osgReadHeld;
 }
 
-BENCHMARK(BM_VybOverOsgb)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_VybOverOsgb, ->Unit(benchmark::kSecond)->Iterations(1));
 
 } // namespace
 

@@ -8,6 +8,8 @@
 // the boxes and picks.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include "OrvTesting.h"
 #include "VyOctreeIndex.h"
 
@@ -194,7 +196,7 @@ void BM_OctreeOverAabbTree(benchmark::State& state)
     state.counters["ratio"] = (octreeBuild + octreePick) / (cgalBuild + cgalPick);
 }
 
-BENCHMARK(BM_OctreeOverAabbTree)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_OctreeOverAabbTree, ->Unit(benchmark::kSecond)->Iterations(1));
 
 } // namespace
 

@@ -1,20 +1,23 @@
 // Welds a triangle soup of about a million triangles (every triangle with
-// its own three corners) and splits the welded mesh into vertices with
+// its own three corners, each corner a point of its own as a reader of an
+// STL file makes them) and splits the welded mesh into vertices with
 // smoothed normals. Reports triangles per second. BM_WeldAgainstHashWeld
-// sets the weld against a plain hash weld (std::unordered_map on the
-// coordinates' bit patterns, the same outputs: new points and one new
-// triangle each), the two taking turns in each repetition; the ratio of the
-// times ("ratio_median" of the repetitions' ratios, "ratio_min" of the best
-// times, 1.0 = as fast) is
-// reported, and a weld whose points or triangles differ from the plain
-// one's stops the run.
+// sets the weld against a plain hash weld (one flat open-addressing table
+// on the coordinates' bit patterns, sized up front; the same outputs: new
+// points and one new triangle each), the two taking turns in each
+// repetition, on the soup in the order a file gives it (row after row of
+// the surface) and shuffled (triangles in another order, corners turned).
+// The ratio of the times ("ratio_median" of the repetitions' ratios,
+// "ratio_min" of the best times, 1.0 = as fast) is reported, and a weld
+// whose points or triangles differ from the plain one's stops the run.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "VyMeshBuild.h"
@@ -23,28 +26,35 @@
 namespace {
 
 // A gently waved height field of side x side quads, two triangles each,
-// given as a soup, and the same mesh welded.
+// given as a soup (row after row, or shuffled), and the same mesh welded.
 struct Mesh {
     WqArray<QnGePoint*> soup;
     WqArray<tagGeIndex3*> noTriangles;
     WqArray<QnGePoint*> welded;
     WqArray<tagGeIndex3*> triangles;
 
-    explicit Mesh(int side) : soup(6 * side * side)
+    explicit Mesh(int side, bool shuffled = false) : soup(6 * side * side)
     {
+        std::vector<QnGePoint> corners;
+        corners.reserve(6 * static_cast<size_t>(side) * static_cast<size_t>(side));
         auto corner = [side](int i, int j) {
             const double x = 10.0 * i / side, y = 10.0 * j / side;
-            return new QnGePoint(x, y, 0.5 * std::sin(x) * std::cos(y));
+            return QnGePoint(x, y, 0.5 * std::sin(x) * std::cos(y));
         };
         for (int j = 0; j < side; ++j)
             for (int i = 0; i < side; ++i) {
-                soup.append(corner(i, j));
-                soup.append(corner(i + 1, j));
-                soup.append(corner(i + 1, j + 1));
-                soup.append(corner(i, j));
-                soup.append(corner(i + 1, j + 1));
-                soup.append(corner(i, j + 1));
+                corners.push_back(corner(i, j));
+                corners.push_back(corner(i + 1, j));
+                corners.push_back(corner(i + 1, j + 1));
+                corners.push_back(corner(i, j));
+                corners.push_back(corner(i + 1, j + 1));
+                corners.push_back(corner(i, j + 1));
             }
+        if (shuffled)
+            vybench::shuffleSoup(corners);
+        // Each corner allocated in the order it is read.
+        for (const QnGePoint& p : corners)
+            soup.append(new QnGePoint(p));
         WqArray<QnGePoint2d*> tex, outTex;
         MerageVerts(soup, noTriangles, tex, triangles, welded, outTex);
     }
@@ -62,52 +72,75 @@ struct Mesh {
     }
 };
 
-// 708 x 708 quads: 1,002,528 triangles.
-Mesh& mesh()
+// The soups of 708 x 708 quads (1,002,528 triangles), made once each.
+Mesh& sharedMesh(int side, bool shuffled)
 {
-    static Mesh* m = new Mesh(708);
+    static std::map<std::pair<int, bool>, std::unique_ptr<Mesh>> meshes;
+    std::unique_ptr<Mesh>& m = meshes[{side, shuffled}];
+    if (!m)
+        m = std::make_unique<Mesh>(side, shuffled);
     return *m;
 }
 
+Mesh& mesh() { return sharedMesh(708, false); }
+
 using Clock = std::chrono::steady_clock;
 
-struct BitsHash {
-    size_t operator()(const std::array<uint64_t, 3>& k) const
-    {
-        return std::hash<uint64_t>()(k[0]) ^ (std::hash<uint64_t>()(k[1]) * 31) ^
-               (std::hash<uint64_t>()(k[2]) * 1000003);
-    }
-};
-
-// The peer: one hash map from the coordinates' bits to the welded index,
-// outputs as MerageVerts makes them.
+// The peer: a flat open-addressing table of welded indices (linear probes,
+// at least 1.25 slots per input vertex, made once up front) over the bit
+// patterns of the coordinates, which are kept one welded point after
+// another; outputs as MerageVerts makes them.
 void plainHashWeld(const WqArray<QnGePoint*>& soup, WqArray<QnGePoint*>& outVerts,
                    WqArray<tagGeIndex3*>& outTris)
 {
-    const int n = soup.length();
-    std::unordered_map<std::array<uint64_t, 3>, int32_t, BitsHash> index;
-    index.reserve(static_cast<size_t>(n) / 4);
-    std::vector<int32_t> welded(static_cast<size_t>(n));
+    const size_t n = static_cast<size_t>(soup.length());
+    size_t capacity = 16;
+    while (capacity < n + n / 4)
+        capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<uint32_t> table(capacity, ~0u);
+    struct Key {
+        uint64_t x, y, z;
+    };
+    std::vector<Key> keys;
+    keys.reserve(n / 4);
+    std::vector<int32_t> welded(n);
     std::vector<QnGePoint*> points;
-    for (int i = 0; i < n; ++i) {
-        const QnGePoint& p = *soup[i];
-        std::array<uint64_t, 3> key;
-        std::memcpy(&key[0], &p.x, 8);
-        std::memcpy(&key[1], &p.y, 8);
-        std::memcpy(&key[2], &p.z, 8);
-        const auto found = index.emplace(key, static_cast<int32_t>(points.size()));
-        if (found.second)
-            points.push_back(new QnGePoint(p.x, p.y, p.z));
-        welded[static_cast<size_t>(i)] = found.first->second;
+    points.reserve(n / 4);
+    for (size_t i = 0; i < n; ++i) {
+        const QnGePoint& p = *soup[static_cast<int>(i)];
+        Key key;
+        std::memcpy(&key.x, &p.x, 8);
+        std::memcpy(&key.y, &p.y, 8);
+        std::memcpy(&key.z, &p.z, 8);
+        uint64_t h = key.x * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ key.y) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 32) ^ key.z) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
+        size_t slot = static_cast<size_t>(h) & mask;
+        for (;;) {
+            const uint32_t at = table[slot];
+            if (at == ~0u) {
+                table[slot] = static_cast<uint32_t>(keys.size());
+                welded[i] = static_cast<int32_t>(keys.size());
+                keys.push_back(key);
+                points.push_back(new QnGePoint(p.x, p.y, p.z));
+                break;
+            }
+            const Key& k = keys[at];
+            if (k.x == key.x && k.y == key.y && k.z == key.z) {
+                welded[i] = static_cast<int32_t>(at);
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
     }
     outVerts.setPhysicalLength(static_cast<int>(points.size()));
     for (QnGePoint* p : points)
         outVerts.append(p);
-    outTris.setPhysicalLength(n / 3);
-    for (int k = 0; k + 2 < n; k += 3)
-        outTris.append(new tagGeIndex3{welded[static_cast<size_t>(k)],
-                                       welded[static_cast<size_t>(k + 1)],
-                                       welded[static_cast<size_t>(k + 2)]});
+    outTris.setPhysicalLength(static_cast<int>(n / 3));
+    for (size_t k = 0; k + 2 < n; k += 3)
+        outTris.append(new tagGeIndex3{welded[k], welded[k + 1], welded[k + 2]});
 }
 
 // Whether two welds made the same points and triangles.
@@ -125,10 +158,15 @@ bool sameWeld(const WqArray<QnGePoint*>& v1, const WqArray<tagGeIndex3*>& t1,
     return true;
 }
 
+// Arguments: quads a side; 1 for the shuffled soup.
 void BM_WeldAgainstHashWeld(benchmark::State& state)
 {
-    Mesh local(state.range(0) == 708 ? 1 : static_cast<int>(state.range(0)));
-    Mesh& m = state.range(0) == 708 ? mesh() : local;
+    const int side = static_cast<int>(state.range(0));
+    const bool shuffled = state.range(1) != 0;
+    std::unique_ptr<Mesh> local;
+    if (side != 708)
+        local = std::make_unique<Mesh>(side, shuffled);
+    Mesh& m = local ? *local : sharedMesh(side, shuffled);
     WqArray<QnGePoint2d*> tex, outTex;
     vybench::Pairs pairs;
     int rep = 0;
@@ -199,10 +237,16 @@ void BM_Split(benchmark::State& state)
         static_cast<double>(m.triangles.length()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// 708 and 1415 quads a side: 10^6 and 4 x 10^6 triangles.
-VY_PAIRED_BENCHMARK(
-    BM_WeldAgainstHashWeld, ->Arg(708)->Arg(1415)->UseManualTime()->MinTime(2.0)->Unit(
-                                benchmark::kMillisecond));
+// 708 and 1415 quads a side (10^6 and 4 x 10^6 triangles), in file order
+// and shuffled.
+VY_PAIRED_BENCHMARK(BM_WeldAgainstHashWeld, ->Args({708, 0})
+                                                ->Args({708, 1})
+                                                ->Args({1415, 0})
+                                                ->Args({1415, 1})
+                                                ->ArgNames({"side", "shuffled"})
+                                                ->UseManualTime()
+                                                ->MinTime(2.0)
+                                                ->Unit(benchmark::kMillisecond));
 // 71, 224, 708 and 1415 quads a side: 10^4, 10^5, 10^6 and 4 x 10^6 triangles.
 BENCHMARK(BM_WeldScaling)->Arg(71)->Arg(224)->Arg(708)->Arg(1415)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);

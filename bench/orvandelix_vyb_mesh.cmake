@@ -7,8 +7,10 @@ if(OPENSCENEGRAPH_FOUND)
   vy_add_benchmark(OrvandelixVybMeshBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_vyb_mesh_bench.cpp
     LIBS Orvandelix OrvandelixTesting PkgConfig::LIBDEFLATE ZLIB::ZLIB
-         ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS})
+         ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS}
+    SMOKE_FILTER -shuffled:1)
   target_include_directories(OrvandelixVybMeshBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
-  # The smoke run checks two paired repetitions a row, not seven.
+  # The smoke run checks two paired repetitions a row, not seven, on the
+  # terrain in grid order.
   set_tests_properties(OrvandelixVybMeshBench.smoke PROPERTIES ENVIRONMENT VYB_BENCH_REPS=2)
 endif()

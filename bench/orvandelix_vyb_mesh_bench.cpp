@@ -4,7 +4,8 @@
 // terrain is irregular: points jittered off the grid, heights with
 // millimetre noise, each cell's diagonal drawn at random and normals from
 // the noisy faces, so neither side gains from a pattern a real survey lacks
-// (the compression each file reaches is reported as "raw_per_file").
+// (the compression each file reaches is reported as "raw_per_file"). It is
+// timed as a grid gives it and with its points and triangles shuffled.
 //
 // BM_VybAgainstOsgb: each repetition saves and reads ours, the peer and two
 // floors of our file (below), ours first on even repetitions and last on odd
@@ -184,6 +185,39 @@ Terrain makeTerrain(int n)
         for (int m = 0; m < 3; ++m)
             t.normals[i + m] /= l;
     }
+    return t;
+}
+
+// The terrain with its points and its triangles in shuffled orders (the
+// same surface, as a file written in another order gives it).
+Terrain shuffledTerrain(Terrain t)
+{
+    struct Point {
+        double xyz[3], normal[3];
+    };
+    struct Triangle {
+        int32_t v[3];
+    };
+    std::vector<Point> points(t.points());
+    for (size_t i = 0; i < points.size(); ++i)
+        for (int m = 0; m < 3; ++m) {
+            points[i].xyz[m] = t.xyz[3 * i + size_t(m)];
+            points[i].normal[m] = t.normals[3 * i + size_t(m)];
+        }
+    std::vector<Triangle> triangles(t.triangles());
+    for (size_t f = 0; f < triangles.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            triangles[f].v[k] = t.faces[3 * f + size_t(k)];
+    vybench::shuffleMesh(points, triangles,
+                         [](Triangle& tri, size_t k) -> int32_t& { return tri.v[k]; });
+    for (size_t i = 0; i < points.size(); ++i)
+        for (int m = 0; m < 3; ++m) {
+            t.xyz[3 * i + size_t(m)] = points[i].xyz[m];
+            t.normals[3 * i + size_t(m)] = points[i].normal[m];
+        }
+    for (size_t f = 0; f < triangles.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            t.faces[3 * f + size_t(k)] = triangles[f].v[k];
     return t;
 }
 
@@ -692,10 +726,13 @@ RoundTimes floorRound(const FloorShape& s, const Terrain& t, const std::string& 
     return times;
 }
 
+// Arguments: points a side; 1 for the terrain's points and triangles in
+// shuffled orders.
 void BM_VybAgainstOsgb(benchmark::State& state)
 {
     ensureRegistry();
-    const Terrain terrain = makeTerrain(static_cast<int>(state.range(0)));
+    const Terrain terrain = state.range(1) ? shuffledTerrain(makeTerrain(int(state.range(0))))
+                                           : makeTerrain(int(state.range(0)));
     auto* db = new VyDbDatabase(true);
     db->addWqDbEntity(terrainEntity(terrain));
     osg::ref_ptr<osg::Geode> geode = terrainGeode(terrain);
@@ -823,8 +860,12 @@ void BM_VybMeshScaling(benchmark::State& state)
 
 } // namespace
 
-// 708 x 708 points: about 10^6 triangles.
-VY_PAIRED_BENCHMARK(
-    BM_VybAgainstOsgb, ->Arg(708)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond));
+// 708 x 708 points: about 10^6 triangles, in grid order and shuffled.
+VY_PAIRED_BENCHMARK(BM_VybAgainstOsgb, ->Args({708, 0})
+                                           ->Args({708, 1})
+                                           ->ArgNames({"side", "shuffled"})
+                                           ->Iterations(1)
+                                           ->UseManualTime()
+                                           ->Unit(benchmark::kMillisecond));
 // 10^4, 10^5, 10^6 and 4 x 10^6 triangles.
 BENCHMARK(BM_VybMeshScaling)->Arg(72)->Arg(225)->Arg(708)->Arg(1415)->Unit(benchmark::kMillisecond);

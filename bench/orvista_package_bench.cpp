@@ -7,6 +7,8 @@
 // ctmconv's MG1 file. The floor: the same per-mesh compressions through
 // the OpenCTM API, one context per entity as the format holds them.
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 #include <openctm.h>
 
 #include <chrono>
@@ -232,6 +234,7 @@ void BM_PublishAndRead(benchmark::State& state)
     state.counters["read_ratio"] = readPeer > 0 ? readOurs / readPeer : 0;
     state.counters["size_ratio"] = peerBytes > 0 ? double(ourBytes) / double(peerBytes) : 0;
 }
-BENCHMARK(BM_PublishAndRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+VY_PAIRED_BENCHMARK(
+    BM_PublishAndRead, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2));
 
 } // namespace

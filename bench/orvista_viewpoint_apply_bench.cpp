@@ -11,6 +11,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 #include <osg/Geode>
 #include <osg/MatrixTransform>
 #include <osg/ShapeDrawable>
@@ -149,6 +151,6 @@ void BM_ViewpointAppliedToTheNextFrame(benchmark::State& state)
     state.counters["budget_ms"] = 1000.0 / 60.0;
     kernel->release();
 }
-BENCHMARK(BM_ViewpointAppliedToTheNextFrame)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_ViewpointAppliedToTheNextFrame, ->Unit(benchmark::kMillisecond));
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "MonitorExcel.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 #include <sqlite3.h>
 #include <vyplat/Folders.h>
 #include <vyplat/System.h>
@@ -113,7 +115,8 @@ void BM_StoreObservations(benchmark::State& state)
     state.counters["sqlite3_s"] = peer;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
-BENCHMARK(BM_StoreObservations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+VY_PAIRED_BENCHMARK(
+    BM_StoreObservations, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3));
 
 void BM_ReadObservationWorkbook(benchmark::State& state)
 {
@@ -177,6 +180,7 @@ void BM_ReadObservationWorkbook(benchmark::State& state)
     state.counters["openpyxl_s"] = peer;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
-BENCHMARK(BM_ReadObservationWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+VY_PAIRED_BENCHMARK(
+    BM_ReadObservationWorkbook, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3));
 
 } // namespace

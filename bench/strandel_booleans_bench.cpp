@@ -44,6 +44,8 @@
 // self-check of the written-back result ("engine_result_check_s").
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include "CGeoMeshTrangular3d.h"
 #include "StrandelTesting.h"
 #include "cgal_threads_check.h"
@@ -421,18 +423,16 @@ void BM_IntersectionLinesEngineOverCgal(benchmark::State& state)
     report(state, engine, cgal, a.tris.size() + b.tris.size());
 }
 
-BENCHMARK(BM_IcospheresEngineOverCgal)
-    ->ArgName("op")
-    ->DenseRange(0, 2)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK(BM_LayeredBoxesEngineOverCgal)
-    ->ArgName("op")
-    ->DenseRange(0, 2)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK(BM_PerTriangleUnionEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_IntersectionLinesEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_IcospheresEngineOverCgal, ->ArgName("op")
+                                                     ->DenseRange(0, 2)
+                                                     ->Unit(benchmark::kSecond)
+                                                     ->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_LayeredBoxesEngineOverCgal, ->ArgName("op")
+                                                       ->DenseRange(0, 2)
+                                                       ->Unit(benchmark::kSecond)
+                                                       ->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_PerTriangleUnionEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_IntersectionLinesEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "GeoSegmentLink.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/multi_point.hpp>
@@ -167,7 +169,7 @@ void BM_CircleSampling(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DouglasPeuckerOverBoostSimplify)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurveIntersectionOverBoost)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_DouglasPeuckerOverBoostSimplify, ->Unit(benchmark::kMillisecond));
+VY_PAIRED_BENCHMARK(BM_CurveIntersectionOverBoost, ->Unit(benchmark::kMillisecond));
 BENCHMARK(BM_LinkSeg)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CircleSampling)->Arg(1000000)->Unit(benchmark::kMillisecond);

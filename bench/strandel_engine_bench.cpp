@@ -36,11 +36,12 @@
 // run (--benchmark_min_time given) uses 10^4 points and 10^3 constraints.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include "CGeoTol.h"
 #include "CQnMeshData.h"
 #include "MeshPrimitives.h"
 #include "StrandelTesting.h"
-#include "bench_pairs.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

@@ -10,6 +10,8 @@
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 #include <omp.h>
 
 #include <array>
@@ -99,4 +101,4 @@ void BM_BuildAndWeldKernelOverCgal(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BuildAndWeldKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_BuildAndWeldKernelOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));

@@ -25,6 +25,8 @@
 // A smoke run (--benchmark_min_time given) uses a hundredth of the sizes.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include "CGeoContext.h"
 #include "CGeoTriangle3d.h"
 #include "CGeoTriangleTopology.h"
@@ -473,8 +475,9 @@ void BM_StrandelMovePartGrowth(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StrandelDigVsCgalClip)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_StrandelExplodeVsCgalComponents)->Unit(benchmark::kMillisecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_StrandelDigVsCgalClip, ->Unit(benchmark::kMillisecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(
+    BM_StrandelExplodeVsCgalComponents, ->Unit(benchmark::kMillisecond)->Iterations(1));
 BENCHMARK(BM_StrandelMovePartGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)

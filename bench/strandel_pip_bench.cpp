@@ -3,6 +3,8 @@
 #include "GeoPredicates.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
@@ -119,6 +121,9 @@ void BM_KernelOverBoostRatio(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_KernelPointInPolygon)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoostPointInPolygon)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelOverBoostRatio)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(
+    BM_KernelPointInPolygon, ->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond));
+VY_PAIRED_BENCHMARK(
+    BM_BoostPointInPolygon, ->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond));
+VY_PAIRED_BENCHMARK(
+    BM_KernelOverBoostRatio, ->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond));

@@ -14,6 +14,8 @@
 // triangles and a hundredth of the queries.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include "StrandelTesting.h"
 
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
@@ -274,8 +276,8 @@ void BM_DrapeGrowth(benchmark::State& state)
     state.counters["growth"] = perVertex[2] / perVertex[0];
 }
 
-BENCHMARK(BM_TopHeightEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_PointPositionEngineOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_TopHeightEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_PointPositionEngineOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
 BENCHMARK(BM_DrapeGrowth)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/convex_hull_2.h>
 #include <benchmark/benchmark.h>
+
+#include "bench_pairs.h"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
@@ -257,8 +259,8 @@ void BM_RunGenerateMillionNodes(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_HullOverCgal)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_HullOverCgal, ->Unit(benchmark::kMillisecond));
 BENCHMARK(BM_CalculateNormalsDerivedGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculateNormalsGivenGroups)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuadtreeOverBoostWithin)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_QuadtreeOverBoostWithin, ->Unit(benchmark::kMillisecond));
 BENCHMARK(BM_RunGenerateMillionNodes)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

@@ -152,5 +152,5 @@ void BM_StrandelTransformEigen(benchmark::State& state)
 } // namespace
 
 VY_PAIRED_BENCHMARK(BM_StrandelTransformVsEigen, ->Unit(benchmark::kMillisecond));
-BENCHMARK(BM_StrandelTransformKernel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrandelTransformEigen)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_StrandelTransformKernel, ->Unit(benchmark::kMillisecond));
+VY_PAIRED_BENCHMARK(BM_StrandelTransformEigen, ->Unit(benchmark::kMillisecond));

@@ -19,6 +19,8 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include <cstring>
 
 #include <algorithm>
@@ -368,10 +370,10 @@ void BM_SelfIntersectionKernelOverCgal(benchmark::State& state)
     state.counters["cgal_pairs"] = static_cast<double>(cgalPairs);
 }
 
-BENCHMARK(BM_BinaryStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_AsciiStlKernelOverAssimp)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_VerticalProjectionKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_SelfIntersectionKernelOverCgal)->Unit(benchmark::kSecond)->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_BinaryStlKernelOverAssimp, ->Unit(benchmark::kSecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_AsciiStlKernelOverAssimp, ->Unit(benchmark::kSecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_VerticalProjectionKernelOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_SelfIntersectionKernelOverCgal, ->Unit(benchmark::kSecond)->Iterations(1));
 
 // A smoke run (--benchmark_min_time given, as CTest's) checks that every
 // comparison still runs, on a small terrain.

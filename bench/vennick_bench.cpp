@@ -64,7 +64,7 @@ double nsPerItem(benchmark::State& state, double seconds)
 
 void reportRatio(benchmark::State& state, const std::string& key, double seconds)
 {
-    const auto it = eigenNsPerItem().find(key);
+    const auto it = eigenNsPerItem().find(key + (vybench::TwoCores::held() ? "/cores:2" : ""));
     if (it != eigenNsPerItem().end() && it->second > 0.0)
         state.counters["vs_eigen"] = nsPerItem(state, seconds) / it->second;
 }
@@ -164,7 +164,8 @@ void BM_Eigen_MatrixProduct(benchmark::State& state)
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    eigenNsPerItem()["product"] = nsPerItem(state, seconds);
+    eigenNsPerItem()[vybench::TwoCores::held() ? "product/cores:2" : "product"] =
+        nsPerItem(state, seconds);
 }
 
 void BM_Vennick_MatrixProduct(benchmark::State& state)
@@ -196,5 +197,5 @@ VY_PAIRED_BENCHMARK(BM_TransformAgainstEigen, ->Args({4096, 0})
                                                   ->Args({1000000, 0})
                                                   ->Args({4000000, 0}));
 // Eigen first: the library's product compares with its figure.
-BENCHMARK(BM_Eigen_MatrixProduct)->Arg(1024);
-BENCHMARK(BM_Vennick_MatrixProduct)->Arg(1024);
+VY_PAIRED_BENCHMARK(BM_Eigen_MatrixProduct, ->Arg(1024));
+VY_PAIRED_BENCHMARK(BM_Vennick_MatrixProduct, ->Arg(1024));

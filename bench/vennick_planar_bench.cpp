@@ -4,6 +4,8 @@
 // benchmark; "ratio" is the library's time over the peer's.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/convex_hull_2.h>
 #include <boost/geometry.hpp>
@@ -153,5 +155,5 @@ void BM_HullOverCgal(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_InRegionOverBoostWithin)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HullOverCgal)->Arg(100000)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_InRegionOverBoostWithin, ->Arg(1000)->Unit(benchmark::kMillisecond));
+VY_PAIRED_BENCHMARK(BM_HullOverCgal, ->Arg(100000)->Unit(benchmark::kMillisecond));

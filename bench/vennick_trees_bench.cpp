@@ -4,6 +4,8 @@
 // octree's time over the R*-tree's; both must find the same boxes.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.h"
+
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
@@ -124,4 +126,4 @@ void BM_OctreeOverRStarTree(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OctreeOverRStarTree)->Arg(100000)->Unit(benchmark::kMillisecond);
+VY_PAIRED_BENCHMARK(BM_OctreeOverRStarTree, ->Arg(100000)->Unit(benchmark::kMillisecond));

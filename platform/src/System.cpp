@@ -179,6 +179,15 @@ void* mapZeroedPages(size_t bytes)
     return p == MAP_FAILED ? nullptr : p;
 }
 
+void* mapZeroedLargePages(size_t bytes)
+{
+    void* p = mapZeroedPages(bytes);
+    // Advice only: without large pages the block keeps the usual ones.
+    if (p)
+        ::madvise(p, bytes ? bytes : 1, MADV_HUGEPAGE);
+    return p;
+}
+
 namespace {
 
 #ifndef MADV_POPULATE_WRITE
@@ -251,7 +260,7 @@ bool backPagesInPieces(void* data, size_t bytes, size_t piece, unsigned threads)
             if (!populate(from + at, std::min(piece, length - at)))
                 backed.store(false, std::memory_order_relaxed);
     };
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usableProcessors();
     const size_t helpers = std::min<size_t>(
         {threads > 1 ? threads - 1 : 0, cores > 1 ? cores - 1 : 0, length / piece / 2});
     std::vector<std::thread> started;

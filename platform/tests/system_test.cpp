@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -204,6 +205,51 @@ TEST(VyPlatformSystem, MappedFilesAndZeroedPages)
     EXPECT_EQ(pages[0] + pages[bytes - 1], 18);
     vyplat::unmapPages(pages, bytes);
     EXPECT_FALSE(vyplat::backPagesNow(nullptr, bytes));
+}
+
+namespace {
+
+// The flags /proc/self/smaps gives the mapping that holds `address`.
+std::string mappingFlags(const void* address)
+{
+    const auto at = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address));
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return {};
+    std::string flags;
+    bool inside = false;
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long from = 0, to = 0;
+        char dash = 0;
+        if (std::sscanf(line, "%llx%c%llx ", &from, &dash, &to) == 3 && dash == '-')
+            inside = from <= at && at < to;
+        else if (inside && std::strncmp(line, "VmFlags:", 8) == 0)
+            flags = line + 8;
+    }
+    std::fclose(f);
+    return flags;
+}
+
+} // namespace
+
+// A block on large pages reads as zero and takes writes like any other; where
+// the kernel has large pages at all, the block is marked for them.
+TEST(SystemTest, ZeroedLargePages)
+{
+    const size_t bytes = size_t(6) << 20;
+    auto* pages = static_cast<unsigned char*>(vyplat::mapZeroedLargePages(bytes));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(std::count(pages, pages + bytes, 0), static_cast<std::ptrdiff_t>(bytes));
+    pages[0] = 3;
+    pages[bytes - 1] = 4;
+    EXPECT_EQ(pages[0] + pages[bytes / 2] + pages[bytes - 1], 7);
+    const std::string flags = mappingFlags(pages + bytes / 2);
+    if (::access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0)
+        EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+    else
+        EXPECT_FALSE(flags.empty());
+    vyplat::unmapPages(pages, bytes);
 }
 
 namespace {

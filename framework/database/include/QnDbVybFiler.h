@@ -92,10 +92,8 @@ public:
     // 35 without object (nothing is read); else the object's status.
     Ncad::ErrorStatus readObjectDataByVersion(QnDbObject* object, int32_t length);
     // The same into an object made for this record, which the caller discards
-    // when the read fails: a large record is taken apart while it is still
-    // being inflated, so the object may have taken fields of a stream found
-    // damaged further on (the answer is Ncad::eBadCompressedData all the
-    // same).
+    // when the read fails. Every record is inflated whole and its checksum
+    // checked before the object reads a field of it.
     Ncad::ErrorStatus readNewObjectDataByVersion(QnDbObject* made, int32_t length);
     Ncad::ErrorStatus readCompressObjectDataNoobligate(QnDbObject* object, int32_t length);
     Ncad::ErrorStatus readCompressObjectDataobligate(QnDbObject* object, int32_t length);
@@ -133,11 +131,6 @@ private:
     // object from them.
     Ncad::ErrorStatus unpackInto(QnDbObject* object, int32_t length);
     Ncad::ErrorStatus readFromMemory(QnDbObject* object);
-    // Inflates the m packed bytes into the n plain bytes of the memory file on
-    // another thread while the object reads them as they come; false when no
-    // thread could be had (nothing done), else true with the status in es.
-    bool readArriving(QnDbObject* object, size_t m, uint8_t* plain, size_t n,
-                      Ncad::ErrorStatus& es);
 
     // Counts a transfer of count bytes at the tracked position (ok: it
     // succeeded; else the position is asked again when next needed).
@@ -149,7 +142,7 @@ private:
     // (all of them when `wait`).
     void drain(bool wait);
 
-    // One deflate and one inflate stream, reused record after record, and
+    // One deflate stream and one inflater, reused record after record, and
     // the buffer of compressed bytes.
     struct Zlib;
     struct Pipeline;
@@ -159,6 +152,5 @@ private:
     Pipeline* m_pipeline = nullptr;
     FILE* m_bound = nullptr;
     int64_t m_size = -1;
-    int64_t m_position = -1;   // -1: not known
-    bool m_readingNew = false; // in readNewObjectDataByVersion
+    int64_t m_position = -1; // -1: not known
 };

@@ -35,11 +35,6 @@ namespace {
 constexpr size_t kKeptRecordBytes = size_t(4) << 20;
 // Records from this size on are compressed on worker threads while packing.
 constexpr uint64_t kThreadedRecordBytes = 16 * 1024;
-// Records from this size on that are read into an object made for them are
-// taken apart while they are inflated, on a thread of their own.
-constexpr size_t kArrivingRecordBytes = size_t(4) << 20;
-// The plain bytes inflated between two reports to the reading thread.
-constexpr size_t kArrivalBlock = size_t(256) << 10;
 
 using vyfiler::ByteBuffer;
 
@@ -99,22 +94,6 @@ private:
     bool m_ready = false;
 };
 
-// The zlib header as inflate checks it: the header check, the deflate
-// method, a window of at most 32 KiB and no preset dictionary (for which
-// inflate would stop).
-bool zlibHeaderOk(const uint8_t* p, size_t n)
-{
-    if (n < 2)
-        return false;
-    const unsigned cmf = p[0], flg = p[1];
-    return (cmf * 256 + flg) % 31 == 0 && (cmf & 0x0F) == Z_DEFLATED && (cmf >> 4) + 8 <= 15 &&
-           (flg & 0x20) == 0;
-}
-
-// The Adler-32 checksum of the bytes (libdeflate sums it with vector
-// instructions, several times faster than zlib).
-uLong adlerOf(const uint8_t* p, size_t n) { return libdeflate_adler32(1, p, n); }
-
 } // namespace
 
 struct QnDbVybFiler::Zlib {
@@ -122,10 +101,6 @@ struct QnDbVybFiler::Zlib {
     // Inflates whole records: libdeflate takes the same zlib streams as
     // zlib's inflate and gives the same bytes, in less time.
     libdeflate_decompressor* wholeInflater = nullptr;
-    // Inflates raw deflate data while a large record is taken apart: the zlib
-    // frame is checked apart.
-    z_stream rawInflater{};
-    bool rawInflating = false;
     // Compressed bytes: the last record packed, or the record being read.
     ByteBuffer packed;
 
@@ -133,21 +108,7 @@ struct QnDbVybFiler::Zlib {
     {
         if (wholeInflater)
             libdeflate_free_decompressor(wholeInflater);
-        if (rawInflating)
-            inflateEnd(&rawInflater);
     }
-    z_stream* rawInflaterAtStart()
-    {
-        if (!rawInflating) {
-            if (inflateInit2(&rawInflater, -MAX_WBITS) != Z_OK)
-                return nullptr;
-            rawInflating = true;
-        } else if (inflateReset(&rawInflater) != Z_OK) {
-            return nullptr;
-        }
-        return &rawInflater;
-    }
-
     // Inflates the m packed bytes into exactly the n plain bytes: true when
     // the zlib stream (header, deflate data and Adler-32 sum) is whole and
     // gives n bytes, no fewer and no more, as uncompress checks.
@@ -159,45 +120,6 @@ struct QnDbVybFiler::Zlib {
         static uint8_t spare = 0;
         return libdeflate_zlib_decompress(wholeInflater, m ? packed : &none, m, n ? plain : &spare,
                                           n, nullptr) == LIBDEFLATE_SUCCESS;
-    }
-
-    // As inflateWhole for a large record, telling the arrival how far the
-    // plain bytes reach after every block; the arrival stops when the deflate
-    // data ends (or fails), and the checksum is compared after that.
-    bool inflateArriving(const uint8_t* packed, size_t m, uint8_t* plain, size_t n,
-                         QnDbMemArrival& arrival)
-    {
-        z_stream* z = zlibHeaderOk(packed, m) ? rawInflaterAtStart() : nullptr;
-        if (!z) {
-            arrival.stop();
-            return false;
-        }
-        z->next_in = const_cast<Bytef*>(packed + 2);
-        z->avail_in = static_cast<uInt>(m - 2);
-        z->next_out = plain;
-        Bytef extra = 0;
-        int result = Z_OK;
-        for (;;) {
-            const size_t done = static_cast<size_t>(z->total_out);
-            if (done == n) {
-                // Full: the stream must end without another byte of output.
-                z->next_out = &extra;
-                z->avail_out = 1;
-                result = inflate(z, Z_NO_FLUSH);
-                break;
-            }
-            z->avail_out = static_cast<uInt>(std::min(kArrivalBlock, n - done));
-            result = inflate(z, Z_NO_FLUSH);
-            arrival.reach(z->total_out);
-            if (result != Z_OK)
-                break;
-        }
-        arrival.stop();
-        if (result != Z_STREAM_END || z->total_out != uLong(n) || z->avail_in < 4)
-            return false;
-        const Bytef* t = z->next_in;
-        const uLong stored = uLong(t[0]) << 24 | uLong(t[1]) << 16 | uLong(t[2]) << 8 | uLong(t[3]);
-        return stored == adlerOf(plain, n);
     }
 };
 
@@ -768,12 +690,6 @@ Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
     uint8_t* plain = file->fill(static_cast<size_t>(length));
     if (!plain && length > 0)
         return fail(Ncad::eStreamTooLarge);
-    if (m_readingNew && size_t(length) >= kArrivingRecordBytes) {
-        Ncad::ErrorStatus es = Ncad::eOk;
-        if (readArriving(object, static_cast<size_t>(m), plain, static_cast<size_t>(length), es))
-            return es;
-        // No thread to be had: inflated whole first.
-    }
     if (!m_zlib->inflateWhole(packed, static_cast<size_t>(m), plain, static_cast<size_t>(length))) {
         file->empty(kKeptRecordBytes);
         return fail(Ncad::eBadCompressedData);
@@ -781,52 +697,8 @@ Ncad::ErrorStatus QnDbVybFiler::unpackInto(QnDbObject* object, int32_t length)
     return readFromMemory(object);
 }
 
-bool QnDbVybFiler::readArriving(QnDbObject* object, size_t m, uint8_t* plain, size_t n,
-                                Ncad::ErrorStatus& es)
-{
-    QnDbMemFile* file = m_mem->MemFile();
-    QnDbMemArrival arrival;
-    arrival.start();
-    bool inflated = false;
-    std::thread inflater;
-    try {
-        inflater = std::thread([&] {
-            inflated = m_zlib->inflateArriving(m_zlib->packed.data.get(), m, plain, n, arrival);
-        });
-    } catch (...) {
-        return false;
-    }
-    file->setArrival(&arrival);
-    // The inflating thread writes into the file until it ends, whatever the
-    // object does.
-    auto settle = [&] {
-        inflater.join();
-        file->setArrival(nullptr);
-        file->empty(kKeptRecordBytes);
-    };
-    m_mem->resetFilerStatus();
-    m_mem->seek(0, 0);
-    try {
-        es = object->fileInFields(m_mem);
-    } catch (...) {
-        settle();
-        throw;
-    }
-    if (es == Ncad::eOk)
-        es = m_mem->filerStatus();
-    settle();
-    if (!inflated)
-        es = fail(Ncad::eBadCompressedData);
-    return true;
-}
-
 Ncad::ErrorStatus QnDbVybFiler::readNewObjectDataByVersion(QnDbObject* made, int32_t length)
 {
-    struct Reading {
-        bool& flag;
-        ~Reading() { flag = false; }
-    } reading{m_readingNew};
-    m_readingNew = true;
     return readObjectDataByVersion(made, length);
 }
 

@@ -10,6 +10,9 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "vyplat/Processors.h"
+#include "vyplat/System.h"
+
 namespace vyfiler {
 
 namespace {
@@ -78,11 +81,7 @@ private:
 
 } // namespace
 
-unsigned packThreads()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::max(1u, std::min(cores, 8u));
-}
+unsigned packThreads() { return std::min(vyplat::usableProcessors(), 8u); }
 
 bool deflateInChunks(const uint8_t* plain, size_t n, unsigned threads, ByteBuffer& out)
 {

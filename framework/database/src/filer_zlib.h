@@ -34,7 +34,8 @@ struct ByteBuffer {
     }
 };
 
-// The threads a large record is deflated on: the cores, at most 8.
+// The threads a large record is deflated on: the cores this process may
+// use, at most 8.
 ORVANDELIX_API unsigned packThreads();
 
 // Deflates the n plain bytes into out as one zlib stream at level 1: the

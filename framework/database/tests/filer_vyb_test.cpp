@@ -505,24 +505,24 @@ TEST_F(VybFilerTest, LargeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
                 EXPECT_EQ(copy.reads, 0); // the object never saw the bytes
                 EXPECT_EQ(copy.bytes, (ByteVector{7, 7}));
             }
-            // An object made for the record (which takes a large one apart
-            // while it is inflated) gets the same answer.
+            // An object made for the record gets the same answer, and never
+            // sees the bytes of a stream found damaged either.
             reopenFor(recordOf(z));
             BytesObject made;
             EXPECT_EQ(filer.readNewObjectDataByVersion(&made, c.length), es);
             EXPECT_EQ(filer.filerStatus(), es);
-            if (zlibTakes) {
+            if (zlibTakes)
                 EXPECT_TRUE(made.bytes == source.bytes);
-            }
+            else
+                EXPECT_EQ(made.reads, 0);
         }
         reopenFor({});
     }
 }
 
-// Records read whole (every record short of the size taken apart while it is
-// inflated) are taken or refused as zlib's uncompress takes or refuses them,
-// and take the bytes it gives: streams of other levels, stored blocks, and
-// damaged streams, some of them drawn at random.
+// Records of every size are taken or refused as zlib's uncompress takes or
+// refuses them, and take the bytes it gives: streams of other levels, stored
+// blocks, and damaged streams, some of them drawn at random.
 TEST_F(VybFilerTest, WholeRecordsAreTakenOrRefusedAsZlibTakesOrRefusesThem)
 {
     // The empty stream: n = 0 and the eight bytes level 1 gives for it.

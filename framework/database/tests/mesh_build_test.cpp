@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VyMeshBuild.h"
@@ -359,6 +360,108 @@ TEST_F(MeshBuild, SoupWeldsBackToTheGrid)
         for (int k = 0; k < 3; ++k)
             ASSERT_EQ(eig(outVerts[corners[k]]), eig(soup[3 * f + k])) << f;
     }
+}
+
+// Large meshes weld as their key texts say, checked against a weld by the
+// texts themselves (vymesh::vertexKey, numbered in the order of their first
+// vertex): a soup in shuffled order whose repeated corners differ now and
+// then below the sixth digit or in the sign of a zero, with and without
+// texture coordinates, and an indexed mesh of distinct points large enough
+// for the weld's table to grow several times.
+TEST_F(MeshBuild, LargeMeshesWeldAsTheirKeyTextsSay)
+{
+    std::mt19937 random(7);
+    auto expectTextWeld = [](const std::vector<QnGePoint>& points,
+                             const std::vector<QnGePoint2d>* tex, bool round,
+                             const std::vector<int32_t>& welded,
+                             const std::vector<QnGePoint>& out) {
+        std::unordered_map<std::string, int32_t> byText;
+        std::vector<int32_t> want(points.size());
+        std::vector<size_t> first;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QnGePoint& p = points[i];
+            const auto found = byText.emplace(key(p.x, p.y, p.z, round, tex ? &(*tex)[i] : nullptr),
+                                              static_cast<int32_t>(byText.size()));
+            if (found.second)
+                first.push_back(i);
+            want[i] = found.first->second;
+        }
+        ASSERT_EQ(out.size(), first.size());
+        for (size_t w = 0; w < first.size(); ++w)
+            ASSERT_EQ(eig(out[w]), eig(points[first[w]])) << w;
+        ASSERT_EQ(welded, want);
+    };
+
+    // A soup of 2 x 150 x 150 triangles, shuffled, 135,000 corners (not a
+    // whole number of any batch size); a tenth of the corners moved below
+    // the sixth digit, and half the zero heights given as -0 (which has a
+    // text of its own).
+    constexpr int n = 150;
+    std::vector<QnGePoint> corners;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int quad[6][2] = {{i, j}, {i + 1, j},     {i + 1, j + 1},
+                                    {i, j}, {i + 1, j + 1}, {i, j + 1}};
+            for (const auto& c : quad)
+                corners.emplace_back(1000.0 + 0.25 * c[0], 0.37 * c[1], 0.001 * c[0] * c[1]);
+        }
+    for (const bool shuffled : {false, true}) {
+        std::vector<int> order(corners.size() / 3);
+        for (size_t t = 0; t < order.size(); ++t)
+            order[t] = static_cast<int>(t);
+        if (shuffled)
+            std::shuffle(order.begin(), order.end(), random);
+        std::vector<QnGePoint> soup;
+        for (int t : order)
+            for (int k = 0; k < 3; ++k) {
+                QnGePoint p = corners[3 * static_cast<size_t>(t) + static_cast<size_t>(k)];
+                if (random() % 10 == 0)
+                    p.x += 1e-9; // the same six digits of 10000 x
+                if (p.z == 0 && random() % 2 == 0)
+                    p.z = -0.0;
+                soup.push_back(p);
+            }
+        std::vector<QnGePoint2d> uv;
+        for (const QnGePoint& p : soup)
+            uv.emplace_back(std::floor(p.x), p.y > 20 ? 1.0 : 0.0);
+
+        for (const bool withTex : {false, true}) {
+            SCOPED_TRACE(std::string(shuffled ? "shuffled" : "in grid order") +
+                         (withTex ? ", with texture coordinates" : ", points alone"));
+            Owned<QnGePoint> verts, outVerts;
+            for (const QnGePoint& p : soup)
+                addPoint(verts, p.x, p.y, p.z);
+            Owned<QnGePoint2d> tex, outTex;
+            if (withTex)
+                for (const QnGePoint2d& t : uv)
+                    tex.list.append(new QnGePoint2d(t));
+            Owned<tagGeIndex3> noTris, outTris;
+            MerageVerts(verts.list, noTris.list, tex.list, outTris.list, outVerts.list,
+                        outTex.list);
+            std::vector<QnGePoint> out;
+            for (int i = 0; i < outVerts.length(); ++i)
+                out.push_back(outVerts[i]);
+            expectTextWeld(soup, withTex ? &uv : nullptr, false, flatten(outTris), out);
+            EXPECT_EQ(outTex.length(), withTex ? outVerts.length() : 0);
+        }
+    }
+
+    // 200,000 distinct points, each listed once, then the first 1,000 again.
+    std::uniform_real_distribution<double> coordinate(-5e5, 5e5);
+    WqArray<QnGePoint> points;
+    std::vector<QnGePoint> listed;
+    for (int i = 0; i < 200000; ++i)
+        listed.emplace_back(coordinate(random), coordinate(random), coordinate(random));
+    for (int i = 0; i < 1000; ++i)
+        listed.push_back(listed[static_cast<size_t>(i)]);
+    for (const QnGePoint& p : listed)
+        points.append(p);
+    WqArray<int32_t> noIndices, outIndices;
+    WqArray<QnGePoint> outPoints;
+    Owned<QnGePoint2d> noTex, outTex;
+    MerageVertsByIntArr(points, noIndices, noTex.list, outIndices, outPoints, outTex.list);
+    std::vector<QnGePoint> out(outPoints.asArrayPtr(), outPoints.asArrayPtr() + outPoints.length());
+    expectTextWeld(listed, nullptr, true, values(outIndices), out);
 }
 
 // With no triangles given, each three consecutive vertices make one; one or

@@ -82,6 +82,11 @@ VYPLAT_API std::wstring loadedModulePath(void* handle);
 // Zero-filled pages of their own for a large block, given back whole with
 // unmapPages (the same size); null when the system has none to give.
 VYPLAT_API void* mapZeroedPages(size_t bytes);
+// The same on large pages where the system gives them (else on pages of the
+// usual size): a block read at random then seldom misses the processor's
+// cache of address translations, and its first touches take a fault per
+// large page rather than one per small one.
+VYPLAT_API void* mapZeroedLargePages(size_t bytes);
 VYPLAT_API void unmapPages(void* pages, size_t bytes);
 // Has the system back every page a range of mapped memory touches now, in
 // one call, rather than one fault at a time at first touch. The range may

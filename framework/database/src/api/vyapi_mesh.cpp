@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "QnGeVector.h"
 #include "WqLogger.h"
 #include "vymeshkey.h"
+#include "vyplat/System.h"
 
 namespace {
 
@@ -54,119 +56,171 @@ bool prepareTexCoords(int vertexCount, WqArray<QnGePoint2d*>& texCoords,
     return true;
 }
 
-// Welded index by the classes (vymesh::numberClass) of a vertex's numbers:
-// two vertices whose key texts are equal have equal classes, and the other
-// way round. Open addressing over one flat table of small slots, each with
-// a tag of its hash; the classes of the welded vertices are kept one after
-// another in the order they were welded, so a new vertex's are written
-// where the last ones went.
-class ClassIndex {
+// Welded index by the classes (vymesh::numberClass) of a vertex's `Words`
+// numbers: two vertices whose key texts are equal have equal classes, and
+// the other way round. Open addressing over one flat table whose slots hold
+// the classes themselves and the vertex's place in the order the vertices
+// were welded (its welded index less `base`), so that a look-up reads one
+// slot and nothing else.
+template <size_t Words> class ClassIndex {
 public:
-    ClassIndex(int expected, int words) : m_words(static_cast<size_t>(words))
+    ClassIndex(int expected, int32_t base) : m_base(base)
     {
         // Meshes given as triangle soups repeat each vertex about six
-        // times: half the vertex count keeps a soup's table at most a
-        // third full, and an indexed mesh's doubles once or twice.
+        // times: a third of the vertex count keeps a soup's table at most
+        // half full; an indexed mesh's doubles twice or so.
         size_t capacity = 64;
         const size_t vertices = static_cast<size_t>(std::max(expected, 0));
-        while (capacity < vertices / 2)
+        while (capacity < vertices / 3)
             capacity *= 2;
         resize(capacity);
-        m_classes.reserve(vertices / 4 * m_words);
     }
+    ~ClassIndex() { release(m_slots, m_capacity); }
+    ClassIndex(const ClassIndex&) = delete;
+    ClassIndex& operator=(const ClassIndex&) = delete;
 
-    // The index welded for the classes, or `next` (stored for them) when
-    // they are new; `added` tells which.
-    int32_t findOrAdd(const uint64_t* classes, int32_t next, bool& added)
+    static uint64_t hashOf(const uint64_t* classes)
     {
         uint64_t h = 0x243F6A8885A308D3ull;
-        for (size_t i = 0; i < m_words; ++i) {
+        for (size_t i = 0; i < Words; ++i) {
             h = (h ^ classes[i]) * 0x9E3779B97F4A7C15ull;
             h ^= h >> 31;
         }
-        const auto tag = static_cast<uint32_t>(h);
-        // A vertex met again soon (the corner of a neighbouring triangle)
-        // is found among the recent ones, without a probe of the large
-        // table that would miss the cache on a large mesh.
-        Recent& recent = m_recent[static_cast<size_t>(h) & (kRecent - 1)];
-        if (recent.hash == h && recent.local >= 0 && sameClasses(recent.local, classes)) {
-            added = false;
-            return m_welded[static_cast<size_t>(recent.local)];
-        }
+        return h;
+    }
+
+    // Asks for the slot of a hash to be brought into the cache.
+    void prefetch(uint64_t h) const
+    {
+        __builtin_prefetch(&m_slots[static_cast<size_t>(h >> m_shift)]);
+    }
+
+    // The index welded for the classes (whose hash is h), the next one
+    // when they are new; `added` tells which.
+    int32_t findOrAdd(const uint64_t* classes, uint64_t h, bool& added)
+    {
         for (size_t i = static_cast<size_t>(h >> m_shift);; i = (i + 1) & m_mask) {
             Slot& slot = m_slots[i];
-            if (slot.local < 0) {
-                slot.tag = tag;
-                slot.local = static_cast<int32_t>(m_welded.size());
-                m_welded.push_back(next);
-                m_classes.insert(m_classes.end(), classes, classes + m_words);
-                recent = Recent{h, slot.local};
+            if (slot.place == 0) {
+                std::copy(classes, classes + Words, slot.classes);
+                slot.place = static_cast<int32_t>(++m_count);
                 added = true;
-                if (m_welded.size() * 2 > m_slots.size())
+                const int32_t welded = m_base + slot.place - 1;
+                if (m_count * 2 > m_capacity)
                     grow();
-                return next;
+                return welded;
             }
-            if (slot.tag == tag && sameClasses(slot.local, classes)) {
-                recent = Recent{h, slot.local};
+            if (std::equal(classes, classes + Words, slot.classes)) {
                 added = false;
-                return m_welded[static_cast<size_t>(slot.local)];
+                return m_base + slot.place - 1;
             }
         }
     }
 
 private:
     struct Slot {
-        uint32_t tag = 0;
-        int32_t local = -1; // position among the welded vertices; -1: free
+        uint64_t classes[Words];
+        int32_t place; // 1 + place among the welded vertices; 0: free
     };
-    struct Recent {
-        uint64_t hash = 0;
-        int32_t local = -1;
-    };
-    static constexpr size_t kRecent = 8192;
 
-    bool sameClasses(int32_t local, const uint64_t* classes) const
+    // Tables from this size on take pages of their own, on large pages
+    // where the system gives them: look-ups land anywhere in the table, and
+    // on small pages nearly each would miss the cache of address
+    // translations too. Their zeros come with the fresh pages.
+    static constexpr size_t kOwnPagesBytes = size_t(2) << 20;
+
+    static Slot* acquire(size_t count)
     {
-        const uint64_t* stored = &m_classes[static_cast<size_t>(local) * m_words];
-        for (size_t i = 0; i < m_words; ++i)
-            if (stored[i] != classes[i])
-                return false;
-        return true;
+        const size_t bytes = count * sizeof(Slot);
+        if (bytes < kOwnPagesBytes)
+            return new Slot[count]();
+        if (void* pages = vyplat::mapZeroedLargePages(bytes))
+            return static_cast<Slot*>(pages);
+        throw std::bad_alloc();
+    }
+    static void release(Slot* slots, size_t count)
+    {
+        const size_t bytes = count * sizeof(Slot);
+        if (bytes < kOwnPagesBytes)
+            delete[] slots;
+        else
+            vyplat::unmapPages(slots, bytes);
     }
 
     void resize(size_t capacity)
     {
-        m_slots.assign(capacity, Slot{});
+        m_slots = acquire(capacity);
+        m_capacity = capacity;
         m_mask = capacity - 1;
         m_shift = 64;
         for (size_t c = capacity; c > 1; c >>= 1)
             --m_shift;
     }
 
-    // Doubles the table and places every welded vertex again, in the order
-    // they were welded.
+    // Doubles the table and places every welded vertex again.
     void grow()
     {
-        resize(m_slots.size() * 2);
-        std::fill(m_recent.begin(), m_recent.end(), Recent{});
-        std::vector<uint64_t> classes;
-        classes.swap(m_classes);
-        std::vector<int32_t> welded;
-        welded.swap(m_welded);
-        m_classes.reserve(classes.size());
-        m_welded.reserve(welded.size());
-        bool added = false;
-        for (size_t v = 0; v < welded.size(); ++v)
-            findOrAdd(&classes[v * m_words], welded[v], added);
+        Slot* old = m_slots;
+        const size_t oldCapacity = m_capacity;
+        resize(oldCapacity * 2); // keeps the old table when it throws
+        for (size_t k = 0; k < oldCapacity; ++k) {
+            const Slot& slot = old[k];
+            if (slot.place == 0)
+                continue;
+            size_t i = static_cast<size_t>(hashOf(slot.classes) >> m_shift);
+            while (m_slots[i].place != 0)
+                i = (i + 1) & m_mask;
+            m_slots[i] = slot;
+        }
+        release(old, oldCapacity);
     }
 
-    size_t m_words;
-    std::vector<Slot> m_slots;
+    int32_t m_base;
+    size_t m_count = 0;
+    Slot* m_slots = nullptr;
+    size_t m_capacity = 0;
     size_t m_mask = 0;
     unsigned m_shift = 64;
-    std::vector<uint64_t> m_classes;
-    std::vector<int32_t> m_welded;
-    std::vector<Recent> m_recent = std::vector<Recent>(kRecent);
+};
+
+// The welded indices of vertices met lately, by the bits of their numbers:
+// a vertex met again soon (the corner of a neighbouring triangle) has the
+// very same numbers, hence the same classes, and takes its welded index
+// from here without its classes being worked out and looked up in the
+// large table, which would miss the cache on a large mesh. `Words` numbers
+// a vertex: three coordinates, and two texture coordinates when given.
+template <size_t Words> class RecentBits {
+public:
+    struct Entry {
+        uint64_t bits[Words];
+        int32_t welded = -1; // -1: none noted here
+    };
+
+    // Up to 8192 entries, fewer for a small mesh.
+    explicit RecentBits(int vertices)
+    {
+        while (m_bits < 13 && (1 << m_bits) < vertices)
+            ++m_bits;
+        m_entries.resize(size_t(1) << m_bits);
+    }
+
+    // The entry the bits are noted in.
+    Entry& at(const uint64_t* bits)
+    {
+        uint64_t h = 0;
+        for (size_t i = 0; i < Words; ++i)
+            h = (h ^ bits[i]) * 0x9E3779B97F4A7C15ull;
+        return m_entries[static_cast<size_t>(h >> (64 - m_bits))];
+    }
+    // Whether an entry notes these bits.
+    static bool same(const Entry& e, const uint64_t* bits)
+    {
+        return e.welded >= 0 && std::equal(bits, bits + Words, e.bits);
+    }
+
+private:
+    unsigned m_bits = 4;
+    std::vector<Entry> m_entries;
 };
 
 // The numbers of a vertex's key: 10000 times each coordinate, rounded to
@@ -188,30 +242,129 @@ int keyNumbers(double* numbers, double x, double y, double z, const QnGePoint2d*
     return 5;
 }
 
+// The bits of a number.
+inline uint64_t bitsOf(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 // Welds the vertices by their key texts: welded[i] is the index of vertex
 // i's welded vertex, counted from `base`; addNew(i) is called for the
 // first vertex of each new welded vertex, in order.
+template <size_t Words, class Point, class AddNew>
+void weldByClassOf(int vertexCount, Point pointAt, const WqArray<QnGePoint2d*>* texCoords,
+                   bool roundXYZ, int32_t base, std::vector<int32_t>& welded, AddNew addNew)
+{
+    welded.resize(static_cast<size_t>(vertexCount));
+    ClassIndex<Words> index(vertexCount, base);
+    RecentBits<Words> recent(vertexCount);
+    // The vertices go in batches through two steps, the second two batches
+    // behind the first: the bits, the classes and the hash of each vertex,
+    // with its slot asked for; then the look-ups, in order. On a mesh whose
+    // vertices come in no spatial order nearly every look-up misses the
+    // cache, and the batches between let those misses overlap instead of
+    // waiting one by one.
+    constexpr int kBatch = 32;
+    constexpr int kBehind = 2;
+    struct Pending {
+        uint64_t bits[Words];
+        uint64_t classes[Words];
+        uint64_t hash;
+        bool met;   // welded already, as a vertex met lately
+        bool noted; // its bits are noted among the recent ones
+    };
+    Pending batches[kBehind + 1][kBatch];
+    const int batchCount = (vertexCount + kBatch - 1) / kBatch;
+    auto sizeOf = [&](int b) { return std::min(kBatch, vertexCount - b * kBatch); };
+    auto prepare = [&](int b) {
+        Pending* batch = batches[b % (kBehind + 1)];
+        for (int j = 0, count = sizeOf(b); j < count; ++j) {
+            const int i = b * kBatch + j;
+            Pending& v = batch[j];
+            const QnGePoint& p = pointAt(i);
+            const QnGePoint2d* tex = Words == 5 ? (*texCoords)[i] : nullptr;
+            v.bits[0] = bitsOf(p.x);
+            v.bits[1] = bitsOf(p.y);
+            v.bits[2] = bitsOf(p.z);
+            // A texture coordinate that is missing has no bits: its classes
+            // (all ones, which no number has) are looked up every time.
+            v.noted = Words == 3 || tex;
+            if (Words == 5) {
+                v.bits[Words - 2] = tex ? bitsOf(tex->x) : 0;
+                v.bits[Words - 1] = tex ? bitsOf(tex->y) : 0;
+            }
+            const auto& met = recent.at(v.bits);
+            v.met = v.noted && RecentBits<Words>::same(met, v.bits);
+            if (v.met) {
+                welded[static_cast<size_t>(i)] = met.welded;
+                continue;
+            }
+            double numbers[5];
+            const int n = keyNumbers(numbers, p.x, p.y, p.z, tex, roundXYZ);
+            for (size_t k = 0; k < Words; ++k)
+                v.classes[k] =
+                    k < static_cast<size_t>(n) ? vymesh::numberClass(numbers[k]) : ~uint64_t(0);
+            v.hash = ClassIndex<Words>::hashOf(v.classes);
+            index.prefetch(v.hash);
+        }
+    };
+    auto resolve = [&](int b) {
+        Pending* batch = batches[b % (kBehind + 1)];
+        for (int j = 0, count = sizeOf(b); j < count; ++j) {
+            Pending& v = batch[j];
+            if (v.met)
+                continue;
+            const int i = b * kBatch + j;
+            auto& met = recent.at(v.bits);
+            // Met in the batches since this one was prepared.
+            if (v.noted && RecentBits<Words>::same(met, v.bits)) {
+                welded[static_cast<size_t>(i)] = met.welded;
+                continue;
+            }
+            bool added = false;
+            const int32_t w = index.findOrAdd(v.classes, v.hash, added);
+            welded[static_cast<size_t>(i)] = w;
+            if (v.noted) {
+                std::copy(v.bits, v.bits + Words, met.bits);
+                met.welded = w;
+            }
+            if (added)
+                addNew(i);
+        }
+    };
+    for (int b = 0; b < batchCount + kBehind; ++b) {
+        if (b < batchCount)
+            prepare(b);
+        if (b >= kBehind)
+            resolve(b - kBehind);
+    }
+}
+
 template <class Point, class AddNew>
 void weldByClass(int vertexCount, Point pointAt, const WqArray<QnGePoint2d*>* texCoords,
                  bool roundXYZ, int32_t base, std::vector<int32_t>& welded, AddNew addNew)
 {
-    welded.resize(static_cast<size_t>(vertexCount));
-    ClassIndex index(vertexCount, texCoords ? 5 : 3);
-    uint64_t classes[5];
-    int32_t next = base;
-    for (int i = 0; i < vertexCount; ++i) {
-        const QnGePoint& p = pointAt(i);
-        double numbers[5];
-        const int count =
-            keyNumbers(numbers, p.x, p.y, p.z, texCoords ? (*texCoords)[i] : nullptr, roundXYZ);
-        for (int k = 0; k < count; ++k)
-            classes[k] = vymesh::numberClass(numbers[k]);
-        bool added = false;
-        welded[static_cast<size_t>(i)] = index.findOrAdd(classes, next, added);
-        if (added) {
-            ++next;
-            addNew(i);
-        }
+    if (texCoords)
+        weldByClassOf<5>(vertexCount, pointAt, texCoords, roundXYZ, base, welded, addNew);
+    else
+        weldByClassOf<3>(vertexCount, pointAt, texCoords, roundXYZ, base, welded, addNew);
+}
+
+// Makes n elements of a pooled class (one with allocateMany) with their room
+// taken a batch of slots at a time, not one by one under the pool's lock:
+// make(k, slot) constructs the k-th in its slot, and put takes each in order.
+template <class T, class Make, class Put> void makeInBatches(size_t n, Make make, Put put)
+{
+    constexpr size_t kBatch = 1024;
+    void* slots[kBatch];
+    for (size_t done = 0; done < n;) {
+        const size_t count = std::min(kBatch, n - done);
+        T::allocateMany(count, slots);
+        for (size_t j = 0; j < count; ++j)
+            put(make(done + j, slots[j]));
+        done += count;
     }
 }
 
@@ -475,41 +628,50 @@ void MerageVerts(const WqArray<QnGePoint*>& verts, const WqArray<tagGeIndex3*>& 
     const bool withTex =
         prepareTexCoords(vertexCount, texCoords, outTexCoords, "MerageVerts", true);
 
-    // Welded index of every input vertex; new points collected locally and
-    // appended whole.
+    // Welded index of every input vertex, and the first vertex of each new
+    // welded vertex, whose point is made afterwards.
     std::vector<int32_t> welded;
-    Collected<QnGePoint*> newVerts;
+    std::vector<int32_t> firsts;
     Collected<QnGePoint2d*> newTex;
     weldByClass(
         vertexCount, [&](int i) -> const QnGePoint& { return *verts[i]; },
         withTex ? &texCoords : nullptr, false, outVerts.length(), welded,
         [&](int i) {
-            const QnGePoint& p = *verts[i];
-            newVerts.push(new QnGePoint(p.x, p.y, p.z));
+            firsts.push_back(i);
             if (withTex)
                 newTex.push(new QnGePoint2d(*texCoords[i]));
         });
-    newVerts.appendTo(outVerts);
+    outVerts.setPhysicalLength(outVerts.length() + static_cast<int>(firsts.size()));
+    makeInBatches<QnGePoint>(
+        firsts.size(),
+        [&](size_t k, void* slot) {
+            const QnGePoint& p = *verts[firsts[k]];
+            return ::new (slot) QnGePoint(p.x, p.y, p.z);
+        },
+        [&](QnGePoint* p) { outVerts.append(p); });
     if (withTex)
         newTex.appendTo(outTexCoords);
 
     const int faces = triangleCount(vertexCount, tris.length());
     outTris.setPhysicalLength(outTris.length() + faces);
-    for (int k = 0; k < faces; ++k) {
-        int32_t a, b, c;
-        if (!tris.isEmpty()) {
-            a = tris[k]->a;
-            b = tris[k]->b;
-            c = tris[k]->c;
-        } else {
-            a = 3 * k;
-            b = 3 * k + 1;
-            c = 3 * k + 2;
-        }
-        outTris.append(new tagGeIndex3{welded[static_cast<size_t>(a)],
-                                       welded[static_cast<size_t>(b)],
-                                       welded[static_cast<size_t>(c)]});
-    }
+    makeInBatches<tagGeIndex3>(
+        static_cast<size_t>(faces),
+        [&](size_t k, void* slot) {
+            int32_t a, b, c;
+            if (!tris.isEmpty()) {
+                a = tris[static_cast<int>(k)]->a;
+                b = tris[static_cast<int>(k)]->b;
+                c = tris[static_cast<int>(k)]->c;
+            } else {
+                a = static_cast<int32_t>(3 * k);
+                b = a + 1;
+                c = a + 2;
+            }
+            return ::new (slot)
+                tagGeIndex3{welded[static_cast<size_t>(a)], welded[static_cast<size_t>(b)],
+                            welded[static_cast<size_t>(c)]};
+        },
+        [&](tagGeIndex3* t) { outTris.append(t); });
 }
 
 bool MerageVertsOsg2(const WqArray<QnGePoint*>* verts, const WqArray<tagGeIndex3*>* tris,

@@ -29,6 +29,8 @@
 #include "GsUtilsLookup.h"
 #include "vyplat/Paths.h"
 #include "vyplat/Text.h"
+#include "vyplat/Processors.h"
+#include "vyplat/System.h"
 
 namespace {
 
@@ -221,7 +223,7 @@ Ncad::ErrorStatus VyDbImpDatabase::writeEntities(QnDbFiler* filer)
         ~Packing() { filer.endPacking(); }
     } packing{*file};
     if (live.size() > 1) {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = vyplat::usableProcessors();
         file->beginPacking(cores > 1 ? std::min(cores - 1, 3u) : 0u);
     }
     for (QnDbEntity* e : live) {
