@@ -63,8 +63,10 @@ bool ClosedMesh(const std::vector<double>& points,
     struct Hash {
         size_t operator()(const std::array<long long, 3>& k) const
         {
-            return std::hash<long long>()(k[0] * 73856093LL ^ k[1] * 19349663LL ^
-                                          k[2] * 83492791LL);
+            // In unsigned arithmetic: far-away corners' products overflow.
+            const auto u = [&k](size_t c) { return static_cast<uint64_t>(k[c]); };
+            return std::hash<uint64_t>()(u(0) * 73856093ULL ^ u(1) * 19349663ULL ^
+                                         u(2) * 83492791ULL);
         }
     };
     std::unordered_map<std::array<long long, 3>, uint32_t, Hash> corners;
