@@ -4,8 +4,8 @@
 
 #include "ClassTreePane.h"
 #include "Document.h"
-#include "MainFrame.h"
-#include "OrvistaApp.h"
+#include "ShellContext.h"
+#include "ShellApp.h"
 
 #include "orvista/FormatTable.h"
 
@@ -18,9 +18,9 @@
 
 namespace handlers {
 
-void openFile(MainFrame& frame, const Command&)
+void openFile(ShellContext& shell, const Command&)
 {
-    QFileDialog dialog(&frame, QStringLiteral("打开"));
+    QFileDialog dialog(shell.mainWindow(), QStringLiteral("打开"));
     dialog.setNameFilters({QString::fromStdWString(orvista::DialogFilterToNameFilter(
                                orvista::FormatTable::Instance().openFilter())),
                            QStringLiteral("所有文件(*)")});
@@ -28,67 +28,70 @@ void openFile(MainFrame& frame, const Command&)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        frame.app()->document()->open(dialog.selectedFiles().first());
+        shell.app()->document()->open(dialog.selectedFiles().first());
 }
 
-void closeModel(MainFrame& frame, const Command&) { frame.app()->document()->closeModel(); }
+void closeModel(ShellContext& shell, const Command&) { shell.app()->document()->closeModel(); }
 
-void saveProject(MainFrame& frame, const Command&) { frame.app()->document()->saveInteractive(); }
-
-void exitProgram(MainFrame& frame, const Command&) { frame.close(); }
-
-void about(MainFrame& frame, const Command&)
+void saveProject(ShellContext& shell, const Command&)
 {
-    QMessageBox::about(&frame, QStringLiteral("关于 岫衡BIM汇景浏览器"),
+    shell.app()->document()->saveInteractive();
+}
+
+void exitProgram(ShellContext& shell, const Command&) { shell.mainWindow()->close(); }
+
+void about(ShellContext& shell, const Command&)
+{
+    QMessageBox::about(shell.mainWindow(), QStringLiteral("关于 岫衡BIM汇景浏览器"),
                        QStringLiteral("岫衡BIM汇景浏览器，2.0 PB2 版"));
 }
 
-void help(MainFrame& frame, const Command&)
+void help(ShellContext& shell, const Command&)
 {
     // A help file that is not there is named as missing: the desktop,
     // handed its path, would fail without a word.
-    const QString file = frame.app()->helpFile();
+    const QString file = shell.app()->helpFile();
     if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        frame.setStatusText(QStringLiteral("帮助文件不存在：%1").arg(file));
+        shell.progress().setStatusText(QStringLiteral("帮助文件不存在：%1").arg(file));
 }
 
-void loadModels(MainFrame& frame, const Command& c)
+void loadModels(ShellContext& shell, const Command& c)
 {
-    frame.app()->document()->loadFilesCommand(c.id == cmd::kLoadGeology);
+    shell.app()->document()->loadFilesCommand(c.id == cmd::kLoadGeology);
 }
 
-void unloadModel(MainFrame& frame, const Command&) { frame.app()->document()->unloadCommand(); }
+void unloadModel(ShellContext& shell, const Command&) { shell.app()->document()->unloadCommand(); }
 
-void terrainImage(MainFrame& frame, const Command&)
+void terrainImage(ShellContext& shell, const Command&)
 {
-    frame.app()->document()->terrainImageCommand();
+    shell.app()->document()->terrainImageCommand();
 }
 
-void deliveryFolder(MainFrame& frame, const Command&)
+void deliveryFolder(ShellContext& shell, const Command&)
 {
-    frame.app()->document()->deliveryFolderCommand();
+    shell.app()->document()->deliveryFolderCommand();
 }
 
-void importMonitorPoints(MainFrame& frame, const Command&)
+void importMonitorPoints(ShellContext& shell, const Command&)
 {
-    frame.app()->document()->importMonitorPointsCommand();
+    shell.app()->document()->importMonitorPointsCommand();
 }
 
-void importMonitorData(MainFrame& frame, const Command&)
+void importMonitorData(ShellContext& shell, const Command&)
 {
-    frame.app()->document()->importMonitorDataCommand();
+    shell.app()->document()->importMonitorDataCommand();
 }
 
-void publish(MainFrame& frame, const Command& c)
+void publish(ShellContext& shell, const Command& c)
 {
-    frame.app()->document()->publishCommand(c.id == cmd::kPublishPerLayer);
+    shell.app()->document()->publishCommand(c.id == cmd::kPublishPerLayer);
 }
 
-bool unloadOffered(const MainFrame& frame, const Command&)
+bool unloadOffered(const ShellContext& shell, const Command&)
 {
-    const ClassTreePane* pane = frame.classPane();
+    const ClassTreePane* pane = shell.classPane();
     QTreeWidgetItem* item = pane->currentItem();
-    return !frame.classDock()->isHidden() && item && item->parent() &&
+    return !shell.classDock()->isHidden() && item && item->parent() &&
            item->parent() == pane->topLevelItem(0);
 }
 

@@ -4,16 +4,16 @@
 // normals and the frame lines of meshes.
 #include "CommandHandlers.h"
 
-#include "MainFrame.h"
+#include "ShellContext.h"
 #include "ModelEditing.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
 #include "ViewDialogs.h"
 
 #include <GeoCutDialogs.h>
 
 namespace handlers {
 
-void dragSelection(MainFrame& frame, const Command& c)
+void dragSelection(ShellContext& shell, const Command& c)
 {
     static const struct {
         int id;
@@ -29,29 +29,32 @@ void dragSelection(MainFrame& frame, const Command& c)
     };
     for (const auto& d : drags)
         if (d.id == c.id)
-            frame.modelEditing()->dragSelection(d.dragger, QString::fromUtf8(d.message));
+            shell.modelEditing()->dragSelection(d.dragger, QString::fromUtf8(d.message));
 }
 
-void cancelEdits(MainFrame& frame, const Command&) { frame.modelEditing()->cancelEdits(); }
+void cancelEdits(ShellContext& shell, const Command&) { shell.modelEditing()->cancelEdits(); }
 
-void typeCode(MainFrame& frame, const Command&) { frame.modelEditing()->chooseTypeCode(); }
+void typeCode(ShellContext& shell, const Command&) { shell.modelEditing()->chooseTypeCode(); }
 
-void explode(MainFrame& frame, const Command&)
+void explode(ShellContext& shell, const Command&)
 {
-    frame.modelEditing()->toggleExplode([&frame] {
-        ExplodeParamDialog dialog(frame.app()->configFile(), &frame);
+    shell.modelEditing()->toggleExplode([&shell] {
+        ExplodeParamDialog dialog(shell.app()->configFile(), shell.mainWindow());
         return dialog.exec() == QDialog::Accepted;
     });
-    frame.updateCommandStates();
+    shell.commandStatesChanged();
 }
 
-bool exploded(const MainFrame& frame, const Command&) { return frame.modelEditing()->exploded(); }
-
-void rockCategory(MainFrame& frame, const Command&)
+bool exploded(const ShellContext& shell, const Command&)
 {
-    frame.modelEditing()->colourByCategory([&frame](const std::vector<DbObjectId>& samples,
+    return shell.modelEditing()->exploded();
+}
+
+void rockCategory(ShellContext& shell, const Command&)
+{
+    shell.modelEditing()->colourByCategory([&shell](const std::vector<DbObjectId>& samples,
                                                     std::vector<ModelEditing::CategoryRow>& rows) {
-        BodyColourDialog dialog(samples, &frame);
+        BodyColourDialog dialog(samples, shell.mainWindow());
         dialog.setObjectName(QStringLiteral("BodyColourDialog"));
         if (dialog.exec() != QDialog::Accepted)
             return false;
@@ -64,35 +67,38 @@ void rockCategory(MainFrame& frame, const Command&)
     });
 }
 
-void rebuildSurface(MainFrame& frame, const Command&) { frame.modelEditing()->rebuildSurfaces(); }
+void rebuildSurface(ShellContext& shell, const Command&)
+{
+    shell.modelEditing()->rebuildSurfaces();
+}
 
-void displayMode(MainFrame& frame, const Command& c)
+void displayMode(ShellContext& shell, const Command& c)
 {
     static const struct {
         int id, mode, variant;
     } modes[] = {{cmd::kShowColour, 3, 1}, {cmd::kShowTexture, 4, 2}, {cmd::kShowPhoto, 4, 3}};
     for (const auto& m : modes)
         if (m.id == c.id)
-            frame.modelEditing()->applyDisplayMode(m.mode, m.variant);
+            shell.modelEditing()->applyDisplayMode(m.mode, m.variant);
 }
 
-void refine(MainFrame& frame, const Command&) { frame.modelEditing()->refineSelection(); }
+void refine(ShellContext& shell, const Command&) { shell.modelEditing()->refineSelection(); }
 
-void outlines(MainFrame& frame, const Command& c)
+void outlines(ShellContext& shell, const Command& c)
 {
-    ModelEditing* editing = frame.modelEditing();
+    ModelEditing* editing = shell.modelEditing();
     if (c.id == cmd::kOutlines)
         editing->toggleOutlines();
     else if (c.id == cmd::kOutlinesRecompute)
         editing->recomputeOutlines();
     else if (c.id == cmd::kOutlinesDelete)
         editing->deleteOutlines();
-    frame.updateCommandStates();
+    shell.commandStatesChanged();
 }
 
-bool outlinesShown(const MainFrame& frame, const Command&)
+bool outlinesShown(const ShellContext& shell, const Command&)
 {
-    return frame.modelEditing()->outlinesShown();
+    return shell.modelEditing()->outlinesShown();
 }
 
 } // namespace handlers

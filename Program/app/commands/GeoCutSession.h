@@ -8,13 +8,13 @@
 #include <QObject>
 
 class ClassTreePane;
-class MainFrame;
+class ShellContext;
 
 class GeoCutSession : public QObject {
     Q_OBJECT
 public:
     // The frame's session (made on first use; it goes with the frame).
-    static GeoCutSession& of(MainFrame& frame);
+    static GeoCutSession& of(ShellContext& shell);
 
     // The cut-plane (or grid) entity; null when none is on the screen.
     DbObjectId cutPlane;
@@ -46,6 +46,6 @@ public:
     static void restoreResults(ClassTreePane& tree);
 
 private:
-    explicit GeoCutSession(MainFrame& frame);
-    MainFrame& m_frame;
+    explicit GeoCutSession(ShellContext& shell);
+    ShellContext& m_shell;
 };

@@ -4,7 +4,7 @@
 #include "CommandHandlers.h"
 
 #include "AssociationPane.h"
-#include "MainFrame.h"
+#include "ShellContext.h"
 
 #include "MaterialBrowserDialog.h"
 #include "SchemeDialogs.h"
@@ -14,37 +14,37 @@
 #include <json/value.h>
 
 namespace {
-QDockWidget* paneOf(const MainFrame& frame, const Command& c)
+QDockWidget* paneOf(const ShellContext& shell, const Command& c)
 {
     switch (c.id) {
     case cmd::kClassPane:
-        return frame.classDock();
+        return shell.classDock();
     case cmd::kAssociationPane:
-        return frame.associationPane();
+        return shell.associationPane();
     case cmd::kDeliveryPane:
-        return frame.deliveryDock();
+        return shell.deliveryDock();
     default:
-        return frame.propertiesDock();
+        return shell.propertiesDock();
     }
 }
 } // namespace
 
 namespace handlers {
 
-void togglePane(MainFrame& frame, const Command& c)
+void togglePane(ShellContext& shell, const Command& c)
 {
-    QDockWidget* pane = paneOf(frame, c);
+    QDockWidget* pane = paneOf(shell, c);
     pane->setVisible(!pane->isVisible());
 }
 
-bool paneShown(const MainFrame& frame, const Command& c)
+bool paneShown(const ShellContext& shell, const Command& c)
 {
-    return frame.paneShown(paneOf(frame, c));
+    return shell.paneShown(paneOf(shell, c));
 }
 
-void association(MainFrame& frame, const Command& c)
+void association(ShellContext& shell, const Command& c)
 {
-    AssociationPane* pane = frame.associationPane();
+    AssociationPane* pane = shell.associationPane();
     switch (c.id) {
     case cmd::kViewpointNew:
         pane->newViewpoint(false);
@@ -81,12 +81,12 @@ void association(MainFrame& frame, const Command& c)
     }
 }
 
-bool allDocumentsShown(const MainFrame& frame, const Command&)
+bool allDocumentsShown(const ShellContext& shell, const Command&)
 {
-    return frame.associationPane() && frame.associationPane()->showAllDocuments();
+    return shell.associationPane() && shell.associationPane()->showAllDocuments();
 }
 
-void materialBrowser(MainFrame& frame, const Command&)
+void materialBrowser(ShellContext& shell, const Command&)
 {
     Json::Value material;
     GetSelectMaterial(material);
@@ -94,11 +94,11 @@ void materialBrowser(MainFrame& frame, const Command&)
     const Json::Value name =
         material.isObject() ? material.get("名称", Json::Value()) : Json::Value();
     if (name.isString())
-        frame.setStatusText(
+        shell.progress().setStatusText(
             QStringLiteral("选择的材质：%1").arg(QString::fromStdString(name.asString())));
 }
 
-void schemeEditor(MainFrame&, const Command&)
+void schemeEditor(ShellContext&, const Command&)
 {
     // The program's schemes: the installed file beside the program (the
     // store writes the user's own copy of it).

@@ -6,8 +6,8 @@
 #include "AssociationPane.h"
 #include "CommandHandlers.h"
 #include "EntityHelpers.h"
-#include "MainFrame.h"
-#include "OrvistaApp.h"
+#include "ShellContext.h"
+#include "ShellApp.h"
 #include "PropertiesPane.h"
 #include "Ribbon.h"
 #include "SmallDialogs.h"
@@ -46,12 +46,12 @@ template <class Change> void changeEach(const std::vector<DbObjectId>& ids, Chan
 }
 
 // The view shows the changes, and the properties pane an entity it shows.
-void changed(MainFrame& frame, const std::vector<DbObjectId>& ids)
+void changed(ShellContext& shell, const std::vector<DbObjectId>& ids)
 {
     if (ids.empty())
         return;
-    frame.app()->command(QStringLiteral("redrawall"));
-    frame.propertiesPane()->refreshIfShown(ids);
+    shell.app()->command(QStringLiteral("redrawall"));
+    shell.propertiesPane()->refreshIfShown(ids);
 }
 
 // A ribbon colour (red in the low byte).
@@ -76,33 +76,25 @@ int chartKindOf(int id)
 
 } // namespace
 
-void MainFrame::setEnvironmentSeries(bool temperature, bool rainfall)
-{
-    m_showTemperature = temperature;
-    m_showRainfall = rainfall && !temperature;
-    m_assoc->showEnvironmentSeries(m_showTemperature, m_showRainfall);
-    updateCommandStates();
-}
-
 namespace handlers {
 
-void entityTexture(MainFrame& frame, const Command&)
+void entityTexture(ShellContext& shell, const Command&)
 {
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.empty()) {
-        QMessageBox::information(&frame, QStringLiteral("提示"),
+        QMessageBox::information(shell.mainWindow(), QStringLiteral("提示"),
                                  QStringLiteral("请选择需要进行贴图操作的实体。"));
         return;
     }
-    OrvistaApp* app = frame.app();
-    TexturePickerDialog picker(app->configFile(), app->appFolder(), &frame);
+    ShellApp* app = shell.app();
+    TexturePickerDialog picker(app->configFile(), app->appFolder(), shell.mainWindow());
     if (picker.exec() != QDialog::Accepted)
         return;
     const CString path(picker.path().toStdWString());
     // The picker accepts only a number here; C-locale reading.
     const double scale = picker.scale().toDouble();
     const bool texture = picker.type() == 1;
-    frame.onProgressStatus(-2, 0, QStringLiteral("正在进行贴图...请耐心等待。"));
+    shell.progress().onProgressStatus(-2, 0, QStringLiteral("正在进行贴图...请耐心等待。"));
     for (const DbObjectId& id : ids) {
         // Null when the file is missing: the entity still turns white and
         // keeps the path, so that the picture shows once the file is there.
@@ -113,25 +105,25 @@ void entityTexture(MainFrame& frame, const Command&)
         else
             SetEntityPhotoImage(id, path, scale);
     }
-    frame.app()->command(QStringLiteral("redrawall"));
-    frame.propertiesPane()->refreshIfShown(ids);
-    frame.onProgressStatus(-1, 0);
+    shell.app()->command(QStringLiteral("redrawall"));
+    shell.propertiesPane()->refreshIfShown(ids);
+    shell.progress().onProgressStatus(-1, 0);
 }
 
-void clearEntityTexture(MainFrame& frame, const Command&)
+void clearEntityTexture(ShellContext& shell, const Command&)
 {
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.empty()) {
-        QMessageBox::information(&frame, QStringLiteral("提示"),
+        QMessageBox::information(shell.mainWindow(), QStringLiteral("提示"),
                                  QStringLiteral("请选择需要进行贴图清除操作的实体。"));
         return;
     }
-    if (QMessageBox::warning(&frame, QStringLiteral("提示"),
+    if (QMessageBox::warning(shell.mainWindow(), QStringLiteral("提示"),
                              QStringLiteral("贴图清除操作不可恢复，如果需要恢复，需要重新进行贴图。"
                                             "确认删除请点击‘是’。"),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    frame.onProgressStatus(-2, 0, QStringLiteral("正在清除贴图...请耐心等待。"));
+    shell.progress().onProgressStatus(-2, 0, QStringLiteral("正在清除贴图...请耐心等待。"));
     for (const DbObjectId& id : ids) {
         ApplyImageTexture(4, id, CString());
         SetEntityTextureImage(id, CString(), 1.0);
@@ -144,14 +136,14 @@ void clearEntityTexture(MainFrame& frame, const Command&)
                 v->setColor(v->GetEntColor(), 1);
         });
     });
-    frame.app()->command(QStringLiteral("redrawall"));
-    frame.propertiesPane()->refreshIfShown(ids);
-    frame.onProgressStatus(-1, 0);
+    shell.app()->command(QStringLiteral("redrawall"));
+    shell.propertiesPane()->refreshIfShown(ids);
+    shell.progress().onProgressStatus(-1, 0);
 }
 
-void entityColour(MainFrame& frame, const Command& c)
+void entityColour(ShellContext& shell, const Command& c)
 {
-    Ribbon* ribbon = frame.ribbon();
+    Ribbon* ribbon = shell.ribbon();
     const QColor colour = ribbon->colourButtonColour(c.id);
     if (!colour.isValid())
         return;
@@ -162,12 +154,12 @@ void entityColour(MainFrame& frame, const Command& c)
     ribbon->setColourButtons(c.id, colour);
     const std::vector<DbObjectId> ids = FrameworkSelection();
     changeEach(ids, [rgb](QnDbEntity* entity) { SetEntityColor(entity, rgb); });
-    changed(frame, ids);
+    changed(shell, ids);
 }
 
-void entitySlider(MainFrame& frame, const Command& c)
+void entitySlider(ShellContext& shell, const Command& c)
 {
-    Ribbon* ribbon = frame.ribbon();
+    Ribbon* ribbon = shell.ribbon();
     // -1 without a slider on the active category; read unsigned it is
     // refused with the values above 89.
     const unsigned value = static_cast<unsigned>(ribbon->getSliderPos(c.id));
@@ -184,27 +176,28 @@ void entitySlider(MainFrame& frame, const Command& c)
         const unsigned short v = static_cast<unsigned short>(value);
         withParts(entity, [v](QnDbEntity* e) { e->setReFlex(v, 1); });
     });
-    changed(frame, ids);
+    changed(shell, ids);
 }
 
-void chartKind(MainFrame& frame, const Command& c)
+void chartKind(ShellContext& shell, const Command& c)
 {
     if (const int kind = chartKindOf(c.id))
-        frame.associationPane()->setChartKind(kind);
+        shell.associationPane()->setChartKind(kind);
 }
 
-bool chartKindShown(const MainFrame& frame, const Command& c)
+bool chartKindShown(const ShellContext& shell, const Command& c)
 {
-    const AssociationPane* pane = frame.associationPane();
+    const AssociationPane* pane = shell.associationPane();
     return pane && pane->chartKind() == chartKindOf(c.id);
 }
 
-void chartSettings(MainFrame&, const Command&) {}
+void chartSettings(ShellContext&, const Command&) {}
 
-void environmentSeries(MainFrame& frame, const Command& c)
+void environmentSeries(ShellContext& shell, const Command& c)
 {
     // Turning one on turns the other off.
-    bool temperature = frame.showsTemperature(), rainfall = frame.showsRainfall();
+    bool temperature = shell.associationPane()->showsTemperature(),
+         rainfall = shell.associationPane()->showsRainfall();
     if (c.id == cmd::kChartTemperature) {
         temperature = !temperature;
         if (temperature)
@@ -214,12 +207,13 @@ void environmentSeries(MainFrame& frame, const Command& c)
         if (rainfall)
             temperature = false;
     }
-    frame.setEnvironmentSeries(temperature, rainfall);
+    shell.associationPane()->showEnvironmentSeries(temperature, rainfall);
 }
 
-bool environmentSeriesShown(const MainFrame& frame, const Command& c)
+bool environmentSeriesShown(const ShellContext& shell, const Command& c)
 {
-    return c.id == cmd::kChartTemperature ? frame.showsTemperature() : frame.showsRainfall();
+    return c.id == cmd::kChartTemperature ? shell.associationPane()->showsTemperature()
+                                          : shell.associationPane()->showsRainfall();
 }
 
 } // namespace handlers

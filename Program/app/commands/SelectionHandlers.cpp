@@ -2,23 +2,30 @@
 // general layer's hidden entities for a while, and entity labels.
 #include "CommandHandlers.h"
 
-#include "MainFrame.h"
+#include "ShellContext.h"
+#include "ViewCommands.h"
 
 namespace handlers {
 
-void centreSelection(MainFrame& frame, const Command&) { frame.centreOnSelection(); }
+void centreSelection(ShellContext& shell, const Command&) { shell.showing().centreOnSelection(); }
 
-void find(MainFrame& frame, const Command&) { frame.openFindDialog(); }
+void find(ShellContext& shell, const Command&) { shell.search().openDialog(); }
 
-void showHiddenTemporarily(MainFrame& frame, const Command&) { frame.toggleTemporaryShowAll(); }
-
-void entityLabels(MainFrame& frame, const Command&) { frame.toggleLabels(); }
-
-bool hiddenShownTemporarily(const MainFrame& frame, const Command&)
+void showHiddenTemporarily(ShellContext& shell, const Command&)
 {
-    return frame.temporaryShowAll();
+    shell.showing().toggleTemporaryShowAll();
 }
 
-bool labelsShown(const MainFrame& frame, const Command&) { return frame.labelsShown(); }
+void entityLabels(ShellContext& shell, const Command&) { shell.showing().toggleLabels(); }
+
+bool hiddenShownTemporarily(const ShellContext& shell, const Command&)
+{
+    return shell.showing().temporaryShowAll();
+}
+
+bool labelsShown(const ShellContext& shell, const Command&)
+{
+    return shell.showing().labelsShown();
+}
 
 } // namespace handlers

@@ -10,10 +10,11 @@
 #include "GeoCutDialogs.h"
 #include "GeoCuts.h"
 #include "GeoModelDb.h"
-#include "MainFrame.h"
+#include "ShellContext.h"
+#include "TreeController.h"
 #include "ModelView.h"
 #include "ModuleCheck.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
 #include "ProgramLoadHost.h"
 #include "Ribbon.h"
 #include "ViewDialogs.h"
@@ -126,7 +127,7 @@ const char* booleanName(int id)
 
 namespace handlers {
 
-void solidBoolean(MainFrame& frame, const Command& c)
+void solidBoolean(ShellContext& shell, const Command& c)
 {
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.size() != 2)
@@ -180,21 +181,21 @@ void solidBoolean(MainFrame& frame, const Command& c)
     }
     // Told once both bodies are closed again.
     if (!failure.isEmpty())
-        QMessageBox::critical(&frame, QStringLiteral("错误"), failure);
+        QMessageBox::critical(shell.mainWindow(), QStringLiteral("错误"), failure);
     else if (!empty.isEmpty())
-        QMessageBox::information(&frame, QStringLiteral("提示"), empty);
+        QMessageBox::information(shell.mainWindow(), QStringLiteral("提示"), empty);
 }
 
-void geologyCut(MainFrame& frame, const Command& c)
+void geologyCut(ShellContext& shell, const Command& c)
 {
-    GeoCutSession& cut = GeoCutSession::of(frame);
+    GeoCutSession& cut = GeoCutSession::of(shell);
     switch (c.id) {
     case cmd::kCutHorizontal: {
         // The elevation starts at the middle of what is shown.
         std::vector<DbObjectId> shown;
         CollectVisibleEntityIds(shown);
         const QnDbExtents box = GetEntitiesExtents(shown);
-        AltitudeDialog dialog(&frame);
+        AltitudeDialog dialog(shell.mainWindow());
         dialog.altitude = (box.minPoint().z + box.maxPoint().z) / 2;
         dialog.lowest = box.minPoint().z;
         dialog.highest = box.maxPoint().z;
@@ -209,7 +210,7 @@ void geologyCut(MainFrame& frame, const Command& c)
         cut.begin(geocut::kInclined, 0.0, 0.0, 0.0);
         break;
     case cmd::kCutGrid: {
-        GridDialog dialog(&frame);
+        GridDialog dialog(shell.mainWindow());
         if (dialog.exec() == QDialog::Accepted)
             cut.begin(geocut::kGrid, 0.0, dialog.cellLength, dialog.cellWidth);
         break;
@@ -233,44 +234,45 @@ void geologyCut(MainFrame& frame, const Command& c)
 
 } // namespace handlers
 
-GeoCutSession::GeoCutSession(MainFrame& frame) : QObject(&frame), m_frame(frame)
+GeoCutSession::GeoCutSession(ShellContext& shell) : QObject(shell.mainWindow()), m_shell(shell)
 {
     setObjectName(QStringLiteral("GeoCutSession"));
 }
 
-GeoCutSession& GeoCutSession::of(MainFrame& frame)
+GeoCutSession& GeoCutSession::of(ShellContext& shell)
 {
-    if (auto* session = frame.findChild<GeoCutSession*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* session =
+            shell.mainWindow()->findChild<GeoCutSession*>(QString(), Qt::FindDirectChildrenOnly))
         return *session;
-    return *new GeoCutSession(frame);
+    return *new GeoCutSession(shell);
 }
 
 void GeoCutSession::begin(int cutMode, double elevation, double cellLength, double cellWidth)
 {
-    OrvistaApp* app = m_frame.app();
+    ShellApp* app = m_shell.app();
     Document* doc = app->document();
     if (!doc)
         return;
     // The model is chosen in the geology tree, which the geology view
     // shows (and builds when it was not shown yet).
-    m_frame.setTreeKind(cmd::kTreeGeology);
+    m_shell.trees().setTreeKind(cmd::kTreeGeology);
     CutModelDialog dialog(
-        m_frame.geologyPane()->data().GetGeoTreeXml(),
-        [doc](const CString& guid) { return doc->host().findEntity(guid); }, &m_frame);
+        m_shell.geologyPane()->data().GetGeoTreeXml(),
+        [doc](const CString& guid) { return doc->host().findEntity(guid); }, m_shell.mainWindow());
     // A node chosen in the dialog goes to the view and the panes as one of
     // another tree of the classification pane.
     connect(&dialog, &CutModelDialog::nodeSelected, this, [this, &dialog](const GeoTreeNodeData*) {
         TreeNodeNotice notice;
         notice.kind = TreeNodeNotice::kOtherTreeNode;
         notice.sender = &dialog;
-        m_frame.notifyTreeNode(std::move(notice));
+        m_shell.trees().notifyTreeNode(std::move(notice));
     });
     if (dialog.exec() != QDialog::Accepted)
         return;
     modelId = dialog.ChosenId();
     if (modelId.IsEmpty())
         return;
-    const QnDbExtents box = GetEntitiesExtents(m_frame.geoItemEntityIds(modelId));
+    const QnDbExtents box = GetEntitiesExtents(m_shell.trees().geoItemEntityIds(modelId));
     app->command(QStringLiteral("Drag_EntityStop"));
     geocut::EraseCutPlane(cutPlane);
     mode = cutMode;
@@ -297,9 +299,9 @@ void GeoCutSession::restoreResults(ClassTreePane& tree)
 
 void GeoCutSession::drag(int draggerType)
 {
-    OrvistaApp* app = m_frame.app();
+    ShellApp* app = m_shell.app();
     app->command(QStringLiteral("Drag_EntityStop"));
-    m_frame.view()->setDraggerType(draggerType);
+    m_shell.view()->setDraggerType(draggerType);
     app->command(QStringLiteral("Drag_EntityStart"));
 }
 
@@ -308,9 +310,9 @@ namespace {
 // What the classification says of the body of a GUID: the layer type of
 // the first item above its own that names one (the geology tree first,
 // then the integrated tree).
-geocut::BodyKind kindInTrees(MainFrame& frame, const CString& guid)
+geocut::BodyKind kindInTrees(ShellContext& shell, const CString& guid)
 {
-    for (ClassTreePane* pane : {frame.geologyPane(), frame.classPane()}) {
+    for (ClassTreePane* pane : {shell.geologyPane(), shell.classPane()}) {
         const ViewTreeItem* item = pane ? pane->data().FindItemById(guid) : nullptr;
         for (item = item ? item->parent : nullptr; item; item = item->parent) {
             const int shape = GeoLayerTypeShape(item->text);
@@ -343,30 +345,30 @@ void tell(QWidget* parent, const QString& caption, const QString& text, const QS
 
 void GeoCutSession::start()
 {
-    OrvistaApp* app = m_frame.app();
+    ShellApp* app = m_shell.app();
     Document* doc = app->document();
-    const std::vector<DbObjectId> ids = m_frame.geoItemEntityIds(modelId);
+    const std::vector<DbObjectId> ids = m_shell.trees().geoItemEntityIds(modelId);
     // The cut takes the model's soil and rock bodies; the open surfaces a
     // model holds beside them (faults, the terrain, water tables) are
     // passed over, and a body that is no valid solid refuses the cut.
     const geocut::CutBodies bodies = geocut::SortCutBodies(
-        ids, [this](const CString& guid) { return kindInTrees(m_frame, guid); });
+        ids, [this](const CString& guid) { return kindInTrees(m_shell, guid); });
     if (!bodies.broken.empty()) {
         // Without the algorithm adapter the kernel can check no solid:
         // that is said, not that the model's data is wrong.
         if (!modulecheck::adapterAvailable()) {
-            QMessageBox::critical(&m_frame, QStringLiteral("错误"),
+            QMessageBox::critical(m_shell.mainWindow(), QStringLiteral("错误"),
                                   modulecheck::adapterMissingText());
             return;
         }
-        tell(&m_frame, QStringLiteral("提示"),
+        tell(m_shell.mainWindow(), QStringLiteral("提示"),
              QStringLiteral("当前模型数据有错误，不能继续剖切。请检查数据源是否正确。"),
              QStringLiteral("不是有效实体的地质体：") + joined(bodies.brokenNames));
         return;
     }
     if (bodies.solids.empty()) {
         QMessageBox::information(
-            &m_frame, QStringLiteral("提示"),
+            m_shell.mainWindow(), QStringLiteral("提示"),
             QStringLiteral("当前模型中没有发现土层体和岩层体。无法后续剖切操作。"));
         return;
     }
@@ -380,19 +382,19 @@ void GeoCutSession::start()
             mode == geocut::kGrid ? geocut::CutModelsByGrid(doc->host(), bodies.solids, cutPlane)
                                   : geocut::CutModelsByPlane(doc->host(), bodies.solids,
                                                              geocut::GetCutPlane(cutPlane));
-        m_frame.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
+        m_shell.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
         keepResult(CString(result.xml.c_str()), modelId);
         if (!result.skipped.empty())
             report << QStringLiteral("未得到剖切结果的地质体：") + joined(result.skippedNames);
     }
     exit();
-    tell(&m_frame, QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"),
+    tell(m_shell.mainWindow(), QStringLiteral("地质体剖切"), QStringLiteral("剖切完成。"),
          report.join(QLatin1Char('\n')));
 }
 
 void GeoCutSession::exit()
 {
-    OrvistaApp* app = m_frame.app();
+    ShellApp* app = m_shell.app();
     app->command(QStringLiteral("Drag_EntityStop"));
     showCutCategory(false);
     geocut::EraseCutPlane(cutPlane);
@@ -401,7 +403,7 @@ void GeoCutSession::exit()
 
 void GeoCutSession::showCutCategory(bool show)
 {
-    Ribbon* ribbon = m_frame.ribbon();
+    Ribbon* ribbon = m_shell.ribbon();
     int cutting = -1, geology = -1;
     for (int i = 0; i < ribbon->count(); ++i) {
         if (cutting < 0 && ribbon->tabText(i) == QStringLiteral("剖切"))

@@ -5,16 +5,16 @@
 
 #include "EntityHelpers.h"
 #include "FieldGraphDialog.h"
-#include "MainFrame.h"
+#include "ShellContext.h"
 #include "ModelView.h"
 #include "MonitorAnalysisDialog.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
 
 #include <QMessageBox>
 
 namespace handlers {
 
-void fieldGraph(MainFrame& frame, const Command& c)
+void fieldGraph(ShellContext& shell, const Command& c)
 {
     using orvista::FieldMode;
     orvista::FieldGraphSession start;
@@ -43,19 +43,19 @@ void fieldGraph(MainFrame& frame, const Command& c)
         CollectVisibleEntityIds(bodies);
         if (bodies.empty()) {
             QMessageBox::information(
-                frame.view(), QStringLiteral("提示"),
+                shell.view(), QStringLiteral("提示"),
                 QStringLiteral("当前模型中没有发现土层体和岩层体。无法进行设置。"));
             return;
         }
     }
-    OrvistaApp* app = frame.app();
+    ShellApp* app = shell.app();
     FieldGraphDialog dialog(
         start, std::move(bodies), app->monitorDb().toStdWString(),
-        [app] { app->command(QStringLiteral("redrawall")); }, &frame);
+        [app] { app->command(QStringLiteral("redrawall")); }, shell.mainWindow());
     dialog.exec();
 }
 
-void monitorAnalysis(MainFrame& frame, const Command& c)
+void monitorAnalysis(ShellContext& shell, const Command& c)
 {
     int kind = 0;
     switch (c.id) {
@@ -71,7 +71,8 @@ void monitorAnalysis(MainFrame& frame, const Command& c)
     default:
         break;
     }
-    orvista::MonitorAnalysisDialog dialog(kind, frame.app()->monitorDb().toStdWString(), &frame);
+    orvista::MonitorAnalysisDialog dialog(kind, shell.app()->monitorDb().toStdWString(),
+                                          shell.mainWindow());
     dialog.exec();
 }
 

@@ -4,7 +4,8 @@
 
 #include "ClassTreeCommands.h"
 #include "ClassTreePane.h"
-#include "MainFrame.h"
+#include "ShellContext.h"
+#include "TreeController.h"
 
 namespace {
 // The tree rules' own names of the commands.
@@ -33,16 +34,22 @@ ClassTreeCommand treeRule(int id)
 
 namespace handlers {
 
-void treeCommand(MainFrame& frame, const Command& c) { frame.treeCommand(treeRule(c.id)); }
+void treeCommand(ShellContext& shell, const Command& c)
+{
+    shell.trees().treeCommand(treeRule(c.id));
+}
 
-void treeKind(MainFrame& frame, const Command& c) { frame.setTreeKind(c.id); }
+void treeKind(ShellContext& shell, const Command& c) { shell.trees().setTreeKind(c.id); }
 
-bool treeKindShown(const MainFrame& frame, const Command& c) { return frame.treeKind() == c.id; }
+bool treeKindShown(const ShellContext& shell, const Command& c)
+{
+    return shell.trees().treeKind() == c.id;
+}
 
-const char* hideLabel(const MainFrame& frame)
+const char* hideLabel(const ShellContext& shell)
 {
     // "隐藏" for a checked item, "显示" for an unchecked one.
-    QTreeWidgetItem* item = frame.classPane()->currentItem();
+    QTreeWidgetItem* item = shell.classPane()->currentItem();
     return item && item->checkState(0) == Qt::Unchecked ? "显示" : nullptr;
 }
 

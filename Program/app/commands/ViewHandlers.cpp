@@ -3,9 +3,10 @@
 // transparency, the application looks and roaming.
 #include "CommandHandlers.h"
 
-#include "MainFrame.h"
+#include "ShellContext.h"
 #include "ModelView.h"
-#include "OrvistaApp.h"
+#include "ViewCommands.h"
+#include "ShellApp.h"
 #include "Roaming.h"
 
 #include <QSettings>
@@ -14,49 +15,52 @@
 
 namespace handlers {
 
-void sendWord(MainFrame& frame, const Command& c)
+void sendWord(ShellContext& shell, const Command& c)
 {
-    frame.app()->command(QString::fromUtf8(c.word));
+    shell.app()->command(QString::fromUtf8(c.word));
 }
 
-void section(MainFrame& frame, const Command& c)
+void section(ShellContext& shell, const Command& c)
 {
-    sendWord(frame, c);
-    frame.app()->command(QStringLiteral("ModeEngageRotate"));
+    sendWord(shell, c);
+    shell.app()->command(QStringLiteral("ModeEngageRotate"));
 }
 
-void zoomSelection(MainFrame& frame, const Command&) { frame.zoomToSelection(); }
+void zoomSelection(ShellContext& shell, const Command&) { shell.showing().zoomToSelection(); }
 
-void zoomAll(MainFrame& frame, const Command&) { frame.view()->zoomAll(1.0); }
+void zoomAll(ShellContext& shell, const Command&) { shell.view()->zoomAll(1.0); }
 
-void light(MainFrame& frame, const Command& c) { frame.lightCommand(c.id); }
+void light(ShellContext& shell, const Command& c) { shell.lights().light(c.id); }
 
-void skyBox(MainFrame& frame, const Command&) { frame.chooseSkyBox(); }
+void skyBox(ShellContext& shell, const Command&) { shell.lights().chooseSkyBox(); }
 
-void noSkyBox(MainFrame& frame, const Command&)
+void noSkyBox(ShellContext& shell, const Command&)
 {
     if (lumevar::ViewControl* control = graphicsControl())
         control->removeSkyBox();
-    frame.app()->command(QStringLiteral("redrawall"));
+    shell.app()->command(QStringLiteral("redrawall"));
 }
 
-void backgroundColour(MainFrame& frame, const Command&) { frame.chooseBackgroundColour(); }
-
-void legend(MainFrame& frame, const Command&) { frame.toggleLegend(); }
-
-void look(MainFrame& frame, const Command& c)
+void backgroundColour(ShellContext& shell, const Command&)
 {
-    frame.applyLook(c.id);
+    shell.lights().chooseBackgroundColour();
+}
+
+void legend(ShellContext& shell, const Command&) { shell.legend().toggle(); }
+
+void look(ShellContext& shell, const Command& c)
+{
+    shell.applyLook(c.id);
     QSettings().setValue(QStringLiteral("ApplicationLook"), c.id);
 }
 
-bool legendShown(const MainFrame& frame, const Command&) { return frame.legendShown(); }
+bool legendShown(const ShellContext& shell, const Command&) { return shell.legend().shown(); }
 
-bool lookInUse(const MainFrame& frame, const Command& c) { return frame.look() == c.id; }
+bool lookInUse(const ShellContext& shell, const Command& c) { return shell.look() == c.id; }
 
-void roam(MainFrame& frame, const Command& c)
+void roam(ShellContext& shell, const Command& c)
 {
-    RoamControl* roaming = frame.roaming();
+    RoamControl* roaming = shell.roaming();
     roaming->handClockToView();
     switch (c.id) {
     case cmd::kRoamCategory:
@@ -97,19 +101,22 @@ void roam(MainFrame& frame, const Command& c)
     }
 }
 
-bool notPlaying(const MainFrame& frame, const Command&) { return !frame.roaming()->playing(); }
+bool notPlaying(const ShellContext& shell, const Command&) { return !shell.roaming()->playing(); }
 
-bool notRecording(const MainFrame& frame, const Command&) { return !frame.roaming()->recording(); }
-
-bool recording(const MainFrame& frame, const Command&) { return frame.roaming()->recording(); }
-
-bool playing(const MainFrame& frame, const Command&) { return frame.roaming()->playing(); }
-
-bool paused(const MainFrame& frame, const Command&) { return frame.roaming()->paused(); }
-
-const char* pauseLabel(const MainFrame& frame)
+bool notRecording(const ShellContext& shell, const Command&)
 {
-    return frame.roaming()->paused() ? "继续" : nullptr;
+    return !shell.roaming()->recording();
+}
+
+bool recording(const ShellContext& shell, const Command&) { return shell.roaming()->recording(); }
+
+bool playing(const ShellContext& shell, const Command&) { return shell.roaming()->playing(); }
+
+bool paused(const ShellContext& shell, const Command&) { return shell.roaming()->paused(); }
+
+const char* pauseLabel(const ShellContext& shell)
+{
+    return shell.roaming()->paused() ? "继续" : nullptr;
 }
 
 } // namespace handlers

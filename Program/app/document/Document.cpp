@@ -6,10 +6,13 @@
 
 #include "EntityHelpers.h"
 #include "ProgramLoadHost.h"
-#include "MainFrame.h"
+#include "ModelPlacement.h"
+#include "RecentFiles.h"
+#include "ShellContext.h"
+#include "TreeController.h"
 #include "MonitorDb.h"
 #include "ModelView.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
 #include "Roaming.h"
 
 #include "orvista/FormatTable.h"
@@ -52,7 +55,7 @@ QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
 std::wstring ws(const QString& q) { return q.toStdWString(); }
 } // namespace
 
-Document::Document(OrvistaApp* app)
+Document::Document(ShellApp* app)
     : QObject(app),
       m_app(app),
       m_host(std::make_unique<ProgramLoadHost>(app))
@@ -80,7 +83,7 @@ bool Document::refuseSpecialFile(const QString& path)
 
 bool Document::load(const QString& path, bool replace, int placementMode, LoadResult& result)
 {
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     if (!database()) {
         fail(path, QStringLiteral("没有可用的模型数据库。"));
         return false;
@@ -108,12 +111,12 @@ bool Document::load(const QString& path, bool replace, int placementMode, LoadRe
         erase(result.ids);
         result.ids.clear();
         host.guids = earlierIndex;
-        frame->onProgressStatus(-1, 0);
+        frame->progress().onProgressStatus(-1, 0);
         return false;
     }
     if (result.ids.empty()) {
         host.guids = earlierIndex;
-        frame->onProgressStatus(-1, 0);
+        frame->progress().onProgressStatus(-1, 0);
         // A reader that told the user already leaves its text as the error.
         if (!host.lastError().isEmpty())
             m_lastError = host.lastError();
@@ -127,14 +130,13 @@ bool Document::load(const QString& path, bool replace, int placementMode, LoadRe
         erase(earlier);
     }
     if (result.placeByHand)
-        frame->openModelPositionDialog(result.current, result.added, result.singlePoint,
-                                       result.ids);
+        frame->placement().open(result.current, result.added, result.singlePoint, result.ids);
     return true;
 }
 
 void Document::showNewModel(const std::wstring& treeXml)
 {
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     // Between its long steps the windows repaint (the progress window shows
     // the step under way); the user's input waits until the model is shown.
     auto letWindowsPaint = [] {
@@ -142,9 +144,9 @@ void Document::showNewModel(const std::wstring& treeXml)
     };
     m_app->setTreeEventsEnabled(false);
     if (!treeXml.empty()) {
-        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+        frame->progress().onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
         letWindowsPaint();
-        frame->loadTreeXml(treeXml);
+        frame->trees().loadTreeXml(treeXml);
     }
     m_app->setTreeEventsEnabled(true);
     letWindowsPaint();
@@ -170,7 +172,7 @@ bool Document::open(const QString& path)
         return false;
     }
     m_busy = true;
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     // Long reads show the file's name above their progress.
     const QString fileName = QFileInfo(path).fileName();
     m_app->setViewMessagesEnabled(false);
@@ -178,7 +180,8 @@ bool Document::open(const QString& path)
     std::wstring treeXml;
     bool ok = false;
     if (format->openAs == OpenAs::Project) {
-        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
+        frame->progress().showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true,
+                                             fileName);
         bool inDatabase = false;
         ProjectIndexContent index;
         ProjectIndexSections found;
@@ -190,7 +193,8 @@ bool Document::open(const QString& path)
         if (ok)
             takeIndex(index, found);
     } else if (format->openAs == OpenAs::Database) {
-        frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true, fileName);
+        frame->progress().showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true,
+                                             fileName);
         ok = openDatabaseFile(path, treeXml);
         if (ok)
             adoptDatabase(treeXml);
@@ -199,12 +203,13 @@ bool Document::open(const QString& path)
         // finish before the progress window would be worth showing.
         const int token = ++m_loadToken;
         if (format->openAs == OpenAs::Geology)
-            frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false, fileName);
+            frame->progress().showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false,
+                                                 fileName);
         else
-            QTimer::singleShot(300, frame, [this, frame, token, fileName] {
+            QTimer::singleShot(300, frame->mainWindow(), [this, frame, token, fileName] {
                 if (m_busy && m_loadToken == token)
-                    frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), false,
-                                              fileName);
+                    frame->progress().showProgressDialog(QStringLiteral("正在打开模型...请稍候。"),
+                                                         false, fileName);
             });
         startupTrace::mark("opening");
         // The reader may name the model's project; a refused model leaves
@@ -214,7 +219,7 @@ bool Document::open(const QString& path)
         LoadResult r;
         ok = load(path, true, 0, r);
         if (ok) {
-            frame->clearTree();
+            frame->trees().clearTree();
             // The tree's progress repaints the window before the hand-over
             // at its end puts the model into the view's scene: the view
             // keeps its last picture until then instead of drawing a frame
@@ -230,7 +235,7 @@ bool Document::open(const QString& path)
     }
     m_app->setViewMessagesEnabled(true);
     if (!ok)
-        frame->closeProgressDialog();
+        frame->progress().closeProgressDialog();
     if (ok) {
         frame->forgetModel();
         m_path = path;
@@ -242,15 +247,15 @@ bool Document::open(const QString& path)
             m_title = QFileInfo(path).completeBaseName();
             m_app->setProjectName(m_title);
         }
-        frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
-        frame->addRecentFile(QFileInfo(path).absoluteFilePath());
+        frame->mainWindow()->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
+        frame->recentFiles().add(QFileInfo(path).absoluteFilePath());
         frame->view()->placeCameraUndrawn([this, frame] {
             m_app->command(QStringLiteral("operView leftfront"));
             frame->view()->zoomAll();
         });
         // Drawing a large model's first frame takes a while: the progress
         // stays until it is on the screen.
-        frame->endProgressWhenDrawn();
+        frame->progress().endProgressWhenDrawn();
     }
     m_busy = false;
     emit opened(ok);
@@ -276,7 +281,7 @@ bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshe
     // of the reading.
     auto cleanup = [&] {
         vyplat::removeFolderTree(work);
-        m_app->mainFrame()->onProgressStatus(-1, 0);
+        m_app->shell()->progress().onProgressStatus(-1, 0);
     };
     if (!UnpackProjectContainer(ws(path), work, members, error)) {
         cleanup();
@@ -301,7 +306,7 @@ bool Document::openContainer(const QString& path, std::vector<MeshEntity>& meshe
         fail(path, qs(error));
         return false;
     }
-    m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
+    m_app->shell()->progress().onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
     // The model member is the working database's own file; projects of the
     // older layout hold the program's mesh set instead. The database takes
     // the file only when it reads whole, so a failure leaves the model.
@@ -336,7 +341,7 @@ void Document::releaseSelection()
     // The entities of the open model die with the database's old content:
     // none may stay highlighted, or the view would keep drawing it.
     DbObjectIdArray selected;
-    for (const DbObjectId& id : m_app->mainFrame()->selection())
+    for (const DbObjectId& id : m_app->shell()->trees().selection())
         selected.append(id);
     if (database() && !selected.isEmpty())
         vyedSSFree(selected);
@@ -351,10 +356,10 @@ bool Document::openDatabaseFile(const QString& path, std::wstring& treeXml)
         fail(path, QStringLiteral("没有可用的模型数据库。"));
         return false;
     }
-    m_app->mainFrame()->onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
+    m_app->shell()->progress().onProgressStatus(-2, 0, QStringLiteral("正在读取模型...请稍候。"));
     releaseSelection();
     if (db->readFile(ws(path).c_str(), WqDb::kForRead) != Ncad::eOk) {
-        m_app->mainFrame()->onProgressStatus(-1, 0);
+        m_app->shell()->progress().onProgressStatus(-1, 0);
         fail(path, QStringLiteral("文件不是可读的模型数据库文件。"));
         return false;
     }
@@ -364,7 +369,7 @@ bool Document::openDatabaseFile(const QString& path, std::wstring& treeXml)
     const CString construct = GetNamedObjectText(L"QnTavrel", L"Construct", db);
     treeXml = BuildDatabaseFileTree(GetFileTitle(ws(path)), construct.GetString(),
                                     vyplat::wideToAnsi(geology.GetString()));
-    m_app->mainFrame()->onProgressStatus(-1, 0);
+    m_app->shell()->progress().onProgressStatus(-1, 0);
     return true;
 }
 
@@ -374,8 +379,8 @@ void Document::adoptDatabase(const std::wstring& treeXml)
     // model as they stand: the earlier model's entities went with its old
     // content, so their GUIDs are only forgotten. Projects whose meshes
     // carry the "OrvistaModel" mark of earlier versions open alike.
-    MainFrame* frame = m_app->mainFrame();
-    frame->clearTree();
+    ShellContext* frame = m_app->shell();
+    frame->trees().clearTree();
     ProgramLoadHost& host = *m_host;
     host.clearIndex();
     DbObjectIdArray highlighted;
@@ -402,8 +407,8 @@ void Document::takeMeshSet(const std::vector<MeshEntity>& meshes, const std::wst
 {
     // A project of the older layout: its meshes replace the model, each
     // with the GUID its tree names it by.
-    MainFrame* frame = m_app->mainFrame();
-    frame->clearTree();
+    ShellContext* frame = m_app->shell();
+    frame->trees().clearTree();
     releaseSelection();
     erase(entities());
     m_host->clearIndex();
@@ -428,7 +433,7 @@ void Document::takeMeshSet(const std::vector<MeshEntity>& meshes, const std::wst
 
 ProjectIndexContent Document::indexContent() const
 {
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     ProjectIndexContent index;
     index.coordName = ws(m_app->coordName());
     if (AssociationPane* pane = frame->associationPane()) {
@@ -444,7 +449,7 @@ ProjectIndexContent Document::indexContent() const
 
 void Document::takeIndex(ProjectIndexContent& index, const ProjectIndexSections& found)
 {
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     if (found.viewpoints && frame->associationPane())
         frame->associationPane()->loadViewPointsXml(qs(index.viewPointsXml));
     if (found.roams && frame->roaming())
@@ -456,7 +461,7 @@ void Document::takeIndex(ProjectIndexContent& index, const ProjectIndexSections&
     const QFileInfo monitorDb(m_app->monitorDb());
     if (monitorDb.exists() && monitorDb.size() > 0)
         monitoring = orvista::BuildMonitorModelTree(ws(m_app->monitorDb()), L"监测模型");
-    frame->loadMonitoringTreeXml(monitoring);
+    frame->trees().loadMonitoringTreeXml(monitoring);
 }
 
 bool Document::append(const QString& path, int placementMode)
@@ -464,24 +469,24 @@ bool Document::append(const QString& path, int placementMode)
     if (m_busy || refuseSpecialFile(path))
         return false;
     m_busy = true;
-    MainFrame* frame = m_app->mainFrame();
-    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false,
-                              QFileInfo(path).fileName());
+    ShellContext* frame = m_app->shell();
+    frame->progress().showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false,
+                                         QFileInfo(path).fileName());
     LoadResult r;
     const bool ok = load(path, false, placementMode, r);
     if (!ok) {
-        frame->closeProgressDialog();
+        frame->progress().closeProgressDialog();
         m_busy = false;
         return false;
     }
     m_app->setTreeEventsEnabled(false);
     if (!r.xml.empty()) {
-        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
-        frame->loadTreeXml(r.xml);
+        frame->progress().onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+        frame->trees().loadTreeXml(r.xml);
     }
     m_app->setTreeEventsEnabled(true);
     m_app->command(QStringLiteral("redrawall"));
-    frame->endProgressWhenDrawn();
+    frame->progress().endProgressWhenDrawn();
     if (r.firstModel)
         m_app->command(QStringLiteral("operView leftfront"));
     m_busy = false;
@@ -494,8 +499,8 @@ bool Document::save(const QString& pathIn)
     const QString suffix = qs(FormatTable::Instance().projectSuffix());
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
-    MainFrame* frame = m_app->mainFrame();
-    frame->onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
+    ShellContext* frame = m_app->shell();
+    frame->progress().onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
     const std::wstring target = ws(QFileInfo(path).absoluteFilePath());
     // The index and the database are gathered in new files of the system's
     // naming beside the project (never a file already there, whatever the
@@ -528,7 +533,7 @@ bool Document::save(const QString& pathIn)
                                       {ws(m_app->monitorDb()), recorded + L".mon"},
                                       {ws(m_app->constructionDb()), recorded + L".con"}},
                                      error);
-    frame->onProgressStatus(-1, 0);
+    frame->progress().onProgressStatus(-1, 0);
     if (!ok) {
         m_lastError = QStringLiteral("无法保存文件“%1”：\n%2").arg(path, qs(error));
         m_app->reportError(m_lastError);
@@ -536,8 +541,8 @@ bool Document::save(const QString& pathIn)
     }
     m_path = path;
     m_title = QFileInfo(path).completeBaseName();
-    frame->addRecentFile(QFileInfo(path).absoluteFilePath());
-    frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
+    frame->recentFiles().add(QFileInfo(path).absoluteFilePath());
+    frame->mainWindow()->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
     return true;
 }
 
@@ -553,7 +558,7 @@ bool Document::saveInteractive()
                                        : QFileInfo(m_path).absolutePath() + QStringLiteral("/") +
                                              QFileInfo(m_path).completeBaseName() + suffix;
         const FileFormat* project = FormatTable::Instance().firstOf(OpenAs::Project);
-        QFileDialog dialog(m_app->mainFrame(), QStringLiteral("保存"), suggestion,
+        QFileDialog dialog(m_app->shell()->mainWindow(), QStringLiteral("保存"), suggestion,
                            qs(DialogFilterToNameFilter(project ? project->filter : L"")));
         dialog.setObjectName(QStringLiteral("SaveDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -570,8 +575,8 @@ void Document::closeModel()
 {
     if (m_busy)
         return;
-    m_app->mainFrame()->forgetModel();
-    m_app->mainFrame()->clearTree();
+    m_app->shell()->forgetModel();
+    m_app->shell()->trees().clearTree();
     releaseSelection();
     erase(entities());
     // The colour legend of a slope or a field graph goes with its model.
@@ -583,7 +588,7 @@ void Document::closeModel()
     // The project's name went with it: a model loaded into the empty
     // document is not titled after the closed one.
     m_app->setProjectName(QString());
-    m_app->mainFrame()->setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
+    m_app->shell()->mainWindow()->setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
     m_app->command(QStringLiteral("redrawall"));
     // The heap keeps freed blocks while models are read (see main); a closed
     // model's memory goes back to the system.

@@ -19,8 +19,8 @@
 #include <vector>
 
 class ProgramLoadHost;
-class MainFrame;
-class OrvistaApp;
+class ShellContext;
+class ShellApp;
 class VyDbDatabase;
 
 // The placement mode of an item of the load dialogs' placement group
@@ -31,7 +31,7 @@ int PlacementModeForItem(int item);
 class Document : public QObject {
     Q_OBJECT
 public:
-    explicit Document(OrvistaApp* app);
+    explicit Document(ShellApp* app);
     ~Document() override;
 
     // The database of the framework's document, which holds the model and
@@ -138,7 +138,7 @@ private:
     // message: reading one may never end. True when refused.
     bool refuseSpecialFile(const QString& path);
 
-    OrvistaApp* m_app;
+    ShellApp* m_app;
     std::unique_ptr<ProgramLoadHost> m_host;
     QString m_path;
     QString m_title;

@@ -5,8 +5,9 @@
 #include "ClassTreePane.h"
 #include "Document.h"
 #include "EntityHelpers.h"
-#include "MainFrame.h"
-#include "OrvistaApp.h"
+#include "ShellContext.h"
+#include "TreeController.h"
+#include "ShellApp.h"
 #include "ProgramLoadHost.h"
 
 #include "MonitorDb.h"
@@ -62,7 +63,7 @@ int PlacementModeForItem(int item)
 QStringList Document::askFilesWithPlacement(const QString& title, const QString& filter,
                                             const QString& suffix, int& item)
 {
-    QFileDialog dialog(m_app->mainFrame(), title);
+    QFileDialog dialog(m_app->shell()->mainWindow(), title);
     dialog.setObjectName(QStringLiteral("LoadDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -111,8 +112,8 @@ void Document::loadFilesCommand(bool geologyOnly)
                                             filter(formats.loadFilter()), suffix.toLower(), item);
     if (files.isEmpty())
         return;
-    MainFrame* frame = m_app->mainFrame();
-    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    ShellContext* frame = m_app->shell();
+    frame->progress().showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
     if (item != -1) {
         WriteIniValue(m_app->configFile().toStdWString(), L"LOCATION", L"index",
                       std::to_wstring(item));
@@ -126,32 +127,32 @@ void Document::loadFilesCommand(bool geologyOnly)
     }
     if (m_title.isEmpty() && !m_app->projectName().isEmpty()) {
         m_title = m_app->projectName();
-        frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
+        frame->mainWindow()->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
     }
-    frame->closeProgressDialog();
+    frame->progress().closeProgressDialog();
 }
 
 void Document::unloadCommand()
 {
     // The model chosen in the classification tree goes with its entities.
-    m_app->mainFrame()->unloadChosenModel();
+    m_app->shell()->trees().unloadChosenModel();
 }
 
 void Document::terrainImageCommand()
 {
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     std::vector<DbObjectId> terrain;
     const DbObjectId layer = FindLayerByName(CString(GeoLayers::kTerrain));
     if (!layer.isNull())
         CollectEntityIdsOnLayer(terrain, layer);
     if (terrain.size() != 1) {
-        QMessageBox::critical(frame, QStringLiteral("数据错误"),
+        QMessageBox::critical(frame->mainWindow(), QStringLiteral("数据错误"),
                               terrain.empty()
                                   ? QStringLiteral("未发现地表地形面，请先导入地表地形面。")
                                   : QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
         return;
     }
-    QFileDialog dialog(frame, QStringLiteral("选择地表影像文件"));
+    QFileDialog dialog(frame->mainWindow(), QStringLiteral("选择地表影像文件"));
     dialog.setObjectName(QStringLiteral("TerrainImageDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -165,8 +166,8 @@ void Document::terrainImageCommand()
 
 void Document::deliveryFolderCommand()
 {
-    MainFrame* frame = m_app->mainFrame();
-    QFileDialog dialog(frame, QStringLiteral("加载数字化交付成果"));
+    ShellContext* frame = m_app->shell();
+    QFileDialog dialog(frame->mainWindow(), QStringLiteral("加载数字化交付成果"));
     dialog.setObjectName(QStringLiteral("DeliveryFolderDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -178,7 +179,7 @@ void Document::deliveryFolderCommand()
     if (xml.empty())
         return;
     m_app->setTreeEventsEnabled(false);
-    frame->loadTreeXml(xml);
+    frame->trees().loadTreeXml(xml);
     m_app->setTreeEventsEnabled(true);
 }
 
@@ -192,17 +193,18 @@ void Document::importMonitorPointsCommand()
                                                     QStringLiteral("XLSX"), item);
     if (files.isEmpty())
         return;
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     m_app->setViewMessagesEnabled(false);
     m_app->setTreeEventsEnabled(false);
     for (const QString& file : files) {
         LoadResult r;
         if (m_busy || !load(file, false, 0, r) || r.xml.empty())
             continue;
-        frame->onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
-        frame->loadMonitoringTreeXml(r.xml);
-        frame->onProgressStatus(-1, 0);
-        QMessageBox::information(frame, QStringLiteral("提示"), QStringLiteral("导入监测点完成。"));
+        frame->progress().onProgressStatus(1, 0, QStringLiteral("正在生成分类..."));
+        frame->trees().loadMonitoringTreeXml(r.xml);
+        frame->progress().onProgressStatus(-1, 0);
+        QMessageBox::information(frame->mainWindow(), QStringLiteral("提示"),
+                                 QStringLiteral("导入监测点完成。"));
     }
     m_app->setTreeEventsEnabled(true);
     m_app->setViewMessagesEnabled(true);
@@ -211,14 +213,14 @@ void Document::importMonitorPointsCommand()
 
 void Document::importMonitorDataCommand()
 {
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     const QString db = m_app->monitorDb();
     if (db.isEmpty() || !QFileInfo::exists(db)) {
-        QMessageBox::critical(frame, QStringLiteral("错误"),
+        QMessageBox::critical(frame->mainWindow(), QStringLiteral("错误"),
                               QStringLiteral("请先导入监测点模型数据。"));
         return;
     }
-    QFileDialog dialog(frame, QStringLiteral("加载监测数据文件"));
+    QFileDialog dialog(frame->mainWindow(), QStringLiteral("加载监测数据文件"));
     dialog.setObjectName(QStringLiteral("MonitorDataDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

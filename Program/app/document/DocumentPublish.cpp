@@ -5,8 +5,9 @@
 #include "Document.h"
 #include "EntityHelpers.h"
 #include "GraphicsModule.h"
-#include "MainFrame.h"
-#include "OrvistaApp.h"
+#include "ShellContext.h"
+#include "TreeController.h"
+#include "ShellApp.h"
 
 #include "PackagePublish.h"
 #include "ViewPointRecord.h"
@@ -276,13 +277,15 @@ bool Document::publish(const QString& path, bool perLayer, QString& message)
         message = QString::fromUtf8(kBusy);
         return false;
     }
-    MainFrame* frame = m_app->mainFrame();
-    const std::wstring itemTree = orvista::WriteItemTree(frame->treeItems(), L"");
+    ShellContext* frame = m_app->shell();
+    const std::wstring itemTree = orvista::WriteItemTree(frame->trees().treeItems(), L"");
     const std::wstring viewPoints = GetNamedObjectText(L"QnTavrel", L"ViewPoint").GetString();
     DocumentPublishSource source(*this);
-    frame->showProgressDialog(QStringLiteral("正在发布..."), perLayer, QFileInfo(path).fileName());
+    frame->progress().showProgressDialog(QStringLiteral("正在发布..."), perLayer,
+                                         QFileInfo(path).fileName());
     PublishProgress progress = [frame](int step, int total, const std::wstring& text) {
-        frame->onProgressStatus(step, step == 0 ? total : 0, QString::fromStdWString(text));
+        frame->progress().onProgressStatus(step, step == 0 ? total : 0,
+                                           QString::fromStdWString(text));
     };
     bool ok = true;
     QStringList done, failed;
@@ -318,9 +321,9 @@ bool Document::publish(const QString& path, bool perLayer, QString& message)
             lines << QStringLiteral("当前模型中没有可发布的对象。");
         message = lines.join(QLatin1Char('\n'));
     }
-    frame->onProgressStatus(-1, 0);
-    frame->closeProgressDialog();
-    frame->setStatusText(
+    frame->progress().onProgressStatus(-1, 0);
+    frame->progress().closeProgressDialog();
+    frame->progress().setStatusText(
         ok ? (perLayer ? QStringLiteral("VNP For CIM发布成功。") : QStringLiteral("发布成功。"))
            : QStringLiteral("发布失败"));
     return ok;
@@ -333,8 +336,8 @@ void Document::publishCommand(bool perLayer)
         m_app->reportError(m_lastError);
         return;
     }
-    MainFrame* frame = m_app->mainFrame();
-    QFileDialog dialog(frame,
+    ShellContext* frame = m_app->shell();
+    QFileDialog dialog(frame->mainWindow(),
                        perLayer ? QStringLiteral("模型发布为轻量化文件(CIM)")
                                 : QStringLiteral("模型发布为轻量化文件"),
                        (m_title.isEmpty() ? QStringLiteral("工程") : m_title) +

@@ -1,9 +1,9 @@
 #include "ProgramLoadHost.h"
 
-#include "MainFrame.h"
+#include "ShellContext.h"
 #include "ModelView.h"
 #include "MonitorImportDialog.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
 #include "ProgressDialog.h"
 #include "Roaming.h"
 #include "orvista/SiteDataHostUi.h"
@@ -24,10 +24,10 @@ namespace {
 QString qs(const CString& text) { return QString::fromWCharArray(text.GetString()); }
 } // namespace
 
-ProgramLoadHost::ProgramLoadHost(OrvistaApp* app)
+ProgramLoadHost::ProgramLoadHost(ShellApp* app)
     : m_app(app),
       m_gate(std::make_unique<ProgressInputGate>([app]() -> ProgressDialog* {
-          return app->mainFrame() ? app->mainFrame()->progressDialog() : nullptr;
+          return app->shell() ? app->shell()->progress().progressDialog() : nullptr;
       }))
 {
 }
@@ -114,7 +114,7 @@ std::wstring ProgramLoadHost::monitorTemplateFolder()
 std::wstring ProgramLoadHost::importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points)
 {
     orvista::SiteDataHostUi ui(*this);
-    orvista::MonitorImportDialog dialog(points, monitorDbPath(), &ui, m_app->mainFrame());
+    orvista::MonitorImportDialog dialog(points, monitorDbPath(), &ui, m_app->shell()->mainWindow());
     return dialog.exec() == QDialog::Accepted ? dialog.treeXml() : std::wstring();
 }
 
@@ -124,7 +124,7 @@ void ProgramLoadHost::importRouteLine(const CString& code, const std::vector<QnG
 {
     // A route line becomes a roam: its points go to a path file named
     // after the route, which the roam list imports and which is removed.
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     if (!frame || !frame->roaming())
         return;
     QString title = qs(code);
@@ -148,13 +148,14 @@ void ProgramLoadHost::showProgress(bool on)
     if (on)
         m_cancelled = false;
     m_gate->setOn(on);
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     // A reader adds its entities one by one, and each progress step repaints
     // the window, view included: the growing model would be drawn again and
     // again. The view keeps its last picture until the reader is done.
     if (QWidget* view = frame ? frame->view() : nullptr)
         view->setUpdatesEnabled(!on);
-    if (ProgressDialog* dialog = frame ? frame->progressDialog() : nullptr; dialog && !on) {
+    if (ProgressDialog* dialog = frame ? frame->progress().progressDialog() : nullptr;
+        dialog && !on) {
         // A stop asked after the reader's last question still counts.
         m_cancelled = m_cancelled || (dialog->isCancellable() && dialog->isCancelRequested());
         dialog->setCancellable(false);
@@ -170,8 +171,8 @@ bool ProgramLoadHost::cancelRequested()
 {
     if (!onGuiThread())
         return m_cancelSeen.load();
-    MainFrame* frame = m_app->mainFrame();
-    ProgressDialog* dialog = frame ? frame->progressDialog() : nullptr;
+    ShellContext* frame = m_app->shell();
+    ProgressDialog* dialog = frame ? frame->progress().progressDialog() : nullptr;
     if (!m_showsProgress || !dialog)
         return m_cancelled;
     if (!dialog->isCancellable()) {
@@ -203,7 +204,7 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
         }
         return;
     }
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     // The reader's end of progress comes before the scene has the model
     // and draws it, which takes long on a large one: the caller ends it
     // once the model is drawn.
@@ -216,7 +217,7 @@ void ProgramLoadHost::progress(int step, int count, const CString& text)
     // input goes to the progress window alone.
     const bool due = step <= 0 || m_clock.elapsed() >= kProgressPaceMs;
     if (due || step >= count)
-        frame->onProgressStatus(step, count, qs(text));
+        frame->progress().onProgressStatus(step, count, qs(text));
     if (due) {
         QCoreApplication::processEvents();
         m_clock.restart();
@@ -241,13 +242,13 @@ void ProgramLoadHost::showRelayedProgress(bool last)
         stepCount = m_relayStepCount;
         text = m_relayText;
     }
-    MainFrame* frame = m_app->mainFrame();
+    ShellContext* frame = m_app->shell();
     if (!m_showsProgress || !frame)
         return;
     if (begin)
-        frame->onProgressStatus(0, count, QString());
+        frame->progress().onProgressStatus(0, count, QString());
     if (step)
-        frame->onProgressStatus(stepNo, stepCount, qs(text));
+        frame->progress().onProgressStatus(stepNo, stepCount, qs(text));
     if (begin || step)
         m_clock.restart();
 }

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-class OrvistaApp;
+class ShellApp;
 class ProgressInputGate;
 
 // The program's host of a load: the shape library's entities and GUID
@@ -22,7 +22,7 @@ class ProgressInputGate;
 // the program's configuration, route lines become roams.
 class ProgramLoadHost : public GeoShapeHost {
 public:
-    explicit ProgramLoadHost(OrvistaApp* app);
+    explicit ProgramLoadHost(ShellApp* app);
     ~ProgramLoadHost() override;
 
     // A load's steps reach the window at most once per this many
@@ -74,7 +74,7 @@ public:
     void clearError() { m_lastError.clear(); }
 
 private:
-    OrvistaApp* m_app;
+    ShellApp* m_app;
     bool m_showsProgress = false;
     bool m_cancelled = false;
     std::unique_ptr<ProgressInputGate> m_gate;

@@ -5,6 +5,7 @@
 #include "MainFrame.h"
 
 #include "CommandTable.h"
+#include "ClassTreePane.h"
 #include "Ribbon.h"
 
 #include <QAction>
@@ -124,7 +125,7 @@ void MainFrame::buildRibbon()
     auto* fileMenu = new QMenu(fileButton);
     for (const CommandPlace& place : layout.applicationMenu) {
         if (place.id == CommandLayout::kRecentFiles)
-            m_recentMenu = fileMenu->addMenu(QStringLiteral("最近使用的文档"));
+            m_recent->setMenu(fileMenu->addMenu(QStringLiteral("最近使用的文档")));
         else if (!place.id)
             fileMenu->addSeparator();
         else
@@ -132,7 +133,6 @@ void MainFrame::buildRibbon()
     }
     fileButton->setMenu(fileMenu);
     m_ribbon->setCornerWidget(fileButton, Qt::TopLeftCorner);
-    updateRecentMenu();
 
     // Quick access, the application looks and the help menu on the tab row.
     auto* corner = new QWidget(m_ribbon);
@@ -165,7 +165,11 @@ void MainFrame::buildRibbon()
     connect(m_ribbon, &Ribbon::splitClicked, this, [this](int, int item) { runCommand(item); });
     connect(m_ribbon, &Ribbon::sliderMoved, this, [this](int id, int) { runCommand(id); });
     connect(m_ribbon, &Ribbon::colourChosen, this, [this](int id) { runCommand(id); });
-    connect(m_ribbon, &QTabWidget::currentChanged, this, &MainFrame::onCategoryChanged);
+    // The active category's command word goes with the classification tree.
+    connect(m_ribbon, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            m_classPane->setProperty("classificationMode", m_ribbon->categoryCommand(index));
+    });
     setMenuWidget(m_ribbon);
 }
 
@@ -223,7 +227,7 @@ bool MainFrame::runCommand(int id)
         m_ribbon->setSplitCommand(c->splitOwner, utf8(c->splitLabel ? c->splitLabel : c->text),
                                   utf8(c->tooltipText()), utf8(c->statusText()), id);
     c->handler(*this, *c);
-    updateCommandStates();
+    commandStatesChanged();
     return true;
 }
 
@@ -239,7 +243,7 @@ QAction* MainFrame::action(const std::string& name) const
     return c ? m_actions.value(c->id) : nullptr;
 }
 
-void MainFrame::updateCommandStates()
+void MainFrame::commandStatesChanged()
 {
     if (!m_roam)
         return; // still being built: the states come at its end

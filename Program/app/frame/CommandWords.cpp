@@ -1,43 +1,34 @@
 #include "CommandWords.h"
 
+#include "FrameworkWords.h"
+
 #include <VyEdCommand.h>
 #include <VyRxDictionary.h>
 
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr const wchar_t* kGroup = L"ORVISTA_VIEW";
 
-constexpr const wchar_t* kWords[] = {
-    L"ModeEngageRotate",
-    L"ModeDynamicRotate",
-    L"ModeTrans",
-    L"ModeFrameScale",
-    L"ModeadjustEye",
-    L"ModePick",
-    L"ModeFrameSaw",
-    L"ModeShader",
-    L"ModeLine",
-    L"Mode_3DWalk",
-    L"CameraPath_Start",
-    L"CameraPath_End",
-    L"Mode_3DWALKBYPATH",
-    L"Mode_3DWALKBYPATH_STOP",
-    L"Mode_3DWALKBYPATH_CON",
-    L"Mode_3DWALKBYPATH_HOME",
-    L"Drag_Start",
-    L"Drag_Stop",
-    L"Drag_EntityStart",
-    L"Drag_EntityStop",
-    L"ModeCatch",
-    L"OPER_ZOOM",
-};
-constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
-// The first of the words that a module may have registered before.
-constexpr int kFirstOptional = 21;
+// The shell's own words of the framework word table, in its order.
+const std::vector<const words::Word*>& shellWords()
+{
+    static const std::vector<const words::Word*> list = [] {
+        std::vector<const words::Word*> own;
+        for (const words::Word& w : words::frameworkWords())
+            if (w.answerer == words::Answerer::Shell)
+                own.push_back(&w);
+        return own;
+    }();
+    return list;
+}
+// The framework calls a command without arguments: one function per word,
+// up to this many words.
+constexpr int kWordCapacity = 48;
 
 std::function<void(const QString&, const QString&)>& handler()
 {
@@ -64,8 +55,8 @@ QString argumentText()
 
 template <int N> void runWord()
 {
-    if (handler())
-        handler()(QString::fromWCharArray(kWords[N]), argumentText());
+    if (handler() && N < static_cast<int>(shellWords().size()))
+        handler()(QString::fromLatin1(shellWords()[N]->text), argumentText());
 }
 
 template <int... N> constexpr auto makeTable(std::integer_sequence<int, N...>)
@@ -87,12 +78,16 @@ bool registerCommandWords(std::function<void(const QString&, const QString&)> ru
     if (!stack)
         return false;
     handler() = std::move(run);
-    static const auto table = makeTable(std::make_integer_sequence<int, kWordCount>());
-    for (int i = 0; i < kWordCount; ++i) {
-        if (i >= kFirstOptional && stack->lookupCmd(kWords[i], false))
+    static const auto table = makeTable(std::make_integer_sequence<int, kWordCapacity>());
+    const std::vector<const words::Word*>& own = shellWords();
+    if (own.size() > table.size())
+        return false;
+    for (size_t i = 0; i < own.size(); ++i) {
+        const std::wstring local = QString::fromLatin1(own[i]->text).toStdWString();
+        if (own[i]->optional && stack->lookupCmd(local.c_str(), false))
             continue;
-        const std::wstring global = std::wstring(L"ORV_") + kWords[i];
-        stack->addCommand(kGroup, global.c_str(), kWords[i], 0, table[i]);
+        const std::wstring global = L"ORV_" + local;
+        stack->addCommand(kGroup, global.c_str(), local.c_str(), 0, table[i]);
     }
     return true;
 }

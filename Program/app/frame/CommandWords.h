@@ -1,11 +1,9 @@
 #pragma once
-// The shell's command words on the framework's command line: the requests
-// to the view ("ModeEngageRotate", "ModeFrameSaw", "CameraPath_Start",
-// "Drag_Start box", "Drag_EntityStart", "ModeCatch", ...) and "OPER_ZOOM", which the standard views
-// send after turning the camera (only where no loaded module registered it). The selection words
-// "HighlightAll", "UnHighlightAll" and "purlselect" are the shape tools module's. Registered words
-// run through vyedCommand like every other command, so the editor's reactors learn of their start
-// and end.
+// The shell's command words on the framework's command line: the words of
+// the framework word table (FrameworkWords.h) that the shell answers, the
+// optional ones only where no loaded module registered them. Registered
+// words run through vyedCommand like every other command, so the editor's
+// reactors learn of their start and end.
 #include <QString>
 
 #include <functional>

@@ -30,7 +30,7 @@ void OrvistaHostDocument::SetPathName(const wchar_t* path, bool addToRecent)
     m_path = path ? path : L"";
     OrvistaApp* app = OrvistaApp::instance();
     if (addToRecent && !m_path.empty() && app && app->mainFrame())
-        app->mainFrame()->addRecentFile(QString::fromStdWString(m_path));
+        app->mainFrame()->recentFiles().add(QString::fromStdWString(m_path));
 }
 
 OrvistaHostApp::OrvistaHostApp(OrvistaApp* app) : m_app(app) {}

@@ -1,6 +1,7 @@
 #include "OrvistaApp.h"
 
 #include "CommandWords.h"
+#include "FrameworkWords.h"
 #include "Document.h"
 #include "FrameworkHost.h"
 #include "GraphicsModule.h"
@@ -56,19 +57,9 @@ OrvistaApp::~OrvistaApp() { g_app = nullptr; }
 
 OrvistaApp* OrvistaApp::instance() { return g_app; }
 
+ShellContext* OrvistaApp::shell() const { return m_frame; }
+
 void OrvistaApp::setDefaultSurfaceFormat() { lumevarqt::applyDefaultSurfaceFormat(); }
-
-void OrvistaApp::setCoordName(const QString& name)
-{
-    m_coordName = name.isEmpty() ? QStringLiteral("未知") : name;
-}
-
-bool OrvistaApp::sameCoordSystem(const QString& other) const
-{
-    const QString a = m_coordName.isEmpty() ? QStringLiteral("未知") : m_coordName;
-    const QString b = other.isEmpty() ? QStringLiteral("未知") : other;
-    return a == b;
-}
 
 void OrvistaApp::reportError(const QString& text)
 {
@@ -208,7 +199,8 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_commandReactor = std::make_unique<CommandReactor>();
     m_host->document().view().setWindow(m_frame->view());
     connect(m_frame->view(), &ModelView::frameRendered, this, &OrvistaApp::onFrame);
-    connect(m_frame, &MainFrame::progressDialogShowing, this, &OrvistaApp::releaseWindowPaints);
+    connect(&m_frame->progress(), &ProgressController::progressDialogShowing, this,
+            &OrvistaApp::releaseWindowPaints);
 
     // The framework's document with its graphics device and view on the
     // main frame's view exists before any file is opened.
@@ -447,49 +439,77 @@ bool OrvistaApp::command(const QString& text)
 
 void OrvistaApp::runWord(const QString& word, const QString& args)
 {
-    if (!m_frame)
+    const words::Word* w = words::findWord(word);
+    if (!m_frame || !w || w->answerer != words::Answerer::Shell)
         return;
     ModelView* view = m_frame->view();
+    using R = words::ShellRequest;
+    switch (w->request) {
+    case R::EngageRotate:
+        view->setMode(ModelView::Mode::EngageRotate);
+        break;
+    case R::DynamicRotate:
+        view->setMode(ModelView::Mode::DynamicRotate);
+        break;
+    case R::Pan:
+        view->setMode(ModelView::Mode::Pan);
+        break;
+    case R::FrameScale:
+        view->setMode(ModelView::Mode::FrameScale);
+        break;
+    case R::Zoom:
+        view->setMode(ModelView::Mode::Zoom);
+        break;
+    case R::Pick:
+        view->setMode(ModelView::Mode::Pick);
+        break;
+    case R::FrameSelect:
+        view->setMode(ModelView::Mode::FrameSelect);
+        break;
+    case R::Measure:
+        view->setMode(ModelView::Mode::Measure);
+        break;
+    case R::Shaded:
+    case R::Wireframe:
+        view->setWireframe(w->request == R::Wireframe);
+        break;
     // Walking and camera paths.
-    if (word == QLatin1String("Mode_3DWalk"))
+    case R::Walk:
         view->setMode(ModelView::Mode::Walk);
-    else if (word == QLatin1String("CameraPath_Start"))
+        break;
+    case R::PathRecordStart:
         view->startPathRecording();
-    else if (word == QLatin1String("CameraPath_End"))
+        break;
+    case R::PathRecordEnd:
         view->stopPathRecording();
-    else if (word == QLatin1String("Mode_3DWALKBYPATH") ||
-             word == QLatin1String("Mode_3DWALKBYPATH_HOME"))
+        break;
+    case R::PathRestart:
         view->restartPath();
-    else if (word == QLatin1String("Mode_3DWALKBYPATH_STOP"))
+        break;
+    case R::PathPause:
         view->pausePath();
-    else if (word == QLatin1String("Mode_3DWALKBYPATH_CON"))
+        break;
+    case R::PathContinue:
         view->continuePath();
-    else if (word == QLatin1String("ModeShader") || word == QLatin1String("ModeLine"))
-        view->setWireframe(word == QLatin1String("ModeLine"));
-    else if (word == QLatin1String("Drag_Start"))
-        m_frame->startSection(args.trimmed());
-    else if (word == QLatin1String("Drag_Stop"))
-        m_frame->stopSection();
+        break;
+    case R::SectionStart:
+        m_frame->sections().start(args.trimmed());
+        break;
+    case R::SectionStop:
+        m_frame->sections().stop();
+        break;
     // The selection follows a dragger until the drag is stopped.
-    else if (word == QLatin1String("Drag_EntityStart"))
+    case R::EntityDragStart:
         view->setMode(ModelView::Mode::DragEntities);
-    else if (word == QLatin1String("Drag_EntityStop"))
+        break;
+    case R::EntityDragStop:
         view->stopEntityDrag();
+        break;
     // A standard view turns the camera from afar; the model then fills the view.
-    else if (word == QLatin1String("OPER_ZOOM"))
+    case R::ZoomAll:
         view->zoomAll();
-    static const struct {
-        const char* word;
-        ModelView::Mode mode;
-    } modes[] = {{"ModeEngageRotate", ModelView::Mode::EngageRotate},
-                 {"ModeDynamicRotate", ModelView::Mode::DynamicRotate},
-                 {"ModeTrans", ModelView::Mode::Pan},
-                 {"ModeFrameScale", ModelView::Mode::FrameScale},
-                 {"ModeadjustEye", ModelView::Mode::Zoom},
-                 {"ModePick", ModelView::Mode::Pick},
-                 {"ModeFrameSaw", ModelView::Mode::FrameSelect},
-                 {"ModeCatch", ModelView::Mode::Measure}};
-    for (const auto& m : modes)
-        if (word == QLatin1String(m.word))
-            view->setMode(m.mode);
+        break;
+    case R::None:
+        break;
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The application object: the program's folders and switches, start-up and
-// exit, and the command words ("operView top", "ModeEngageRotate", ...)
+// The application object: start-up and exit, the shell's services (see
+// ShellApp.h), and the command words ("operView top", "ModeEngageRotate", ...)
 // that the shell sends to the view.
-#include "orvista/IniFile.h"
+#include "ShellApp.h"
+
 #include "orvista/InstanceFolder.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@ class Document;
 class MainFrame;
 class OrvistaHostApp;
 
-class OrvistaApp : public QObject {
+class OrvistaApp : public ShellApp {
     Q_OBJECT
 public:
     OrvistaApp();
@@ -46,50 +47,18 @@ public:
     // destructors of Qt and the libraries.
     void setProcessEndsOnExit(bool on) { m_processEndsOnExit = on; }
 
-    // Runs a command text on the framework's command line, where the
-    // shell's own words are registered too; false for a word nobody
-    // registered.
-    bool command(const QString& text);
+    bool command(const QString& text) override;
     // The reactors on the framework's editor; null when it has none.
     CBimEventReactor* eventReactor() const { return m_eventReactor.get(); }
     CommandReactor* commandReactor() const { return m_commandReactor.get(); }
 
     MainFrame* mainFrame() const { return m_frame; }
-    Document* document() const { return m_document; }
-    const orvista::IniFile& config() const { return m_config; }
+    ShellContext* shell() const override;
+    Document* document() const override { return m_document; }
 
-    QString appFolder() const { return m_appFolder; }
-    QString configFile() const { return m_configFile; }
-    // Points the commands that write the configuration (placement, the model
-    // position dialog) at another file; the program's tests each work on a
-    // copy of their own, so that test processes running side by side never
-    // write the one beside the program.
-    void useConfigFile(const QString& path) { m_configFile = path; }
-    QString tempFolder() const { return m_tempFolder; }
-    QString roamFolder() const { return m_roamFolder; }
-    // The project's construction database in the work folder.
-    QString monitorDb() const { return m_monitorDb; }
-    QString constructionDb() const { return m_constructionDb; }
-    QString helpFile() const { return m_helpFile; }
-    QString coordName() const { return m_coordName; }
-    // An empty name counts as the unknown system.
-    void setCoordName(const QString& name);
-    bool sameCoordSystem(const QString& other) const;
-    QString projectName() const { return m_projectName; }
-    void setProjectName(const QString& name) { m_projectName = name; }
-
-    bool viewMessagesEnabled() const { return m_viewMessagesEnabled; }
-    void setViewMessagesEnabled(bool on) { m_viewMessagesEnabled = on; }
-    bool treeEventsEnabled() const { return m_treeEventsEnabled; }
-    void setTreeEventsEnabled(bool on) { m_treeEventsEnabled = on; }
-
-    // Errors go to a message box, or to stderr in unattended runs.
-    void reportError(const QString& text);
-    // A message that is no failure: a warning box for the caption "警告",
-    // an information box otherwise (the same quiet modes as errors).
-    void reportMessage(const QString& text, const QString& caption);
-    // A yes/no question with the warning icon; no in the quiet modes.
-    bool confirm(const QString& text, const QString& caption);
+    void reportError(const QString& text) override;
+    void reportMessage(const QString& text, const QString& caption) override;
+    bool confirm(const QString& text, const QString& caption) override;
     // Whether messages and questions come up as boxes (the start option
     // "--no-message-boxes" turns them off).
     void setMessageBoxesShown(bool shown) { m_noMessageBoxes = !shown; }
@@ -132,14 +101,8 @@ private:
     // Qt's own texts (dialog buttons, file dialogs) in the window's language.
     QTranslator* m_qtTranslator = nullptr;
     Document* m_document = nullptr;
-    orvista::IniFile m_config;
     orvista::InstanceFolder m_instance;
-    QString m_appFolder, m_configFile, m_roamFolder, m_tempFolder, m_helpFile, m_defaultGeoImage;
-    QString m_coordName = QStringLiteral("未知");
-    QString m_projectName;
-    QString m_monitorDb, m_constructionDb;
-    bool m_viewMessagesEnabled = true;
-    bool m_treeEventsEnabled = false;
+    QString m_defaultGeoImage;
 
     QString m_startFile;
     QString m_grabView, m_grabWindow;

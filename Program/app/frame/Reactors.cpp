@@ -77,14 +77,14 @@ void CBimEventReactor::DetachFromEditor() { detach(this, m_attached); }
 void CBimEventReactor::MouseMoving(double x, double y, double z)
 {
     if (MainFrame* frame = mainFrame())
-        frame->setStatusText(formatCursorPoint(x, y, z));
+        frame->progress().setStatusText(formatCursorPoint(x, y, z));
 }
 
 void CBimEventReactor::LeftMouseClick(double x, double y, double z)
 {
     MainFrame* frame = mainFrame();
-    if (frame && frame->modelPositionDialog())
-        frame->modelPositionDialog()->onPickPoint(x, y, z);
+    if (frame && frame->placement().dialog())
+        frame->placement().dialog()->onPickPoint(x, y, z);
 }
 
 CommandReactor::CommandReactor() { attachAtConstruction(this, m_attached); }
@@ -123,7 +123,7 @@ void CommandReactor::commandEnded(const wchar_t* cmdText)
                      std::wcscmp(cmdText, L"EscapeKey") != 0 && !isSelectionWord(cmdText)))
         return;
     if (MainFrame* frame = mainFrame())
-        frame->selectionChanged();
+        frame->trees().selectionChanged();
 }
 
 void registerReactorClasses()

@@ -4,7 +4,7 @@
 #include "CommandTable.h"
 #include "EntityHelpers.h"
 #include "GraphicsModule.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
 #include "SmallDialogs.h"
 
 #include "MonitorChartWindow.h"
@@ -59,7 +59,7 @@ const std::pair<const char*, int> kChartKinds[] = {
 
 } // namespace
 
-AssociationPane::AssociationPane(OrvistaApp* app, ActionLookup actions, QWidget* parent)
+AssociationPane::AssociationPane(ShellApp* app, ActionLookup actions, QWidget* parent)
     : QDockWidget(QStringLiteral("模型关联信息"), parent),
       m_app(app),
       m_actions(std::move(actions))
@@ -513,9 +513,9 @@ void AssociationPane::setChartKind(int kind)
 void AssociationPane::showEnvironmentSeries(bool temperature, bool rainfall)
 {
     m_temperature = temperature;
-    m_rainfall = rainfall;
+    m_rainfall = rainfall && !temperature;
     if (m_chart)
-        m_chart->showEnvironmentSeries(temperature, rainfall);
+        m_chart->showEnvironmentSeries(m_temperature, m_rainfall);
 }
 
 void AssociationPane::showMonitorCharts(const std::vector<std::wstring>& ids)

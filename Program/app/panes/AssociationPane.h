@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class OrvistaApp;
+class ShellApp;
 class QAction;
 class QComboBox;
 class QMenu;
@@ -35,7 +35,7 @@ public:
     enum Tab { kViewpoints = 0, kRoams = 1, kDocuments = 2, kCharts = 3 };
     // The pane's menus hold the commands of the table, reached by id.
     using ActionLookup = std::function<QAction*(int id)>;
-    AssociationPane(OrvistaApp* app, ActionLookup actions, QWidget* parent);
+    AssociationPane(ShellApp* app, ActionLookup actions, QWidget* parent);
     ~AssociationPane() override;
 
     QTabWidget* tabs() const { return m_tabs; }
@@ -91,8 +91,11 @@ public:
     // charts shown stay until then. Another value changes nothing.
     int chartKind() const;
     void setChartKind(int kind);
-    // The temperature or rainfall series on the charts (at most one).
+    // The temperature or rainfall series on the charts (at most one: the
+    // temperature wins).
     void showEnvironmentSeries(bool temperature, bool rainfall);
+    bool showsTemperature() const { return m_temperature; }
+    bool showsRainfall() const { return m_rainfall; }
 
 signals:
     // The entities of a document are to be highlighted (added to the
@@ -114,7 +117,7 @@ private:
     // The record of the document list's current row; -1 when none.
     int currentDocument() const;
 
-    OrvistaApp* m_app;
+    ShellApp* m_app;
     ActionLookup m_actions;
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_tree = nullptr;

@@ -157,7 +157,7 @@ TEST_F(AssociationPaneInTheWindow, TheToggleShowsAndHidesThePaneWithItsFourTabs)
     EXPECT_FALSE(pane->isVisible());
     frame->runCommand("pane.association");
     EXPECT_TRUE(pane->isVisible());
-    frame->updateCommandStates();
+    frame->commandStatesChanged();
     EXPECT_TRUE(frame->action("pane.association")->isChecked());
     ASSERT_EQ(pane->tabs()->count(), 4);
     const QString tabs[] = {QStringLiteral("视点"), QStringLiteral("漫游"),
@@ -168,7 +168,7 @@ TEST_F(AssociationPaneInTheWindow, TheToggleShowsAndHidesThePaneWithItsFourTabs)
     EXPECT_TRUE(pane->tabs()->widget(1)->isAncestorOf(frame->roaming()->roamList()));
     frame->runCommand("pane.association");
     EXPECT_FALSE(pane->isVisible());
-    frame->updateCommandStates();
+    frame->commandStatesChanged();
     EXPECT_FALSE(frame->action("pane.association")->isChecked());
 }
 
@@ -271,7 +271,7 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     QTableWidget* list = pane->documentList();
 
     // Nothing chosen: the user is told.
-    frame->setSelection({});
+    frame->trees().setSelection({});
     const auto told =
         answeringBoxes(QMessageBox::Ok, [&] { frame->runCommand("document.attach"); });
     ASSERT_EQ(told.size(), 1u);
@@ -284,7 +284,7 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     const QString program = dir + QStringLiteral("/run.sh");
     std::ofstream(program.toStdString()) << "#!/bin/sh\ntouch " << dir.toStdString() << "/ran\n";
     QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    frame->setSelection({a});
+    frame->trees().setSelection({a});
     attachDocument(frame, QStringLiteral("D-01"), QStringLiteral("设计说明"), 0, paper);
     attachDocument(frame, QStringLiteral("L-01"), QStringLiteral("规范"), 1,
                    QStringLiteral("https://example.com/规范?a=1"));
@@ -333,7 +333,7 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     // Nothing is chosen: the list shows nothing until all are shown.
     EXPECT_EQ(list->rowCount(), 0);
     frame->runCommand("document.showAll");
-    frame->updateCommandStates();
+    frame->commandStatesChanged();
     EXPECT_TRUE(frame->action("document.showAll")->isChecked());
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->item(rowOf(list, QStringLiteral("D-01")), 4)->text(), paper);
@@ -348,7 +348,7 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     grabView();
     EXPECT_NE(view->pickEntities(middle), carriers);
     frame->runCommand("document.locate");
-    EXPECT_EQ(frame->selection(), carriers);
+    EXPECT_EQ(frame->trees().selection(), carriers);
     // The view is centred on it.
     grabView();
     EXPECT_EQ(view->pickEntities(middle), carriers);
@@ -359,15 +359,15 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     // Chosen while the pane is hidden: the list is made when it shows.
     frame->runCommand("pane.association");
     ASSERT_FALSE(pane->isVisible());
-    frame->setSelection({});
-    frame->setSelection(carriers);
+    frame->trees().setSelection({});
+    frame->trees().setSelection(carriers);
     EXPECT_EQ(list->rowCount(), 0);
     frame->runCommand("pane.association");
     ASSERT_TRUE(pane->isVisible());
     ASSERT_EQ(list->rowCount(), 2);
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(list->item(r, 5)->text(), QStringLiteral("√"));
-    frame->setSelection({});
+    frame->trees().setSelection({});
     EXPECT_EQ(list->rowCount(), 0);
 }
 
@@ -388,7 +388,8 @@ TEST_F(AssociationPaneInTheWindow, ChosenMonitoringPointsAreCharted)
                     std::to_string(p * 10 + d) + "','P" + std::to_string(p) + "','T1'," +
                     std::to_string(44270 + d) + "," + std::to_string(-p - d) + ",'ACCVAR',44300);";
     ASSERT_TRUE(sql(db, text));
-    frame->loadMonitoringTreeXml(orvista::BuildMonitorModelTree(db.toStdWString(), L"监测模型"));
+    frame->trees().loadMonitoringTreeXml(
+        orvista::BuildMonitorModelTree(db.toStdWString(), L"监测模型"));
     frame->runCommand("tree.monitoring");
     frame->runCommand("pane.association");
     QTreeWidget* points = frame->monitoringTree();

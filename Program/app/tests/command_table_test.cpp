@@ -1,10 +1,14 @@
 // The command table and its layout, without a window: ids and names are
 // unique and stay what stored settings and peers know, every placed
 // command exists, every command can be reached, and split buttons hold
-// their own items.
+// their own items; the framework words they send are those of the word
+// table, each answered by someone.
 #include "CommandTable.h"
+#include "FrameworkWords.h"
 
 #include <gtest/gtest.h>
+
+#include "VyFramework.h"
 
 #include <algorithm>
 #include <map>
@@ -179,4 +183,37 @@ TEST(CommandTable, RulesAndTextsFitTheirCommands)
         EXPECT_STREQ(c.tooltipText(), c.tooltip ? c.tooltip : c.text) << c.name;
         EXPECT_STREQ(c.statusText(), c.description ? c.description : c.tooltipText()) << c.name;
     }
+}
+
+// The words the commands send are in the framework word table, with the
+// kernel's standard views for "operView"; the shell answers its own words,
+// each with a request of its own, and the table names every word once.
+TEST(FrameworkWords, TheCommandsSendWordsOfTheTableAndTheShellAnswersItsOwn)
+{
+    std::set<std::string> texts;
+    for (const words::Word& w : words::frameworkWords()) {
+        EXPECT_TRUE(texts.insert(w.text).second) << w.text;
+        EXPECT_EQ(w.answerer == words::Answerer::Shell, w.request != words::ShellRequest::None)
+            << w.text;
+        EXPECT_TRUE(!w.optional || w.answerer == words::Answerer::Shell) << w.text;
+    }
+    for (const Command& c : commandTable()) {
+        if (!c.word)
+            continue;
+        const words::Word* w = words::findWord(QString::fromUtf8(c.word));
+        ASSERT_NE(w, nullptr) << c.name << ": " << c.word;
+        if (std::string(w->text) == "operView") {
+            const QString view = QString::fromUtf8(c.word).section(QLatin1Char(' '), 1).trimmed();
+            EXPECT_GE(vyStandardViewIndex(view.toStdWString().c_str()), 0) << c.name;
+        }
+    }
+    // A word is found by its first field only, and nothing else is.
+    ASSERT_NE(words::findWord(QStringLiteral("  Drag_Start plane_x")), nullptr);
+    EXPECT_EQ(words::findWord(QStringLiteral("  Drag_Start plane_x"))->request,
+              words::ShellRequest::SectionStart);
+    EXPECT_EQ(words::findWord(QStringLiteral("Drag_Starts")), nullptr);
+    EXPECT_EQ(words::findWord(QString()), nullptr);
+    EXPECT_EQ(vyStandardViewIndex(L"leftfront"), 6);
+    EXPECT_EQ(vyStandardViewIndex(L"Top"), -1);
+    EXPECT_EQ(vyStandardViewIndex(nullptr), -1);
 }

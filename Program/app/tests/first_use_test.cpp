@@ -55,7 +55,7 @@ void treeItems(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& out)
 
 class FirstUse : public ProgramUi {
 protected:
-    void TearDown() override { s_app->mainFrame()->setSelection({}); }
+    void TearDown() override { s_app->mainFrame()->trees().setSelection({}); }
 };
 
 TEST_F(FirstUse, WithoutAWindowManagerTheWindowTakesTheScreen)
@@ -129,7 +129,7 @@ TEST_F(FirstUse, ThePropertyNamesShowWholeAndTheElevationsCanBeToldApart)
     ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
         << doc()->lastError().toStdString();
     MainFrame* frame = s_app->mainFrame();
-    QTreeWidget* tree = frame->classTree();
+    QTreeWidget* tree = frame->classPane();
     QTreeWidget* grid = frame->propertiesPane()->grid();
     std::vector<QTreeWidgetItem*> items;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -261,8 +261,8 @@ TEST_F(FirstUse, ALargeModelReportsItsProgressUntilItIsDrawn)
                 return false;
         return true;
     };
-    QMetaObject::Connection recording =
-        QObject::connect(frame, &MainFrame::statusTextChanged, [&](const QString& text) {
+    QMetaObject::Connection recording = QObject::connect(
+        &frame->progress(), &ProgressController::statusTextChanged, [&](const QString& text) {
             const bool dialog = frame->findChild<ProgressDialog*>() &&
                                 frame->findChild<ProgressDialog*>()->isVisible();
             steps.push_back({text, dialog, text == QStringLiteral("就绪") && drawnAll()});
@@ -271,7 +271,7 @@ TEST_F(FirstUse, ALargeModelReportsItsProgressUntilItIsDrawn)
     // The progress ends with the first frame that shows the model.
     QElapsedTimer clock;
     clock.start();
-    while (frame->progressShown() && clock.elapsed() < 60000)
+    while (frame->progress().barShown() && clock.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QObject::disconnect(recording);
     QStringList texts;
@@ -303,5 +303,5 @@ TEST_F(FirstUse, ALargeModelReportsItsProgressUntilItIsDrawn)
             ready = true;
         }
     EXPECT_TRUE(ready);
-    EXPECT_FALSE(frame->progressShown());
+    EXPECT_FALSE(frame->progress().barShown());
 }

@@ -146,8 +146,8 @@ protected:
     }
     void TearDown() override
     {
-        frame()->setSelection({});
-        frame()->setTreeKind(cmd::kTreeIntegrated);
+        frame()->trees().setSelection({});
+        frame()->trees().setTreeKind(cmd::kTreeIntegrated);
         if (frame()->associationPane()->isVisible())
             frame()->runCommand("pane.association");
         vygsGetOrCreateRibbonColorData()->ClearColor();
@@ -187,7 +187,7 @@ TEST_F(GeologyJob, StrataThatTouchAlongTheirContactTakeTheBooleans)
         ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*b), origin, vb));
         ASSERT_TRUE(oracle::BooleanVolume(soupOf(*a), soupOf(*b), c.op, origin, expected));
 
-        frame()->setSelection({upper, lower});
+        frame()->trees().setSelection({upper, lower});
         std::vector<QString> texts = answeringBoxes(QMessageBox::Ok, [&] {
             QAction* action = frame()->action(c.command);
             ASSERT_NE(action, nullptr);
@@ -217,7 +217,7 @@ TEST_F(GeologyJob, StrataThatTouchAlongTheirContactTakeTheBooleans)
             EXPECT_NEAR(volume, va, 1e-6 * va);
         }
     }
-    frame()->setSelection({named(L"砂岩上段")});
+    frame()->trees().setSelection({named(L"砂岩上段")});
     keepShot(grabView(), "touching-union-or-last.png");
 }
 
@@ -276,7 +276,7 @@ TEST_F(GeologyJob, TheFieldGraphsOkColoursTheModel)
 TEST_F(GeologyJob, MonitoringIsImportedChartedAndBackWithTheProject)
 {
     QFile::remove(s_app->monitorDb());
-    frame()->loadMonitoringTreeXml(std::wstring());
+    frame()->trees().loadMonitoringTreeXml(std::wstring());
     const std::string dir = scratchDir();
     const std::string points = dir + "/监测点.xlsx", data = dir + "/监测数据.xlsx";
     const double x = 500100, y = 3500100;
@@ -320,7 +320,7 @@ TEST_F(GeologyJob, MonitoringIsImportedChartedAndBackWithTheProject)
     EXPECT_FALSE(chart.endsWith(QStringLiteral("/0"))) << chart.toStdString();
     keepShot(frame()->associationPane()->chartWindow()->grab().toImage(), "monitoring-chart.png");
     frame()->runCommand("pane.association");
-    frame()->setTreeKind(cmd::kTreeIntegrated);
+    frame()->trees().setTreeKind(cmd::kTreeIntegrated);
 
     // Saved, another model opened, and a new session's empty tree: the
     // project opened again brings its monitoring tree and its charts.
@@ -343,7 +343,7 @@ TEST_F(GeologyJob, MonitoringIsImportedChartedAndBackWithTheProject)
 TEST_F(GeologyJob, TheRootItemAndTheHiddenTerrainAsTheTreeGivesThem)
 {
     MainFrame* f = frame();
-    f->setTreeKind(cmd::kTreeIntegrated);
+    f->trees().setTreeKind(cmd::kTreeIntegrated);
     ClassTreePane* pane = f->classPane();
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -365,7 +365,8 @@ TEST_F(GeologyJob, TheRootItemAndTheHiddenTerrainAsTheTreeGivesThem)
         click(pane->viewport(), QPointF(at.left() + 40, at.center().y()));
         waitFrames(2);
         ASSERT_EQ(pane->currentItem(), root);
-        EXPECT_TRUE(f->selection().empty()) << f->selection().size() << " highlighted";
+        EXPECT_TRUE(f->trees().selection().empty())
+            << f->trees().selection().size() << " highlighted";
         EXPECT_TRUE(frameworkSelection().empty());
         // The grid shows the project's group with the coordinate system.
         QTreeWidget* grid = f->propertiesPane()->grid();
@@ -404,7 +405,7 @@ TEST_F(GeologyJob, AVerticalCutSplitsEveryStratumOfModelsOfTheSameStructure)
         ClassTreePane* tree = f->geologyPane();
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         const CString rootId = tree->itemData(tree->topLevelItem(0))->id();
-        const std::vector<DbObjectId> inModel = f->geoItemEntityIds(rootId);
+        const std::vector<DbObjectId> inModel = f->trees().geoItemEntityIds(rootId);
         ASSERT_FALSE(named(L"F1断层面").isNull());
         ASSERT_NE(std::find(inModel.begin(), inModel.end(), named(L"F1断层面")), inModel.end());
         std::map<std::wstring, double> strata; // closed bodies by name
@@ -465,6 +466,6 @@ TEST_F(GeologyJob, AVerticalCutSplitsEveryStratumOfModelsOfTheSameStructure)
         EXPECT_EQ(top->child(top->childCount() - 1)->childCount(), 2);
         keepShot(grabView(), (std::string("vertical-cut-") + version + ".png").c_str());
         GeoCutSession::of(*f).exit();
-        f->setTreeKind(cmd::kTreeIntegrated);
+        f->trees().setTreeKind(cmd::kTreeIntegrated);
     }
 }

@@ -52,7 +52,7 @@ TEST_F(ProgramUi, AnIfcHouseShowsItsStoreysInTheTreeAndIsDrawn)
     // The house's 110 shown products, each one entity.
     EXPECT_GE(model().count(), 100u);
 
-    QTreeWidget* tree = frame->classTree();
+    QTreeWidget* tree = frame->classPane();
     ASSERT_GE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* ground = nullptr;
     QTreeWidgetItem* roof = nullptr;
@@ -93,7 +93,7 @@ TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     const std::vector<DbObjectId> before = model().allIds();
     ASSERT_FALSE(before.empty());
-    QTreeWidget* tree = frame->classTree();
+    QTreeWidget* tree = frame->classPane();
     const int topItems = tree->topLevelItemCount();
     ASSERT_GE(topItems, 1);
     auto clickFirstItem = [tree] {
@@ -121,7 +121,7 @@ TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            ProgressDialog* dialog = frame->progressDialog();
+            ProgressDialog* dialog = frame->progress().progressDialog();
             if (stoppedAt || !dialog || !dialog->cancelButton()->isVisible())
                 return;
             const int step = readingStep(dialog->text());
@@ -144,7 +144,7 @@ TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
         EXPECT_EQ(tree->topLevelItemCount(), topItems);
         EXPECT_EQ(tree->currentItem(), nullptr);
         EXPECT_TRUE(doc()->lastError().isEmpty()) << doc()->lastError().toStdString();
-        EXPECT_EQ(frame->progressDialog(), nullptr);
+        EXPECT_EQ(frame->progress().progressDialog(), nullptr);
     }
 
     // The program goes on: the next load adds the whole file, and the tree

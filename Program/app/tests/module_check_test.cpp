@@ -208,7 +208,7 @@ TEST_F(ProgramUi, WithoutTheAdapterABooleanNamesTheMissingAdapter)
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(second.isNull());
     const auto a = model().find(first);
-    s_app->mainFrame()->setSelection({first, second});
+    s_app->mainFrame()->trees().setSelection({first, second});
     const std::vector<QString> said =
         answeringBoxes(QMessageBox::Ok, [&] { s_app->mainFrame()->runCommand("solid.union"); });
     ASSERT_EQ(said.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(ProgramUi, WithoutTheAdapterABooleanNamesTheMissingAdapter)
     ASSERT_FALSE(models.empty());
     GeoCutSession& cut = GeoCutSession::of(*frame);
     cut.modelId = models[0]->id();
-    ASSERT_FALSE(frame->geoItemEntityIds(cut.modelId).empty());
+    ASSERT_FALSE(frame->trees().geoItemEntityIds(cut.modelId).empty());
     const size_t count = model().count();
     const std::vector<QString> cutSaid = answeringBoxes(QMessageBox::Ok, [&] { cut.start(); });
     ASSERT_EQ(cutSaid.size(), 1u);
@@ -387,7 +387,7 @@ TEST_F(ProgramUi, TheCommandBoxRunsTheShapeToolsAndTextureCommands)
         QTest::keyClick(completer->popup(), Qt::Key_Down);
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QApplication::processEvents();
-        EXPECT_EQ(frame->statusText(),
+        EXPECT_EQ(frame->progress().statusText(),
                   QStringLiteral("命令 %1 已执行").arg(QString::fromUtf8(c.offered)));
         std::vector<DbObjectId> after;
         CollectAllEntityIds(after);

@@ -237,7 +237,7 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     EXPECT_TRUE(answered);
     ASSERT_EQ(model().count(), 1u) << doc()->lastError().toStdString();
     EXPECT_TRUE(s_app->mainFrame()->view()->modelInScene());
-    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(s_app->mainFrame()->classPane()->topLevelItem(0)->childCount(), 1);
     // The view draws the document's database: the model is one triangle-mesh
     // shape there, with the colour the file carries.
     const DbObjectId shown = model().allIds().at(0);
@@ -251,9 +251,10 @@ TEST_F(ProgramUi, FileOpenThroughTheDialogShowsTheModel)
     }
     entity->close();
     expectModelAtCentre(grabView(), "File > Open");
-    EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"));
-    EXPECT_FALSE(s_app->mainFrame()->progressShown());
-    EXPECT_EQ(s_app->mainFrame()->recentFiles().value(0), QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(s_app->mainFrame()->progress().statusText(), QStringLiteral("就绪"));
+    EXPECT_FALSE(s_app->mainFrame()->progress().barShown());
+    EXPECT_EQ(s_app->mainFrame()->recentFiles().files().value(0),
+              QFileInfo(file).absoluteFilePath());
 }
 
 TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
@@ -278,7 +279,7 @@ TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
     // An entry opens its file, which then leads the list.
     entry(1)->trigger();
     EXPECT_EQ(doc()->path(), gone);
-    EXPECT_EQ(frame->recentFiles().mid(0, 2), (QStringList{gone, kept}));
+    EXPECT_EQ(frame->recentFiles().files().mid(0, 2), (QStringList{gone, kept}));
     entry(1)->trigger();
     EXPECT_EQ(doc()->path(), kept);
     // A file that went is named in the message; the open model stays and
@@ -289,8 +290,8 @@ TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
     EXPECT_TRUE(doc()->lastError().contains(gone)) << doc()->lastError().toStdString();
     EXPECT_EQ(doc()->path(), kept);
     EXPECT_EQ(model().count(), 1u);
-    EXPECT_FALSE(frame->recentFiles().contains(gone));
-    EXPECT_EQ(frame->recentFiles().value(0), kept);
+    EXPECT_FALSE(frame->recentFiles().files().contains(gone));
+    EXPECT_EQ(frame->recentFiles().files().value(0), kept);
     for (QAction* a : menu->actions())
         EXPECT_FALSE(a->text().endsWith(gone)) << a->text().toStdString();
 }
@@ -550,11 +551,11 @@ TEST_F(ProgramUi, TheProgressBarComesAndGoesWithoutResizingTheViewOrHidingTheTit
     const Step steps[] = {
         {0, 100, true}, {40, 0, true}, {-1, 0, false}, {0, -1, true}, {-1, 0, false}};
     for (const Step& s : steps) {
-        frame->onProgressStatus(s.step, s.total, QStringLiteral("正在读取模型..."));
+        frame->progress().onProgressStatus(s.step, s.total, QStringLiteral("正在读取模型..."));
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
-        EXPECT_EQ(frame->progressShown(), s.shown) << s.step;
+        EXPECT_EQ(frame->progress().barShown(), s.shown) << s.step;
         EXPECT_EQ(view->size(), size) << "step " << s.step << " total " << s.total;
         // The title pane and the command box stay at the right whether a
         // bar is there or not.
@@ -623,9 +624,10 @@ TEST_F(ProgramUi, ALoadsStepsRepaintTheWindowAboutTenTimesASecondAndEndOnTheLast
         while (settle.elapsed() < 200)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(bar->value(), bar->maximum()) << beside;
-        EXPECT_EQ(frame->statusText(), QStringLiteral("读取轻量化文件（100%）")) << beside;
+        EXPECT_EQ(frame->progress().statusText(), QStringLiteral("读取轻量化文件（100%）"))
+            << beside;
         host.showProgress(false);
-        frame->onProgressStatus(-1, 0);
+        frame->progress().onProgressStatus(-1, 0);
         QApplication::processEvents();
         // At most one repaint per pace interval, and one to spare for the
         // first.
@@ -639,10 +641,10 @@ TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser
 {
     MainFrame* frame = s_app->mainFrame();
     // Closing when none is up does nothing.
-    frame->closeProgressDialog();
-    EXPECT_EQ(frame->progressDialog(), nullptr);
-    frame->showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
-    QPointer<ProgressDialog> first = frame->progressDialog();
+    frame->progress().closeProgressDialog();
+    EXPECT_EQ(frame->progress().progressDialog(), nullptr);
+    frame->progress().showProgressDialog(QStringLiteral("正在打开模型...请稍候。"), true);
+    QPointer<ProgressDialog> first = frame->progress().progressDialog();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->isMarquee());
@@ -670,21 +672,21 @@ TEST_F(ProgramUi, TheProgressWindowIsReusedUntilClosedAndCannotBeClosedByTheUser
     QTest::keyClick(first, Qt::Key_Escape);
     EXPECT_TRUE(first->isVisible());
     // A second call keeps the window and changes its text and bar.
-    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
-    EXPECT_EQ(frame->progressDialog(), first.data());
+    frame->progress().showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    EXPECT_EQ(frame->progress().progressDialog(), first.data());
     EXPECT_EQ(first->text(), QStringLiteral("正在加载模型...请稍候。"));
     EXPECT_FALSE(first->isMarquee());
     // Steps reach it; the end of a run leaves it up until it is closed.
-    frame->onProgressStatus(0, 10, QString());
-    frame->onProgressStatus(4, 10, QStringLiteral("正在读取模型内容(40%）"));
+    frame->progress().onProgressStatus(0, 10, QString());
+    frame->progress().onProgressStatus(4, 10, QStringLiteral("正在读取模型内容(40%）"));
     EXPECT_EQ(first->text(), QStringLiteral("正在读取模型内容(40%）"));
-    frame->onProgressStatus(-1, 0);
+    frame->progress().onProgressStatus(-1, 0);
     EXPECT_TRUE(first->isVisible());
-    frame->closeProgressDialog();
-    EXPECT_EQ(frame->progressDialog(), nullptr);
+    frame->progress().closeProgressDialog();
+    EXPECT_EQ(frame->progress().progressDialog(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull() || !first->isVisible());
-    frame->closeProgressDialog();
+    frame->progress().closeProgressDialog();
 }
 
 TEST_F(ProgramUi, ASaveThatCannotBeWrittenNamesTheFileAndTheSystemsReason)
@@ -711,7 +713,7 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
     s_app->mainFrame()->action("file.close")->trigger(); // close
     EXPECT_EQ(model().count(), 0u);
-    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(s_app->mainFrame()->classPane()->topLevelItemCount(), 0);
 
     ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
     ASSERT_EQ(model().count(), 1u);
@@ -722,7 +724,7 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     EXPECT_EQ(after.vertices, before.vertices);
     // The file's group is the top item and holds the entity's item, both
     // named after the file.
-    QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
+    QTreeWidgetItem* group = s_app->mainFrame()->classPane()->topLevelItem(0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->text(0).toStdWString(), before.name);
     ASSERT_EQ(group->childCount(), 1);
@@ -730,7 +732,7 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
     EXPECT_EQ(item->text(0).toStdWString(), before.name);
     // The tree item still finds its entity through the GUID.
     item->setSelected(true);
-    ASSERT_EQ(s_app->mainFrame()->selectedEntityIds().size(), 1u);
+    ASSERT_EQ(s_app->mainFrame()->trees().selectedEntityIds().size(), 1u);
     // Choosing it highlights its entity; leaving it shows its own colour.
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{model().allIds()[0]});
     item->setSelected(false);
@@ -763,7 +765,7 @@ TEST_F(ProgramUi, SaveCloseAndReopenGiveTheSameEntities)
         EXPECT_TRUE(doc()->lastError().contains(refused));
         EXPECT_EQ(model().count(), 1u);
         EXPECT_EQ(doc()->path(), project);
-        EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("就绪"))
+        EXPECT_EQ(s_app->mainFrame()->progress().statusText(), QStringLiteral("就绪"))
             << refused.toStdString();
     }
     expectModelAtCentre(grabView(), "after refused projects");
@@ -789,7 +791,7 @@ TEST_F(ProgramUi, AFormatAddedToTheTableOpensAppendsAndSavesLikeStl)
     ASSERT_TRUE(doc()->open(first)) << doc()->lastError().toStdString();
     ASSERT_EQ(model().count(), 1u);
     EXPECT_EQ(doc()->title(), QStringLiteral("三角"));
-    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 1);
+    EXPECT_EQ(s_app->mainFrame()->classPane()->topLevelItemCount(), 1);
     EXPECT_FALSE(model().allIds()[0].isNull());
     // Appended with centring placement beside the first.
     ASSERT_TRUE(doc()->append(second, 2)) << doc()->lastError().toStdString();
@@ -952,7 +954,7 @@ TEST_F(ProgramUi, StlKindsOpenAsOneEntityWithOneTreeItem)
     for (const auto& file : files) {
         ASSERT_TRUE(doc()->open(QString::fromStdString(file))) << file;
         EXPECT_EQ(model().count(), 1u) << file;
-        EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1) << file;
+        EXPECT_EQ(s_app->mainFrame()->classPane()->topLevelItem(0)->childCount(), 1) << file;
         EXPECT_EQ(model().entities()[0].layer, L"其他模型");
     }
     if (thirdParty == 0)
@@ -983,7 +985,7 @@ TEST_F(ProgramUi, DxfAndFbxFilesDrawTheModelTheyName)
         const int empty = modelPixels(grabView());
         ASSERT_TRUE(doc()->append(QString::fromUtf8(p), 0)) << p;
         ASSERT_EQ(model().count(), 1u) << p;
-        EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 1) << p;
+        EXPECT_EQ(s_app->mainFrame()->classPane()->topLevelItem(0)->childCount(), 1) << p;
         s_app->command(QStringLiteral("redrawall"));
         s_app->mainFrame()->view()->zoomAll();
         const QImage image = grabView();
@@ -1008,7 +1010,7 @@ TEST_F(ProgramUi, ThreeDsAndSlopeFilesOpenAsTheirEntities)
     std::fclose(f);
     ASSERT_TRUE(doc()->open(QString::fromStdString(slope)));
     EXPECT_EQ(model().count(), 2u);
-    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(s_app->mainFrame()->classPane()->topLevelItem(0)->childCount(), 2);
     for (const auto& e : model().entities())
         EXPECT_EQ(e.layer, L"边皮-滑坡");
     // The slope shows its strips' colours as the view's legend, which goes
@@ -1068,10 +1070,10 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
         EXPECT_NEAR(a[k], b[k], 1e-6);
     // Mode 4 opens the model position dialog; a second load only shows it again.
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 4));
-    ModelPositionDialog* dialog = s_app->mainFrame()->modelPositionDialog();
+    ModelPositionDialog* dialog = s_app->mainFrame()->placement().dialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
-    EXPECT_EQ(s_app->mainFrame()->modelPositionDialog(), dialog);
+    EXPECT_EQ(s_app->mainFrame()->placement().dialog(), dialog);
     dialog->close();
 }
 
@@ -1149,8 +1151,8 @@ TEST_F(ProgramUi, TheCursorShowsTheModelsCoordinatesAndAClickPicksAPoint)
     QMouseEvent move(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
-    EXPECT_TRUE(s_app->mainFrame()->statusText().startsWith(QStringLiteral("x: ")))
-        << s_app->mainFrame()->statusText().toStdString();
+    EXPECT_TRUE(s_app->mainFrame()->progress().statusText().startsWith(QStringLiteral("x: ")))
+        << s_app->mainFrame()->progress().statusText().toStdString();
 
     // A click without a drag hands the point to whoever asked for one.
     int picked = 0;
@@ -1363,18 +1365,18 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     // A click selects the second copy alone: highlighted in the framework,
     // its tree item selected, its name in the properties pane.
     click(view, pointB);
-    EXPECT_EQ(frame->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame->trees().selection(), std::vector<DbObjectId>{dbB});
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbB});
     ASSERT_EQ(frame->classPane()->selectedItems().size(), 1);
     EXPECT_EQ(frame->classPane()->selectedItems().front()->data(0, Qt::UserRole).toString(),
               QString::fromStdWString(model().find(b)->guid));
-    EXPECT_EQ(frame->selectedEntityIds(), std::vector<DbObjectId>{b});
+    EXPECT_EQ(frame->trees().selectedEntityIds(), std::vector<DbObjectId>{b});
     // Control adds the first, and takes the second out again.
     click(view, pointA, Qt::ControlModifier);
-    EXPECT_EQ(frame->selection(), (std::vector<DbObjectId>{dbB, dbA}));
+    EXPECT_EQ(frame->trees().selection(), (std::vector<DbObjectId>{dbB, dbA}));
     EXPECT_EQ(frame->classPane()->selectedItems().size(), 2);
     click(view, pointB, Qt::ControlModifier);
-    EXPECT_EQ(frame->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frame->trees().selection(), std::vector<DbObjectId>{dbA});
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbA});
     // Zoom to the selection frames the first copy: the second leaves the view.
     frame->runCommand("view.zoomSelection");
@@ -1385,7 +1387,7 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     grabView();
     // The background clears the selection.
     click(view, QPointF(2, 2));
-    EXPECT_TRUE(frame->selection().empty());
+    EXPECT_TRUE(frame->trees().selection().empty());
     EXPECT_TRUE(frameworkSelection().empty());
     EXPECT_TRUE(frame->classPane()->selectedItems().isEmpty());
 
@@ -1395,7 +1397,7 @@ TEST_F(ProgramUi, ClicksPickTheEntityUnderTheCursorAndHidingOneLeavesTheOthersDr
     ASSERT_NE(sceneB, nullptr);
     // The first copy's group is the top item: its item first, then the
     // second copy's group with that copy's item.
-    QTreeWidgetItem* root = frame->classTree()->topLevelItem(0);
+    QTreeWidgetItem* root = frame->classPane()->topLevelItem(0);
     ASSERT_EQ(root->childCount(), 2);
     ASSERT_EQ(root->child(1)->childCount(), 1);
     QTreeWidgetItem* itemA = root->child(0);
@@ -1443,8 +1445,8 @@ TEST_F(ProgramUi, ClickingAGeologyBodySelectsItsItemHighlightsItAndShowsItsGroup
     ASSERT_GE(at.x(), 0) << "no body in the view";
     const QPointF point(at.x() / ratio, at.y() / ratio);
     click(view, point);
-    ASSERT_EQ(frame->selection().size(), 1u);
-    const DbObjectId body = frame->selection().front();
+    ASSERT_EQ(frame->trees().selection().size(), 1u);
+    const DbObjectId body = frame->trees().selection().front();
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{body});
     // The surface point under the click lies within the body's bounds.
     double x = 0, y = 0, z = 0;
@@ -1530,7 +1532,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
         << doc()->lastError().toStdString();
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
-    ASSERT_EQ(frame->treeKind(), 142);
+    ASSERT_EQ(frame->trees().treeKind(), 142);
     grabView();
     int geology = 0, other = 0;
     pickGrid(view, geology, other);
@@ -1538,7 +1540,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     ASSERT_GT(other, 50); // the hydro-geology and survey models lie over it
 
     frame->runCommand("tree.geology");
-    EXPECT_EQ(frame->treeKind(), 143);
+    EXPECT_EQ(frame->trees().treeKind(), 143);
     EXPECT_TRUE(frame->geologyPane()->isVisible());
     EXPECT_FALSE(frame->classPane()->isVisible());
     std::vector<DbObjectId> layers;
@@ -1563,8 +1565,8 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     ASSERT_NE(top->geo, nullptr);
     std::vector<DbObjectId> onLayer;
     ASSERT_GT(CollectEntityIdsOnLayer(onLayer, geologyLayer), 0);
-    EXPECT_EQ(frame->geoItemEntityIds(top->geo->m_strID), onLayer);
-    EXPECT_TRUE(frame->geoItemEntityIds(L"no such item").empty());
+    EXPECT_EQ(frame->trees().geoItemEntityIds(top->geo->m_strID), onLayer);
+    EXPECT_TRUE(frame->trees().geoItemEntityIds(L"no such item").empty());
 
     // An entity on a switched-off layer keeps its state when it is hidden.
     std::vector<DbObjectId> all, visible;
@@ -1582,7 +1584,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
 
     // Back to the integrated tree: every layer is on again.
     frame->runCommand("tree.integrated");
-    EXPECT_EQ(frame->treeKind(), 142);
+    EXPECT_EQ(frame->trees().treeKind(), 142);
     EXPECT_TRUE(frame->classPane()->isVisible());
     for (const DbObjectId& layer : layers)
         EXPECT_EQ(IsLayerOff(layer), 0);
@@ -1596,7 +1598,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     // tree, and every layer on.
     frame->runCommand("tree.geology");
     frame->runCommand("tree.monitoring");
-    EXPECT_EQ(frame->treeKind(), 144);
+    EXPECT_EQ(frame->trees().treeKind(), 144);
     EXPECT_TRUE(frame->monitoringTree()->isVisible());
     EXPECT_FALSE(frame->classPane()->isVisible());
     EXPECT_FALSE(frame->geologyPane()->isVisible());
@@ -2185,12 +2187,12 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     const QString file = QString::fromStdString(scratchDir()) + QStringLiteral("/场地.vyb");
     ASSERT_EQ(database->saveAs(file.toStdWString().c_str()), Ncad::eOk);
     s_app->mainFrame()->action("file.close")->trigger(); // close
-    ASSERT_EQ(s_app->mainFrame()->classTree()->topLevelItemCount(), 0);
+    ASSERT_EQ(s_app->mainFrame()->classPane()->topLevelItemCount(), 0);
 
     ASSERT_TRUE(doc()->open(file)) << doc()->lastError().toStdString();
     ASSERT_EQ(model().count(), 1u);
     // The pane: the file's group (the top item), the zone, the body.
-    QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
+    QTreeWidgetItem* group = s_app->mainFrame()->classPane()->topLevelItem(0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->text(0), QStringLiteral("场地"));
     QTreeWidgetItem* zone = childNamed(group, QStringLiteral("地质分区"));
@@ -2218,7 +2220,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileOpensWithTheGeologyTreeItKeeps)
     EXPECT_TRUE(doc()->lastError().contains(damaged));
     EXPECT_EQ(model().count(), 1u);
     EXPECT_EQ(doc()->path(), file);
-    EXPECT_EQ(s_app->mainFrame()->classTree()->topLevelItem(0)->text(0), QStringLiteral("场地"));
+    EXPECT_EQ(s_app->mainFrame()->classPane()->topLevelItem(0)->text(0), QStringLiteral("场地"));
     SetNamedObjectText(dbHostApplicationServices()->workingDatabase(), L"", L"QnTavrel", L"QnGeo");
     s_app->mainFrame()->action("file.close")->trigger();
 }
@@ -2268,7 +2270,7 @@ TEST_F(ProgramUi, AnObjectDatabaseFileSavedAsAProjectReopensWithItsModelAndTree)
     ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
     ASSERT_EQ(model().count(), 1u);
     EXPECT_EQ(model().entities()[0].guid, guid);
-    QTreeWidgetItem* group = s_app->mainFrame()->classTree()->topLevelItem(0);
+    QTreeWidgetItem* group = s_app->mainFrame()->classPane()->topLevelItem(0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->text(0), QStringLiteral("库"));
     QTreeWidgetItem* zone = childNamed(group, QStringLiteral("地质分区"));
@@ -2504,7 +2506,7 @@ TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionDa
     // back (the index keeps no IsHide for entity items): the terrain's item
     // under its unchecked category comes back unchecked too.
     auto treeNow = [frame] {
-        std::vector<orvista::TreeItem> items = frame->treeItems();
+        std::vector<orvista::TreeItem> items = frame->trees().treeItems();
         std::function<void(std::vector<orvista::TreeItem>&, bool)> settle =
             [&settle](std::vector<orvista::TreeItem>& list, bool parentHidden) {
                 for (orvista::TreeItem& item : list) {
@@ -2750,10 +2752,10 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
 
     // The dialog comes up on that choice; "自动-原点" with two files keeps
     // both where their files put them, one tree item each.
-    const int items = frame->classTree()->topLevelItem(0)->childCount();
+    const int items = frame->classPane()->topLevelItem(0)->childCount();
     EXPECT_EQ(answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {far1, far2}, 1037), 1039);
     ASSERT_EQ(model().count(), 4u);
-    EXPECT_EQ(frame->classTree()->topLevelItem(0)->childCount(), items + 2);
+    EXPECT_EQ(frame->classPane()->topLevelItem(0)->childCount(), items + 2);
     std::set<std::pair<double, double>> corners;
     for (size_t i = 2; i < 4; ++i) {
         const orvista::Box3 b = model().extents({model().allIds()[i]});
@@ -2833,8 +2835,8 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     // "手动-两点定位" opens the model position dialog for the new bodies;
     // with two terrain surfaces the picture is refused.
     answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1041);
-    ASSERT_NE(frame->modelPositionDialog(), nullptr);
-    frame->modelPositionDialog()->close();
+    ASSERT_NE(frame->placement().dialog(), nullptr);
+    frame->placement().dialog()->close();
     texts = answeringBoxes(QMessageBox::Ok, [&] { frame->runCommand("model.terrainImage"); });
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], QStringLiteral("发现多个地表地形面，请删除多余的地表地形面。"));
@@ -2842,7 +2844,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     // Unloading takes the chosen model out with its entities, one model at
     // a time, after asking: with the first model's own item chosen, the
     // models loaded after it stay for the next unload.
-    QTreeWidget* tree = frame->classTree();
+    QTreeWidget* tree = frame->classPane();
     const QString first = tree->topLevelItem(0)->text(0);
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     texts = answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("model.unload"); });
@@ -2854,7 +2856,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
         tree->setCurrentItem(tree->topLevelItem(0));
         answeringBoxes(QMessageBox::Yes, [&] { frame->runCommand("model.unload"); });
     }
-    EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(frame->classPane()->topLevelItemCount(), 0);
     EXPECT_EQ(model().count(), 0u);
     std::vector<DbObjectId> left;
     CollectAllEntityIds(left);
@@ -2866,7 +2868,7 @@ TEST_F(ProgramUi, UnloadIsOfferedForAModelRightBelowTheTreesFirstItemWhileThePan
 {
     MainFrame* frame = s_app->mainFrame();
     QAction* unload = frame->action("model.unload");
-    QTreeWidget* tree = frame->classTree();
+    QTreeWidget* tree = frame->classPane();
     frame->runCommand("file.close");
     EXPECT_FALSE(unload->isEnabled()) << "nothing loaded";
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
@@ -2930,7 +2932,7 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheChosenStlAndKeepsTheGeologyMo
     answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {sampleFile()}, 1037);
     ASSERT_EQ(model().count(), before + 1);
     const DbObjectId stl = model().allIds().back();
-    QTreeWidget* tree = frame->classTree();
+    QTreeWidget* tree = frame->classPane();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* top = tree->topLevelItem(0);
     EXPECT_EQ(top->text(0), QStringLiteral("KC-2026-01"));
@@ -3031,7 +3033,7 @@ TEST_F(ProgramUi, CraftedGeologyModelsAreRefusedOrLoadWithoutTheirDamagedBodies)
     ASSERT_EQ(run({GEO_FIXTURE_EXE, damaged, "--damaged-mesh"}), 0);
     ASSERT_TRUE(doc()->open(QString::fromStdString(damaged))) << qPrintable(doc()->lastError());
     EXPECT_GT(model().count(), 1u);
-    QTreeWidget* tree = s_app->mainFrame()->classTree();
+    QTreeWidget* tree = s_app->mainFrame()->classPane();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     const QList<QTreeWidgetItem*> kept =
         tree->findItems(QStringLiteral("砂岩上段"), Qt::MatchExactly | Qt::MatchRecursive);
@@ -3053,8 +3055,8 @@ TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
     std::fclose(f);
     answerFileDialog(frame, cmd::kDeliveryFolder, "DeliveryFolderDialog", {folder});
     // The folder's group is the tree's top item.
-    ASSERT_EQ(frame->classTree()->topLevelItemCount(), 1);
-    QTreeWidgetItem* group = frame->classTree()->topLevelItem(0);
+    ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1);
+    QTreeWidgetItem* group = frame->classPane()->topLevelItem(0);
     EXPECT_EQ(group->text(0), QStringLiteral("成果"));
     ASSERT_EQ(group->childCount(), 1);
     EXPECT_EQ(group->child(0)->text(0), QStringLiteral("报告.pdf"));
@@ -3068,7 +3070,7 @@ TEST_F(ProgramUi, ValuesTypedIntoThePositionDialogThatAreNoNumbersMoveNothing)
     KeepFile keep(s_app->configFile());
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
-    QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
+    QPointer<ModelPositionDialog> dialog = frame->placement().dialog();
     ASSERT_NE(dialog, nullptr);
     for (QCheckBox* c : dialog->findChildren<QCheckBox*>())
         if (c->text() == QStringLiteral("手工调整定位参数"))
@@ -3109,7 +3111,7 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
     QFile::remove(s_app->configFile());
     ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
-    QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
+    QPointer<ModelPositionDialog> dialog = frame->placement().dialog();
     ASSERT_NE(dialog, nullptr);
     // The user places the model by picking: the values and the switch that
     // makes them editable stand hidden, the height switch is shown.
@@ -3161,7 +3163,7 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
             c->setChecked(true);
     button(QStringLiteral("退出(&E)"))->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(frame->modelPositionDialog(), nullptr);
+    EXPECT_EQ(frame->placement().dialog(), nullptr);
     orvista::IniFile ini;
     ASSERT_TRUE(ini.load(s_app->configFile().toStdWString()));
     EXPECT_EQ(ini.getInt(L"BimModelPosition", L"ParaEdit", 0), 1);
@@ -3170,7 +3172,7 @@ TEST_F(ProgramUi, TheModelPositionDialogPlacesTheNewModelByItsPicks)
     // model's points onto the current model's; the next dialog opens with
     // the values editable.
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 4));
-    dialog = frame->modelPositionDialog();
+    dialog = frame->placement().dialog();
     ASSERT_NE(dialog, nullptr);
     for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
         EXPECT_TRUE(e->isEnabled());
@@ -3209,27 +3211,27 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
         SCOPED_TRACE(how);
         ASSERT_TRUE(doc()->open(sample));
         ASSERT_TRUE(doc()->append(sample, 3));
-        ASSERT_NE(frame->modelPositionDialog(), nullptr);
+        ASSERT_NE(frame->placement().dialog(), nullptr);
         frame->runCommand("select.find");
-        FindEntityDialog* find = frame->findDialog();
+        FindEntityDialog* find = frame->search().dialog();
         ASSERT_NE(find, nullptr);
         const QString name = QFileInfo(sample).completeBaseName();
         emit find->findNext(name, false, false);
-        ASSERT_EQ(frame->selection().size(), 1u);
+        ASSERT_EQ(frame->trees().selection().size(), 1u);
 
         if (std::string(how) == "closed")
             frame->runCommand("file.close");
         ASSERT_TRUE(doc()->open(sample));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(frame->modelPositionDialog(), nullptr);
+        EXPECT_EQ(frame->placement().dialog(), nullptr);
         // The search begins with the new model: its entity is found at once.
         const std::vector<QString> asked =
             answeringBoxes(QMessageBox::No, [&] { emit find->findNext(name, false, false); });
         EXPECT_TRUE(asked.empty()) << asked.front().toStdString();
-        EXPECT_EQ(frame->selection(), std::vector<DbObjectId>{model().allIds().at(0)});
+        EXPECT_EQ(frame->trees().selection(), std::vector<DbObjectId>{model().allIds().at(0)});
         // A manual load places what it added, in a dialog of its own.
         ASSERT_TRUE(doc()->append(sample, 3));
-        QPointer<ModelPositionDialog> dialog = frame->modelPositionDialog();
+        QPointer<ModelPositionDialog> dialog = frame->placement().dialog();
         ASSERT_NE(dialog, nullptr);
         const DbObjectId added = model().allIds().back();
         const orvista::Box3 before = model().extents({added});
@@ -3276,7 +3278,7 @@ TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
     EXPECT_EQ(model().count(), 1u);
     QTest::keyClick(frame->view(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(model().count(), 0u);
-    EXPECT_EQ(frame->classTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(frame->classPane()->topLevelItemCount(), 0);
     EXPECT_TRUE(doc()->path().isEmpty());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
     std::vector<DbObjectId> left;
@@ -3288,16 +3290,17 @@ TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
     // bar (this test's program folder has none).
     ASSERT_FALSE(QFileInfo::exists(s_app->helpFile()));
     frame->runCommand("select.find");
-    FindEntityDialog* find = frame->findDialog();
+    FindEntityDialog* find = frame->search().dialog();
     ASSERT_NE(find, nullptr);
     for (QWidget* w : {static_cast<QWidget*>(frame->view()), static_cast<QWidget*>(find)}) {
-        frame->setStatusText(QStringLiteral("就绪"));
+        frame->progress().setStatusText(QStringLiteral("就绪"));
         QApplication::setActiveWindow(w->window());
         w->setFocus();
         QTest::keyClick(w, Qt::Key_P);
-        EXPECT_EQ(frame->statusText(), QStringLiteral("就绪"));
+        EXPECT_EQ(frame->progress().statusText(), QStringLiteral("就绪"));
         QTest::keyClick(w, Qt::Key_F1);
-        EXPECT_EQ(frame->statusText(), QStringLiteral("帮助文件不存在：") + s_app->helpFile())
+        EXPECT_EQ(frame->progress().statusText(),
+                  QStringLiteral("帮助文件不存在：") + s_app->helpFile())
             << w->metaObject()->className();
     }
     find->close();
@@ -3306,11 +3309,11 @@ TEST_F(ProgramUi, TheKeysSaveTheProjectStartANewDocumentAndAskForHelp)
 TEST_F(ProgramUi, WhileALoadRunsInputReachesTheProgressWindowAndModalQuestionsAlone)
 {
     MainFrame* frame = s_app->mainFrame();
-    frame->showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
-    ProgressDialog* progress = frame->progressDialog();
+    frame->progress().showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false);
+    ProgressDialog* progress = frame->progress().progressDialog();
     ASSERT_NE(progress, nullptr);
     progress->setCancellable(true);
-    ProgressInputGate gate([frame] { return frame->progressDialog(); });
+    ProgressInputGate gate([frame] { return frame->progress().progressDialog(); });
     gate.setOn(true);
 
     // A button of the main window takes no click, and a key runs no
@@ -3364,7 +3367,7 @@ TEST_F(ProgramUi, WhileALoadRunsInputReachesTheProgressWindowAndModalQuestionsAl
     EXPECT_EQ(shortcuts, 1);
     frame->removeAction(&shortcut);
     delete frameButton;
-    frame->closeProgressDialog();
+    frame->progress().closeProgressDialog();
 }
 
 // A geology model of many bodies is read beside the window's thread: the
@@ -3396,7 +3399,7 @@ TEST_F(ProgramUi, AGeologyModelLoadsWhileTheWindowTurnsAndItsCancelLeavesTheOpen
         QTimer tick;
         tick.setInterval(5);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            ProgressDialog* progress = frame->progressDialog();
+            ProgressDialog* progress = frame->progress().progressDialog();
             if (!progress || !progress->isVisible() ||
                 !progress->text().startsWith(QStringLiteral("读取")))
                 return;
@@ -3426,7 +3429,7 @@ TEST_F(ProgramUi, AGeologyModelLoadsWhileTheWindowTurnsAndItsCancelLeavesTheOpen
         EXPECT_EQ(frame->windowTitle(), title) << way.first;
         ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1) << way.first;
         EXPECT_EQ(frame->classPane()->topLevelItem(0)->text(0), topItem) << way.first;
-        EXPECT_EQ(frame->progressDialog(), nullptr) << way.first;
+        EXPECT_EQ(frame->progress().progressDialog(), nullptr) << way.first;
     }
 
     Heartbeat beat;
@@ -3479,7 +3482,7 @@ TEST_F(ProgramUi, TheProgressWindowNamesTheFileItReads)
         EXPECT_EQ(shown.names, QStringList{c.shown}) << c.what;
         // The window goes once the model is drawn.
         waitFrames(1);
-        EXPECT_EQ(s_app->mainFrame()->progressDialog(), nullptr) << c.what;
+        EXPECT_EQ(s_app->mainFrame()->progress().progressDialog(), nullptr) << c.what;
     }
 }
 
@@ -3551,7 +3554,7 @@ TEST_F(ProgramUi, SavingAModelFileAsksForAProjectNameAndLeavesTheModelFileAlone)
     ASSERT_TRUE(QFileInfo::exists(project));
     EXPECT_EQ(doc()->path(), project);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("乙 - 岫衡BIM汇景浏览器"));
-    EXPECT_EQ(frame->recentFiles().value(0), project);
+    EXPECT_EQ(frame->recentFiles().files().value(0), project);
     QFile f(model);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before) << "the model file was written";

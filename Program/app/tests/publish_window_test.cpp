@@ -83,10 +83,11 @@ protected:
         FileDialogAnswer answer(QStringLiteral("PublishDialog"), path);
         texts.clear();
         progressWindowSeen = false;
-        const auto watch =
-            QObject::connect(frame, &MainFrame::statusTextChanged, [&](const QString& text) {
+        const auto watch = QObject::connect(
+            &frame->progress(), &ProgressController::statusTextChanged, [&](const QString& text) {
                 texts << text;
-                if (frame->progressDialog() && frame->progressDialog()->isVisible())
+                if (frame->progress().progressDialog() &&
+                    frame->progress().progressDialog()->isVisible())
                     progressWindowSeen = true;
             });
         frame->runCommand(command);
@@ -116,8 +117,8 @@ TEST_F(PublishInTheWindow, ThePublishCommandWritesAPackageTheCheckerAccepts)
     EXPECT_TRUE(progressWindowSeen);
     EXPECT_FALSE(texts.filter(QStringLiteral("正在准备数据")).isEmpty())
         << texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("发布成功。"));
-    EXPECT_FALSE(s_app->mainFrame()->progressActive());
+    EXPECT_EQ(s_app->mainFrame()->progress().statusText(), QStringLiteral("发布成功。"));
+    EXPECT_FALSE(s_app->mainFrame()->progress().active());
 }
 
 // A package named on the command line is read while the window comes up
@@ -199,7 +200,7 @@ TEST_F(PublishInTheWindow, ThePerLayerPublishWritesOnePackagePerLayerOfTheModel)
         QFile::remove(p);
 
     std::set<std::wstring> layers;
-    collectLayers(s_app->mainFrame()->treeItems(), layers);
+    collectLayers(s_app->mainFrame()->trees().treeItems(), layers);
     const wchar_t* layerNames[] = {L"勘察-钻孔", L"工程地质模型", L"水文地质模型", L"构筑物模型"};
 
     ASSERT_TRUE(runWithFile("model.publishPerLayer", target));
@@ -216,7 +217,7 @@ TEST_F(PublishInTheWindow, ThePerLayerPublishWritesOnePackagePerLayerOfTheModel)
     EXPECT_GE(written, 1);
     EXPECT_FALSE(QFileInfo::exists(target)) << "the chosen name itself is no package";
     EXPECT_TRUE(progressWindowSeen);
-    EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("VNP For CIM发布成功。"));
+    EXPECT_EQ(s_app->mainFrame()->progress().statusText(), QStringLiteral("VNP For CIM发布成功。"));
 }
 
 TEST_F(PublishInTheWindow, AFailedPublishSaysWhyAndLeavesNoPackage)
@@ -233,10 +234,10 @@ TEST_F(PublishInTheWindow, AFailedPublishSaysWhyAndLeavesNoPackage)
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
         for (const QString& p : Document::perLayerPackagePaths(missing))
             EXPECT_FALSE(QFileInfo::exists(p));
-        EXPECT_EQ(s_app->mainFrame()->statusText(), QStringLiteral("发布失败"));
-        EXPECT_FALSE(s_app->mainFrame()->progressActive());
-        EXPECT_FALSE(s_app->mainFrame()->progressDialog() &&
-                     s_app->mainFrame()->progressDialog()->isVisible());
+        EXPECT_EQ(s_app->mainFrame()->progress().statusText(), QStringLiteral("发布失败"));
+        EXPECT_FALSE(s_app->mainFrame()->progress().active());
+        EXPECT_FALSE(s_app->mainFrame()->progress().progressDialog() &&
+                     s_app->mainFrame()->progress().progressDialog()->isVisible());
     }
 
     // An empty document has nothing to publish; the command says so.
@@ -447,10 +448,10 @@ TEST_F(PublishInTheWindow, PublishingRefusesWhileALoadRuns)
 TEST_F(PublishInTheWindow, APublishedGeologyModelOpensAgainWithItsTreeAndMeshes)
 {
     MainFrame* frame = s_app->mainFrame();
-    frame->setTreeKind(cmd::kTreeIntegrated);
+    frame->trees().setTreeKind(cmd::kTreeIntegrated);
     auto nodes = [&] {
         std::vector<std::string> seen;
-        QTreeWidget* tree = frame->classTree();
+        QTreeWidget* tree = frame->classPane();
         std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
             if (item->childCount() > 0)
                 seen.push_back(std::string(size_t(depth) * 2, ' ') + item->text(0).toStdString());
@@ -474,7 +475,7 @@ TEST_F(PublishInTheWindow, APublishedGeologyModelOpensAgainWithItsTreeAndMeshes)
         return names;
     };
     auto chooseTop = [&] {
-        QTreeWidget* tree = frame->classTree();
+        QTreeWidget* tree = frame->classPane();
         tree->clearSelection();
         const QRect at = tree->visualItemRect(tree->topLevelItem(0));
         click(tree->viewport(), QPointF(at.left() + 40, at.center().y()));
@@ -500,6 +501,7 @@ TEST_F(PublishInTheWindow, APublishedGeologyModelOpensAgainWithItsTreeAndMeshes)
     }
     EXPECT_FALSE(packageNodes.empty());
     chooseTop();
-    EXPECT_TRUE(frame->selection().empty()) << frame->selection().size() << " highlighted";
+    EXPECT_TRUE(frame->trees().selection().empty())
+        << frame->trees().selection().size() << " highlighted";
     EXPECT_EQ(frame->propertiesPane()->entityList()->count(), 0);
 }

@@ -149,7 +149,7 @@ protected:
         ASSERT_NE(VySpTriMesh::cast(entity), nullptr) << "the body under the centre is a mesh";
         entity->close();
     }
-    void TearDown() override { frame()->setSelection({}); }
+    void TearDown() override { frame()->trees().setSelection({}); }
     static MainFrame* frame() { return s_app->mainFrame(); }
 
     // A multi-mesh of two boxes beside the model, as an IFC reader makes
@@ -222,14 +222,14 @@ TEST_F(SelectionAppearance, APhotoOrTextureGoesOnEveryPartAndIsClearedAfterTheQu
     ASSERT_TRUE(texture && clear);
 
     // Without a selection both commands say what they need.
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     EXPECT_EQ(pickingTexture(picture, 0, true, [&] { texture->trigger(); }),
               std::vector<QString>{QStringLiteral("请选择需要进行贴图操作的实体。")});
     EXPECT_EQ(answeringBoxes(QMessageBox::Yes, [&] { clear->trigger(); }),
               std::vector<QString>{QStringLiteral("请选择需要进行贴图清除操作的实体。")});
 
     // Cancelling the picker changes nothing.
-    frame()->setSelection({m_body, multi});
+    frame()->trees().setSelection({m_body, multi});
     pickingTexture(picture, 0, false, [&] { texture->trigger(); });
     EXPECT_TRUE(looksOf(m_body)[0].material.isNull());
     EXPECT_EQ(looksOf(m_body)[0].shown, before[0].shown);
@@ -264,7 +264,7 @@ TEST_F(SelectionAppearance, APhotoOrTextureGoesOnEveryPartAndIsClearedAfterTheQu
     // A texture whose file is missing: no picture record, still white and
     // the path kept.
     const QString missing = QString::fromStdString(scratchDir()) + QStringLiteral("/不在.jpg");
-    frame()->setSelection({m_body});
+    frame()->trees().setSelection({m_body});
     pickingTexture(missing, 1, true, [&] { texture->trigger(); });
     const Look gone = looksOf(m_body)[0];
     EXPECT_TRUE(gone.material.isNull());
@@ -273,7 +273,7 @@ TEST_F(SelectionAppearance, APhotoOrTextureGoesOnEveryPartAndIsClearedAfterTheQu
     EXPECT_EQ(gone.photo, CString(picture.toStdWString())) << "the photo stays";
 
     // Clearing asks first: "No" keeps the pictures.
-    frame()->setSelection({m_body, multi});
+    frame()->trees().setSelection({m_body, multi});
     const std::vector<QString> asked = answeringBoxes(QMessageBox::No, [&] { clear->trigger(); });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], QStringLiteral("贴图清除操作不可恢复，如果需要恢复，需要重新进行贴图。"
@@ -308,7 +308,7 @@ TEST_F(SelectionAppearance, TheColourButtonColoursTheSelectionAndBlackChangesNot
             break;
         }
     const std::vector<Look> otherBefore = looksOf(other);
-    frame()->setSelection({m_body, multi});
+    frame()->trees().setSelection({m_body, multi});
     // A palette colour is applied to the selection, parts included, and
     // becomes the button's.
     QToolButton* red = swatch("ff0000");
@@ -322,9 +322,9 @@ TEST_F(SelectionAppearance, TheColourButtonColoursTheSelectionAndBlackChangesNot
     EXPECT_EQ(looksOf(other)[0].own, otherBefore[0].own);
     EXPECT_EQ(frame()->ribbon()->colourButtonColour(cmd::kEntityColour), QColor(Qt::red));
     // Seen without the selection's highlight.
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     const QImage shot = grabView();
-    frame()->setSelection({m_body, multi});
+    frame()->trees().setSelection({m_body, multi});
     saveShot(shot, "colour-red.png");
     const QColor centre = centreColour(shot);
     // Red under the light: its highlight whitens it a little.
@@ -342,7 +342,7 @@ TEST_F(SelectionAppearance, TheColourButtonColoursTheSelectionAndBlackChangesNot
 
     // Clicking the button applies its colour to a new selection.
     swatch("008000")->click();
-    frame()->setSelection({other});
+    frame()->trees().setSelection({other});
     button->click();
     EXPECT_EQ(looksOf(other)[0].own, 0x008000ul);
     EXPECT_EQ(looksOf(m_body)[0].own, 0x008000ul) << "coloured before the selection changed";
@@ -352,7 +352,7 @@ TEST_F(SelectionAppearance, TheSlidersApplyTransparencyAndReflectanceUpTo89)
 {
     const DbObjectId multi = addMultiMesh();
     ASSERT_FALSE(multi.isNull());
-    frame()->setSelection({m_body, multi});
+    frame()->trees().setSelection({m_body, multi});
     struct Case {
         int slider;
         int value;
@@ -462,7 +462,8 @@ TEST_F(SelectionAppearance, ChartKindsApplyToTheNextChartsAndOneEnvironmentSerie
                 std::to_string(10 + d) + "," + std::to_string(3 * d) + ",44300);";
     ASSERT_TRUE(sql(db, text));
     MainFrame* f = frame();
-    f->loadMonitoringTreeXml(orvista::BuildMonitorModelTree(db.toStdWString(), L"监测模型"));
+    f->trees().loadMonitoringTreeXml(
+        orvista::BuildMonitorModelTree(db.toStdWString(), L"监测模型"));
     f->runCommand("tree.monitoring");
     if (!f->associationPane()->isVisible())
         f->runCommand("pane.association");
@@ -519,8 +520,8 @@ TEST_F(SelectionAppearance, ChartKindsApplyToTheNextChartsAndOneEnvironmentSerie
     int n = 0;
     for (const Step& s : steps) {
         s.action->trigger();
-        EXPECT_EQ(f->showsTemperature(), s.temperature) << "step " << n;
-        EXPECT_EQ(f->showsRainfall(), s.rainfall) << "step " << n;
+        EXPECT_EQ(f->associationPane()->showsTemperature(), s.temperature) << "step " << n;
+        EXPECT_EQ(f->associationPane()->showsRainfall(), s.rainfall) << "step " << n;
         EXPECT_EQ(temperature->isChecked(), s.temperature) << "step " << n;
         EXPECT_EQ(rainfall->isChecked(), s.rainfall) << "step " << n;
         EXPECT_EQ(chart->showsTemperature(), s.temperature) << "step " << n;
@@ -589,7 +590,7 @@ TEST_F(SelectionAppearance, TheTreeNodeFanOutByKind)
     };
     for (const Case& c : cases) {
         // b shown and highlighted, nothing selected in the tree.
-        f->setSelection({b});
+        f->trees().setSelection({b});
         props->showEntities({b});
         f->classPane()->selectEntities({});
         TreeNodeNotice notice;
@@ -597,9 +598,9 @@ TEST_F(SelectionAppearance, TheTreeNodeFanOutByKind)
         notice.node = c.node;
         notice.entities = {a};
         notice.sender = c.sender;
-        f->notifyTreeNode(notice);
+        f->trees().notifyTreeNode(notice);
         EXPECT_EQ(props->currentEntity(), c.shown ? a : b) << c.what;
-        EXPECT_EQ(f->selection(), std::vector<DbObjectId>{c.highlighted ? a : b}) << c.what;
+        EXPECT_EQ(f->trees().selection(), std::vector<DbObjectId>{c.highlighted ? a : b}) << c.what;
         EXPECT_EQ(f->classPane()->selectedEntities(),
                   c.itemChosen ? std::vector<DbObjectId>{a} : std::vector<DbObjectId>{})
             << c.what;
@@ -613,32 +614,32 @@ TEST_F(SelectionAppearance, ProgressStepsAreShownAtTheDisplaysPace)
 {
     MainFrame* f = frame();
     int shown = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(f, &MainFrame::statusTextChanged, [&shown] { ++shown; });
+    const QMetaObject::Connection counting = QObject::connect(
+        &f->progress(), &ProgressController::statusTextChanged, [&shown] { ++shown; });
     const int steps = 1000;
-    f->onProgressStatus(0, steps);
+    f->progress().onProgressStatus(0, steps);
     shown = 0;
     for (int i = 1; i <= steps; ++i)
-        f->onProgressStatus(i, steps, QStringLiteral("步骤 %1").arg(i));
+        f->progress().onProgressStatus(i, steps, QStringLiteral("步骤 %1").arg(i));
     // The first step of the run shows at once.
     EXPECT_GE(shown, 1);
     EXPECT_LT(shown, steps);
     QElapsedTimer clock;
     clock.start();
-    while (f->progressStepPending() && clock.elapsed() < 5000)
+    while (f->progress().stepPending() && clock.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(f->progressStepPending());
-    EXPECT_EQ(f->statusText(), QStringLiteral("步骤 1000"));
+    EXPECT_FALSE(f->progress().stepPending());
+    EXPECT_EQ(f->progress().statusText(), QStringLiteral("步骤 1000"));
     auto* bar = f->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"));
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->value(), steps);
 
     // Two quick steps and the end: the second never shows.
-    f->onProgressStatus(1, steps, QStringLiteral("第一步"));
-    f->onProgressStatus(2, steps, QStringLiteral("第二步"));
-    f->onProgressStatus(-1, 0);
-    EXPECT_FALSE(f->progressStepPending());
-    EXPECT_FALSE(f->progressShown());
-    EXPECT_EQ(f->statusText(), QStringLiteral("就绪"));
+    f->progress().onProgressStatus(1, steps, QStringLiteral("第一步"));
+    f->progress().onProgressStatus(2, steps, QStringLiteral("第二步"));
+    f->progress().onProgressStatus(-1, 0);
+    EXPECT_FALSE(f->progress().stepPending());
+    EXPECT_FALSE(f->progress().barShown());
+    EXPECT_EQ(f->progress().statusText(), QStringLiteral("就绪"));
     QObject::disconnect(counting);
 }

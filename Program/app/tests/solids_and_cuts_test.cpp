@@ -144,8 +144,8 @@ protected:
     void TearDown() override
     {
         GeoCutSession::of(*frame()).exit();
-        frame()->setSelection({});
-        frame()->setTreeKind(cmd::kTreeIntegrated);
+        frame()->trees().setSelection({});
+        frame()->trees().setTreeKind(cmd::kTreeIntegrated);
     }
     static MainFrame* frame() { return s_app->mainFrame(); }
 
@@ -230,7 +230,7 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
         ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*a), origin, before));
         ASSERT_GT(std::fabs(expected - before), 1.0); // the boolean changes the volume
 
-        frame()->setSelection({first, second});
+        frame()->trees().setSelection({first, second});
         Answers answers;
         answering(answers, [&] { clickRibbon(c.command); });
         EXPECT_TRUE(answers.texts.empty()) << answers.texts.front().toStdString();
@@ -250,7 +250,7 @@ TEST_F(SolidsAndCuts, TheFirstBodyTakesTheBooleanWithTheVolumeCgalGives)
         EXPECT_EQ(other->triangles, b->triangles);
 
         // The result's picture: the first body alone, from the front.
-        frame()->setSelection({});
+        frame()->trees().setSelection({});
         SetEntitiesVisibility(model().allIds(), false);
         SetEntitiesVisibility({first}, true);
         s_app->command(QStringLiteral("redrawall"));
@@ -294,7 +294,7 @@ TEST_F(SolidsAndCuts, AFailedOrEmptyBooleanLeavesBothBodiesAndSaysSo)
         ASSERT_FALSE(first.isNull());
         ASSERT_FALSE(second.isNull());
         const auto a = model().find(first), b = model().find(second);
-        frame()->setSelection({first, second});
+        frame()->trees().setSelection({first, second});
         Answers answers;
         answering(answers, [&] { clickRibbon(c.command); });
         ASSERT_EQ(answers.texts.size(), 1u);
@@ -312,7 +312,7 @@ TEST_F(SolidsAndCuts, AFailedOrEmptyBooleanLeavesBothBodiesAndSaysSo)
     const DbObjectId bodies[3] = {named(L"灰岩"), named(L"III级围岩"), named(L"粉质黏土")};
     const auto limestone = model().find(bodies[0]);
     for (size_t n : {1u, 3u}) {
-        frame()->setSelection(std::vector<DbObjectId>(bodies, bodies + n));
+        frame()->trees().setSelection(std::vector<DbObjectId>(bodies, bodies + n));
         Answers answers;
         answering(answers, [&] { clickRibbon("solid.union"); });
         EXPECT_TRUE(answers.texts.empty()) << n;
@@ -396,7 +396,7 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         const CString modelId = tree->itemData(tree->topLevelItem(0))->id();
         // The model as it stands: its strata beside the open fault surface.
-        const std::vector<DbObjectId> inModel = f->geoItemEntityIds(modelId);
+        const std::vector<DbObjectId> inModel = f->trees().geoItemEntityIds(modelId);
         const DbObjectId fault = named(L"F1断层面");
         ASSERT_NE(std::find(inModel.begin(), inModel.end(), fault), inModel.end());
         std::vector<DbObjectId> bodies;
@@ -540,7 +540,7 @@ TEST_F(SolidsAndCuts, ACutRunsFromChoosingTheModelToThePiecesInTheTreeAndTheView
         std::vector<DbObjectId> itemPieces;
         for (int i = 0; i < result->childCount(); ++i) {
             const std::vector<DbObjectId> on =
-                f->geoItemEntityIds(tree->itemData(result->child(i))->id());
+                f->trees().geoItemEntityIds(tree->itemData(result->child(i))->id());
             EXPECT_FALSE(on.empty()) << result->child(i)->text(0).toStdString();
             itemPieces.insert(itemPieces.end(), on.begin(), on.end());
         }
@@ -593,7 +593,7 @@ Shown shownBelowTop(MainFrame* f)
         for (int k = 0; k < item->childCount(); ++k) {
             names.push_back(item->child(k)->text(0));
             shown.pieces.push_back(
-                f->geoItemEntityIds(tree->itemData(item->child(k))->id()).size());
+                f->trees().geoItemEntityIds(tree->itemData(item->child(k))->id()).size());
         }
         shown.children.push_back(names);
     }
@@ -714,7 +714,7 @@ TEST_F(SolidsAndCuts, ANodeChosenInTheCutDialogReachesTheDocumentList)
     pane->showTab(AssociationPane::kDocuments);
     pane->loadDocumentLinks();
     QTableWidget* list = pane->documentList();
-    f->setSelection({shown});
+    f->trees().setSelection({shown});
     f->propertiesPane()->showEntities({shown});
     const std::vector<DbObjectId> itemsBefore = f->classPane()->selectedEntities();
     ASSERT_EQ(list->rowCount(), 0);
@@ -734,7 +734,7 @@ TEST_F(SolidsAndCuts, ANodeChosenInTheCutDialogReachesTheDocumentList)
         rowsWhenChosen = list->rowCount();
         if (rowsWhenChosen > 0)
             markWhenChosen = list->item(0, 5)->text();
-        viewWhenChosen = f->selection();
+        viewWhenChosen = f->trees().selection();
         itemsWhenChosen = f->classPane()->selectedEntities();
         propertiesWhenChosen = f->propertiesPane()->currentEntity();
     };

@@ -230,7 +230,7 @@ TEST_F(TimeAxisInProgram, TheCommandBoxOffersTheWordsAndRunsTheTimeAxis)
     EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("Chronoplay"));
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(processUntil([&] { return !list->isVisible() && box->text().isEmpty(); }));
-    EXPECT_EQ(frame()->statusText(), QStringLiteral("命令 Chronoplay 已执行"));
+    EXPECT_EQ(frame()->progress().statusText(), QStringLiteral("命令 Chronoplay 已执行"));
     // The demonstration plays: its third key frame hides the model.
     EXPECT_TRUE(processUntil([&] { return !visible(); }));
 
@@ -238,14 +238,14 @@ TEST_F(TimeAxisInProgram, TheCommandBoxOffersTheWordsAndRunsTheTimeAxis)
     QTest::keyClicks(box, QStringLiteral("StopTimeAxis"));
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_TRUE(processUntil([&] { return box->text().isEmpty(); }));
-    EXPECT_EQ(frame()->statusText(), QStringLiteral("命令 StopTimeAxis 已执行"));
+    EXPECT_EQ(frame()->progress().statusText(), QStringLiteral("命令 StopTimeAxis 已执行"));
     EXPECT_TRUE(visible()) << "stopping restores the entities";
 
     // A word nobody registered is named, and stays in the box to be mended.
     QTest::keyClicks(box, QStringLiteral("NoSuchWord"));
     QTest::keyClick(box, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(frame()->statusText(), QStringLiteral("未知命令：NoSuchWord"));
+    EXPECT_EQ(frame()->progress().statusText(), QStringLiteral("未知命令：NoSuchWord"));
     EXPECT_EQ(box->text(), QStringLiteral("NoSuchWord"));
     box->clear();
 }

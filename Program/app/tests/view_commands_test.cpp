@@ -141,7 +141,7 @@ protected:
     }
     void TearDown() override
     {
-        frame()->setSelection({});
+        frame()->trees().setSelection({});
         s_app->command(QStringLiteral("ModeEngageRotate"));
     }
     static MainFrame* frame() { return s_app->mainFrame(); }
@@ -195,7 +195,7 @@ TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesWhollyInsideIt)
     grabView();
     // The first copy lies wholly inside: it alone is selected, in the
     // framework, the tree and the properties pane, and drawn highlighted.
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA});
     EXPECT_EQ(frameworkSelection(), std::vector<DbObjectId>{dbA});
     ASSERT_EQ(frame()->classPane()->selectedItems().size(), 1);
     EXPECT_EQ(frame()->classPane()->selectedItems().front()->data(0, Qt::UserRole).toString(),
@@ -215,13 +215,13 @@ TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesWhollyInsideIt)
                                std::pair{QPointF(2, 2), QPointF(30, 30)}}) {
         drag(view, p, q);
         grabView();
-        EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA})
+        EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA})
             << p.x() << "," << p.y() << " " << q.x() << "," << q.y();
     }
     // Round both: both, in the order chosen; the camera did not move.
     drag(view, boxA.topLeft() - margin, boxB.bottomRight() + margin);
     grabView();
-    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
+    EXPECT_EQ(frame()->trees().selection(), (std::vector<DbObjectId>{dbA, dbB}));
     EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
     lumevar::Point3 eye1, centre1, up1;
     ASSERT_TRUE(view->cameraPose(eye1, centre1, up1));
@@ -231,7 +231,7 @@ TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesWhollyInsideIt)
     // A click without a drag still picks the entity under it.
     click(view, middle(loB, hiB));
     grabView();
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
     EXPECT_EQ(view->mode(), ModelView::Mode::FrameSelect);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ViewCommands, SelectionCommandsAndTheReactorsKeepThePanesInStep)
 
     // Mouse points told to the editor show in the status bar.
     editor()->fireMouseMoving(1, 2.5, -3);
-    EXPECT_EQ(frame()->statusText(), QStringLiteral("x: 1.000, y: 2.500, z: -3.000"));
+    EXPECT_EQ(frame()->progress().statusText(), QStringLiteral("x: 1.000, y: 2.500, z: -3.000"));
 
     // The shell's own words run on the framework's command line, where
     // every reactor sees them end.
@@ -262,15 +262,15 @@ TEST_F(ViewCommands, SelectionCommandsAndTheReactorsKeepThePanesInStep)
     // Select all, then invert with the second copy hidden: the hidden one
     // keeps its selection, the first is released.
     frame()->runCommand("select.all");
-    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
+    EXPECT_EQ(frame()->trees().selection(), (std::vector<DbObjectId>{dbA, dbB}));
     EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
     SetEntitiesVisibility({dbB}, false);
     frame()->runCommand("select.invert");
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
     EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSelectAllSplit), cmd::kSelectInvert);
     SetEntitiesVisibility({dbB}, true);
     frame()->runCommand("select.invert");
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA});
 
     // A selection made by another component reaches the panes after
     // "SelectedCmds" exactly, not after a text that differs in case or has
@@ -280,9 +280,9 @@ TEST_F(ViewCommands, SelectionCommandsAndTheReactorsKeepThePanesInStep)
     vyedSSel(both);
     vyedCommand(L"selectedcmds");
     vyedCommand(L"SelectedCmds 1");
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA});
     vyedCommand(L"SelectedCmds");
-    EXPECT_EQ(frame()->selection(), (std::vector<DbObjectId>{dbA, dbB}));
+    EXPECT_EQ(frame()->trees().selection(), (std::vector<DbObjectId>{dbA, dbB}));
     EXPECT_EQ(frame()->classPane()->selectedItems().size(), 2);
     // Escape clears it; the properties pane keeps what it showed.
     const DbObjectId shown = frame()->propertiesPane()->currentEntity();
@@ -291,7 +291,7 @@ TEST_F(ViewCommands, SelectionCommandsAndTheReactorsKeepThePanesInStep)
     first.append(dbA);
     vyedSSFree(first);
     vyedCommand(L"EscapeKey");
-    EXPECT_TRUE(frame()->selection().empty());
+    EXPECT_TRUE(frame()->trees().selection().empty());
     EXPECT_TRUE(frame()->classPane()->selectedItems().isEmpty());
     EXPECT_EQ(frame()->propertiesPane()->currentEntity(), shown);
 }
@@ -304,11 +304,11 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
     const QImage before = grabView();
     frame()->runCommand("select.centre");
     EXPECT_EQ(grabView(), before);
-    frame()->setSelection({dbB});
+    frame()->trees().setSelection({dbB});
     frame()->runCommand("select.centre");
     grabView();
     EXPECT_EQ(view->pickEntities(centre), std::vector<DbObjectId>{dbB});
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
 
     // The second copy on the general layer, hidden: the temporary show-all
     // shows and marks it alone, and hides it again.
@@ -320,15 +320,15 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
     frame()->runCommand("view.zoomAll");
     grabView();
     frame()->runCommand("select.showHidden");
-    EXPECT_TRUE(frame()->temporaryShowAll());
-    ASSERT_EQ(frame()->temporarilyShown(), std::vector<DbObjectId>{hidden});
+    EXPECT_TRUE(frame()->showing().temporaryShowAll());
+    ASSERT_EQ(frame()->showing().temporarilyShown(), std::vector<DbObjectId>{hidden});
     std::vector<DbObjectId> visible;
     CollectVisibleEntityIds(visible);
     EXPECT_EQ(visible.size(), 2u);
     EXPECT_EQ(IsAnyEntityHighlighted({hidden}), 1);
     EXPECT_EQ(IsAnyEntityHighlighted({shownOne}), 0);
     frame()->runCommand("select.showHidden");
-    EXPECT_FALSE(frame()->temporaryShowAll());
+    EXPECT_FALSE(frame()->showing().temporaryShowAll());
     visible.clear();
     CollectVisibleEntityIds(visible);
     EXPECT_EQ(visible, std::vector<DbObjectId>{shownOne});
@@ -338,7 +338,7 @@ TEST_F(ViewCommands, CentreOnTheSelectionAndTheTemporaryShowAll)
 TEST_F(ViewCommands, FindGoesThroughNamesAndCodesAndAsksBeforeStartingAgain)
 {
     frame()->runCommand("select.find");
-    FindEntityDialog* dialog = frame()->findDialog();
+    FindEntityDialog* dialog = frame()->search().dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->textEdit()->text(), QStringLiteral("使用构件\"名称\"或者\"编号\"查找"));
@@ -352,38 +352,38 @@ TEST_F(ViewCommands, FindGoesThroughNamesAndCodesAndAsksBeforeStartingAgain)
     // Without case: both names hold "ALPHA"; each match becomes the only
     // selection and is zoomed to.
     findNext(QStringLiteral("ALPHA"), false, false);
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA});
     EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kZoomSplit), cmd::kZoomSelection);
     findNext(QStringLiteral("ALPHA"), false, false);
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
     // At the end the user is asked; No leaves the selection.
     auto asked =
         answeringBoxes(QMessageBox::No, [&] { findNext(QStringLiteral("ALPHA"), false, false); });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].startsWith(QStringLiteral("无法找到名称包含'ALPHA'的实体")));
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
     // Yes starts again from the first entity.
     asked =
         answeringBoxes(QMessageBox::Yes, [&] { findNext(QStringLiteral("ALPHA"), false, false); });
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbA});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA});
 
     // A new text starts from the first entity: a whole code.
     findNext(QStringLiteral("qx-2"), true, false);
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
     // Whole word with case: "alpha-1" is not "Alpha-1"; only the second
     // name matches "alpha-2".
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     asked =
         answeringBoxes(QMessageBox::No, [&] { findNext(QStringLiteral("alpha-1"), true, true); });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].startsWith(QStringLiteral("无法找到名称是'alpha-1'的实体")));
-    EXPECT_TRUE(frame()->selection().empty());
+    EXPECT_TRUE(frame()->trees().selection().empty());
     findNext(QStringLiteral("alpha-2"), true, true);
-    EXPECT_EQ(frame()->selection(), std::vector<DbObjectId>{dbB});
+    EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
     dialog->close();
     QApplication::processEvents();
-    EXPECT_EQ(frame()->findDialog(), nullptr);
+    EXPECT_EQ(frame()->search().dialog(), nullptr);
 }
 
 TEST(FindText, MatchesNamesAndCodesAsAsked)
@@ -540,16 +540,16 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     setProps(dbA, L"砂岩", 0x0000FF);
     setProps(dbB, L"砂岩", 0x00FF00);
     frame()->runCommand("view.legend");
-    ASSERT_TRUE(frame()->legendShown());
-    ASSERT_EQ(frame()->legendEntries().size(), 1u);
-    EXPECT_EQ(frame()->legendEntries()[0].first, QStringLiteral("砂岩"));
-    EXPECT_EQ(frame()->legendEntries()[0].second, QColor(255, 0, 0));
+    ASSERT_TRUE(frame()->legend().shown());
+    ASSERT_EQ(frame()->legend().entries().size(), 1u);
+    EXPECT_EQ(frame()->legend().entries()[0].first, QStringLiteral("砂岩"));
+    EXPECT_EQ(frame()->legend().entries()[0].second, QColor(255, 0, 0));
     setProps(dbB, L"泥岩", 0x00FF00);
     frame()->runCommand("view.legend");
     frame()->runCommand("view.legend");
-    ASSERT_EQ(frame()->legendEntries().size(), 2u);
-    EXPECT_EQ(frame()->legendEntries()[0].first, QStringLiteral("泥岩"));
-    EXPECT_EQ(frame()->legendEntries()[1].first, QStringLiteral("砂岩"));
+    ASSERT_EQ(frame()->legend().entries().size(), 2u);
+    EXPECT_EQ(frame()->legend().entries()[0].first, QStringLiteral("泥岩"));
+    EXPECT_EQ(frame()->legend().entries()[1].first, QStringLiteral("砂岩"));
     // Drawn by the view's own legend at its bottom right: two entries stand
     // in one column 102 wide (two characters), the first swatch 35 to 55
     // pixels above the bottom, in the first entry's colour.
@@ -558,7 +558,7 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     const QPoint swatch(shot.width() - 102 + 20, shot.height() - 45);
     EXPECT_EQ(shot.pixel(swatch) & 0xFFFFFF, 0x00FF00u);
     frame()->runCommand("view.legend");
-    EXPECT_TRUE(frame()->legendEntries().empty());
+    EXPECT_TRUE(frame()->legend().entries().empty());
     waitFrames(2);
     EXPECT_NE(grabView().pixel(swatch) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(vygsGetOrCreateRibbonColorData()->isEnabledLegend(), 0);
@@ -972,15 +972,15 @@ TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
     auto* slider = frame()->ribbon()->findChild<QSlider*>(
         QStringLiteral("slider-%1").arg(int(cmd::kTransparency)));
     ASSERT_TRUE(slider);
-    frame()->setSelection({dbA});
+    frame()->trees().setSelection({dbA});
     slider->setValue(60);
     EXPECT_EQ(transparencyOf(dbA), 60);
     EXPECT_EQ(transparencyOf(dbB), before);
     // The background shows through the first copy.
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     EXPECT_NE(grabView().pixel(onA.toPoint()), opaque);
     // 90 and above change nothing.
-    frame()->setSelection({dbA});
+    frame()->trees().setSelection({dbA});
     slider->setValue(95);
     EXPECT_EQ(transparencyOf(dbA), 60);
     slider->setValue(0);
@@ -1031,7 +1031,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     ASSERT_GE(watcher.texts.size(), 2u);
     EXPECT_EQ(std::vector<std::wstring>(watcher.texts.end() - 2, watcher.texts.end()),
               (std::vector<std::wstring>{L"Drag_Start plane_x", L"ModeEngageRotate"}));
-    EXPECT_TRUE(frame()->sectioning());
+    EXPECT_TRUE(frame()->sections().active());
     QImage cut = grabUntil([&](const QImage& i) { return i.pixel(onB) == background; });
     cut.save(QString::fromStdString(scratchDir()) + QStringLiteral("/section_plane_x.png"));
     EXPECT_EQ(cut.pixel(onA), before.pixel(onA));
@@ -1072,7 +1072,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     std::vector<DbObjectId> all;
     CollectAllEntityIds(all);
     frame()->runCommand("section.exit");
-    EXPECT_FALSE(frame()->sectioning());
+    EXPECT_FALSE(frame()->sections().active());
     const QImage whole =
         grabUntil([&](const QImage& i) { return i.pixel(onB) == before.pixel(onB); });
     EXPECT_EQ(whole.pixel(onB), before.pixel(onB));
@@ -1084,7 +1084,7 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
     // Ending again, or an unknown kind, changes nothing.
     frame()->runCommand("section.exit");
     s_app->command(QStringLiteral("Drag_Start sphere"));
-    EXPECT_FALSE(frame()->sectioning());
+    EXPECT_FALSE(frame()->sections().active());
     EXPECT_EQ(grabView().pixel(onB), before.pixel(onB));
 }
 
@@ -1313,7 +1313,7 @@ TEST_F(ViewCommands, TheViewsToolBarAndEditMenuRunTheViewCommands)
 TEST_F(ViewCommands, ZoomToTheSelectionWithNothingSelectedLeavesTheCamera)
 {
     ModelView* view = frame()->view();
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     osg::Vec3d eye, centre, up;
     ASSERT_TRUE(cameraPoseOf(view, eye, centre, up));
     frame()->runCommand("view.zoomSelection");
@@ -1327,7 +1327,7 @@ TEST_F(ViewCommands, ZoomToTheSelectionWithNothingSelectedLeavesTheCamera)
     EXPECT_EQ(view->pickEntities(middle(loB, hiB)), std::vector<DbObjectId>{dbB});
     // With a selection it frames it: the first copy fills the middle and
     // the second leaves the view.
-    frame()->setSelection({dbA});
+    frame()->trees().setSelection({dbA});
     frame()->runCommand("view.zoomSelection");
     grabView();
     EXPECT_EQ(view->pickEntities(QPointF(view->width() / 2.0, view->height() / 2.0)),
@@ -1376,9 +1376,9 @@ TEST_F(ViewCommands, CommandsRunByNameAndTheirButtonsShowTheTablesTexts)
     // while the legend is shown, whoever turned it on.
     QAction* legend = frame()->action("view.legend");
     EXPECT_FALSE(legend->isChecked());
-    frame()->toggleLegend();
+    frame()->legend().toggle();
     EXPECT_TRUE(legend->isChecked());
     legend->trigger();
-    EXPECT_FALSE(frame()->legendShown());
+    EXPECT_FALSE(frame()->legend().shown());
     EXPECT_FALSE(legend->isChecked());
 }

@@ -87,7 +87,7 @@ protected:
     }
     void TearDown() override
     {
-        frame()->setSelection({});
+        frame()->trees().setSelection({});
         s_app->command(QStringLiteral("ModeEngageRotate"));
     }
     static MainFrame* frame() { return s_app->mainFrame(); }
@@ -128,7 +128,7 @@ TEST_F(ViewEditing, TheSelectionFollowsTheDraggerAndCancellingTheEditPutsItBack)
     const DbObjectId body = entityAtCentre();
     ASSERT_FALSE(body.isNull());
     const QImage before = grabView();
-    frame()->setSelection({body});
+    frame()->trees().setSelection({body});
     frame()->runCommand("edit.move");
     EXPECT_EQ(view->mode(), ModelView::Mode::DragEntities);
     EXPECT_EQ(view->viewStatus().dragger, 12);
@@ -179,7 +179,7 @@ TEST_F(ViewEditing, TheRotateAndScaleDraggersAndDistanceMeasuringAreTheViewsMode
 
     const DbObjectId body = entityAtCentre();
     ASSERT_FALSE(body.isNull());
-    frame()->setSelection({body});
+    frame()->trees().setSelection({body});
     for (const auto& c : {std::pair<const char*, int>{"edit.rotate", 9},
                           {"edit.scale", 4},
                           {"menu.move", 12},
@@ -215,7 +215,7 @@ TEST_F(ViewEditing, TheTypeCodeComesFromTheCatalogueAndIsWrittenToTheSelection)
     }
     const DbObjectId body = entityAtCentre();
     ASSERT_FALSE(body.isNull());
-    frame()->setSelection({body});
+    frame()->trees().setSelection({body});
     answering(
         QStringLiteral("TypeCodeDialog"),
         [](QWidget* w) {
@@ -391,7 +391,7 @@ TEST_F(ViewEditing, ABodysSurfaceIsRebuiltAndTheOthersKeepTheirMeshes)
     const auto old = model().find(body);
     ASSERT_TRUE(old);
     const orvista::Box3 box = model().extents({body});
-    frame()->setSelection({body});
+    frame()->trees().setSelection({body});
     int kept = -1;
     const int rebuilt = frame()->modelEditing()->rebuildSurfaces(&kept);
     EXPECT_EQ(rebuilt + kept, 1);
@@ -416,7 +416,7 @@ TEST_F(ViewEditing, ABodysSurfaceIsRebuiltAndTheOthersKeepTheirMeshes)
         EXPECT_EQ(now->triangles, old->triangles);
     }
     // Nothing selected: nothing is rebuilt.
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     EXPECT_EQ(frame()->modelEditing()->rebuildSurfaces(&kept), 0);
 }
 
@@ -503,7 +503,7 @@ TEST_F(ViewEditing, RefiningGivesTheSelectedMeshSmoothNormalsSplitAtItsEdges)
     ASSERT_FALSE(box.isNull());
     s_app->command(QStringLiteral("redrawall"));
     grabView();
-    frame()->setSelection({box});
+    frame()->trees().setSelection({box});
     frame()->runCommand("model.refine");
 
     // A box's faces meet at right angles: every corner splits into one
@@ -530,7 +530,7 @@ TEST_F(ViewEditing, RefiningGivesTheSelectedMeshSmoothNormalsSplitAtItsEdges)
         }
     }
     entity->close();
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     eraseEntity(box);
 }
 
@@ -554,13 +554,13 @@ TEST_F(ViewEditing, FrameLinesAreWorkedOutShownAndDeletedOnAMultiMesh)
         boxesOf(QMessageBox::Yes, [] { frame()->runCommand("model.outlinesDelete"); }).empty());
 
     // Worked out: a box's twelve edges each, no face diagonal.
-    frame()->setSelection({id});
+    frame()->trees().setSelection({id});
     EXPECT_TRUE(
         boxesOf(QMessageBox::Yes, [] { frame()->runCommand("model.outlinesRecompute"); }).empty());
     EXPECT_EQ(outlineSegments(id), 24);
 
     // Shown and hidden again by the switch.
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     EXPECT_FALSE(frame()->action("model.outlines")->isChecked());
     frame()->runCommand("model.outlines");
     EXPECT_TRUE(frame()->action("model.outlines")->isChecked());
@@ -574,7 +574,7 @@ TEST_F(ViewEditing, FrameLinesAreWorkedOutShownAndDeletedOnAMultiMesh)
     EXPECT_LT(darkPixels(hidden), darkPixels(plain) + 10);
 
     // Working them out again asks first; no keeps them.
-    frame()->setSelection({id});
+    frame()->trees().setSelection({id});
     std::vector<QString> asked =
         boxesOf(QMessageBox::No, [] { frame()->runCommand("model.outlinesRecompute"); });
     EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("是否覆盖原有框线？(不可恢复)")});
@@ -587,7 +587,7 @@ TEST_F(ViewEditing, FrameLinesAreWorkedOutShownAndDeletedOnAMultiMesh)
     boxesOf(QMessageBox::Yes, [] { frame()->runCommand("model.outlinesDelete"); });
     EXPECT_EQ(outlineSegments(id), 0);
 
-    frame()->setSelection({});
+    frame()->trees().setSelection({});
     eraseEntity(id);
 }
 
@@ -653,7 +653,7 @@ TEST_F(ViewEditing, TheDeliveryPaneListsTheChosenItemsEntitiesOrItsDeliveryFiles
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
     ASSERT_TRUE(writeFile(top + QStringLiteral("/说明.txt"), "old"));
-    f->loadTreeXml(orvista::BuildDeliveryFolderTree(top.toStdWString()));
+    f->trees().loadTreeXml(orvista::BuildDeliveryFolderTree(top.toStdWString()));
     items.clear();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         allItems(tree->topLevelItem(i), items);

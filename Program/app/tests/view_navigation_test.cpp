@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        s_app->mainFrame()->setSelection({});
+        s_app->mainFrame()->trees().setSelection({});
         s_app->command(QStringLiteral("ModeEngageRotate"));
     }
 };
@@ -351,7 +351,7 @@ TEST_F(ViewNavigation, AnOrbitAfterCentringOnTheSelectionTurnsAboutIt)
         }
     }
     ASSERT_FALSE(chosen.isNull());
-    frame->setSelection({chosen});
+    frame->trees().setSelection({chosen});
     frame->runCommand("select.centre");
     grabView();
     osg::Camera* camera = osgViewOf(view)->kernel()->getCamera();

@@ -216,10 +216,10 @@ TEST_F(ViewpointsInTheWindow, AReopenedProjectBringsBackViewpointsRoamsDocuments
 
     // A document attached to the model's entity.
     const std::wstring guid = model().entities().at(0).guid;
-    frame->setSelection({doc()->findEntity(guid)});
+    frame->trees().setSelection({doc()->findEntity(guid)});
     attachDocument(frame, QStringLiteral("D-01"), QStringLiteral("图纸"), 0,
                    QStringLiteral("/data/图纸.pdf"));
-    frame->setSelection({});
+    frame->trees().setSelection({});
     ASSERT_EQ(pane->documents().records().size(), 1u);
     const std::wstring documentId = pane->documents().records()[0].link.id;
 
@@ -294,7 +294,7 @@ TEST_F(ViewpointsInTheWindow, AnObjectDatabaseFileAppendedTwiceAddsEachCopyOnce)
     const QString file = QString::fromStdString(scratchDir()) + QStringLiteral("/合并.vyb");
     ASSERT_EQ(doc()->database()->saveAs(file.toStdWString().c_str()), Ncad::eOk);
     MainFrame* frame = s_app->mainFrame();
-    const int topItems = frame->classTree()->topLevelItemCount();
+    const int topItems = frame->classPane()->topLevelItemCount();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(doc()->append(file, 0)) << doc()->lastError().toStdString();
@@ -316,8 +316,8 @@ TEST_F(ViewpointsInTheWindow, AnObjectDatabaseFileAppendedTwiceAddsEachCopyOnce)
     // top item, or beside it).
     int groups = 0;
     std::vector<QTreeWidgetItem*> pending;
-    for (int i = 0; i < frame->classTree()->topLevelItemCount(); ++i)
-        pending.push_back(frame->classTree()->topLevelItem(i));
+    for (int i = 0; i < frame->classPane()->topLevelItemCount(); ++i)
+        pending.push_back(frame->classPane()->topLevelItem(i));
     while (!pending.empty()) {
         QTreeWidgetItem* item = pending.back();
         pending.pop_back();
@@ -326,5 +326,5 @@ TEST_F(ViewpointsInTheWindow, AnObjectDatabaseFileAppendedTwiceAddsEachCopyOnce)
             pending.push_back(item->child(i));
     }
     EXPECT_EQ(groups, 2);
-    EXPECT_GE(frame->classTree()->topLevelItemCount(), topItems);
+    EXPECT_GE(frame->classPane()->topLevelItemCount(), topItems);
 }

@@ -3,9 +3,12 @@
 #include "ColourValue.h"
 #include "EntityHelpers.h"
 #include "GraphicsModule.h"
-#include "MainFrame.h"
+#include "ShellContext.h"
+#include "TreeController.h"
 #include "ModelView.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
+#include "ClassTreePane.h"
+#include "PropertiesPane.h"
 #include "TypeCodeDialog.h"
 
 #include "orvista/DialogValues.h"
@@ -81,13 +84,13 @@ QString trimmedRight(const CString& text)
 
 void ModelEditing::dragSelection(int draggerType, const QString& emptyMessage)
 {
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     if (FrameworkSelection().empty()) {
         app->reportMessage(emptyMessage, QStringLiteral("提示"));
         return;
     }
     app->command(QStringLiteral("Drag_EntityStop"));
-    m_frame->view()->setDraggerType(draggerType);
+    m_shell->view()->setDraggerType(draggerType);
     app->command(QStringLiteral("Drag_EntityStart"));
 }
 
@@ -112,9 +115,9 @@ void ModelEditing::cancelEdits()
         }
         entity->assertWriteEnabled();
     });
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     app->command(QStringLiteral("Drag_EntityStop"));
-    m_frame->setSelection({});
+    m_shell->trees().setSelection({});
     app->command(QStringLiteral("redrawall"));
     app->command(QStringLiteral("redrawall"));
 }
@@ -130,14 +133,14 @@ void ModelEditing::applyTypeCode(const QString& code)
         if (VyDbEntity* e = VyDbEntity::cast(entity))
             e->SetEntTypeCode(text);
     });
-    m_frame->refreshProperties();
+    m_shell->propertiesPane()->showEntities(m_shell->classPane()->selectedEntities());
 }
 
 void ModelEditing::chooseTypeCode()
 {
     if (FrameworkSelection().empty())
         return;
-    TypeCodeDialog dialog(m_frame->app()->appFolder(), m_frame);
+    TypeCodeDialog dialog(m_shell->app()->appFolder(), m_shell->mainWindow());
     if (dialog.exec() == QDialog::Accepted)
         applyTypeCode(dialog.resultId());
 }
@@ -150,7 +153,7 @@ std::array<double, 3> ModelEditing::explodeOffset(const DbObjectId& id) const
 
 void ModelEditing::toggleExplode(const std::function<bool()>& ask)
 {
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     std::vector<DbObjectId> visible;
     CollectVisibleEntityIds(visible);
     if (visible.empty()) {
@@ -225,7 +228,7 @@ bool ModelEditing::colourByCategory(const CategoryChooser& choose)
             continue;
         samples.push_back(collected[i]);
     }
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     if (samples.empty()) {
         app->reportMessage(QStringLiteral("当前模型中没有发现工程地质要素实体。无法进行设置。"),
                            QStringLiteral("提示"));
@@ -293,7 +296,7 @@ bool meshTriangles(VySpTriMesh* mesh, std::vector<Vask::CGeoTriangle3d>& tris, d
 
 int ModelEditing::rebuildSurfaces(int* kept)
 {
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (kept)
         *kept = 0;
@@ -303,12 +306,12 @@ int ModelEditing::rebuildSurfaces(int* kept)
         return 0;
     }
     const int count = static_cast<int>(ids.size());
-    m_frame->onProgressStatus(0, count);
+    m_shell->progress().onProgressStatus(0, count);
     int rebuilt = 0, step = 0;
     for (const DbObjectId& id : ids) {
         ++step;
-        m_frame->onProgressStatus(step, 0,
-                                  QStringLiteral("正在进行表面重建(%1/%2)").arg(step).arg(count));
+        m_shell->progress().onProgressStatus(
+            step, 0, QStringLiteral("正在进行表面重建(%1/%2)").arg(step).arg(count));
         bool done = false;
         forEachForWrite({id}, [&](const DbObjectId&, QnDbEntity* entity) {
             VySpTriMesh* mesh = VySpTriMesh::cast(entity);
@@ -346,7 +349,7 @@ int ModelEditing::rebuildSurfaces(int* kept)
             ++*kept;
     }
     app->command(QStringLiteral("redrawall"));
-    m_frame->onProgressStatus(-1, 0);
+    m_shell->progress().onProgressStatus(-1, 0);
     if (rebuilt < count)
         app->reportMessage(QStringLiteral("%1 个实体保留了原有的表面。").arg(count - rebuilt),
                            QStringLiteral("提示"));
@@ -357,7 +360,7 @@ bool ModelEditing::applyDisplayMode(int mode, int variant)
 {
     std::vector<DbObjectId> visible;
     CollectVisibleEntityIds(visible);
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     if (visible.empty()) {
         app->reportMessage(QStringLiteral("当前模型中没有发现土层体和岩层体。无法进行设置。"),
                            QStringLiteral("提示"));
@@ -373,21 +376,21 @@ bool ModelEditing::applyDisplayMode(int mode, int variant)
 void ModelEditing::refineSelection()
 {
     const std::vector<DbObjectId> ids = FrameworkSelection();
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     if (ids.empty()) {
         app->reportMessage(QStringLiteral("请选中一个或多个实体进行实体细腻化。"),
                            QStringLiteral("提示"));
         return;
     }
     const int count = static_cast<int>(ids.size());
-    m_frame->onProgressStatus(0, count);
+    m_shell->progress().onProgressStatus(0, count);
     for (int i = 0; i < count; ++i) {
-        m_frame->onProgressStatus(i + 1, 0,
-                                  QStringLiteral("正在细腻化处理（%1%）").arg(i * 100 / count));
+        m_shell->progress().onProgressStatus(
+            i + 1, 0, QStringLiteral("正在细腻化处理（%1%）").arg(i * 100 / count));
         RecalcEntityNormals(ids[size_t(i)]);
     }
     app->command(QStringLiteral("redrawall"));
-    m_frame->onProgressStatus(-1, 0);
+    m_shell->progress().onProgressStatus(-1, 0);
 }
 
 namespace {
@@ -410,13 +413,13 @@ void ModelEditing::toggleOutlines()
         if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity))
             multi->IsShowOutLine(m_outlinesShown);
     });
-    m_frame->app()->command(QStringLiteral("redrawall"));
+    m_shell->app()->command(QStringLiteral("redrawall"));
 }
 
 int ModelEditing::recomputeOutlines()
 {
     const std::vector<DbObjectId> ids = FrameworkSelection();
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     if (ids.empty())
         return 0;
     bool any = false;
@@ -431,13 +434,13 @@ int ModelEditing::recomputeOutlines()
         !app->confirm(QStringLiteral("是否覆盖原有框线？(不可恢复)"), QStringLiteral("警告")))
         return 0;
     const int count = static_cast<int>(ids.size());
-    m_frame->onProgressStatus(0, count);
+    m_shell->progress().onProgressStatus(0, count);
     lumevar::ViewControl* control = graphicsControl();
     int step = 0, outlined = 0;
     for (const DbObjectId& id : ids) {
         ++step;
-        m_frame->onProgressStatus(step, 0,
-                                  QStringLiteral("正在绘制框线(%1/%2)：").arg(step).arg(count));
+        m_shell->progress().onProgressStatus(
+            step, 0, QStringLiteral("正在绘制框线(%1/%2)：").arg(step).arg(count));
         forEachForWrite({id}, [&](const DbObjectId&, QnDbEntity* entity) {
             VyDbEntity* e = VyDbEntity::cast(entity);
             if (!e)
@@ -451,14 +454,14 @@ int ModelEditing::recomputeOutlines()
         });
     }
     app->command(QStringLiteral("redrawall"));
-    m_frame->onProgressStatus(-1, 0);
+    m_shell->progress().onProgressStatus(-1, 0);
     return outlined;
 }
 
 int ModelEditing::deleteOutlines()
 {
     const std::vector<DbObjectId> ids = FrameworkSelection();
-    OrvistaApp* app = m_frame->app();
+    ShellApp* app = m_shell->app();
     int deleted = 0;
     if (!ids.empty()) {
         if (!app->confirm(QStringLiteral("是否删除框线？(不可恢复)"), QStringLiteral("警告")))

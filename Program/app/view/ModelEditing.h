@@ -13,12 +13,12 @@
 #include <map>
 #include <vector>
 
-class MainFrame;
+class ShellContext;
 class VyDbDatabase;
 
 class ModelEditing {
 public:
-    explicit ModelEditing(MainFrame* frame) : m_frame(frame) {}
+    explicit ModelEditing(ShellContext* shell) : m_shell(shell) {}
 
     // The selection follows a dragger of the type (12 move, 9 rotate, 4
     // scale); with nothing selected the message is shown instead.
@@ -93,7 +93,7 @@ public:
     void forgetModel();
 
 private:
-    MainFrame* m_frame;
+    ShellContext* m_shell;
     bool m_exploded = false;
     bool m_outlinesShown = false;
     VyDbDatabase* m_explodeDb = nullptr;

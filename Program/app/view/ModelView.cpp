@@ -10,6 +10,7 @@
 #include <VyDbOpen.h>
 #include <VyEdCommand.h>
 #include <VyEditor.h>
+#include <VyFramework.h>
 #include <VyRxDictionary.h>
 #include <VySelectionSets.h>
 
@@ -55,13 +56,11 @@ void ModelView::setBackgroundColor(int r, int g, int b)
 
 bool ModelView::standardView(const QString& name)
 {
-    static const char* const kNames[] = {"left",     "front",    "right",     "back",
-                                         "top",      "bottom",   "leftfront", "rightfront",
-                                         "leftback", "rightback"};
-    const std::string key = name.trimmed().toStdString();
-    if (std::find(std::begin(kNames), std::end(kNames), key) == std::end(kNames))
+    // The kernel's names of the standard views.
+    const std::wstring key = name.trimmed().toStdWString();
+    if (vyStandardViewIndex(key.c_str()) < 0)
         return false;
-    const std::wstring command = L"operView " + name.trimmed().toStdWString();
+    const std::wstring command = L"operView " + key;
     vyedCommand(command.c_str());
     if (lumevar::ViewControl* control = graphicsControl())
         control->redraw();

@@ -2,7 +2,7 @@
 
 #include "GraphicsModule.h"
 #include "ModelView.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
 #include "Ribbon.h"
 #include "RoamVideoDialog.h"
 #include "SmallDialogs.h"
@@ -25,7 +25,7 @@
 #include <cmath>
 #include <string>
 
-RoamControl::RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, ModelView* view)
+RoamControl::RoamControl(ShellApp* app, QMainWindow* window, Ribbon* ribbon, ModelView* view)
     : QObject(window),
       m_app(app),
       m_window(window),

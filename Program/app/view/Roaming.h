@@ -17,7 +17,7 @@
 class CQnRoamOperate;
 
 class ModelView;
-class OrvistaApp;
+class ShellApp;
 class QMainWindow;
 class Ribbon;
 class QDockWidget;
@@ -27,7 +27,7 @@ class RoamControl : public QObject {
 public:
     // The roam list docks in the window; the ribbon holds the roam
     // category; the view records and plays the camera paths.
-    RoamControl(OrvistaApp* app, QMainWindow* window, Ribbon* ribbon, ModelView* view);
+    RoamControl(ShellApp* app, QMainWindow* window, Ribbon* ribbon, ModelView* view);
 
     // The roam commands: the roam category shown or hidden, recording
     // started and stopped, the chosen roam played, paused or continued,
@@ -109,7 +109,7 @@ private:
     void showCategory();
     void updateActions();
 
-    OrvistaApp* m_app;
+    ShellApp* m_app;
     QMainWindow* m_window;
     Ribbon* m_ribbon;
     ModelView* m_view;

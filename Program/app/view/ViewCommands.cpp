@@ -6,11 +6,11 @@
 #include "Document.h"
 #include "EntityHelpers.h"
 #include "GraphicsModule.h"
-#include "MainFrame.h"
 #include "ModelView.h"
-#include "OrvistaApp.h"
+#include "ShellApp.h"
+#include "ShellContext.h"
+#include "TreeController.h"
 #include "PropertiesPane.h"
-#include "Ribbon.h"
 
 #include "orvista/IniFile.h"
 
@@ -119,7 +119,7 @@ bool findTextMatches(const std::wstring& name, const std::wstring& code, const s
     return matcher.matches(name) || matcher.matches(code);
 }
 
-// --- the main frame's view commands on the selection and the display -------
+// --- the view's commands on the selection and the display -------------------
 
 namespace {
 
@@ -132,15 +132,15 @@ void setHighlight(const DbObjectId& id, bool on)
 
 } // namespace
 
-void MainFrame::centreOnSelection()
+void ShowController::centreOnSelection()
 {
     // Orbits then turn about what was centred, not about a point that may
     // lie far off in the model.
     if (centreViewOnEntities(FrameworkSelection()))
-        m_app->command(QStringLiteral("redrawall"));
+        m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
-void MainFrame::toggleTemporaryShowAll()
+void ShowController::toggleTemporaryShowAll()
 {
     m_tempShowAll = !m_tempShowAll;
     if (m_tempShowAll) {
@@ -164,14 +164,14 @@ void MainFrame::toggleTemporaryShowAll()
                 setHighlight(id, false);
         m_tempShown.clear();
     }
-    m_app->command(QStringLiteral("redrawall"));
-    updateCommandStates();
+    m_shell.app()->command(QStringLiteral("redrawall"));
+    m_shell.commandStatesChanged();
 }
 
-void MainFrame::toggleLabels()
+void ShowController::toggleLabels()
 {
     m_labelsShown = !m_labelsShown;
-    updateCommandStates();
+    m_shell.commandStatesChanged();
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.empty())
         return;
@@ -183,10 +183,10 @@ void MainFrame::toggleLabels()
             e->ShowEntLable(m_labelsShown);
         entity->close();
     }
-    m_app->command(QStringLiteral("redrawall"));
+    m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
-void MainFrame::lightCommand(int id)
+void LightController::light(int id)
 {
     static const struct {
         int id;
@@ -202,23 +202,23 @@ void MainFrame::lightCommand(int id)
             continue;
         if (lumevar::ViewControl* control = graphicsControl())
             control->setLightingMode(l.value, l.mode);
-        m_app->command(QStringLiteral("redrawall"));
+        m_shell.app()->command(QStringLiteral("redrawall"));
     }
 }
 
-void MainFrame::chooseBackgroundColour()
+void LightController::chooseBackgroundColour()
 {
     const QColor colour =
-        QColorDialog::getColor(QColor(0, 0, 0), m_view, QStringLiteral("背景颜色"));
+        QColorDialog::getColor(QColor(0, 0, 0), m_shell.view(), QStringLiteral("背景颜色"));
     if (colour.isValid())
-        m_view->setBackgroundColor(colour.red(), colour.green(), colour.blue());
+        m_shell.view()->setBackgroundColor(colour.red(), colour.green(), colour.blue());
 }
 
-void MainFrame::chooseSkyBox()
+void LightController::chooseSkyBox()
 {
     // The sky boxes beside the program; an empty choice takes the sky box
     // away.
-    SkyBoxDialog dialog(m_app->appFolder(), this);
+    SkyBoxDialog dialog(m_shell.app()->appFolder(), m_shell.mainWindow());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString folder = dialog.folder();
@@ -227,34 +227,34 @@ void MainFrame::chooseSkyBox()
         return;
     control->removeSkyBox();
     if (folder.isEmpty()) {
-        m_app->command(QStringLiteral("redrawall"));
+        m_shell.app()->command(QStringLiteral("redrawall"));
         return;
     }
     if (!control->setSkyBox(folder.toStdWString()))
-        m_app->reportError(QStringLiteral("文件夹中没有天空盒的六幅图像：%1").arg(folder));
-    m_app->command(QStringLiteral("redrawall"));
+        m_shell.app()->reportError(QStringLiteral("文件夹中没有天空盒的六幅图像：%1").arg(folder));
+    m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
-void MainFrame::toggleLegend()
+void LegendController::toggle()
 {
-    m_legendShown = !m_legendShown;
-    updateCommandStates();
-    buildLegend();
-    m_app->command(QStringLiteral("redrawall"));
+    m_shown = !m_shown;
+    m_shell.commandStatesChanged();
+    build();
+    m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
-void MainFrame::buildLegend()
+void LegendController::build()
 {
     VydbRibbonColor* ramp = vygsGetOrCreateRibbonColorData();
     if (ramp)
         ramp->ClearLegend();
-    m_legendEntries.clear();
-    if (!m_legendShown || !ramp)
+    m_entries.clear();
+    if (!m_shown || !ramp)
         return;
     // The property names the configuration lists; per visible entity and
     // group the first of them with a value; the first entity seen with a
     // value gives its colour.
-    const orvista::IniFile& config = m_app->config();
+    const orvista::IniFile& config = m_shell.app()->config();
     std::vector<CString> keys;
     const int count = config.getInt(L"LEGEND", L"count", 0);
     for (int i = 0; i < count; ++i) {
@@ -292,26 +292,26 @@ void MainFrame::buildLegend()
         const QColor colour = colourOfValue(uint32_t(v.second));
         ramp->AddToColorMap(CString(v.first),
                             VyDbCmColor(colour.red(), colour.green(), colour.blue()));
-        m_legendEntries.emplace_back(QString::fromStdWString(v.first), colour);
+        m_entries.emplace_back(QString::fromStdWString(v.first), colour);
     }
 }
 
-void MainFrame::openFindDialog()
+void FindController::openDialog()
 {
-    if (!m_findDialog) {
-        m_findDialog = new FindEntityDialog(m_view);
-        m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_findDialog, &FindEntityDialog::findNext, this, &MainFrame::findNext);
-        connect(m_findDialog, &QObject::destroyed, this, [this] { m_findUnderWay = false; });
+    if (!m_dialog) {
+        m_dialog = new FindEntityDialog(m_shell.view());
+        m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_dialog, &FindEntityDialog::findNext, this, &FindController::findNext);
+        connect(m_dialog, &QObject::destroyed, this, [this] { m_underWay = false; });
     }
-    const QPoint centre = m_view->mapToGlobal(m_view->rect().center());
-    m_findDialog->adjustSize();
-    m_findDialog->move(centre - QPoint(m_findDialog->width() / 2, m_findDialog->height() / 2));
-    m_findDialog->show();
-    m_findDialog->raise();
+    const QPoint centre = m_shell.view()->mapToGlobal(m_shell.view()->rect().center());
+    m_dialog->adjustSize();
+    m_dialog->move(centre - QPoint(m_dialog->width() / 2, m_dialog->height() / 2));
+    m_dialog->show();
+    m_dialog->raise();
 }
 
-bool MainFrame::askSearchAgain(const QString& text, bool wholeWord)
+bool FindController::askSearchAgain(const QString& text, bool wholeWord)
 {
     const QString question =
         wholeWord
@@ -322,7 +322,7 @@ bool MainFrame::askSearchAgain(const QString& text, bool wholeWord)
                              "继续重头开始查找吗？")
                   .arg(text);
     QMessageBox box(QMessageBox::Information, QString(), question,
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    QMessageBox::Yes | QMessageBox::No, m_shell.mainWindow());
     box.setObjectName(QStringLiteral("FindAgain"));
     return box.exec() == QMessageBox::Yes;
 }
@@ -353,21 +353,21 @@ struct FindRequest {
 
 } // namespace
 
-void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
+void FindController::findNext(const QString& text, bool wholeWord, bool matchCase)
 {
     // The entities are walked in database order; a new text starts again.
     auto restart = [this] {
-        m_findLast = DbObjectId();
-        m_findAtEnd = false;
-        m_findUnderWay = true;
+        m_last = DbObjectId();
+        m_atEnd = false;
+        m_underWay = true;
     };
-    if (!m_findUnderWay)
+    if (!m_underWay)
         restart();
-    if (text != m_lastFindText) {
+    if (text != m_lastText) {
         restart();
-        m_lastFindText = text;
+        m_lastText = text;
     }
-    if (m_findAtEnd) {
+    if (m_atEnd) {
         if (!askSearchAgain(text, wholeWord))
             return;
         restart();
@@ -375,16 +375,16 @@ void MainFrame::findNext(const QString& text, bool wholeWord, bool matchCase)
     FindRequest request{FindTextMatcher(text.toStdWString(), wholeWord, matchCase), {}};
     request.buffer.reserve(256); // the longest name or code fits
     DbObjectId found;
-    vyedDbFindEntity(found, m_findLast, &FindRequest::test, &request);
+    vyedDbFindEntity(found, m_last, &FindRequest::test, &request);
     if (found.isNull()) {
-        m_findAtEnd = true;
+        m_atEnd = true;
         if (askSearchAgain(text, wholeWord))
             restart();
         return;
     }
-    m_findLast = found;
-    setSelection({found});
-    runCommand(cmd::kZoomSelection);
+    m_last = found;
+    m_shell.trees().setSelection({found});
+    m_shell.runCommand(cmd::kZoomSelection);
 }
 
 // --- sections ------------------------------------------------------------------
@@ -413,7 +413,7 @@ VySpClipBox* openClip(const DbObjectId& id, VyDbDatabase* db)
 
 } // namespace
 
-void MainFrame::startSection(const QString& kind)
+void SectionController::start(const QString& kind)
 {
     const QnDbExtents extents = GetModelExtents();
     const QnGePoint lo = extents.minPoint(), hi = extents.maxPoint();
@@ -451,7 +451,7 @@ void MainFrame::startSection(const QString& kind)
     }
     if (lumevar::ViewControl* control = graphicsControl())
         control->shareViewScene();
-    VySpClipBox* clip = openClip(m_sectionClip, m_sectionDb);
+    VySpClipBox* clip = openClip(m_clip, m_db);
     bool added = false;
     if (!clip) {
         VyDbDatabase* db = workingDatabase();
@@ -466,8 +466,8 @@ void MainFrame::startSection(const QString& kind)
             delete clip;
             return;
         }
-        m_sectionClip = id;
-        m_sectionDb = db;
+        m_clip = id;
+        m_db = db;
     }
     if (!added) {
         // The clip's setters do not mark it changed; the redraw must see it.
@@ -477,26 +477,54 @@ void MainFrame::startSection(const QString& kind)
         clip->SetDelFlag(false);
         clip->close();
     }
-    m_app->command(QStringLiteral("redrawall"));
+    m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
-void MainFrame::stopSection()
+void SectionController::stop()
 {
     // The clip entity is drawn once more with its removal flag, which takes
     // the cut off the scene, and then leaves the database.
-    VySpClipBox* clip = openClip(m_sectionClip, m_sectionDb);
+    VySpClipBox* clip = openClip(m_clip, m_db);
     if (!clip) {
-        m_sectionClip = DbObjectId();
+        m_clip = DbObjectId();
         return;
     }
     clip->assertWriteEnabled();
     clip->SetDelFlag(true);
     clip->close();
-    m_app->command(QStringLiteral("redrawall"));
-    if ((clip = openClip(m_sectionClip, m_sectionDb))) {
+    m_shell.app()->command(QStringLiteral("redrawall"));
+    if ((clip = openClip(m_clip, m_db))) {
         clip->erase();
         clip->close();
     }
-    m_sectionClip = DbObjectId();
-    m_app->command(QStringLiteral("redrawall"));
+    m_clip = DbObjectId();
+    m_shell.app()->command(QStringLiteral("redrawall"));
+}
+
+// --- the selection in the view ---------------------------------------------------
+
+void ShowController::zoomToSelection()
+{
+    // The bounds of the selected entities that are shown; nothing moves
+    // for an empty selection.
+    DbObjectIdArray ids;
+    vyedSSGet(ids);
+    if (ids.isEmpty())
+        return;
+    QnDbExtents box;
+    GloGetGroupIdQnExtendsBaseUI(ids, box);
+    if (!box.isValidExtends())
+        return;
+    orvista::Box3 extents;
+    const QnGePoint low = box.minPoint(), high = box.maxPoint();
+    const double corners[2][3] = {{low.x, low.y, low.z}, {high.x, high.y, high.z}};
+    extents.add(corners[0]);
+    extents.add(corners[1]);
+    m_shell.view()->zoomExtents(extents);
+}
+
+void ShowController::forgetModel()
+{
+    m_tempShowAll = false;
+    m_tempShown.clear();
 }

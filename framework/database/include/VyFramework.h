@@ -44,6 +44,11 @@ ORVANDELIX_API void VyUpdateElementEffect(VyDbDatabase* database);
 // the document mutex (the graphics module's event handling).
 ORVANDELIX_API void VyUpdateElementEffect1(VyDbDatabase* database);
 
+// The index of a standard view's name as the kernel command "operView"
+// takes it ("left", "front", "right", "back", "top", "bottom", "leftfront",
+// "rightfront", "leftback", "rightback": 0 to 9); -1 for any other text.
+ORVANDELIX_API int vyStandardViewIndex(const wchar_t* name);
+
 // The status of the last kernel command that ran ("redrawall", "EscapeKey"
 // and "SelectedCmds" leave it alone); 0 for success. Commands also show
 // their failures through CWinApp::ReportFailure.

@@ -195,15 +195,9 @@ void cmdNothing() {}
 
 void cmdOperView()
 {
-    static const wchar_t* const kKeywords[] = {
-        L"left",   L"front",     L"right",      L"back",     L"top",
-        L"bottom", L"leftfront", L"rightfront", L"leftback", L"rightback"};
     wchar_t* argument = nullptr;
     vyedGetString(nullptr, 0, &argument);
-    int view = -1;
-    for (int i = 0; argument && i < 10; ++i)
-        if (std::wcscmp(argument, kKeywords[i]) == 0)
-            view = i;
+    const int view = vyStandardViewIndex(argument);
     if (view >= 0)
         vyPlaceStandardView(view);
     vyedCommand(L"OPER_ZOOM");
@@ -251,6 +245,17 @@ void cmdEraseAll()
 } // namespace
 
 // ---- standard views and the stored camera ------------------------------------------------
+
+int vyStandardViewIndex(const wchar_t* name)
+{
+    static const wchar_t* const kKeywords[] = {
+        L"left",   L"front",     L"right",      L"back",     L"top",
+        L"bottom", L"leftfront", L"rightfront", L"leftback", L"rightback"};
+    for (int i = 0; name && i < 10; ++i)
+        if (std::wcscmp(name, kKeywords[i]) == 0)
+            return i;
+    return -1;
+}
 
 bool vyPlaceStandardView(int view)
 {

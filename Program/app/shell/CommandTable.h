@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class MainFrame;
+class ShellContext;
 struct Command;
 
 namespace cmd {
@@ -204,11 +204,11 @@ enum Id : int {
 };
 } // namespace cmd
 
-using CommandHandler = void (*)(MainFrame& frame, const Command& command);
-using CommandRule = bool (*)(const MainFrame& frame, const Command& command);
+using CommandHandler = void (*)(ShellContext& shell, const Command& command);
+using CommandRule = bool (*)(const ShellContext& shell, const Command& command);
 // A text that replaces the command's own while the rule gives one (null:
 // the command's text).
-using CommandLabel = const char* (*)(const MainFrame& frame);
+using CommandLabel = const char* (*)(const ShellContext& shell);
 
 // One command. Texts are UTF-8.
 struct Command {

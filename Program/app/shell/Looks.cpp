@@ -1,0 +1,73 @@
+#include "Looks.h"
+
+#include "CommandTable.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QStyle>
+
+namespace {
+
+struct Look {
+    int id;
+    QRgb window, button, highlight;
+    bool dark;
+};
+
+// The looks' palettes; an unknown look is the last one, Windows 7.
+const Look& lookOf(int id)
+{
+    using namespace cmd;
+    static const Look looks[] = {
+        {kLookWindows2000, 0xD4D0C8, 0xD4D0C8, 0x0A246A, false},
+        {kLookOfficeXP, 0xF0F0F0, 0xFFFFFF, 0x316AC5, false},
+        {kLookWindowsXP, 0xECE9D8, 0xECE9D8, 0x316AC5, false},
+        {kLookOffice2003, 0xC3DAF9, 0xDDECFE, 0x4B6CB7, false},
+        {kLookVS2005, 0xEEEDE5, 0xF5F4EE, 0x3169C6, false},
+        {kLookVS2008, 0xE9ECEE, 0xF2F4F6, 0x3399FF, false},
+        {kLookOffice2007Blue, 0xBFDBFF, 0xDCE8F8, 0x3D7BD4, false},
+        {kLookOffice2007Black, 0x353535, 0x474747, 0xE0A030, true},
+        {kLookOffice2007Silver, 0xDDE1E6, 0xEEF0F3, 0x6E7F96, false},
+        {kLookOffice2007Aqua, 0xC9E3E6, 0xE1F0F1, 0x2C8C99, false},
+        {kLookWindows7, 0xF0F0F0, 0xF7F7F7, 0x3399FF, false},
+    };
+    for (const Look& l : looks)
+        if (l.id == id)
+            return l;
+    return looks[10];
+}
+
+} // namespace
+
+std::vector<std::pair<int, QString>> applicationLooks()
+{
+    std::vector<std::pair<int, QString>> looks;
+    for (int id : commandLayout().looks)
+        looks.emplace_back(id, QString::fromUtf8(findCommand(id)->text));
+    return looks;
+}
+
+int knownLook(int id) { return lookOf(id).id; }
+
+void applyApplicationLook(int id)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    const Look& chosen = lookOf(id);
+    // A new style polishes every widget again: the one in use is kept when
+    // it is Fusion already.
+    if (QApplication::style()->name().compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Window, QColor(chosen.window));
+    palette.setColor(QPalette::Button, QColor(chosen.button));
+    palette.setColor(QPalette::Highlight, QColor(chosen.highlight));
+    if (chosen.dark) {
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(role, QColor(0xE8E8E8));
+        palette.setColor(QPalette::Base, QColor(0x2A2A2A));
+        palette.setColor(QPalette::AlternateBase, QColor(0x333333));
+    }
+    QApplication::setPalette(palette);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The application looks: each is the Fusion style with a palette of its
+// own, chosen by its command id (cmd::kLookWindows2000 ... kLookWindows7).
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// The looks (command id, name), in the order of their menu.
+std::vector<std::pair<int, QString>> applicationLooks();
+// The look of a command id; an unknown id is the Windows 7 look.
+int knownLook(int id);
+// Gives the application the look's palette (nothing without a widget
+// application).
+void applyApplicationLook(int id);
