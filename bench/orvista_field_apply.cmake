@@ -5,7 +5,7 @@ if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_field_apply_bench.cpp
     LIBS OrvistaShell Lumevar OrvGeologyFixture OpenMP::OpenMP_CXX)
   # The shell's own headers (document, view, frame).
-  foreach(room frame view panes dialogs document commands)
+  foreach(room shell frame view panes dialogs document commands)
     target_include_directories(OrvistaFieldApplyBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
   endforeach()
   find_package(OpenMP REQUIRED COMPONENTS CXX)

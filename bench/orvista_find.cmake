@@ -5,7 +5,7 @@ if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_find_bench.cpp
     LIBS OrvistaShell Lumevar OrvGeologyFixture)
   # The shell's own headers (document, view, frame).
-  foreach(room frame view panes dialogs document commands)
+  foreach(room shell frame view panes dialogs document commands)
     target_include_directories(OrvistaFindBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
   endforeach()
   add_dependencies(OrvistaFindBench Formwell)

@@ -171,7 +171,7 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
     }
     MainFrame* frame = app->mainFrame();
     frame->runCommand("select.find");
-    FindEntityDialog* dialog = frame->findDialog();
+    FindEntityDialog* dialog = frame->search().dialog();
     if (!dialog) {
         state.SkipWithError("no find dialog");
         return;
@@ -211,14 +211,14 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
         // the same entity as the find.
         auto walkToFrame = [&](DbObjectId (*walk)(const std::wstring&, std::wstring&),
                                double* workSeconds) {
-            frame->setSelection({});
+            frame->trees().setSelection({});
             toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
             DbObjectId hit;
             const double seconds = toNextFrame(
                 app,
                 [&] {
                     hit = walk(names[t], buffer);
-                    frame->setSelection({hit});
+                    frame->trees().setSelection({hit});
                     frame->runCommand("view.zoomSelection");
                 },
                 workSeconds);
@@ -228,7 +228,7 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
         };
         const std::vector<std::function<void(int)>> sides = {
             [&](int) {
-                frame->setSelection({});
+                frame->trees().setSelection({});
                 toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
                 found = toNextFrame(
                     app,
@@ -238,12 +238,12 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
                     vybench::failLoudly("the search did not choose the entity");
             },
             [&](int) {
-                frame->setSelection({});
+                frame->trees().setSelection({});
                 toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
                 chosen = toNextFrame(
                     app,
                     [&] {
-                        frame->setSelection({targets[t]});
+                        frame->trees().setSelection({targets[t]});
                         frame->runCommand("view.zoomSelection");
                     },
                     &choose);
@@ -257,7 +257,7 @@ void BM_FindByNameToHighlightedFrame(benchmark::State& state)
             state.SkipWithError("no frame");
             break;
         }
-        frame->setSelection({});
+        frame->trees().setSelection({});
         toNextFrame(app, [&] { app->command(QStringLiteral("redrawall")); });
         double searchAnyCase = 0;
         toNextFrame(

@@ -5,7 +5,7 @@ if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   vy_add_benchmark(OrvistaGeologyOpenBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_geology_open_bench.cpp
     LIBS OrvistaShell Lumevar OrvGeologyFixture)
-  foreach(room frame view panes dialogs document commands)
+  foreach(room shell frame view panes dialogs document commands)
     target_include_directories(OrvistaGeologyOpenBench PRIVATE
                                ${PROJECT_SOURCE_DIR}/Program/app/${room})
   endforeach()

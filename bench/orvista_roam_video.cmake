@@ -15,7 +15,7 @@ if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   find_package(JPEG REQUIRED)
   target_link_libraries(OrvistaRoamVideoBench PRIVATE JPEG::JPEG)
   # The shell's own headers (document, view, frame, dialogs).
-  foreach(room frame view panes dialogs document commands)
+  foreach(room shell frame view panes dialogs document commands)
     target_include_directories(OrvistaRoamVideoBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
   endforeach()
   add_dependencies(OrvistaRoamVideoBench Formwell)

@@ -61,7 +61,7 @@ OrvistaApp* program()
             ids.push_back(id);
         }
         a->command(QStringLiteral("redrawall"));
-        a->mainFrame()->setSelection(ids);
+        a->mainFrame()->trees().setSelection(ids);
         return true;
     });
 }
@@ -69,7 +69,7 @@ OrvistaApp* program()
 // The colour and transparency of the last selected entity.
 std::pair<unsigned long, unsigned> lookOfLast(OrvistaApp* app)
 {
-    const DbObjectId id = app->mainFrame()->selection().back();
+    const DbObjectId id = app->mainFrame()->trees().selection().back();
     QnDbEntity* e = nullptr;
     if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk || !e)
         return {0, 0};
@@ -108,7 +108,7 @@ void changeToFrame(benchmark::State& state,
         pairs.add(ours, clock.nsecsElapsed() * 1e-9);
     }
     pairs.report(state, "change", "redraw");
-    state.counters["entities"] = double(app->mainFrame()->selection().size());
+    state.counters["entities"] = double(app->mainFrame()->trees().selection().size());
 }
 
 void BM_ColourOfTheSelectionToNextFrame(benchmark::State& state)

@@ -128,7 +128,7 @@ void BM_UnionCommandVsKernelCall(benchmark::State& state)
                 vybench::failLoudly("the bodies were not added");
             // Both sides start once the view has drawn the new bodies, so
             // that neither shares the machine with that first frame.
-            if (!orvbench::drawnAfter(app, [&] { frame->setSelection({a, b}); }))
+            if (!orvbench::drawnAfter(app, [&] { frame->trees().setSelection({a, b}); }))
                 vybench::failLoudly("the view drew no frame with the bodies");
 
             double ours = 0, build = 0, unite = 0;
@@ -175,7 +175,7 @@ void BM_UnionCommandVsKernelCall(benchmark::State& state)
                                     " triangles, the kernel's " + std::to_string(kernelTriangles));
             pairs.add(ours, peer);
 
-            frame->setSelection({});
+            frame->trees().setSelection({});
             DbObjectIdArray gone;
             gone.append(a);
             gone.append(b);
