@@ -6,6 +6,7 @@
 #include "AssociationPane.h"
 #include "CommandHandlers.h"
 #include "EntityHelpers.h"
+#include "OpenedObject.h"
 #include "ShellContext.h"
 #include "ShellApp.h"
 #include "PropertiesPane.h"
@@ -36,13 +37,9 @@ template <class Apply> void withParts(QnDbEntity* entity, Apply apply)
 // null ids and entities that do not open are passed over.
 template <class Change> void changeEach(const std::vector<DbObjectId>& ids, Change change)
 {
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
-            continue;
-        change(entity);
-        entity->close();
-    }
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite))
+            change(entity.get());
 }
 
 // The view shows the changes, and the properties pane an entity it shows.

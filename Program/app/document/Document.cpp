@@ -5,6 +5,7 @@
 #include "ClassTreePane.h"
 
 #include "EntityHelpers.h"
+#include "OpenedObject.h"
 #include "ProgramLoadHost.h"
 #include "ModelPlacement.h"
 #include "RecentFiles.h"
@@ -385,18 +386,17 @@ void Document::adoptDatabase(const std::wstring& treeXml)
     host.clearIndex();
     DbObjectIdArray highlighted;
     for (const DbObjectId& id : entities()) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+        if (!entity)
             continue;
         CString guid, code, name, showName, typeCode;
-        if (const VyDbEntity* e = VyDbEntity::cast(entity))
+        if (const VyDbEntity* e = VyDbEntity::cast(entity.get()))
             e->GetBaseProperties(guid, code, name, showName, typeCode);
         // An entity without a GUID is still erased with the model.
         host.guids[guid.IsEmpty() ? CString(vyplat::newGuidText().c_str()) : guid] = id;
         // A highlight saved with the project is no selection of this one.
         if (entity->isHighlight())
             highlighted.append(id);
-        entity->close();
     }
     if (!highlighted.isEmpty())
         vyedSSFree(highlighted);
@@ -609,15 +609,9 @@ void Document::setEntityVisible(const std::wstring& guid, bool visible)
 
 void Document::erase(const std::vector<DbObjectId>& ids)
 {
-    for (const DbObjectId& id : ids) {
-        if (id.isNull())
-            continue;
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite, false) == Ncad::eOk && entity) {
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite))
             entity->erase();
-            entity->close();
-        }
-    }
 }
 
 void Document::eraseEntities(const std::vector<DbObjectId>& ids) { erase(ids); }

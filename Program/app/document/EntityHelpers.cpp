@@ -26,6 +26,7 @@
 #include "GraphicsModule.h"
 
 #include "GeoModelLoader.h"
+#include "OpenedObject.h"
 #include "orvista/GeoImageMapping.h"
 
 #include <vyplat/System.h>
@@ -44,28 +45,24 @@ namespace {
 template <class Visit> bool forEachLayer(Visit visit)
 {
     VyDbDatabase* db = WorkingDatabase();
-    VyDbLayerTable* table = nullptr;
-    if (!db || db->getLayerTable(table, WqDb::kForRead) != Ncad::eOk || !table)
+    VyDbLayerTable* opened = nullptr;
+    if (!db || db->getLayerTable(opened, WqDb::kForRead) != Ncad::eOk || !opened)
         return false;
+    const Opened<VyDbLayerTable> table(opened);
     VyDbLayerTableIterator* raw = nullptr;
-    if (table->newIterator(raw, true, true) != Ncad::eOk || !raw) {
-        table->close();
+    if (table->newIterator(raw, true, true) != Ncad::eOk || !raw)
         return false;
-    }
     std::unique_ptr<VyDbLayerTableIterator> it(raw);
     for (it->start(true, true); !it->done(); it->step(true, true)) {
         DbObjectId id;
         it->getRecordId(id);
-        VyDbLayerTableRecord* record = nullptr;
-        if (it->getRecord(record, WqDb::kForRead) != Ncad::eOk)
-            record = nullptr;
-        const bool more = visit(id, record);
-        if (record)
-            record->close();
-        if (!more)
+        VyDbLayerTableRecord* read = nullptr;
+        if (it->getRecord(read, WqDb::kForRead) != Ncad::eOk)
+            read = nullptr;
+        const Opened<VyDbLayerTableRecord> record(read);
+        if (!visit(id, record.get()))
             break;
     }
-    table->close();
     return true;
 }
 
@@ -87,14 +84,10 @@ template <class Test> void collectEntitiesWhere(std::vector<DbObjectId>& ids, Te
 {
     std::vector<DbObjectId> all;
     CollectAllEntityIds(all);
-    for (const DbObjectId& id : all) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
-            continue;
-        if (test(*entity))
+    for (const DbObjectId& id : all)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+            entity && test(*entity))
             ids.push_back(id);
-        entity->close();
-    }
 }
 
 } // namespace
@@ -122,43 +115,34 @@ int CollectLayerIds(std::vector<DbObjectId>& ids)
 int SetLayerOff(const DbObjectId& layer, bool off)
 {
     VyDbDatabase* db = WorkingDatabase();
-    VyDbLayerTable* table = nullptr;
-    if (!db || db->getLayerTable(table, WqDb::kForWrite) != Ncad::eOk || !table)
+    VyDbLayerTable* opened = nullptr;
+    if (!db || db->getLayerTable(opened, WqDb::kForWrite) != Ncad::eOk || !opened)
         return 0;
-    QnDbObject* object = nullptr;
-    if (vydbOpenQnDbObject(object, layer, WqDb::kForWrite) == Ncad::eOk && object) {
-        if (VyDbLayerTableRecord* record = VyDbLayerTableRecord::cast(object))
+    const Opened<VyDbLayerTable> table(opened);
+    if (const Opened<QnDbObject> object = OpenObject(layer, WqDb::kForWrite))
+        if (VyDbLayerTableRecord* record = VyDbLayerTableRecord::cast(object.get()))
             record->setIsOff(off);
-        object->close();
-    }
-    table->close();
     return 1;
 }
 
 int IsLayerOff(const DbObjectId& layer)
 {
-    QnDbObject* object = nullptr;
-    if (layer.isNull() || vydbOpenQnDbObject(object, layer, WqDb::kForRead) != Ncad::eOk || !object)
-        return 1;
-    const VyDbLayerTableRecord* record = VyDbLayerTableRecord::cast(object);
-    const int off = record ? (record->isOff() ? 1 : 0) : 1;
-    object->close();
-    return off;
+    const Opened<QnDbObject> object = OpenObject(layer, WqDb::kForRead);
+    const VyDbLayerTableRecord* record =
+        object ? VyDbLayerTableRecord::cast(object.get()) : nullptr;
+    return record ? (record->isOff() ? 1 : 0) : 1;
 }
 
 void SetEntitiesVisibility(const std::vector<DbObjectId>& ids, bool shown)
 {
     for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+        const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite);
+        if (!entity || IsLayerOff(entity->layerId()))
             continue;
-        if (!IsLayerOff(entity->layerId())) {
-            entity->setVisibility(shown ? WqDb::kVisible : WqDb::kInvisible, 1);
-            // Slopes take the slope ramp again whenever they are shown or hidden.
-            if (CDbGeoSlope* slope = CDbGeoSlope::cast(entity))
-                slope->SetColors(Chromaven::GetColourbarByIndex(17));
-        }
-        entity->close();
+        entity->setVisibility(shown ? WqDb::kVisible : WqDb::kInvisible, 1);
+        // Slopes take the slope ramp again whenever they are shown or hidden.
+        if (CDbGeoSlope* slope = CDbGeoSlope::cast(entity.get()))
+            slope->SetColors(Chromaven::GetColourbarByIndex(17));
     }
 }
 
@@ -189,28 +173,22 @@ std::vector<DbObjectId> FrameworkSelection()
 
 int IsAnyEntityHighlighted(const std::vector<DbObjectId>& ids)
 {
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
-            continue;
-        const bool on = entity->isHighlight() != 0;
-        entity->close();
-        if (on)
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+            entity && entity->isHighlight() != 0)
             return 1;
-    }
     return 0;
 }
 
 QnDbExtents GetEntityExtents(const DbObjectId& id)
 {
     QnDbExtents box;
-    QnDbEntity* entity = nullptr;
-    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+    const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+    if (!entity)
         return box;
     QnDbExtents bounds;
     if (entity->bounds(bounds))
         box = bounds;
-    entity->close();
     return box;
 }
 
@@ -239,13 +217,13 @@ QnDbExtents GetModelExtents()
 int GetEntityBaseProperties(const DbObjectId& id, CString& guid, CString& code, CString& name,
                             CString& showName, CString& typeCode)
 {
-    QnDbEntity* entity = nullptr;
-    const Ncad::ErrorStatus open = vydbOpenQnDbEntity(entity, id, WqDb::kForRead);
-    if (open != Ncad::eOk || !entity)
+    Ncad::ErrorStatus open = Ncad::eOk;
+    Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead, &open);
+    if (!entity)
         return open != Ncad::eOk ? open : Ncad::eInvalidInput;
-    if (const VyDbEntity* e = VyDbEntity::cast(entity))
+    if (const VyDbEntity* e = VyDbEntity::cast(entity.get()))
         e->GetBaseProperties(guid, code, name, showName, typeCode);
-    return entity->close();
+    return entity.close();
 }
 
 CString GetEntityCode(const DbObjectId& id)
@@ -266,11 +244,11 @@ CString GetEntityName(const DbObjectId& id)
 
 CString GetEntityExtPropertyValue(const DbObjectId& id, const CString& name)
 {
-    QnDbEntity* entity = nullptr;
-    if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+    const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+    if (!entity)
         return CString();
     CString found;
-    if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
+    if (const VyDbEntity* e = VyDbEntity::cast(entity.get())) {
         std::vector<CString> groups;
         std::vector<std::vector<CString>> keys, values;
         e->GetExtProperties(groups, keys, values);
@@ -283,7 +261,6 @@ CString GetEntityExtPropertyValue(const DbObjectId& id, const CString& name)
                     done = true;
                 }
     }
-    entity->close();
     return found;
 }
 
@@ -311,13 +288,9 @@ QnGeMatrix MatrixFromRows(const std::array<double, 16>& rows)
 
 void TransformEntities(const std::vector<DbObjectId>& ids, const QnGeMatrix& matrix)
 {
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
-            continue;
-        entity->transformBy(matrix);
-        entity->close();
-    }
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite))
+            entity->transformBy(matrix);
 }
 
 void EraseEntitiesOnLayer(const CString& layerName)
@@ -327,13 +300,9 @@ void EraseEntitiesOnLayer(const CString& layerName)
         return;
     std::vector<DbObjectId> ids;
     CollectEntityIdsOnLayer(ids, layer);
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
-            continue;
-        entity->erase(true);
-        entity->close();
-    }
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite))
+            entity->erase(true);
 }
 
 namespace {
@@ -371,22 +340,21 @@ void SetEntityColor(QnDbEntity* entity, unsigned long rgb)
 void SwitchEntityRenderMode(const DbObjectId& id, int mode, const std::vector<double>& values,
                             const DbObjectId& material)
 {
-    QnDbEntity* entity = nullptr;
-    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+    const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite);
+    if (!entity)
         return;
     WqArray<double> list;
     for (double v : values)
         list.append(v);
     const auto render = static_cast<RenderEntityMode>(mode);
-    if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity)) {
+    if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity.get())) {
         for (int i = 0; i < multi->GetSubNum(); ++i)
             if (VySpTriMesh* part = multi->GetSubMesh(i))
                 part->SwitchMode(render, list, material, part->GetEntColor());
         multi->assertWriteEnabled();
-    } else if (VySpTriMesh* mesh = VySpTriMesh::cast(entity)) {
+    } else if (VySpTriMesh* mesh = VySpTriMesh::cast(entity.get())) {
         mesh->SwitchMode(render, list, material, mesh->GetEntColor());
     }
-    entity->close();
 }
 
 void ApplyRenderModeToEntities(const std::vector<DbObjectId>& ids, int mode, int imageKind)
@@ -397,15 +365,16 @@ void ApplyRenderModeToEntities(const std::vector<DbObjectId>& ids, int mode, int
             SwitchEntityRenderMode(id, mode, {}, DbObjectId());
             continue;
         }
-        QnDbEntity* entity = nullptr;
-        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+        if (!entity)
             continue;
         CString path;
         double zoom = 0;
-        if (const VyDbEntity* e = VyDbEntity::cast(entity))
+        if (const VyDbEntity* e = VyDbEntity::cast(entity.get()))
             imageKind == 2 ? e->GetTextureProperties(path, zoom)
                            : e->GetPhotoProperties(path, zoom);
-        entity->close();
+        // Closed before the render mode opens it for write.
+        entity.close();
         if (path.IsEmpty())
             continue;
         // A picture whose file is gone would leave the entity white and
@@ -418,31 +387,25 @@ void ApplyRenderModeToEntities(const std::vector<DbObjectId>& ids, int mode, int
 
 void RecalcEntityNormals(const DbObjectId& id)
 {
-    QnDbEntity* entity = nullptr;
-    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
+    const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite);
+    if (!entity || !VyDbEntity::cast(entity.get()))
         return;
-    if (VyDbEntity::cast(entity)) {
-        entity->SetRegenButNoAllCreateGeometry(true);
-        if (lumevar::ViewControl* control = graphicsControl())
-            control->recalcNormals(entity->gsNode());
-        entity->assertWriteEnabled();
-    }
-    entity->close();
+    entity->SetRegenButNoAllCreateGeometry(true);
+    if (lumevar::ViewControl* control = graphicsControl())
+        control->recalcNormals(entity->gsNode());
+    entity->assertWriteEnabled();
 }
 
 namespace {
 
 void setEntityPicture(const DbObjectId& id, const CString& imagePath, double zoom, bool texture)
 {
-    QnDbEntity* entity = nullptr;
-    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
-        return;
-    if (VyDbEntity* e = VyDbEntity::cast(entity)) {
+    const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite);
+    if (VyDbEntity* e = entity ? VyDbEntity::cast(entity.get()) : nullptr) {
         const unsigned long white = 0xFFFFFF;
         e->setColor(white, 1);
         texture ? e->SetTextureProperties(imagePath, zoom) : e->SetPhotoProperties(imagePath, zoom);
     }
-    entity->close();
 }
 
 } // namespace
@@ -482,8 +445,8 @@ CString GetNamedObjectText(const CString& group, const CString& key, VyDbDatabas
 
 int AppendEntityXDataText(const DbObjectId& id, const CString& application, const CString& text)
 {
-    QnDbObject* object = nullptr;
-    if (id.isNull() || vydbOpenQnDbObject(object, id, WqDb::kForWrite) != Ncad::eOk || !object)
+    const Opened<QnDbObject> object = OpenObject(id, WqDb::kForWrite);
+    if (!object)
         return 0;
     // The object's own buffers: a successful store detaches them, and then
     // they are ours to free; a refused one leaves them in place.
@@ -510,15 +473,14 @@ int AppendEntityXDataText(const DbObjectId& id, const CString& application, cons
     if (kept && stored)
         acutRelRb(stored);
     acutRelRb(chain);
-    object->close();
     return kept ? 1 : 0;
 }
 
 bool GetEntityXDataText(const DbObjectId& id, const CString& application, CString& text)
 {
     text = CString();
-    QnDbObject* object = nullptr;
-    if (id.isNull() || vydbOpenQnDbObject(object, id, WqDb::kForRead) != Ncad::eOk || !object)
+    const Opened<QnDbObject> object = OpenObject(id, WqDb::kForRead);
+    if (!object)
         return false;
     const resbuf* chain = object->xData(application.GetString());
     // Text items overwrite one another, so the last appended wins; the other
@@ -529,7 +491,6 @@ bool GetEntityXDataText(const DbObjectId& id, const CString& application, CStrin
         else if (p->type < 1010)
             text = CString();
     }
-    object->close();
     return chain != nullptr;
 }
 

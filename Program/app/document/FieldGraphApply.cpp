@@ -1,4 +1,5 @@
 #include "FieldGraphApply.h"
+#include "OpenedObject.h"
 
 #include <QnDbEntity.h>
 #include <QnDbExtents.h>
@@ -18,18 +19,18 @@ bool FieldGraphElevationRange(const std::vector<DbObjectId>& bodies, double& max
 {
     bool any = false;
     for (const DbObjectId& id : bodies) {
-        QnDbEntity* entity = nullptr;
-        if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+        if (!entity)
             continue;
         QnDbExtents box;
-        if (const VySpTriMesh* mesh = VySpTriMesh::cast(entity); mesh && entity->bounds(box)) {
+        if (const VySpTriMesh* mesh = VySpTriMesh::cast(entity.get());
+            mesh && entity->bounds(box)) {
             maximum = std::max(
                 maximum, orvista::CorrectedElevation(box.maxPoint().z, mesh->assemblyOffsetZ));
             minimum = std::min(
                 minimum, orvista::CorrectedElevation(box.minPoint().z, mesh->assemblyOffsetZ));
             any = true;
         }
-        entity->close();
     }
     return any;
 }

@@ -4,6 +4,7 @@
 // editor's reactors, and lights, render modes, the background and the
 // legend change what the view shows.
 #include "FieldGraphApply.h"
+#include "OpenedObject.h"
 #include "ProgramHarness.h"
 
 #include <QSlider>
@@ -37,6 +38,7 @@
 #include <CDbGeoSlope.h>
 #include <DbHostApplicationServices.h>
 #include <QnDbDictionary.h>
+#include <QnDbObjectReactor.h>
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VySpTriMesh.h>
@@ -709,6 +711,51 @@ TEST_F(ViewCommands, ARoamIsWrittenAsAVideoOfItsFrames)
     EXPECT_EQ(asked[0], QStringLiteral("漫游数据为空，无法生成视频。"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
+}
+
+// The framework's open/close protocol held by scope: an entity opened for
+// write is closed (its reactors hear of the change) when its guard goes, or
+// sooner through close(); one opened for read tells nobody; a null id
+// opens nothing.
+TEST_F(ViewCommands, AnOpenedEntityIsClosedWhenItsGuardGoes)
+{
+    std::vector<DbObjectId> ids;
+    CollectAllEntityIds(ids);
+    ASSERT_FALSE(ids.empty());
+    struct CloseCounter : QnDbObjectReactor {
+        int closedAfterWrite = 0;
+        void openedForModify(const QnDbObject*) override { ++closedAfterWrite; }
+    } counter;
+    {
+        const Opened<QnDbEntity> entity = OpenEntity(ids.front(), WqDb::kForRead);
+        ASSERT_TRUE(entity);
+        entity->addReactor(&counter);
+    }
+    EXPECT_EQ(counter.closedAfterWrite, 0);
+    {
+        const Opened<QnDbEntity> entity = OpenEntity(ids.front(), WqDb::kForWrite);
+        ASSERT_TRUE(entity);
+        EXPECT_EQ(counter.closedAfterWrite, 0);
+    }
+    EXPECT_EQ(counter.closedAfterWrite, 1);
+    {
+        Opened<QnDbEntity> entity = OpenEntity(ids.front(), WqDb::kForWrite);
+        ASSERT_TRUE(entity);
+        EXPECT_EQ(entity.close(), Ncad::eOk);
+        EXPECT_FALSE(entity);
+        EXPECT_EQ(counter.closedAfterWrite, 2);
+    }
+    EXPECT_EQ(counter.closedAfterWrite, 2);
+    {
+        const Opened<QnDbObject> object = OpenObject(ids.front(), WqDb::kForRead);
+        ASSERT_TRUE(object);
+        object->removeReactor(&counter);
+    }
+    EXPECT_EQ(counter.closedAfterWrite, 2);
+    Ncad::ErrorStatus status = Ncad::eOk;
+    EXPECT_FALSE(OpenEntity(DbObjectId(), WqDb::kForRead, &status));
+    EXPECT_EQ(status, Ncad::eInvalidInput);
+    EXPECT_FALSE(OpenObject(DbObjectId(), WqDb::kForRead));
 }
 
 TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)

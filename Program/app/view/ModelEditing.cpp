@@ -2,6 +2,7 @@
 
 #include "ColourValue.h"
 #include "EntityHelpers.h"
+#include "OpenedObject.h"
 #include "GraphicsModule.h"
 #include "ShellContext.h"
 #include "TreeController.h"
@@ -45,13 +46,9 @@ VyDbDatabase* workingDatabase()
 // open are skipped.
 template <class Act> void forEachForWrite(const std::vector<DbObjectId>& ids, Act act)
 {
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
-            continue;
-        act(id, entity);
-        entity->close();
-    }
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite))
+            act(id, entity.get());
 }
 
 // Moves the edit matrix's translation by the offset (the move comes after
@@ -423,13 +420,9 @@ int ModelEditing::recomputeOutlines()
     if (ids.empty())
         return 0;
     bool any = false;
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
-            continue;
-        any = any || hasOutlines(entity);
-        entity->close();
-    }
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead))
+            any = any || hasOutlines(entity.get());
     if (any &&
         !app->confirm(QStringLiteral("是否覆盖原有框线？(不可恢复)"), QStringLiteral("警告")))
         return 0;

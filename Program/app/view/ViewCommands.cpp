@@ -5,6 +5,7 @@
 #include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
+#include "OpenedObject.h"
 #include "GraphicsModule.h"
 #include "ModelView.h"
 #include "ShellApp.h"
@@ -175,14 +176,10 @@ void ShowController::toggleLabels()
     const std::vector<DbObjectId> ids = FrameworkSelection();
     if (ids.empty())
         return;
-    for (const DbObjectId& id : ids) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForWrite) != Ncad::eOk || !entity)
-            continue;
-        if (VyDbEntity* e = VyDbEntity::cast(entity))
-            e->ShowEntLable(m_labelsShown);
-        entity->close();
-    }
+    for (const DbObjectId& id : ids)
+        if (const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite))
+            if (VyDbEntity* e = VyDbEntity::cast(entity.get()))
+                e->ShowEntLable(m_labelsShown);
     m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
@@ -268,10 +265,10 @@ void LegendController::build()
     std::vector<DbObjectId> visible;
     CollectVisibleEntityIds(visible);
     for (const DbObjectId& id : visible) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, id, WqDb::kForRead) != Ncad::eOk || !entity)
+        const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForRead);
+        if (!entity)
             continue;
-        if (const VyDbEntity* e = VyDbEntity::cast(entity)) {
+        if (const VyDbEntity* e = VyDbEntity::cast(entity.get())) {
             std::vector<CString> groups;
             std::vector<std::vector<CString>> names, texts;
             e->GetExtProperties(groups, names, texts);
@@ -284,7 +281,6 @@ void LegendController::build()
                     break;
                 }
         }
-        entity->close();
     }
     // The view's heads-up legend draws the ramp's entries (in the window,
     // in captures and in videos alike).
