@@ -161,10 +161,11 @@ phase "build-tsan tests"
 # The fuzz programs linked with libFuzzer, built as the README says (clang,
 # the sanitizers, VY_LIBFUZZER) so that the build keeps working; only the
 # fuzz programs and what they link are built, and nothing is run here (their
-# corpora replay in the trees above).
+# corpora replay in the trees above), so unoptimised: a third of the compile
+# time.
 fuzz="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVY_SANITIZE=ON -DVY_LIBFUZZER=ON -DVY_BUILD_BENCH=OFF
+  -DVY_SANITIZE=ON -DVY_LIBFUZZER=ON -DVY_BUILD_BENCH=OFF -DVY_SANITIZE_LEVEL=-O0
 phase "build-fuzz configure"
 cmake --build "$fuzz" -j "$jobs" --target fuzz_targets
 phase "build-fuzz build"
