@@ -1,6 +1,7 @@
 # Triangles, regions, hulls, point sets, vertex normals, tetrahedra and
 # prisms, quadric solids, the closed spline and the point lattice.
-# The areas whose private headers these sources may include (tools/check-areas.sh).
+# The areas whose private headers these sources may include (tools/check-areas.sh):
+# the triangle relations use the mesh engine's exact primitives.
 set(STRANDEL_AREA_SURFACES_DEPENDS base engine)
 list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoBezierCurve.cpp
