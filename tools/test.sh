@@ -65,6 +65,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 bash "$root/tools/format.sh"
 # Numbers written or read as text go through the C-locale helpers.
 bash "$root/tools/check-locale.sh"
+# The kernel's areas include only the areas they declare.
+bash "$root/tools/check-areas.sh"
 phase "format and locale checks"
 # intercept_tls_get_addr=0: the sanitizer's record of each thread's dynamic
 # thread-local blocks goes stale when a library with such blocks (the GL
