@@ -1,0 +1,436 @@
+#pragma once
+// Declared fields (library internal). A shape class lists the fields of its
+// record once, in record order, in a specialisation of FieldTable:
+//
+//   template <> struct FieldTable<VySpCone> {
+//       static constexpr Head kHead = Head::kVersionFirst;
+//       static constexpr int16_t kWrite = 1; // the version written
+//       static constexpr int16_t kRead = 1;  // the newest version read
+//       static const wchar_t* name() { return L"VySpCone"; }
+//       static auto fields()
+//       {
+//           return std::make_tuple(field(&VySpCone::m_center, Point()),
+//                                  field(&VySpCone::m_radius, As<double>()), ...);
+//       }
+//   };
+//
+// and writeFields, readFields and copyFields file, read and copy the object
+// from that list. Each field has a codec (how its value goes through the
+// filer) and the record version it entered the record in:
+//
+// - A field of a version up to kWrite is written in the record; a record of
+//   an older version lacks it, and it reads as the field's initial value.
+// - A field of a later version (one kRead still reads) is carried beside the
+//   record, in the object's extended data (FormwellExtras.h), and read from
+//   there for records before its version; a codec with a former form (a
+//   vector the memory filer drops) still files that form in the record.
+//   The beside fields are read as one group: all of them or none.
+//
+// A read stages every value first and changes the object only when the
+// whole record was read. Codecs of fields that are copied but never filed
+// (NotFiled) take part in copyFields alone. A table may give
+// `static void afterRead(C&)` to repair values a record cannot be trusted
+// with.
+#include "FormwellExtras.h"
+#include "FormwellFieldTable.h"
+#include "FormwellStream.h"
+#include "FormwellText.h"
+#include "QnDbFiler.h"
+#include "QnGePoint.h"
+#include "QnGeVector.h"
+#include "VyDbCmColor.h"
+#include "VyShapeSymbol.h"
+#include "WqArray.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace formwell {
+
+// Where the class's Int16 version stands: after the shape-symbol part (most
+// classes) or before it.
+enum class Head { kAfterBase, kVersionFirst };
+
+// ---- typed values on the filer ------------------------------------------------------------
+
+inline void putValue(QnDbFiler* f, double v) { f->writeDouble(v); }
+inline void putValue(QnDbFiler* f, bool v) { f->writeBool(v); }
+inline void putValue(QnDbFiler* f, uint8_t v) { f->writeUInt8(v); }
+inline void putValue(QnDbFiler* f, int16_t v) { f->writeInt16(v); }
+inline void putValue(QnDbFiler* f, uint16_t v) { f->writeUInt16(v); }
+inline void putValue(QnDbFiler* f, int32_t v) { f->writeInt32(v); }
+inline void putValue(QnDbFiler* f, const QnGePoint& v) { f->writePoint3d(v); }
+
+inline void takeValue(QnDbFiler* f, double& v) { f->readDouble(&v); }
+inline void takeValue(QnDbFiler* f, bool& v) { f->readBool(&v); }
+inline void takeValue(QnDbFiler* f, uint8_t& v) { f->readUInt8(&v); }
+inline void takeValue(QnDbFiler* f, int16_t& v) { f->readInt16(&v); }
+inline void takeValue(QnDbFiler* f, uint16_t& v) { f->readUInt16(&v); }
+inline void takeValue(QnDbFiler* f, int32_t& v) { f->readInt32(&v); }
+inline void takeValue(QnDbFiler* f, QnGePoint& v) { f->readPoint3d(&v); }
+
+// ---- codecs ---------------------------------------------------------------------------------
+// A codec gives Stage<M> (what a read collects for a member of type M),
+// initial(m) (the stage a record without the field leaves), put, take,
+// store (stage into member) and copy (member to member).
+
+// A value filed as the wire type W (converted both ways).
+template <class W> struct As {
+    template <class M> using Stage = W;
+    template <class M> static W initial(const M& m) { return static_cast<W>(m); }
+    template <class M> void put(QnDbFiler* f, const M& m) const { putValue(f, static_cast<W>(m)); }
+    template <class M> void take(QnDbFiler* f, W& s) const { takeValue(f, s); }
+    template <class M> void store(M& m, W& s) const { m = static_cast<M>(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A fixed array of values, each filed as W in turn.
+template <class W> struct EachAs {
+    template <class M> using Stage = std::array<W, std::extent_v<M>>;
+    template <class M> static Stage<M> initial(const M& m)
+    {
+        Stage<M> s{};
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<W>(m[i]);
+        return s;
+    }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        for (const auto& v : m)
+            putValue(f, static_cast<W>(v));
+    }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        for (W& v : s)
+            takeValue(f, v);
+    }
+    template <class M> void store(M& m, Stage<M>& s) const
+    {
+        for (size_t i = 0; i < s.size(); ++i)
+            m[i] = static_cast<std::remove_extent_t<M>>(s[i]);
+    }
+    template <class M> void copy(M& to, const M& from) const
+    {
+        for (size_t i = 0; i < std::extent_v<M>; ++i)
+            to[i] = from[i];
+    }
+};
+
+// A GBK text field filed as a wide string of at most 255 units.
+struct Ansi {
+    static constexpr size_t kUnits = 256;
+    template <class M> using Stage = std::wstring;
+    template <class M> static std::wstring initial(const M&) { return std::wstring(); }
+    template <class M> void put(QnDbFiler* f, const M& m) const { writeAnsiField(f, m); }
+    template <class M> void take(QnDbFiler* f, std::wstring& s) const
+    {
+        s = readWideField(f, kUnits);
+    }
+    template <class M> void store(M& m, std::wstring& s) const { copyGbkBounded(m, sizeof m, s); }
+    template <class M> void copy(M& to, const M& from) const { std::memcpy(to, from, sizeof to); }
+};
+
+// A wide text field filed as a string of at most the array's units.
+struct Wide {
+    template <class M> using Stage = std::array<wchar_t, std::extent_v<M>>;
+    template <class M> static Stage<M> initial(const M&) { return Stage<M>{}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { f->writeString(m); }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        f->readString(s.data(), static_cast<int>(s.size()));
+    }
+    template <class M> void store(M& m, Stage<M>& s) const { std::memcpy(m, s.data(), sizeof m); }
+    template <class M> void copy(M& to, const M& from) const { std::memcpy(to, from, sizeof to); }
+};
+
+// A colour in its own stream.
+struct Colour {
+    template <class M> using Stage = VyDbCmColor;
+    template <class M> static VyDbCmColor initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { m.fileOutFields(f); }
+    template <class M> void take(QnDbFiler* f, VyDbCmColor& s) const { s.fileInFields(f); }
+    template <class M> void store(M& m, VyDbCmColor& s) const { m = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A direction filed as three doubles. Before its version it went through
+// the filer's vector type (which the memory filer drops): that form is
+// still written in the record, and an old record reads it as `fallback`
+// unless the filer carried it.
+struct Direction {
+    QnGeVector fallback;
+    static constexpr bool kFormerForm = true;
+    template <class M> using Stage = QnGeVector;
+    template <class M> static QnGeVector initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { writeVectorDoubles(f, m); }
+    template <class M> void take(QnDbFiler* f, QnGeVector& s) const { readVectorDoubles(f, s); }
+    template <class M> void putFormer(QnDbFiler* f, const M& m) const { f->writeVector3d(m); }
+    template <class M> void takeFormer(QnDbFiler* f, QnGeVector& s) const
+    {
+        readOldVector(f, s, fallback);
+    }
+    template <class M> void store(M& m, QnGeVector& s) const { m = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// An owned point list (pointers), filed with a 16-bit count; a null slot
+// files as the point before it and is not copied.
+struct PointPtrs16 {
+    template <class M> using Stage = WqArray<QnGePoint>;
+    template <class M> static WqArray<QnGePoint> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { writePointPtrs16(f, m); }
+    template <class M> void take(QnDbFiler* f, WqArray<QnGePoint>& s) const { readPoints16(f, s); }
+    template <class M> static void release(M& m)
+    {
+        for (int i = 0; i < m.length(); ++i)
+            delete m[i];
+        m.setLogicalLength(0);
+    }
+    template <class M> void store(M& m, WqArray<QnGePoint>& s) const
+    {
+        release(m);
+        for (int i = 0; i < s.length(); ++i)
+            m.append(new QnGePoint(s[i]));
+    }
+    template <class M> void copy(M& to, const M& from) const
+    {
+        release(to);
+        for (int i = 0; i < from.length(); ++i)
+            if (from[i])
+                to.append(new QnGePoint(*from[i]));
+    }
+};
+
+// A value that is copied with the object but not filed.
+struct NotFiled {
+    static constexpr bool kFiled = false;
+    template <class M> using Stage = char;
+    template <class M> static char initial(const M&) { return 0; }
+    template <class M> void put(QnDbFiler*, const M&) const {}
+    template <class M> void take(QnDbFiler*, char&) const {}
+    template <class M> void store(M&, char&) const {}
+    template <class M> void copy(M& to, const M& from) const
+    {
+        if constexpr (std::is_array_v<M>) {
+            for (size_t i = 0; i < std::extent_v<M>; ++i)
+                to[i] = from[i];
+        } else {
+            to = from;
+        }
+    }
+};
+
+// ---- fields ---------------------------------------------------------------------------------
+
+template <class Codec, class = void> struct HasFormerForm : std::false_type {
+};
+template <class Codec>
+struct HasFormerForm<Codec, std::void_t<decltype(Codec::kFormerForm)>> : std::true_type {
+};
+template <class Codec, class = void> struct IsFiled : std::true_type {
+};
+template <class Codec>
+struct IsFiled<Codec, std::void_t<decltype(Codec::kFiled)>> : std::bool_constant<Codec::kFiled> {
+};
+
+template <class C, class M, class Codec> struct Field {
+    using Member = M;
+    using Stage = typename Codec::template Stage<M>;
+    M C::*member;
+    Codec codec;
+    int16_t since;
+};
+
+template <class C, class M, class Codec>
+Field<C, M, Codec> field(M C::*member, Codec codec, int16_t since = 1)
+{
+    return Field<C, M, Codec>{member, codec, since};
+}
+
+// A field carried beside the record only while it differs from the
+// class's initial value.
+template <class Inner> struct WhenSet : Inner {
+    static constexpr bool kOnlyWhenSet = true;
+};
+template <class Codec, class = void> struct OnlyWhenSet : std::false_type {
+};
+template <class Codec>
+struct OnlyWhenSet<Codec, std::void_t<decltype(Codec::kOnlyWhenSet)>> : std::true_type {
+};
+
+template <class T, class = void> struct HasAfterRead : std::false_type {
+};
+template <class T> struct HasAfterRead<T, std::void_t<decltype(&T::afterRead)>> : std::true_type {
+};
+
+template <class Tuple, class F> void eachField(Tuple& t, F&& f)
+{
+    std::apply([&](auto&... x) { (f(x), ...); }, t);
+}
+
+template <class Tuple, class Stages, class F, size_t... I>
+void eachFieldAndStageAt(Tuple& t, Stages& s, F& f, std::index_sequence<I...>)
+{
+    (f(std::get<I>(t), std::get<I>(s)), ...);
+}
+
+template <class Tuple, class Stages, class F> void eachFieldAndStage(Tuple& t, Stages& s, F&& f)
+{
+    eachFieldAndStageAt(t, s, f, std::make_index_sequence<std::tuple_size_v<Tuple>>());
+}
+
+template <class C, class... F>
+std::tuple<typename F::Stage...> initialStages(const C& self, const std::tuple<F...>& fields)
+{
+    return std::apply(
+        [&](const auto&... x) {
+            return std::tuple<typename F::Stage...>(
+                std::decay_t<decltype(x.codec)>::template initial<
+                    typename std::decay_t<decltype(x)>::Member>(self.*(x.member))...);
+        },
+        fields);
+}
+
+// A field is beside the record when it entered the record after the
+// version that is written.
+template <class Table, class F> bool isBeside(const F& f) { return f.since > Table::kWrite; }
+
+// ---- the generated filing and copy ----------------------------------------------------------
+
+// The class's own fields and its head (see Head) through the filer.
+template <class C> Ncad::ErrorStatus writeFields(const C& self, QnDbFiler* filer)
+{
+    using Table = FieldTable<C>;
+    const auto fields = Table::fields();
+    bool anyBeside = false;
+    eachField(fields, [&](const auto& f) { anyBeside = anyBeside || isBeside<Table>(f); });
+    std::optional<RecordExtras> extras;
+    if (anyBeside) {
+        extras.emplace(Table::name(), Table::kRead);
+        const C blank;
+        eachField(fields, [&](const auto& f) {
+            using Codec = std::decay_t<decltype(f.codec)>;
+            if (!isBeside<Table>(f))
+                return;
+            if constexpr (OnlyWhenSet<Codec>::value) {
+                if (self.*(f.member) == blank.*(f.member))
+                    return;
+            }
+            f.codec.template put<typename std::decay_t<decltype(f)>::Member>(extras->filer(),
+                                                                             self.*(f.member));
+        });
+    }
+    std::optional<RecordExtras::OnRecord> carried;
+    if (extras)
+        carried.emplace(&self, *extras);
+    if constexpr (Table::kHead == Head::kVersionFirst) {
+        self.assertReadEnabled();
+        filer->writeInt16(Table::kWrite);
+        const Ncad::ErrorStatus es = self.VyShapeSymbol::fileOutFields(filer);
+        if (es != Ncad::eOk)
+            return es;
+    } else {
+        const Ncad::ErrorStatus es = writeShapeHead(&self, filer, Table::kWrite);
+        if (es != Ncad::eOk)
+            return es;
+    }
+    eachField(fields, [&](const auto& f) {
+        using Fd = std::decay_t<decltype(f)>;
+        using Codec = std::decay_t<decltype(f.codec)>;
+        if constexpr (IsFiled<Codec>::value) {
+            if (!isBeside<Table>(f))
+                f.codec.template put<typename Fd::Member>(filer, self.*(f.member));
+            else if constexpr (HasFormerForm<Codec>::value)
+                f.codec.template putFormer<typename Fd::Member>(filer, self.*(f.member));
+        }
+    });
+    return filer->filerStatus();
+}
+
+// Reads what writeFields wrote (and the older versions the table allows);
+// the object changes only when the whole record was read.
+template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
+{
+    using Table = FieldTable<C>;
+    int16_t version = 0;
+    if constexpr (Table::kHead == Head::kVersionFirst) {
+        self.assertWriteEnabled();
+        const Ncad::ErrorStatus head = readVersionFirst(&self, filer, Table::kRead, version);
+        if (head != Ncad::eOk || version < 1)
+            return head;
+    } else {
+        Ncad::ErrorStatus head = Ncad::eOk;
+        if (!beginOwnFields(&self, filer, Table::kRead, version, head))
+            return head;
+    }
+    auto fields = Table::fields();
+    bool anyBeside = false;
+    eachField(fields, [&](const auto& f) { anyBeside = anyBeside || isBeside<Table>(f); });
+    std::optional<RecordExtras> extras;
+    bool extended = false;
+    if (anyBeside) {
+        extras.emplace(Table::name(), Table::kRead);
+        extended = extras->takeFrom(&self);
+    }
+    const C blank;
+    auto stages = initialStages(blank, fields);
+    eachFieldAndStage(fields, stages, [&](const auto& f, auto& stage) {
+        using Fd = std::decay_t<decltype(f)>;
+        using Codec = std::decay_t<decltype(f.codec)>;
+        if constexpr (IsFiled<Codec>::value) {
+            if (filer->filerStatus() != Ncad::eOk)
+                return;
+            if (version >= f.since)
+                f.codec.template take<typename Fd::Member>(filer, stage);
+            else if constexpr (HasFormerForm<Codec>::value)
+                f.codec.template takeFormer<typename Fd::Member>(filer, stage);
+        }
+    });
+    if (filer->filerStatus() != Ncad::eOk)
+        return filer->filerStatus();
+    if (extended) {
+        // The fields the record's version lacks, as one group.
+        auto beside = stages;
+        QnDbFiler* more = extras->filer();
+        eachFieldAndStage(fields, beside, [&](const auto& f, auto& stage) {
+            using Fd = std::decay_t<decltype(f)>;
+            if (isBeside<Table>(f) && version < f.since)
+                f.codec.template take<typename Fd::Member>(more, stage);
+        });
+        if (more->filerStatus() == Ncad::eOk)
+            stages = std::move(beside);
+    }
+    eachFieldAndStage(fields, stages, [&](const auto& f, auto& stage) {
+        using Fd = std::decay_t<decltype(f)>;
+        f.codec.template store<typename Fd::Member>(self.*(f.member), stage);
+    });
+    if constexpr (HasAfterRead<Table>::value)
+        Table::afterRead(self);
+    return Ncad::eOk;
+}
+
+// Copies the shape-symbol part and every declared field.
+template <class C> void copyFields(C& to, const C& from)
+{
+    copyShapePart(&to, from);
+    const auto fields = FieldTable<C>::fields();
+    eachField(fields, [&](const auto& f) {
+        using Fd = std::decay_t<decltype(f)>;
+        f.codec.template copy<typename Fd::Member>(to.*(f.member), from.*(f.member));
+    });
+}
+
+// A setter that opens the entity for write before it stores.
+template <class C, class M, class V> void setMarked(C* self, M C::*member, const V& value)
+{
+    self->assertWriteEnabled(1, 1);
+    self->*member = value;
+}
+
+} // namespace formwell
