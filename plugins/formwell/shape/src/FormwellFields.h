@@ -180,10 +180,11 @@ struct Direction {
 };
 
 // An owned point list (pointers), filed with a 16-bit count; a null slot
-// files as the point before it and is not copied.
+// files as the point before it (and reads as that point) and stays null in
+// a copy.
 struct PointPtrs16 {
     template <class M> using Stage = WqArray<QnGePoint>;
-    template <class M> static WqArray<QnGePoint> initial(const M&) { return {}; }
+    template <class M> static WqArray<QnGePoint> initial(const M&) { return WqArray<QnGePoint>(); }
     template <class M> void put(QnDbFiler* f, const M& m) const { writePointPtrs16(f, m); }
     template <class M> void take(QnDbFiler* f, WqArray<QnGePoint>& s) const { readPoints16(f, s); }
     template <class M> static void release(M& m)
@@ -202,9 +203,22 @@ struct PointPtrs16 {
     {
         release(to);
         for (int i = 0; i < from.length(); ++i)
-            if (from[i])
-                to.append(new QnGePoint(*from[i]));
+            to.append(from[i] ? new QnGePoint(*from[i]) : nullptr);
     }
+};
+
+// A list's length once more as a 16-bit count, after the list; read and
+// passed over.
+struct CountAgain16 {
+    template <class M> using Stage = uint16_t;
+    template <class M> static uint16_t initial(const M&) { return 0; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt16(static_cast<uint16_t>(m.length()));
+    }
+    template <class M> void take(QnDbFiler* f, uint16_t& s) const { f->readUInt16(&s); }
+    template <class M> void store(M&, uint16_t&) const {}
+    template <class M> void copy(M&, const M&) const {}
 };
 
 // A value that is copied with the object but not filed.
