@@ -143,7 +143,7 @@ struct Wide {
     template <class M> void put(QnDbFiler* f, const M& m) const { f->writeString(m); }
     template <class M> void take(QnDbFiler* f, Stage<M>& s) const
     {
-        f->readString(s.data(), static_cast<int>(s.size()));
+        f->readString(s.data(), s.size());
     }
     template <class M> void store(M& m, Stage<M>& s) const { std::memcpy(m, s.data(), sizeof m); }
     template <class M> void copy(M& to, const M& from) const { std::memcpy(to, from, sizeof to); }
