@@ -24,7 +24,9 @@
 //   record, in the object's extended data (FormwellExtras.h), and read from
 //   there for records before its version; a codec with a former form (a
 //   vector the memory filer drops) still files that form in the record.
-//   The beside fields are read as one group: all of them or none.
+//   The beside fields are read as one group: all of them or none. A table
+//   may give `static bool carryBeside(const C&)`: false leaves them out
+//   (a record of their former form holds the value then).
 //
 // A read stages every value first and changes the object only when the
 // whole record was read. Codecs of fields that are copied but never filed
@@ -221,6 +223,27 @@ struct CountAgain16 {
     template <class M> void copy(M&, const M&) const {}
 };
 
+// A 32-bit value whose former form was the narrower wire type N.
+template <class N> struct Widened {
+    static constexpr bool kFormerForm = true;
+    template <class M> using Stage = int32_t;
+    template <class M> static int32_t initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { f->writeInt32(m); }
+    template <class M> void take(QnDbFiler* f, int32_t& s) const { f->readInt32(&s); }
+    template <class M> void putFormer(QnDbFiler* f, const M& m) const
+    {
+        putValue(f, static_cast<N>(m));
+    }
+    template <class M> void takeFormer(QnDbFiler* f, int32_t& s) const
+    {
+        N v = 0;
+        takeValue(f, v);
+        s = v;
+    }
+    template <class M> void store(M& m, int32_t& s) const { m = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
 // A value that is copied with the object but not filed.
 struct NotFiled {
     static constexpr bool kFiled = false;
@@ -267,15 +290,10 @@ Field<C, M, Codec> field(M C::*member, Codec codec, int16_t since = 1)
     return Field<C, M, Codec>{member, codec, since};
 }
 
-// A field carried beside the record only while it differs from the
-// class's initial value.
-template <class Inner> struct WhenSet : Inner {
-    static constexpr bool kOnlyWhenSet = true;
+template <class T, class = void> struct HasCarryBeside : std::false_type {
 };
-template <class Codec, class = void> struct OnlyWhenSet : std::false_type {
-};
-template <class Codec>
-struct OnlyWhenSet<Codec, std::void_t<decltype(Codec::kOnlyWhenSet)>> : std::true_type {
+template <class T>
+struct HasCarryBeside<T, std::void_t<decltype(&T::carryBeside)>> : std::true_type {
 };
 
 template <class T, class = void> struct HasAfterRead : std::false_type {
@@ -324,20 +342,15 @@ template <class C> Ncad::ErrorStatus writeFields(const C& self, QnDbFiler* filer
     const auto fields = Table::fields();
     bool anyBeside = false;
     eachField(fields, [&](const auto& f) { anyBeside = anyBeside || isBeside<Table>(f); });
+    if constexpr (HasCarryBeside<Table>::value)
+        anyBeside = anyBeside && Table::carryBeside(self);
     std::optional<RecordExtras> extras;
     if (anyBeside) {
         extras.emplace(Table::name(), Table::kRead);
-        const C blank;
         eachField(fields, [&](const auto& f) {
-            using Codec = std::decay_t<decltype(f.codec)>;
-            if (!isBeside<Table>(f))
-                return;
-            if constexpr (OnlyWhenSet<Codec>::value) {
-                if (self.*(f.member) == blank.*(f.member))
-                    return;
-            }
-            f.codec.template put<typename std::decay_t<decltype(f)>::Member>(extras->filer(),
-                                                                             self.*(f.member));
+            if (isBeside<Table>(f))
+                f.codec.template put<typename std::decay_t<decltype(f)>::Member>(extras->filer(),
+                                                                                 self.*(f.member));
         });
     }
     std::optional<RecordExtras::OnRecord> carried;
