@@ -38,6 +38,8 @@
 #include "FormwellStream.h"
 #include "FormwellText.h"
 #include "QnDbFiler.h"
+#include "QnGeDriverPathPoint.h"
+#include "QnGeMatrix.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "VyDbCmColor.h"
@@ -52,12 +54,15 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace formwell {
 
 // Where the class's Int16 version stands: after the shape-symbol part (most
-// classes) or before it.
-enum class Head { kAfterBase, kVersionFirst };
+// classes), before it, or after the plain object part (objects that are no
+// shapes: a version of 0 or less there reads as nothing, with the filer's
+// status).
+enum class Head { kAfterBase, kVersionFirst, kAfterObject };
 
 // ---- typed values on the filer ------------------------------------------------------------
 
@@ -76,6 +81,13 @@ inline void takeValue(QnDbFiler* f, int16_t& v) { f->readInt16(&v); }
 inline void takeValue(QnDbFiler* f, uint16_t& v) { f->readUInt16(&v); }
 inline void takeValue(QnDbFiler* f, int32_t& v) { f->readInt32(&v); }
 inline void takeValue(QnDbFiler* f, QnGePoint& v) { f->readPoint3d(&v); }
+inline void putValue(QnDbFiler* f, const QnGeDriverPathPoint& v) { f->writeDriverPathPoint(v); }
+inline void takeValue(QnDbFiler* f, QnGeDriverPathPoint& v) { f->readDriverPathPoint(&v); }
+
+// The bytes a value takes in the record (for checking counts).
+template <class T> constexpr uint64_t kWireBytes = sizeof(T);
+template <> constexpr uint64_t kWireBytes<QnGePoint> = 24;
+template <> constexpr uint64_t kWireBytes<QnGeDriverPathPoint> = 64;
 
 // ---- codecs ---------------------------------------------------------------------------------
 // A codec gives Stage<M> (what a read collects for a member of type M),
@@ -181,32 +193,64 @@ struct Direction {
     template <class M> void copy(M& to, const M& from) const { to = from; }
 };
 
-// An owned point list (pointers), filed with a 16-bit count; a null slot
-// files as the point before it (and reads as that point) and stays null in
-// a copy.
-struct PointPtrs16 {
-    template <class M> using Stage = WqArray<QnGePoint>;
-    template <class M> static WqArray<QnGePoint> initial(const M&) { return WqArray<QnGePoint>(); }
-    template <class M> void put(QnDbFiler* f, const M& m) const { writePointPtrs16(f, m); }
-    template <class M> void take(QnDbFiler* f, WqArray<QnGePoint>& s) const { readPoints16(f, s); }
+// An owned list of values (pointers to points or driving-path points),
+// filed with a 16-bit count (at most 65,535 values). A null slot files as
+// the value before it (a default value first) and stays null in a copy.
+template <class T> struct OwnedList16 {
+    template <class M> using Stage = std::vector<T>;
+    template <class M> static std::vector<T> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        const int n = m.length() > 65535 ? 65535 : m.length();
+        f->writeUInt16(static_cast<uint16_t>(n));
+        T last{};
+        for (int i = 0; i < n; ++i) {
+            if (m[i])
+                last = *m[i];
+            putValue(f, last);
+        }
+    }
+    template <class M> void take(QnDbFiler* f, std::vector<T>& s) const
+    {
+        uint16_t n = 0;
+        if (f->readUInt16(&n) != Ncad::eOk || !f->checkCount(n, kWireBytes<T>, 65535))
+            return;
+        s.resize(n);
+        for (T& v : s) {
+            takeValue(f, v);
+            if (f->filerStatus() != Ncad::eOk)
+                return;
+        }
+    }
     template <class M> static void release(M& m)
     {
         for (int i = 0; i < m.length(); ++i)
             delete m[i];
         m.setLogicalLength(0);
     }
-    template <class M> void store(M& m, WqArray<QnGePoint>& s) const
+    template <class M> void store(M& m, std::vector<T>& s) const
     {
         release(m);
-        for (int i = 0; i < s.length(); ++i)
-            m.append(new QnGePoint(s[i]));
+        for (const T& v : s)
+            m.append(new T(v));
     }
     template <class M> void copy(M& to, const M& from) const
     {
         release(to);
         for (int i = 0; i < from.length(); ++i)
-            to.append(from[i] ? new QnGePoint(*from[i]) : nullptr);
+            to.append(from[i] ? new T(*from[i]) : nullptr);
     }
+};
+using PointPtrs16 = OwnedList16<QnGePoint>;
+
+// A point list by value, filed with a 16-bit count.
+struct Points16 {
+    template <class M> using Stage = WqArray<QnGePoint>;
+    template <class M> static WqArray<QnGePoint> initial(const M&) { return WqArray<QnGePoint>(); }
+    template <class M> void put(QnDbFiler* f, const M& m) const { writePoints16(f, m); }
+    template <class M> void take(QnDbFiler* f, WqArray<QnGePoint>& s) const { readPoints16(f, s); }
+    template <class M> void store(M& m, WqArray<QnGePoint>& s) const { m = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
 };
 
 // A list's length once more as a 16-bit count, after the list; read and
@@ -244,7 +288,52 @@ template <class N> struct Widened {
     template <class M> void copy(M& to, const M& from) const { to = from; }
 };
 
-// A value that is copied with the object but not filed.
+// A matrix filed as its sixteen doubles.
+struct Matrix16 {
+    template <class M> using Stage = QnGeMatrix;
+    template <class M> static QnGeMatrix initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        const double* values = m;
+        for (int i = 0; i < 16; ++i)
+            f->writeDouble(values[i]);
+    }
+    template <class M> void take(QnDbFiler* f, QnGeMatrix& s) const
+    {
+        double* values = s;
+        for (int i = 0; i < 16; ++i)
+            f->readDouble(&values[i]);
+    }
+    template <class M> void store(M& m, QnGeMatrix& s) const { m = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A vector filed as a point.
+struct VectorAsPoint {
+    template <class M> using Stage = QnGePoint;
+    template <class M> static QnGePoint initial(const M& m) { return QnGePoint(m.x, m.y, m.z); }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writePoint3d(QnGePoint(m.x, m.y, m.z));
+    }
+    template <class M> void take(QnDbFiler* f, QnGePoint& s) const { f->readPoint3d(&s); }
+    template <class M> void store(M& m, QnGePoint& s) const { m = QnGeVector(s.x, s.y, s.z); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A value that is copied with the object but not filed; a read gives it
+// the class's initial value.
+struct ReadAsInitial {
+    static constexpr bool kFiled = false;
+    template <class M> using Stage = M;
+    template <class M> static M initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler*, const M&) const {}
+    template <class M> void take(QnDbFiler*, M&) const {}
+    template <class M> void store(M& m, M& s) const { m = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A value that is copied with the object but not filed (a read leaves it).
 struct NotFiled {
     static constexpr bool kFiled = false;
     template <class M> using Stage = char;
@@ -342,11 +431,15 @@ template <class C> Ncad::ErrorStatus writeFields(const C& self, QnDbFiler* filer
     const auto fields = Table::fields();
     bool anyBeside = false;
     eachField(fields, [&](const auto& f) { anyBeside = anyBeside || isBeside<Table>(f); });
+    bool carry = anyBeside;
     if constexpr (HasCarryBeside<Table>::value)
-        anyBeside = anyBeside && Table::carryBeside(self);
+        carry = carry && Table::carryBeside(self);
+    // A class with fields beside its record always replaces what its object
+    // carries there (an empty set leaves nothing).
     std::optional<RecordExtras> extras;
-    if (anyBeside) {
+    if (anyBeside)
         extras.emplace(Table::name(), Table::kRead);
+    if (carry) {
         eachField(fields, [&](const auto& f) {
             if (isBeside<Table>(f))
                 f.codec.template put<typename std::decay_t<decltype(f)>::Member>(extras->filer(),
@@ -362,6 +455,12 @@ template <class C> Ncad::ErrorStatus writeFields(const C& self, QnDbFiler* filer
         const Ncad::ErrorStatus es = self.VyShapeSymbol::fileOutFields(filer);
         if (es != Ncad::eOk)
             return es;
+    } else if constexpr (Table::kHead == Head::kAfterObject) {
+        self.assertReadEnabled();
+        const Ncad::ErrorStatus es = self.QnDbObject::fileOutFields(filer);
+        if (es != Ncad::eOk)
+            return es;
+        filer->writeInt16(Table::kWrite);
     } else {
         const Ncad::ErrorStatus es = writeShapeHead(&self, filer, Table::kWrite);
         if (es != Ncad::eOk)
@@ -391,6 +490,17 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
         const Ncad::ErrorStatus head = readVersionFirst(&self, filer, Table::kRead, version);
         if (head != Ncad::eOk || version < 1)
             return head;
+    } else if constexpr (Table::kHead == Head::kAfterObject) {
+        self.assertWriteEnabled();
+        const Ncad::ErrorStatus base = self.QnDbObject::fileInFields(filer);
+        if (base != Ncad::eOk)
+            return base;
+        if (filer->readInt16(&version) != Ncad::eOk)
+            return filer->filerStatus();
+        if (version > Table::kRead)
+            return Ncad::eMakeMeProxy;
+        if (version <= 0)
+            return filer->filerStatus();
     } else {
         Ncad::ErrorStatus head = Ncad::eOk;
         if (!beginOwnFields(&self, filer, Table::kRead, version, head))
@@ -442,10 +552,17 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
     return Ncad::eOk;
 }
 
-// Copies the shape-symbol part and every declared field.
+// Copies the base part (through its stream) and every declared field.
 template <class C> void copyFields(C& to, const C& from)
 {
-    copyShapePart(&to, from);
+    if constexpr (FieldTable<C>::kHead == Head::kAfterObject) {
+        QnDbFileMemFiler filer;
+        from.QnDbObject::fileOutFields(&filer);
+        filer.seek(0, 0);
+        to.QnDbObject::fileInFields(&filer);
+    } else {
+        copyShapePart(&to, from);
+    }
     const auto fields = FieldTable<C>::fields();
     eachField(fields, [&](const auto& f) {
         using Fd = std::decay_t<decltype(f)>;
