@@ -72,6 +72,7 @@ inline void putValue(QnDbFiler* f, uint8_t v) { f->writeUInt8(v); }
 inline void putValue(QnDbFiler* f, int16_t v) { f->writeInt16(v); }
 inline void putValue(QnDbFiler* f, uint16_t v) { f->writeUInt16(v); }
 inline void putValue(QnDbFiler* f, int32_t v) { f->writeInt32(v); }
+inline void putValue(QnDbFiler* f, uint32_t v) { f->writeUInt32(v); }
 inline void putValue(QnDbFiler* f, const QnGePoint& v) { f->writePoint3d(v); }
 
 inline void takeValue(QnDbFiler* f, double& v) { f->readDouble(&v); }
@@ -80,6 +81,7 @@ inline void takeValue(QnDbFiler* f, uint8_t& v) { f->readUInt8(&v); }
 inline void takeValue(QnDbFiler* f, int16_t& v) { f->readInt16(&v); }
 inline void takeValue(QnDbFiler* f, uint16_t& v) { f->readUInt16(&v); }
 inline void takeValue(QnDbFiler* f, int32_t& v) { f->readInt32(&v); }
+inline void takeValue(QnDbFiler* f, uint32_t& v) { f->readUInt32(&v); }
 inline void takeValue(QnDbFiler* f, QnGePoint& v) { f->readPoint3d(&v); }
 inline void putValue(QnDbFiler* f, const QnGeDriverPathPoint& v) { f->writeDriverPathPoint(v); }
 inline void takeValue(QnDbFiler* f, QnGeDriverPathPoint& v) { f->readDriverPathPoint(&v); }
@@ -136,15 +138,15 @@ template <class W> struct EachAs {
     }
 };
 
-// A GBK text field filed as a wide string of at most 255 units.
+// A GBK text field filed as a wide string of at most units-1 units.
 struct Ansi {
-    static constexpr size_t kUnits = 256;
+    size_t units = 256;
     template <class M> using Stage = std::wstring;
     template <class M> static std::wstring initial(const M&) { return std::wstring(); }
     template <class M> void put(QnDbFiler* f, const M& m) const { writeAnsiField(f, m); }
     template <class M> void take(QnDbFiler* f, std::wstring& s) const
     {
-        s = readWideField(f, kUnits);
+        s = readWideField(f, units);
     }
     template <class M> void store(M& m, std::wstring& s) const { copyGbkBounded(m, sizeof m, s); }
     template <class M> void copy(M& to, const M& from) const { std::memcpy(to, from, sizeof to); }
@@ -318,6 +320,19 @@ struct VectorAsPoint {
     }
     template <class M> void take(QnDbFiler* f, QnGePoint& s) const { f->readPoint3d(&s); }
     template <class M> void store(M& m, QnGePoint& s) const { m = QnGeVector(s.x, s.y, s.z); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A part of the record declared by a table of its own (FieldTable<M>
+// giving fields() and, optionally, afterRead; it has no versions).
+template <class P> void putPart(const P& part, QnDbFiler* filer);
+template <class P> void takePart(P& part, QnDbFiler* filer);
+struct Nested {
+    template <class M> using Stage = M;
+    template <class M> static M initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { putPart(m, f); }
+    template <class M> void take(QnDbFiler* f, M& s) const { takePart(s, f); }
+    template <class M> void store(M& m, M& s) const { m = s; }
     template <class M> void copy(M& to, const M& from) const { to = from; }
 };
 
@@ -550,6 +565,37 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
     if constexpr (HasAfterRead<Table>::value)
         Table::afterRead(self);
     return Ncad::eOk;
+}
+
+// A nested part's fields in order.
+template <class P> void putPart(const P& part, QnDbFiler* filer)
+{
+    const auto fields = FieldTable<P>::fields();
+    eachField(fields, [&](const auto& f) {
+        using Fd = std::decay_t<decltype(f)>;
+        f.codec.template put<typename Fd::Member>(filer, part.*(f.member));
+    });
+}
+
+// Reads a nested part; it changes only when all of it was read.
+template <class P> void takePart(P& part, QnDbFiler* filer)
+{
+    using Table = FieldTable<P>;
+    auto fields = Table::fields();
+    auto stages = initialStages(part, fields);
+    eachFieldAndStage(fields, stages, [&](const auto& f, auto& stage) {
+        using Fd = std::decay_t<decltype(f)>;
+        if (filer->filerStatus() == Ncad::eOk)
+            f.codec.template take<typename Fd::Member>(filer, stage);
+    });
+    if (filer->filerStatus() != Ncad::eOk)
+        return;
+    eachFieldAndStage(fields, stages, [&](const auto& f, auto& stage) {
+        using Fd = std::decay_t<decltype(f)>;
+        f.codec.template store<typename Fd::Member>(part.*(f.member), stage);
+    });
+    if constexpr (HasAfterRead<Table>::value)
+        Table::afterRead(part);
 }
 
 // Copies the base part (through its stream) and every declared field.
