@@ -30,6 +30,7 @@
 // Sizes and counts read from a record are checked against the data left;
 // a record is taken over only when it has been read whole.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "VyShapeSymbol.h"
@@ -190,6 +191,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpFbx>;
     VySpModelReference m_model;
     void* m_modelNode = nullptr;
     std::vector<uint8_t> m_modelBytes;

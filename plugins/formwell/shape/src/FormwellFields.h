@@ -616,11 +616,4 @@ template <class C> void copyFields(C& to, const C& from)
     });
 }
 
-// A setter that opens the entity for write before it stores.
-template <class C, class M, class V> void setMarked(C* self, M C::*member, const V& value)
-{
-    self->assertWriteEnabled(1, 1);
-    self->*member = value;
-}
-
 } // namespace formwell

@@ -175,7 +175,7 @@ const int16_t VySpChamber::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpChamber> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpChamber::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpChamber"; }
     static auto fields() { return std::make_tuple(field(&VySpChamber::m_fields, Nested())); }
@@ -278,7 +278,7 @@ const int16_t VySpMileageLine::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpMileageLine> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpMileageLine::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpMileageLine"; }
     static auto fields() { return std::make_tuple(field(&VySpMileageLine::m_fields, Nested())); }

@@ -39,7 +39,7 @@ const int16_t VySpCircle::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpCircle> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpCircle::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpCircle"; }
     static auto fields()
@@ -67,9 +67,15 @@ VySpCircle& VySpCircle::operator=(const VySpCircle& other)
 }
 VySpCircle::~VySpCircle() = default;
 
-FORMWELL_MARKED_SETTER(VySpCircle, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpCircle, Normal, const QnGeVector&, m_normal)
-FORMWELL_MARKED_SETTER(VySpCircle, Radius, double, m_radius)
+void VySpCircle::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpCircle::m_center, value);
+}
+void VySpCircle::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpCircle::m_normal, value);
+}
+void VySpCircle::Radius(double value) { formwell::setMarked(this, &VySpCircle::m_radius, value); }
 void VySpCircle::IsLineMode(int v)
 {
     assertWriteEnabled(1, 1);
@@ -105,7 +111,7 @@ const int16_t VySpEllipse::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpEllipse> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpEllipse::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpEllipse"; }
     static auto fields()
@@ -134,8 +140,14 @@ VySpEllipse& VySpEllipse::operator=(const VySpEllipse& other)
 }
 VySpEllipse::~VySpEllipse() = default;
 
-FORMWELL_MARKED_SETTER(VySpEllipse, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpEllipse, Normal, const QnGeVector&, m_normal)
+void VySpEllipse::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpEllipse::m_center, value);
+}
+void VySpEllipse::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpEllipse::m_normal, value);
+}
 void VySpEllipse::Axis(double a, double b)
 {
     assertWriteEnabled(1, 1);
@@ -177,7 +189,7 @@ const int16_t VySpArc::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpArc> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpArc::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpArc"; }
     static auto fields()
@@ -206,10 +218,13 @@ VySpArc& VySpArc::operator=(const VySpArc& other)
 }
 VySpArc::~VySpArc() = default;
 
-FORMWELL_MARKED_SETTER(VySpArc, ArcCenter, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpArc, StartAngle, double, m_start)
-FORMWELL_MARKED_SETTER(VySpArc, EndAngle, double, m_end)
-FORMWELL_MARKED_SETTER(VySpArc, Radius, double, m_radius)
+void VySpArc::ArcCenter(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpArc::m_center, value);
+}
+void VySpArc::StartAngle(double value) { formwell::setMarked(this, &VySpArc::m_start, value); }
+void VySpArc::EndAngle(double value) { formwell::setMarked(this, &VySpArc::m_end, value); }
+void VySpArc::Radius(double value) { formwell::setMarked(this, &VySpArc::m_radius, value); }
 void VySpArc::Delta_Angle(double v)
 {
     assertWriteEnabled(1, 1);
@@ -246,7 +261,7 @@ const int16_t VySpPolyline::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpPolyline> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpPolyline::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpPolyline"; }
     static auto fields()
@@ -324,7 +339,7 @@ const int16_t VySpPoint::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpPoint> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpPoint::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpPoint"; }
     static auto fields()
@@ -387,7 +402,7 @@ const int16_t VySpTriangle::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpTriangle> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpTriangle::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpTriangle"; }
     static auto fields()
@@ -424,7 +439,10 @@ void VySpTriangle::points(QnGePoint p1, QnGePoint p2, QnGePoint p3)
     m_points[2] = p3;
 }
 
-FORMWELL_MARKED_SETTER(VySpTriangle, IsLineMode, int, m_lineMode)
+void VySpTriangle::IsLineMode(int value)
+{
+    formwell::setMarked(this, &VySpTriangle::m_lineMode, value);
+}
 
 double VySpTriangle::GetArea() const
 {

@@ -24,7 +24,7 @@ const int16_t VySpRectFace::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpRectFace> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpRectFace::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpRectFace"; }
     static auto fields()
@@ -140,7 +140,7 @@ const int16_t VySpArcRectFace::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpArcRectFace> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpArcRectFace::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpArcRectFace"; }
     static auto fields()

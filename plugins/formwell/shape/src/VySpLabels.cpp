@@ -32,7 +32,7 @@ const int16_t VySpAutoTransform::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpAutoTransform> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpAutoTransform::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpAutoTransform"; }
     static auto fields()
@@ -66,21 +66,36 @@ VySpAutoTransform& VySpAutoTransform::operator=(const VySpAutoTransform& other)
 }
 VySpAutoTransform::~VySpAutoTransform() = default;
 
-FORMWELL_MARKED_SETTER(VySpAutoTransform, Position, QnGePoint, m_position)
+void VySpAutoTransform::Position(QnGePoint value)
+{
+    formwell::setMarked(this, &VySpAutoTransform::m_position, value);
+}
 void VySpAutoTransform::text(const char* t)
 {
     assertWriteEnabled(1, 1);
     formwell::copyGbkBounded(m_text, sizeof m_text, t);
 }
-FORMWELL_MARKED_SETTER(VySpAutoTransform, characterSize, double, m_size)
-FORMWELL_MARKED_SETTER(VySpAutoTransform, autoScale, bool, m_autoScale)
+void VySpAutoTransform::characterSize(double value)
+{
+    formwell::setMarked(this, &VySpAutoTransform::m_size, value);
+}
+void VySpAutoTransform::autoScale(bool value)
+{
+    formwell::setMarked(this, &VySpAutoTransform::m_autoScale, value);
+}
 void VySpAutoTransform::timesFont(const char* f)
 {
     assertWriteEnabled(1, 1);
     formwell::copyGbkBounded(m_font, sizeof m_font, f);
 }
-FORMWELL_MARKED_SETTER(VySpAutoTransform, minScale, double, m_minScale)
-FORMWELL_MARKED_SETTER(VySpAutoTransform, maxScale, double, m_maxScale)
+void VySpAutoTransform::minScale(double value)
+{
+    formwell::setMarked(this, &VySpAutoTransform::m_minScale, value);
+}
+void VySpAutoTransform::maxScale(double value)
+{
+    formwell::setMarked(this, &VySpAutoTransform::m_maxScale, value);
+}
 void VySpAutoTransform::SetColor(VyDbCmColor c)
 {
     assertWriteEnabled(1, 1);
@@ -122,7 +137,7 @@ const int16_t VySpText::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpText> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpText::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpText"; }
     static auto fields()
@@ -149,9 +164,12 @@ void VySpText::FontName(const wchar_t* f)
     assertWriteEnabled(1, 1);
     copyWideBounded(m_font, kFontUnits, f);
 }
-FORMWELL_MARKED_SETTER(VySpText, FontSize, short, m_fontSize)
+void VySpText::FontSize(short value) { formwell::setMarked(this, &VySpText::m_fontSize, value); }
 void VySpText::ConText(const wchar_t* t) { copyWideBounded(m_text, kTextUnits, t); }
-FORMWELL_MARKED_SETTER(VySpText, setPos, const QnGePoint&, m_position)
+void VySpText::setPos(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpText::m_position, value);
+}
 void VySpText::TextType(TextAlignEnumOsg t)
 {
     assertWriteEnabled(1, 1);
@@ -189,7 +207,7 @@ const int16_t VySpBillBoard::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpBillBoard> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpBillBoard::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpBillBoard"; }
     static auto fields()
@@ -211,14 +229,23 @@ VySpBillBoard& VySpBillBoard::operator=(const VySpBillBoard& other)
 }
 VySpBillBoard::~VySpBillBoard() = default;
 
-FORMWELL_MARKED_SETTER(VySpBillBoard, Center, QnGePoint, m_center)
-FORMWELL_MARKED_SETTER(VySpBillBoard, Radius, double, m_radius)
+void VySpBillBoard::Center(QnGePoint value)
+{
+    formwell::setMarked(this, &VySpBillBoard::m_center, value);
+}
+void VySpBillBoard::Radius(double value)
+{
+    formwell::setMarked(this, &VySpBillBoard::m_radius, value);
+}
 void VySpBillBoard::DisplayText(const char* t)
 {
     assertWriteEnabled(1, 1);
     formwell::copyGbkBounded(m_text, sizeof m_text, t);
 }
-FORMWELL_MARKED_SETTER(VySpBillBoard, IsDisplayText, bool, m_display)
+void VySpBillBoard::IsDisplayText(bool value)
+{
+    formwell::setMarked(this, &VySpBillBoard::m_display, value);
+}
 
 Ncad::ErrorStatus VySpBillBoard::transformBy(const QnGeMatrix& matrix)
 {

@@ -79,19 +79,55 @@ void VySpLight::SetPosition(const QnGePoint& p)
     SetVyDbEntityMartix(m);
 }
 
-FORMWELL_MARKED_SETTER(VySpLight, SetLightType, LightType, m_type)
-FORMWELL_MARKED_SETTER(VySpLight, SetDirection, const QnGePoint&, m_direction)
-FORMWELL_MARKED_SETTER(VySpLight, SetLightAmbint, const QnGePoint&, m_ambient)
-FORMWELL_MARKED_SETTER(VySpLight, SetLightDiffuse, const QnGePoint&, m_diffuse)
-FORMWELL_MARKED_SETTER(VySpLight, SetLightSpe, const QnGePoint&, m_specular)
-FORMWELL_MARKED_SETTER(VySpLight, SetSpotCutoff, double, m_cutoff)
-FORMWELL_MARKED_SETTER(VySpLight, SetSpotExponent, double, m_exponent)
-FORMWELL_MARKED_SETTER(VySpLight, SetIsShowGeo, int, m_showGeometry)
-FORMWELL_MARKED_SETTER(VySpLight, SetConstantAttenuation, double, m_constant)
-FORMWELL_MARKED_SETTER(VySpLight, SetLinearAttenuation, double, m_linear)
-FORMWELL_MARKED_SETTER(VySpLight, SetQuadraticAttenuation, double, m_quadratic)
-FORMWELL_MARKED_SETTER(VySpLight, SetLuminance, double, m_luminance)
-FORMWELL_MARKED_SETTER(VySpLight, SetSimulate, int, m_simulate)
+void VySpLight::SetLightType(LightType value)
+{
+    formwell::setMarked(this, &VySpLight::m_type, value);
+}
+void VySpLight::SetDirection(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_direction, value);
+}
+void VySpLight::SetLightAmbint(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_ambient, value);
+}
+void VySpLight::SetLightDiffuse(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_diffuse, value);
+}
+void VySpLight::SetLightSpe(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_specular, value);
+}
+void VySpLight::SetSpotCutoff(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_cutoff, value);
+}
+void VySpLight::SetSpotExponent(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_exponent, value);
+}
+void VySpLight::SetIsShowGeo(int value)
+{
+    formwell::setMarked(this, &VySpLight::m_showGeometry, value);
+}
+void VySpLight::SetConstantAttenuation(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_constant, value);
+}
+void VySpLight::SetLinearAttenuation(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_linear, value);
+}
+void VySpLight::SetQuadraticAttenuation(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_quadratic, value);
+}
+void VySpLight::SetLuminance(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_luminance, value);
+}
+void VySpLight::SetSimulate(int value) { formwell::setMarked(this, &VySpLight::m_simulate, value); }
 
 bool VySpLight::subGetBounds(QnDbExtents& box) const
 {

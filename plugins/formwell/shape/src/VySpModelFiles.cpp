@@ -4,6 +4,7 @@
 #include "VySpModelFiles.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "VyDbAppend.h"
 #include "vyplat/Text.h"
@@ -501,16 +502,62 @@ Ncad::ErrorStatus VySpIve::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpFbx, VyShapeSymbol, 1u);
 const int16_t VySpFbx::kStreamVersion = 1;
 
+namespace {
+
+// The model's path (its pose stays as it is).
+struct ModelPath {
+    template <class M> using Stage = std::wstring;
+    template <class M> static std::wstring initial(const M&) { return std::wstring(); }
+    template <class M> void put(QnDbFiler* f, const M& m) const { m.writePath(f); }
+    template <class M> void take(QnDbFiler* f, std::wstring& s) const
+    {
+        s = VySpModelReference::readPath(f);
+    }
+    template <class M> void store(M& m, std::wstring& s) const { m.modelPath = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A byte block after its UInt32 length (an empty block beyond that range).
+struct Bytes32 {
+    template <class M> using Stage = std::vector<uint8_t>;
+    template <class M> static std::vector<uint8_t> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        const size_t n = m.size() > UINT32_MAX ? 0 : m.size();
+        f->writeUInt32(static_cast<uint32_t>(n));
+        writeBlock(f, m.data(), n);
+    }
+    template <class M> void take(QnDbFiler* f, std::vector<uint8_t>& s) const
+    {
+        uint32_t n = 0;
+        if (f->readUInt32(&n) == Ncad::eOk)
+            readBlock(f, n, s);
+    }
+    template <class M> void store(M& m, std::vector<uint8_t>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+} // namespace
+
+template <> struct formwell::FieldTable<VySpFbx> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpFbx::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpFbx"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpFbx::m_model, ModelPath()),
+                               field(&VySpFbx::m_modelBytes, Bytes32()),
+                               field(&VySpFbx::m_modelNode, NotFiled()));
+    }
+};
+
 VySpFbx::VySpFbx() { setColorIndex(VyDbCmColor::kByLayer); }
 VySpFbx::VySpFbx(const VySpFbx& other) : VyShapeSymbol() { *this = other; }
 VySpFbx& VySpFbx::operator=(const VySpFbx& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_model = other.m_model;
-        m_modelNode = other.m_modelNode;
-        m_modelBytes = other.m_modelBytes;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpFbx::~VySpFbx() = default;
@@ -544,30 +591,12 @@ int VySpFbx::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpFbx::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    m_model.writePath(filer);
-    const size_t n = m_modelBytes.size() > UINT32_MAX ? 0 : m_modelBytes.size();
-    filer->writeUInt32(static_cast<uint32_t>(n));
-    writeBlock(filer, m_modelBytes.data(), n);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpFbx::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    const std::wstring path = VySpModelReference::readPath(filer);
-    uint32_t n = 0;
-    std::vector<uint8_t> bytes;
-    if (filer->readUInt32(&n) != Ncad::eOk || !readBlock(filer, n, bytes))
-        return filer->filerStatus();
-    m_model.modelPath = path;
-    m_modelBytes.swap(bytes);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- universal textured triangle set ---------------------------------------------

@@ -15,7 +15,7 @@ const int16_t VySpSectPline::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpSectPline> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpSectPline::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpSectPline"; }
     static auto fields()
@@ -94,7 +94,7 @@ const int16_t VyDriverPathLine::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VyDriverPathLine> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VyDriverPathLine::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VyDriverPathLine"; }
     static auto fields()

@@ -36,7 +36,7 @@ const int16_t VySpRoad::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpRoad> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpRoad::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpRoad"; }
     static auto fields()

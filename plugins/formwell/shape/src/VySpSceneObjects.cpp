@@ -13,7 +13,7 @@ const int16_t VySpClipBox::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpClipBox> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpClipBox::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpClipBox"; }
     static auto fields()
@@ -91,7 +91,7 @@ const int16_t VySpSignBase::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpSignBase> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpSignBase::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpSignBase"; }
     static auto fields()
@@ -110,7 +110,10 @@ VySpSignBase& VySpSignBase::operator=(const VySpSignBase& other)
 }
 VySpSignBase::~VySpSignBase() = default;
 
-FORMWELL_MARKED_SETTER(VySpSignBase, MartixInsert, const QnGePoint&, m_insert)
+void VySpSignBase::MartixInsert(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpSignBase::m_insert, value);
+}
 
 int VySpSignBase::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -141,7 +144,7 @@ const int16_t VySpEyePoint::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpEyePoint> {
     static constexpr Head kHead = Head::kAfterObject;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpEyePoint::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpEyePoint"; }
     static auto fields()

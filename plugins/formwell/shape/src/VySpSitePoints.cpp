@@ -30,7 +30,7 @@ const int16_t VySpMonitoringPoint::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpMonitoringPoint> {
     static constexpr Head kHead = Head::kVersionFirst;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpMonitoringPoint::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpMonitoringPoint"; }
     static auto fields()
@@ -99,7 +99,7 @@ const int16_t VySpInflowPoint::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpInflowPoint> {
     static constexpr Head kHead = Head::kVersionFirst;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpInflowPoint::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpInflowPoint"; }
     static auto fields()

@@ -44,7 +44,7 @@ const int16_t VySpBox::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpBox> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpBox::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpBox"; }
     static auto fields()
@@ -66,10 +66,22 @@ VySpBox& VySpBox::operator=(const VySpBox& other)
 }
 VySpBox::~VySpBox() = default;
 
-FORMWELL_MARKED_SETTER(VySpBox, Center, QnGePoint, m_center)
-FORMWELL_MARKED_SETTER(VySpBox, LengthX, double, m_length[0])
-FORMWELL_MARKED_SETTER(VySpBox, LengthY, double, m_length[1])
-FORMWELL_MARKED_SETTER(VySpBox, LengthZ, double, m_length[2])
+void VySpBox::Center(QnGePoint value) { formwell::setMarked(this, &VySpBox::m_center, value); }
+void VySpBox::LengthX(double value)
+{
+    assertWriteEnabled(1, 1);
+    m_length[0] = value;
+}
+void VySpBox::LengthY(double value)
+{
+    assertWriteEnabled(1, 1);
+    m_length[1] = value;
+}
+void VySpBox::LengthZ(double value)
+{
+    assertWriteEnabled(1, 1);
+    m_length[2] = value;
+}
 void VySpBox::ImagePath(const char* path)
 {
     assertWriteEnabled(1, 1);
@@ -132,7 +144,7 @@ const int16_t VySpCylinder::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpCylinder> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpCylinder::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpCylinder"; }
     static auto fields()
@@ -155,10 +167,22 @@ VySpCylinder& VySpCylinder::operator=(const VySpCylinder& other)
 }
 VySpCylinder::~VySpCylinder() = default;
 
-FORMWELL_MARKED_SETTER(VySpCylinder, Center, QnGePoint, m_center)
-FORMWELL_MARKED_SETTER(VySpCylinder, Normal, const QnGeVector&, m_normal)
-FORMWELL_MARKED_SETTER(VySpCylinder, Radius, double, m_radius)
-FORMWELL_MARKED_SETTER(VySpCylinder, Height, double, m_height)
+void VySpCylinder::Center(QnGePoint value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_center, value);
+}
+void VySpCylinder::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_normal, value);
+}
+void VySpCylinder::Radius(double value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_radius, value);
+}
+void VySpCylinder::Height(double value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_height, value);
+}
 void VySpCylinder::ImagePath(const char* path)
 {
     assertWriteEnabled(1, 1);
@@ -211,7 +235,7 @@ const int16_t VySpSphere::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpSphere> {
     static constexpr Head kHead = Head::kVersionFirst;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpSphere::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpSphere"; }
     static auto fields()
@@ -231,7 +255,10 @@ VySpSphere& VySpSphere::operator=(const VySpSphere& other)
 }
 VySpSphere::~VySpSphere() = default;
 
-FORMWELL_MARKED_SETTER(VySpSphere, Center, const QnGePoint&, m_center)
+void VySpSphere::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpSphere::m_center, value);
+}
 
 int VySpSphere::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -255,7 +282,7 @@ const int16_t VySpCone::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpCone> {
     static constexpr Head kHead = Head::kVersionFirst;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpCone::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpCone"; }
     static auto fields()
@@ -276,9 +303,12 @@ VySpCone& VySpCone::operator=(const VySpCone& other)
 }
 VySpCone::~VySpCone() = default;
 
-FORMWELL_MARKED_SETTER(VySpCone, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpCone, Radius, double, m_radius)
-FORMWELL_MARKED_SETTER(VySpCone, Height, double, m_height)
+void VySpCone::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpCone::m_center, value);
+}
+void VySpCone::Radius(double value) { formwell::setMarked(this, &VySpCone::m_radius, value); }
+void VySpCone::Height(double value) { formwell::setMarked(this, &VySpCone::m_height, value); }
 
 int VySpCone::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -304,7 +334,7 @@ const int16_t VySpEllipsoid::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpEllipsoid> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpEllipsoid::kStreamVersion;
     static constexpr int16_t kRead = 2;
     static const wchar_t* name() { return L"VySpEllipsoid"; }
     static auto fields()
@@ -327,8 +357,14 @@ VySpEllipsoid& VySpEllipsoid::operator=(const VySpEllipsoid& other)
 }
 VySpEllipsoid::~VySpEllipsoid() = default;
 
-FORMWELL_MARKED_SETTER(VySpEllipsoid, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpEllipsoid, Normal, const QnGeVector&, m_normal)
+void VySpEllipsoid::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpEllipsoid::m_center, value);
+}
+void VySpEllipsoid::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpEllipsoid::m_normal, value);
+}
 void VySpEllipsoid::Axis(double a, double b, double c)
 {
     assertWriteEnabled(1, 1);
@@ -341,7 +377,10 @@ void VySpEllipsoid::IsLineMode(int v)
     assertWriteEnabled(1, 1);
     m_lineMode = v != 0;
 }
-FORMWELL_MARKED_SETTER(VySpEllipsoid, Precision, double, m_precision)
+void VySpEllipsoid::Precision(double value)
+{
+    formwell::setMarked(this, &VySpEllipsoid::m_precision, value);
+}
 
 int VySpEllipsoid::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -369,7 +408,7 @@ const int16_t VySpComboX::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpComboX> {
     static constexpr Head kHead = Head::kAfterBase;
-    static constexpr int16_t kWrite = 1;
+    static constexpr int16_t kWrite = VySpComboX::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpComboX"; }
     static auto fields()
@@ -392,11 +431,14 @@ VySpComboX& VySpComboX::operator=(const VySpComboX& other)
 }
 VySpComboX::~VySpComboX() = default;
 
-FORMWELL_MARKED_SETTER(VySpComboX, Center, QnGePoint, m_center)
-FORMWELL_MARKED_SETTER(VySpComboX, Radius, double, m_radius)
-FORMWELL_MARKED_SETTER(VySpComboX, Height, double, m_height)
-FORMWELL_MARKED_SETTER(VySpComboX, LengthX, double, m_lengthX)
-FORMWELL_MARKED_SETTER(VySpComboX, LengthZ, double, m_lengthZ)
+void VySpComboX::Center(QnGePoint value)
+{
+    formwell::setMarked(this, &VySpComboX::m_center, value);
+}
+void VySpComboX::Radius(double value) { formwell::setMarked(this, &VySpComboX::m_radius, value); }
+void VySpComboX::Height(double value) { formwell::setMarked(this, &VySpComboX::m_height, value); }
+void VySpComboX::LengthX(double value) { formwell::setMarked(this, &VySpComboX::m_lengthX, value); }
+void VySpComboX::LengthZ(double value) { formwell::setMarked(this, &VySpComboX::m_lengthZ, value); }
 
 bool VySpComboX::subGetBounds(QnDbExtents& box) const
 {
