@@ -137,6 +137,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpDxf>;
     VySpModelReference m_model;
 };
 

@@ -383,17 +383,83 @@ Ncad::ErrorStatus readPosed(QnDbFiler* filer, bool withPose, VySpModelReference&
 
 } // namespace
 
+namespace {
+
+// The model's path (its pose stays as it is).
+struct ModelPath {
+    template <class M> using Stage = std::wstring;
+    template <class M> static std::wstring initial(const M&) { return std::wstring(); }
+    template <class M> void put(QnDbFiler* f, const M& m) const { m.writePath(f); }
+    template <class M> void take(QnDbFiler* f, std::wstring& s) const
+    {
+        s = VySpModelReference::readPath(f);
+    }
+    template <class M> void store(M& m, std::wstring& s) const { m.modelPath = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A byte block after its UInt32 length (an empty block beyond that range).
+struct Bytes32 {
+    template <class M> using Stage = std::vector<uint8_t>;
+    template <class M> static std::vector<uint8_t> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        const size_t n = m.size() > UINT32_MAX ? 0 : m.size();
+        f->writeUInt32(static_cast<uint32_t>(n));
+        writeBlock(f, m.data(), n);
+    }
+    template <class M> void take(QnDbFiler* f, std::vector<uint8_t>& s) const
+    {
+        uint32_t n = 0;
+        if (f->readUInt32(&n) == Ncad::eOk)
+            readBlock(f, n, s);
+    }
+    template <class M> void store(M& m, std::vector<uint8_t>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// The model's pose (its path stays as it is); read whole or not at all.
+struct ModelPose {
+    template <class M> using Stage = VySpModelReference;
+    template <class M> static VySpModelReference initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { m.writePose(f); }
+    template <class M> void take(QnDbFiler* f, VySpModelReference& s) const { s.readPose(f); }
+    template <class M> void store(M& m, VySpModelReference& s) const
+    {
+        m.posePosition = s.posePosition;
+        m.poseAxis = s.poseAxis;
+        m.poseAngle = s.poseAngle;
+        m.poseScale = s.poseScale;
+        m.hasPose = s.hasPose;
+    }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+} // namespace
+
 VYRX_DEFINE_FULL_MEMBERS(VySpDxf, VyShapeSymbol, 1u);
 const int16_t VySpDxf::kStreamVersion = 1;
+
+template <> struct formwell::FieldTable<VySpDxf> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpDxf::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpDxf"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpDxf::m_model, ModelPath()),
+                               field(&VySpDxf::m_model, ModelPose(), 2));
+    }
+    // The pose travels beside the record only when the model has one.
+    static bool carryBeside(const VySpDxf& d) { return d.m_model.hasPose != 0; }
+};
 
 VySpDxf::VySpDxf() { setColorIndex(VyDbCmColor::kByLayer); }
 VySpDxf::VySpDxf(const VySpDxf& other) : VyShapeSymbol() { *this = other; }
 VySpDxf& VySpDxf::operator=(const VySpDxf& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_model = other.m_model;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpDxf::~VySpDxf() = default;
@@ -409,32 +475,12 @@ int VySpDxf::subWorldDraw(QnGiWorldDraw* draw)
 // Version 1: the path alone; a pose travels beside the record.
 Ncad::ErrorStatus VySpDxf::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpDxf", 2);
-    carryReference(extras, m_model, false);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    m_model.writePath(filer);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpDxf::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpDxf", 2);
-    const bool extended = extras.takeFrom(this);
-    // Version 2 (written before) filed the pose in the record.
-    const Ncad::ErrorStatus es = readPosed(filer, version >= 2, m_model);
-    if (es == Ncad::eOk && version == 1) {
-        m_model.hasPose = 0;
-        if (extended)
-            takeCarriedReference(extras, false, m_model);
-    }
-    return es;
+    return formwell::readFields(*this, filer);
 }
 
 VYRX_DEFINE_FULL_MEMBERS(VySpIve, VyShapeSymbol, 1u);
@@ -501,43 +547,6 @@ Ncad::ErrorStatus VySpIve::fileInFields(QnDbFiler* filer)
 
 VYRX_DEFINE_FULL_MEMBERS(VySpFbx, VyShapeSymbol, 1u);
 const int16_t VySpFbx::kStreamVersion = 1;
-
-namespace {
-
-// The model's path (its pose stays as it is).
-struct ModelPath {
-    template <class M> using Stage = std::wstring;
-    template <class M> static std::wstring initial(const M&) { return std::wstring(); }
-    template <class M> void put(QnDbFiler* f, const M& m) const { m.writePath(f); }
-    template <class M> void take(QnDbFiler* f, std::wstring& s) const
-    {
-        s = VySpModelReference::readPath(f);
-    }
-    template <class M> void store(M& m, std::wstring& s) const { m.modelPath = s; }
-    template <class M> void copy(M& to, const M& from) const { to = from; }
-};
-
-// A byte block after its UInt32 length (an empty block beyond that range).
-struct Bytes32 {
-    template <class M> using Stage = std::vector<uint8_t>;
-    template <class M> static std::vector<uint8_t> initial(const M&) { return {}; }
-    template <class M> void put(QnDbFiler* f, const M& m) const
-    {
-        const size_t n = m.size() > UINT32_MAX ? 0 : m.size();
-        f->writeUInt32(static_cast<uint32_t>(n));
-        writeBlock(f, m.data(), n);
-    }
-    template <class M> void take(QnDbFiler* f, std::vector<uint8_t>& s) const
-    {
-        uint32_t n = 0;
-        if (f->readUInt32(&n) == Ncad::eOk)
-            readBlock(f, n, s);
-    }
-    template <class M> void store(M& m, std::vector<uint8_t>& s) const { m.swap(s); }
-    template <class M> void copy(M& to, const M& from) const { to = from; }
-};
-
-} // namespace
 
 template <> struct formwell::FieldTable<VySpFbx> {
     static constexpr Head kHead = Head::kAfterBase;
