@@ -224,6 +224,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpUnivesal>;
     void rebuildTriangles();
 
     std::vector<QnGePoint> m_points;

@@ -613,6 +613,72 @@ Ncad::ErrorStatus VySpFbx::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpUnivesal, VyShapeSymbol, 1u);
 const int16_t VySpUnivesal::kStreamVersion = 1;
 
+namespace {
+
+// A point list by value after its UInt64 count.
+struct PointList64 {
+    template <class M> using Stage = std::vector<QnGePoint>;
+    template <class M> static std::vector<QnGePoint> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (const QnGePoint& p : m)
+            f->writePoint3d(p);
+    }
+    template <class M> void take(QnDbFiler* f, std::vector<QnGePoint>& s) const
+    {
+        uint64_t n = 0;
+        if (f->readUInt64(&n) != Ncad::eOk || !f->checkCount(n, 24, INT32_MAX))
+            return;
+        s.resize(static_cast<size_t>(n));
+        for (QnGePoint& p : s)
+            f->readPoint3d(&p);
+    }
+    template <class M> void store(M& m, std::vector<QnGePoint>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// An owned model entity filed whole (its own base part and fields); a status
+// of its own becomes the filer's.
+struct OwnedModel {
+    template <class M> using Stage = std::shared_ptr<VySp3ds>;
+    template <class M> static std::shared_ptr<VySp3ds> initial(const M&)
+    {
+        return std::make_shared<VySp3ds>();
+    }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        const Ncad::ErrorStatus es = m->fileOut(f);
+        if (es != Ncad::eOk && f->filerStatus() == Ncad::eOk)
+            f->setFilerStatus(es);
+    }
+    template <class M> void take(QnDbFiler* f, std::shared_ptr<VySp3ds>& s) const
+    {
+        const Ncad::ErrorStatus es = s->fileIn(f);
+        if (es != Ncad::eOk && f->filerStatus() == Ncad::eOk)
+            f->setFilerStatus(es);
+    }
+    template <class M> void store(M& m, std::shared_ptr<VySp3ds>& s) const { *m = *s; }
+    template <class M> void copy(M& to, const M& from) const { *to = *from; }
+};
+
+} // namespace
+
+template <> struct formwell::FieldTable<VySpUnivesal> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpUnivesal::kStreamVersion;
+    static constexpr int16_t kRead = VySpUnivesal::kStreamVersion;
+    static const wchar_t* name() { return L"VySpUnivesal"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpUnivesal::m_points, PointList64()),
+                               field(&VySpUnivesal::m_inner, OwnedModel()),
+                               field(&VySpUnivesal::m_texturePoints, NotFiled()),
+                               field(&VySpUnivesal::m_triangles, NotFiled()));
+    }
+    static void afterRead(VySpUnivesal& u) { u.rebuildTriangles(); }
+};
+
 VySpUnivesal::VySpUnivesal() : m_inner(new VySp3ds) {}
 VySpUnivesal::VySpUnivesal(const VySpUnivesal& other) : VyShapeSymbol(), m_inner(new VySp3ds)
 {
@@ -620,13 +686,8 @@ VySpUnivesal::VySpUnivesal(const VySpUnivesal& other) : VyShapeSymbol(), m_inner
 }
 VySpUnivesal& VySpUnivesal::operator=(const VySpUnivesal& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_points = other.m_points;
-        m_texturePoints = other.m_texturePoints;
-        m_triangles = other.m_triangles;
-        *m_inner = *other.m_inner;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpUnivesal::~VySpUnivesal() { delete m_inner; }
@@ -681,39 +742,10 @@ int VySpUnivesal::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpUnivesal::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeUInt64(m_points.size());
-    for (const QnGePoint& p : m_points)
-        filer->writePoint3d(p);
-    const Ncad::ErrorStatus inner = m_inner->fileOut(filer);
-    if (inner != Ncad::eOk)
-        return inner;
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpUnivesal::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    uint64_t n = 0;
-    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 24, INT32_MAX))
-        return filer->filerStatus();
-    std::vector<QnGePoint> points(static_cast<size_t>(n));
-    for (QnGePoint& p : points)
-        filer->readPoint3d(&p);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    std::unique_ptr<VySp3ds> inner(new VySp3ds);
-    const Ncad::ErrorStatus es = inner->fileIn(filer);
-    if (es != Ncad::eOk)
-        return es;
-    m_points.swap(points);
-    rebuildTriangles();
-    delete m_inner;
-    m_inner = inner.release();
-    return filer->filerStatus();
+    return formwell::readFields(*this, filer);
 }
