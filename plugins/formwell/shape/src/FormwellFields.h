@@ -382,6 +382,7 @@ struct IsFiled<Codec, std::void_t<decltype(Codec::kFiled)>> : std::bool_constant
 
 template <class C, class M, class Codec> struct Field {
     using Member = M;
+    using CodecType = Codec;
     using Stage = typename Codec::template Stage<M>;
     M C::*member;
     Codec codec;
@@ -393,6 +394,19 @@ Field<C, M, Codec> field(M C::*member, Codec codec, int16_t since = 1)
 {
     return Field<C, M, Codec>{member, codec, since};
 }
+
+// A codec whose stage owns what it read (and cannot be copied) says so
+// with kStageOwns; its table carries nothing beside the record.
+template <class Codec, class = void> struct StageCopies : std::true_type {
+};
+template <class Codec>
+struct StageCopies<Codec, std::void_t<decltype(Codec::kStageOwns)>> : std::false_type {
+};
+template <class Tuple> struct AllStagesCopy;
+template <class... F>
+struct AllStagesCopy<std::tuple<F...>>
+    : std::bool_constant<(StageCopies<typename F::CodecType>::value && ...)> {
+};
 
 template <class T, class = void> struct HasCarryBeside : std::false_type {
 };
@@ -546,17 +560,20 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
     });
     if (filer->filerStatus() != Ncad::eOk)
         return filer->filerStatus();
-    if (extended) {
-        // The fields the record's version lacks, as one group.
-        auto beside = stages;
-        QnDbFiler* more = extras->filer();
-        eachFieldAndStage(fields, beside, [&](const auto& f, auto& stage) {
-            using Fd = std::decay_t<decltype(f)>;
-            if (isBeside<Table>(f) && version < f.since)
-                f.codec.template take<typename Fd::Member>(more, stage);
-        });
-        if (more->filerStatus() == Ncad::eOk)
-            stages = std::move(beside);
+    // The fields the record's version lacks, as one group (a table whose
+    // stages cannot be copied, such as owned entities, has none).
+    if constexpr (AllStagesCopy<decltype(fields)>::value) {
+        if (extended) {
+            auto beside = stages;
+            QnDbFiler* more = extras->filer();
+            eachFieldAndStage(fields, beside, [&](const auto& f, auto& stage) {
+                using Fd = std::decay_t<decltype(f)>;
+                if (isBeside<Table>(f) && version < f.since)
+                    f.codec.template take<typename Fd::Member>(more, stage);
+            });
+            if (more->filerStatus() == Ncad::eOk)
+                stages = std::move(beside);
+        }
     }
     eachFieldAndStage(fields, stages, [&](const auto& f, auto& stage) {
         using Fd = std::decay_t<decltype(f)>;
