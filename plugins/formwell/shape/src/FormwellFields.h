@@ -73,6 +73,7 @@ inline void putValue(QnDbFiler* f, int16_t v) { f->writeInt16(v); }
 inline void putValue(QnDbFiler* f, uint16_t v) { f->writeUInt16(v); }
 inline void putValue(QnDbFiler* f, int32_t v) { f->writeInt32(v); }
 inline void putValue(QnDbFiler* f, uint32_t v) { f->writeUInt32(v); }
+inline void putValue(QnDbFiler* f, uint64_t v) { f->writeUInt64(v); }
 inline void putValue(QnDbFiler* f, const QnGePoint& v) { f->writePoint3d(v); }
 
 inline void takeValue(QnDbFiler* f, double& v) { f->readDouble(&v); }
@@ -82,6 +83,7 @@ inline void takeValue(QnDbFiler* f, int16_t& v) { f->readInt16(&v); }
 inline void takeValue(QnDbFiler* f, uint16_t& v) { f->readUInt16(&v); }
 inline void takeValue(QnDbFiler* f, int32_t& v) { f->readInt32(&v); }
 inline void takeValue(QnDbFiler* f, uint32_t& v) { f->readUInt32(&v); }
+inline void takeValue(QnDbFiler* f, uint64_t& v) { f->readUInt64(&v); }
 inline void takeValue(QnDbFiler* f, QnGePoint& v) { f->readPoint3d(&v); }
 inline void putValue(QnDbFiler* f, const QnGeDriverPathPoint& v) { f->writeDriverPathPoint(v); }
 inline void takeValue(QnDbFiler* f, QnGeDriverPathPoint& v) { f->readDriverPathPoint(&v); }
@@ -408,6 +410,15 @@ struct AllStagesCopy<std::tuple<F...>>
     : std::bool_constant<(StageCopies<typename F::CodecType>::value && ...)> {
 };
 
+// A codec may read the form carried beside the record differently
+// (takeBeside, given the stage the record left).
+template <class Codec, class = void> struct HasTakeBeside : std::false_type {
+};
+template <class Codec>
+struct HasTakeBeside<Codec, std::void_t<decltype(&Codec::template takeBeside<int>)>>
+    : std::true_type {
+};
+
 template <class T, class = void> struct HasCarryBeside : std::false_type {
 };
 template <class T>
@@ -568,7 +579,12 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
             QnDbFiler* more = extras->filer();
             eachFieldAndStage(fields, beside, [&](const auto& f, auto& stage) {
                 using Fd = std::decay_t<decltype(f)>;
-                if (isBeside<Table>(f) && version < f.since)
+                using Codec = std::decay_t<decltype(f.codec)>;
+                if (!isBeside<Table>(f) || version >= f.since)
+                    return;
+                if constexpr (HasTakeBeside<Codec>::value)
+                    f.codec.template takeBeside<typename Fd::Member>(more, stage);
+                else
                     f.codec.template take<typename Fd::Member>(more, stage);
             });
             if (more->filerStatus() == Ncad::eOk)
