@@ -3,10 +3,17 @@
 // material-texture record in the working database.
 #include "OrvandelixExport.h"
 
+#include "DbObjectId.h"
+
 class QnDbEntity;
 class VyDbDatabase;
 class VyDbMaterialTextureTable;
 class VyDbMaterialTextureTableRecord;
+
+// The material-texture record the id names, opened for write; null (with
+// nothing left open) for a null id, an object that does not open, or one of
+// another kind.
+ORVANDELIX_API VyDbMaterialTextureTableRecord* vydbOpenMaterialTextureRecord(const DbObjectId& id);
 
 // Makes a material-texture record named "<n>_VyDbMaterialTextureTableRecord"
 // (n: the database's next id count) and adds it to the table, which is open

@@ -11,10 +11,7 @@
 
 #include <string>
 
-namespace {
-
-// The record the id names, opened for write, or null (nothing left open).
-VyDbMaterialTextureTableRecord* openRecord(const DbObjectId& id)
+VyDbMaterialTextureTableRecord* vydbOpenMaterialTextureRecord(const DbObjectId& id)
 {
     if (id.isNull())
         return nullptr;
@@ -23,11 +20,9 @@ VyDbMaterialTextureTableRecord* openRecord(const DbObjectId& id)
         return nullptr;
     if (auto* record = VyDbMaterialTextureTableRecord::cast(object))
         return record;
-    object->close(); // another kind of object: a record of its own follows
+    object->close(); // another kind of object
     return nullptr;
 }
-
-} // namespace
 
 VyDbMaterialTextureTableRecord* vydbAddMaterialTextureRecord(VyDbDatabase* db,
                                                              VyDbMaterialTextureTable* materials)
@@ -60,7 +55,8 @@ bool vydbSetEntityTextureImage(QnDbEntity* entity, const wchar_t* path,
         materials->close();
         return false;
     }
-    VyDbMaterialTextureTableRecord* record = openRecord(entity->MaterialTextureTableRecordId());
+    VyDbMaterialTextureTableRecord* record =
+        vydbOpenMaterialTextureRecord(entity->MaterialTextureTableRecordId());
     if (!record) {
         record = vydbAddMaterialTextureRecord(db, materials);
         if (!record) {

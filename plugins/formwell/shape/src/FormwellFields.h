@@ -93,6 +93,14 @@ template <class T> constexpr uint64_t kWireBytes = sizeof(T);
 template <> constexpr uint64_t kWireBytes<QnGePoint> = 24;
 template <> constexpr uint64_t kWireBytes<QnGeDriverPathPoint> = 64;
 
+// A status a nested object answered becomes the filer's (when it has none
+// yet), so that the record's read or write answers it.
+inline void passStatus(QnDbFiler* f, Ncad::ErrorStatus es)
+{
+    if (es != Ncad::eOk && f->filerStatus() == Ncad::eOk)
+        f->setFilerStatus(es);
+}
+
 // ---- codecs ---------------------------------------------------------------------------------
 // A codec gives Stage<M> (what a read collects for a member of type M),
 // initial(m) (the stage a record without the field leaves), put, take,

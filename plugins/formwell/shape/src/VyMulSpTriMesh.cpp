@@ -30,7 +30,7 @@ struct SubMeshes32 {
     {
         f->writeInt32(m.length());
         for (int i = 0; i < m.length() && f->filerStatus() == Ncad::eOk; ++i)
-            fail(f, m[i]->fileOutFields(f));
+            formwell::passStatus(f, m[i]->fileOutFields(f));
     }
     template <class M> void take(QnDbFiler* f, Stage<M>& s) const
     {
@@ -43,7 +43,7 @@ struct SubMeshes32 {
         }
         for (int32_t i = 0; i < n && f->filerStatus() == Ncad::eOk; ++i) {
             auto mesh = std::make_unique<VySpTriMesh>();
-            fail(f, mesh->fileInFields(f));
+            formwell::passStatus(f, mesh->fileInFields(f));
             s.push_back(std::move(mesh));
         }
     }
@@ -65,11 +65,6 @@ struct SubMeshes32 {
         for (int i = 0; i < from.length(); ++i)
             if (from[i])
                 to.append(new VySpTriMesh(*from[i]));
-    }
-    static void fail(QnDbFiler* f, Ncad::ErrorStatus es)
-    {
-        if (es != Ncad::eOk && f->filerStatus() == Ncad::eOk)
-            f->setFilerStatus(es);
     }
 };
 

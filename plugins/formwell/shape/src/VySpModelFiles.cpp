@@ -648,15 +648,11 @@ struct OwnedModel {
     }
     template <class M> void put(QnDbFiler* f, const M& m) const
     {
-        const Ncad::ErrorStatus es = m->fileOut(f);
-        if (es != Ncad::eOk && f->filerStatus() == Ncad::eOk)
-            f->setFilerStatus(es);
+        formwell::passStatus(f, m->fileOut(f));
     }
     template <class M> void take(QnDbFiler* f, std::shared_ptr<VySp3ds>& s) const
     {
-        const Ncad::ErrorStatus es = s->fileIn(f);
-        if (es != Ncad::eOk && f->filerStatus() == Ncad::eOk)
-            f->setFilerStatus(es);
+        formwell::passStatus(f, s->fileIn(f));
     }
     template <class M> void store(M& m, std::shared_ptr<VySp3ds>& s) const { *m = *s; }
     template <class M> void copy(M& to, const M& from) const { *to = *from; }

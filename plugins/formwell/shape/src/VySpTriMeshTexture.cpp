@@ -9,24 +9,6 @@
 
 #include <vector>
 
-namespace {
-
-// The entity's record opened for write, or null (nothing left open).
-VyDbMaterialTextureTableRecord* openRecord(const DbObjectId& id)
-{
-    if (id.isNull())
-        return nullptr;
-    QnDbObject* object = nullptr;
-    if (vydbOpenQnDbObject(object, id, WqDb::kForWrite) != Ncad::eOk || !object)
-        return nullptr;
-    if (auto* record = VyDbMaterialTextureTableRecord::cast(object))
-        return record;
-    object->close();
-    return nullptr;
-}
-
-} // namespace
-
 // The record's unit 0 takes the image's size when it is made; an image the
 // texture table refuses leaves the unit alone.
 void VySpTriMesh::ResetImagePath(CString& path, double scale)
@@ -44,7 +26,8 @@ bool VySpTriMesh::SetCoords(WqArray<QnGePoint2d>& coords)
 {
     assertWriteEnabled();
     assertReadEnabled();
-    VyDbMaterialTextureTableRecord* record = openRecord(MaterialTextureTableRecordId());
+    VyDbMaterialTextureTableRecord* record =
+        vydbOpenMaterialTextureRecord(MaterialTextureTableRecordId());
     if (!record)
         return false;
     QnDbTextureUnit* unit = record->getTextureUnit(0);

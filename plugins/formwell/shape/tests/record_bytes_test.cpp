@@ -442,52 +442,38 @@ std::map<std::string, ByteVector> storedRecords()
     return out;
 }
 
-// A stdio temporary file for the file filer's typed fields.
-struct TempFile {
-    FILE* f = std::tmpfile();
-    ~TempFile()
-    {
-        if (f)
-            std::fclose(f);
-    }
-    ByteVector bytes() const
-    {
-        std::fflush(f);
-        std::fseek(f, 0, SEEK_END);
-        ByteVector b(static_cast<size_t>(std::ftell(f)));
-        std::rewind(f);
-        if (!b.empty()) {
-            EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
-        }
-        return b;
-    }
-};
+// The file filer's typed fields go to a stdio temporary file.
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-ByteVector memRecord(const QnDbObject& o)
+File temporaryFile() { return File(std::tmpfile(), &std::fclose); }
+
+ByteVector contentsOf(FILE* f)
 {
-    QnDbFileMemFiler f;
-    EXPECT_EQ(o.fileOutFields(&f), Ncad::eOk);
-    return memFilerBytes(f);
+    std::fflush(f);
+    std::fseek(f, 0, SEEK_END);
+    ByteVector b(static_cast<size_t>(std::ftell(f)));
+    std::rewind(f);
+    EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
+    return b;
 }
 
 ByteVector fileRecord(const QnDbObject& o)
 {
-    TempFile tmp;
+    const File file = temporaryFile();
     QnDbVybFiler filer;
-    filer.controller()->file = tmp.f;
+    filer.controller()->file = file.get();
     EXPECT_EQ(o.fileOutFields(&filer), Ncad::eOk);
     filer.controller()->file = nullptr;
-    return tmp.bytes();
+    return contentsOf(file.get());
 }
 
 Ncad::ErrorStatus readFromFile(QnDbObject& o, const ByteVector& bytes)
 {
-    TempFile tmp;
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), tmp.f);
-    std::rewind(tmp.f);
+    const File file = temporaryFile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    std::rewind(file.get());
     QnDbVybFiler filer;
-    filer.bindFile(tmp.f);
+    filer.bindFile(file.get());
     const Ncad::ErrorStatus es = o.fileInFields(&filer);
     filer.unbindFile();
     return es;
@@ -506,7 +492,7 @@ TEST_F(RecordBytesTest, EveryClassFilesItsStoredRecord)
         std::ofstream out(target);
         for (const Sample& s : all) {
             const std::unique_ptr<QnDbObject> e = s.make();
-            out << s.name << " mem " << hexOf(memRecord(*e)) << "\n";
+            out << s.name << " mem " << hexOf(streamOf(*e)) << "\n";
             out << s.name << " file " << hexOf(fileRecord(*e)) << "\n";
         }
         ASSERT_TRUE(out.good());
@@ -518,7 +504,7 @@ TEST_F(RecordBytesTest, EveryClassFilesItsStoredRecord)
         ASSERT_EQ(stored.count(s.name + " mem"), 1u);
         const ByteVector& mem = stored.at(s.name + " mem");
         const ByteVector& file = stored.at(s.name + " file");
-        EXPECT_EQ(hexOf(memRecord(*e)), hexOf(mem));
+        EXPECT_EQ(hexOf(streamOf(*e)), hexOf(mem));
         EXPECT_EQ(hexOf(fileRecord(*e)), hexOf(file));
     }
 }
@@ -538,7 +524,7 @@ TEST_F(RecordBytesTest, StoredRecordsReadBackToTheSameRecord)
         in.MemFile()->assign(mem.data(), mem.size());
         ASSERT_EQ(fromMem->fileInFields(&in), Ncad::eOk);
         EXPECT_EQ(in.bytesRemaining(), 0);
-        EXPECT_EQ(hexOf(memRecord(*fromMem)), hexOf(mem));
+        EXPECT_EQ(hexOf(streamOf(*fromMem)), hexOf(mem));
 
         const std::unique_ptr<QnDbObject> fromFile = freshOf(*e);
         const ByteVector& file = stored.at(s.name + " file");
@@ -555,7 +541,7 @@ TEST_F(RecordBytesTest, CopiesFileTheSameRecord)
         SCOPED_TRACE(s.name);
         const std::unique_ptr<QnDbObject> e = s.make();
         const std::unique_ptr<QnDbObject> c = s.copy(*e);
-        EXPECT_EQ(hexOf(memRecord(*c)), hexOf(memRecord(*e)));
+        EXPECT_EQ(hexOf(streamOf(*c)), hexOf(streamOf(*e)));
         EXPECT_EQ(hexOf(fileRecord(*c)), hexOf(fileRecord(*e)));
     }
 }
