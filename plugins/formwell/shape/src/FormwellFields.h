@@ -1,25 +1,29 @@
 #pragma once
 // Declared fields (library internal). A shape class lists the fields of its
-// record once, in record order, in a specialisation of FieldTable:
+// record once, in record order, in a specialisation of FieldTable (a friend
+// of the class):
 //
-//   template <> struct FieldTable<VySpCone> {
+//   template <> struct formwell::FieldTable<VySpCone> {
 //       static constexpr Head kHead = Head::kVersionFirst;
-//       static constexpr int16_t kWrite = 1; // the version written
-//       static constexpr int16_t kRead = 1;  // the newest version read
+//       static constexpr int16_t kWrite = VySpCone::kStreamVersion; // written
+//       static constexpr int16_t kRead = 1; // the newest version read
 //       static const wchar_t* name() { return L"VySpCone"; }
 //       static auto fields()
 //       {
-//           return std::make_tuple(field(&VySpCone::m_center, Point()),
+//           return std::make_tuple(field(&VySpCone::m_center, As<QnGePoint>()),
 //                                  field(&VySpCone::m_radius, As<double>()), ...);
 //       }
 //   };
 //
 // and writeFields, readFields and copyFields file, read and copy the object
-// from that list. Each field has a codec (how its value goes through the
-// filer) and the record version it entered the record in:
+// from that list (the class's fileOutFields, fileInFields and assignment
+// call them). Each field has a codec (how its value goes through the filer;
+// a class may define codecs of its own) and the record version it entered
+// the record in:
 //
 // - A field of a version up to kWrite is written in the record; a record of
-//   an older version lacks it, and it reads as the field's initial value.
+//   an older version lacks it, and it reads as the initial value the table
+//   gives it (the value a new object has).
 // - A field of a later version (one kRead still reads) is carried beside the
 //   record, in the object's extended data (FormwellExtras.h), and read from
 //   there for records before its version; a codec with a former form (a
@@ -29,10 +33,11 @@
 //   (a record of their former form holds the value then).
 //
 // A read stages every value first and changes the object only when the
-// whole record was read. Codecs of fields that are copied but never filed
-// (NotFiled) take part in copyFields alone. A table may give
+// whole record was read. Fields that are copied but never filed (NotFiled,
+// ReadAsInitial) take part in copyFields. A table may give
 // `static void afterRead(C&)` to repair values a record cannot be trusted
-// with.
+// with. A struct filed inside records (Nested) has a table with fields()
+// and, optionally, afterRead.
 #include "FormwellExtras.h"
 #include "FormwellFieldTable.h"
 #include "FormwellStream.h"
@@ -347,9 +352,10 @@ struct Nested {
 };
 
 // A value that is copied with the object but not filed; a read gives it
-// the class's initial value.
+// the initial value its field names.
 struct ReadAsInitial {
     static constexpr bool kFiled = false;
+    static constexpr bool kNeedsInitial = true;
     template <class M> using Stage = M;
     template <class M> static M initial(const M& m) { return m; }
     template <class M> void put(QnDbFiler*, const M&) const {}
@@ -405,6 +411,36 @@ Field<C, M, Codec> field(M C::*member, Codec codec, int16_t since = 1)
     return Field<C, M, Codec>{member, codec, since};
 }
 
+// A field that a record may lack (a later version's, or one never filed
+// that a read resets) with the value it then reads as: the value a new
+// object has.
+template <class C, class M, class Codec> struct FieldWithInitial : Field<C, M, Codec> {
+    M initialValue;
+};
+
+template <class T> struct NotDeduced {
+    using type = T;
+};
+
+template <class C, class M, class Codec>
+FieldWithInitial<C, M, Codec> field(M C::*member, Codec codec, int16_t since,
+                                    typename NotDeduced<M>::type initial)
+{
+    return FieldWithInitial<C, M, Codec>{{member, codec, since}, initial};
+}
+
+template <class Codec, class = void> struct NeedsInitial : std::false_type {
+};
+template <class Codec>
+struct NeedsInitial<Codec, std::void_t<decltype(Codec::kNeedsInitial)>> : std::true_type {
+};
+
+template <class F, class = void> struct HasInitialValue : std::false_type {
+};
+template <class F>
+struct HasInitialValue<F, std::void_t<decltype(&F::initialValue)>> : std::true_type {
+};
+
 // A codec whose stage owns what it read (and cannot be copied) says so
 // with kStageOwns; its table carries nothing beside the record.
 template <class Codec, class = void> struct StageCopies : std::true_type {
@@ -454,14 +490,25 @@ template <class Tuple, class Stages, class F> void eachFieldAndStage(Tuple& t, S
     eachFieldAndStageAt(t, s, f, std::make_index_sequence<std::tuple_size_v<Tuple>>());
 }
 
+// What a read starts from: a field's given initial value, else the value
+// the object holds (which a read of the field replaces).
+template <class C, class F> typename F::Stage initialStage(const C& self, const F& f)
+{
+    using Codec = typename F::CodecType;
+    static_assert(HasInitialValue<F>::value || !NeedsInitial<Codec>::value,
+                  "a field a read resets needs its initial value");
+    if constexpr (HasInitialValue<F>::value)
+        return Codec::template initial<typename F::Member>(f.initialValue);
+    else
+        return Codec::template initial<typename F::Member>(self.*(f.member));
+}
+
 template <class C, class... F>
 std::tuple<typename F::Stage...> initialStages(const C& self, const std::tuple<F...>& fields)
 {
     return std::apply(
         [&](const auto&... x) {
-            return std::tuple<typename F::Stage...>(
-                std::decay_t<decltype(x.codec)>::template initial<
-                    typename std::decay_t<decltype(x)>::Member>(self.*(x.member))...);
+            return std::tuple<typename F::Stage...>(initialStage(self, x)...);
         },
         fields);
 }
@@ -563,8 +610,7 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
         extras.emplace(Table::name(), Table::kRead);
         extended = extras->takeFrom(&self);
     }
-    const C blank;
-    auto stages = initialStages(blank, fields);
+    auto stages = initialStages(self, fields);
     eachFieldAndStage(fields, stages, [&](const auto& f, auto& stage) {
         using Fd = std::decay_t<decltype(f)>;
         using Codec = std::decay_t<decltype(f.codec)>;

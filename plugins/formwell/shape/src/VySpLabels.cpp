@@ -37,14 +37,14 @@ template <> struct formwell::FieldTable<VySpAutoTransform> {
     static const wchar_t* name() { return L"VySpAutoTransform"; }
     static auto fields()
     {
-        return std::make_tuple(field(&VySpAutoTransform::m_position, As<QnGePoint>()),
-                               field(&VySpAutoTransform::m_size, As<double>()),
-                               field(&VySpAutoTransform::m_minScale, As<double>()),
-                               field(&VySpAutoTransform::m_maxScale, As<double>()),
-                               field(&VySpAutoTransform::m_autoScale, As<bool>()),
-                               field(&VySpAutoTransform::m_text, Ansi()),
-                               field(&VySpAutoTransform::m_font, Ansi()),
-                               field(&VySpAutoTransform::m_color, Colour(), 2));
+        return std::make_tuple(
+            field(&VySpAutoTransform::m_position, As<QnGePoint>()),
+            field(&VySpAutoTransform::m_size, As<double>()),
+            field(&VySpAutoTransform::m_minScale, As<double>()),
+            field(&VySpAutoTransform::m_maxScale, As<double>()),
+            field(&VySpAutoTransform::m_autoScale, As<bool>()),
+            field(&VySpAutoTransform::m_text, Ansi()), field(&VySpAutoTransform::m_font, Ansi()),
+            field(&VySpAutoTransform::m_color, Colour(), 2, VyDbCmColor(255, 0, 0)));
     }
 };
 
@@ -142,10 +142,11 @@ template <> struct formwell::FieldTable<VySpText> {
     static const wchar_t* name() { return L"VySpText"; }
     static auto fields()
     {
-        return std::make_tuple(
-            field(&VySpText::m_font, Wide()), field(&VySpText::m_fontSize, As<int16_t>()),
-            field(&VySpText::m_text, Wide()), field(&VySpText::m_position, As<QnGePoint>(), 2),
-            field(&VySpText::m_type, As<int32_t>(), 2));
+        return std::make_tuple(field(&VySpText::m_font, Wide()),
+                               field(&VySpText::m_fontSize, As<int16_t>()),
+                               field(&VySpText::m_text, Wide()),
+                               field(&VySpText::m_position, As<QnGePoint>(), 2, QnGePoint()),
+                               field(&VySpText::m_type, As<int32_t>(), 2, kTextLeftBaseline));
     }
 };
 

@@ -448,7 +448,7 @@ template <> struct formwell::FieldTable<VySpDxf> {
     static auto fields()
     {
         return std::make_tuple(field(&VySpDxf::m_model, ModelPath()),
-                               field(&VySpDxf::m_model, ModelPose(), 2));
+                               field(&VySpDxf::m_model, ModelPose(), 2, VySpModelReference()));
     }
     // The pose travels beside the record only when the model has one.
     static bool carryBeside(const VySpDxf& d) { return d.m_model.hasPose != 0; }

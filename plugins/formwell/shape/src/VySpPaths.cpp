@@ -22,7 +22,7 @@ template <> struct formwell::FieldTable<VySpSectPline> {
     {
         return std::make_tuple(field(&VySpSectPline::m_sect, Points16()),
                                field(&VySpSectPline::m_path, Points16()),
-                               field(&VySpSectPline::m_ratioFine, ReadAsInitial()));
+                               field(&VySpSectPline::m_ratioFine, ReadAsInitial(), 1, 12));
     }
 };
 

@@ -18,11 +18,11 @@ template <> struct formwell::FieldTable<VySpClipBox> {
     static const wchar_t* name() { return L"VySpClipBox"; }
     static auto fields()
     {
-        return std::make_tuple(field(&VySpClipBox::m_min, As<QnGePoint>()),
-                               field(&VySpClipBox::m_max, As<QnGePoint>()),
-                               field(&VySpClipBox::m_matrix, Matrix16()),
-                               field(&VySpClipBox::m_delete, As<bool>()),
-                               field(&VySpClipBox::m_type, As<int32_t>(), 2));
+        return std::make_tuple(
+            field(&VySpClipBox::m_min, As<QnGePoint>()),
+            field(&VySpClipBox::m_max, As<QnGePoint>()), field(&VySpClipBox::m_matrix, Matrix16()),
+            field(&VySpClipBox::m_delete, As<bool>()),
+            field(&VySpClipBox::m_type, As<int32_t>(), 2, VySpClipBox::kClipBox));
     }
     static bool carryBeside(const VySpClipBox& c) { return c.m_type != VySpClipBox::kClipBox; }
 };
