@@ -52,6 +52,7 @@
 #include "WqArray.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -64,10 +65,12 @@
 namespace formwell {
 
 // Where the class's Int16 version stands: after the shape-symbol part (most
-// classes), before it, or after the plain object part (objects that are no
-// shapes: a version of 0 or less there reads as nothing, with the filer's
-// status).
-enum class Head { kAfterBase, kVersionFirst, kAfterObject };
+// classes), before it, or after the whole record part of the parent class
+// the table names as Parent (a version of 0 or less there reads as nothing,
+// with the filer's status). A table with such a head may give
+// `static void copyBase(C&, const C&)`; otherwise the parent's part is
+// copied through its stream.
+enum class Head { kAfterBase, kVersionFirst, kAfterParent };
 
 // ---- typed values on the filer ------------------------------------------------------------
 
@@ -364,6 +367,27 @@ struct ReadAsInitial {
     template <class M> void copy(M& to, const M& from) const { to = from; }
 };
 
+// A value filed for the record's layout but never taken back or copied
+// (a number the object gets anew at run time).
+struct FiledOnly {
+    template <class M> using Stage = M;
+    template <class M> static M initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { putValue(f, m); }
+    template <class M> void take(QnDbFiler* f, M& s) const { takeValue(f, s); }
+    template <class M> void store(M&, M&) const {}
+    template <class M> void copy(M&, const M&) const {}
+};
+
+// A flag filed as the filer's 32-bit boolean.
+struct Boolean32 {
+    template <class M> using Stage = int32_t;
+    template <class M> static int32_t initial(const M& m) { return m != 0 ? 1 : 0; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { f->writeBoolean(m != 0 ? 1 : 0); }
+    template <class M> void take(QnDbFiler* f, int32_t& s) const { f->readBoolean(&s); }
+    template <class M> void store(M& m, int32_t& s) const { m = s != 0 ? 1 : 0; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
 // A value that is copied with the object but not filed (a read leaves it).
 struct NotFiled {
     static constexpr bool kFiled = false;
@@ -403,12 +427,22 @@ template <class C, class M, class Codec> struct Field {
     M C::*member;
     Codec codec;
     int16_t since;
+    // The last record version that holds the field (a later one dropped it).
+    int16_t until = INT16_MAX;
 };
 
 template <class C, class M, class Codec>
 Field<C, M, Codec> field(M C::*member, Codec codec, int16_t since = 1)
 {
     return Field<C, M, Codec>{member, codec, since};
+}
+
+// A field that later record versions dropped: versions up to `until` hold
+// it.
+template <class C, class M, class Codec>
+Field<C, M, Codec> fieldUntil(M C::*member, Codec codec, int16_t until)
+{
+    return Field<C, M, Codec>{member, codec, 1, until};
 }
 
 // A field that a record may lack (a later version's, or one never filed
@@ -469,6 +503,11 @@ template <class T>
 struct HasCarryBeside<T, std::void_t<decltype(&T::carryBeside)>> : std::true_type {
 };
 
+template <class T, class = void> struct HasCopyBase : std::false_type {
+};
+template <class T> struct HasCopyBase<T, std::void_t<decltype(&T::copyBase)>> : std::true_type {
+};
+
 template <class T, class = void> struct HasAfterRead : std::false_type {
 };
 template <class T> struct HasAfterRead<T, std::void_t<decltype(&T::afterRead)>> : std::true_type {
@@ -517,6 +556,12 @@ std::tuple<typename F::Stage...> initialStages(const C& self, const std::tuple<F
 // version that is written.
 template <class Table, class F> bool isBeside(const F& f) { return f.since > Table::kWrite; }
 
+// Whether a record of the version holds the field in its current form.
+template <class F> bool holds(const F& f, int16_t version)
+{
+    return version >= f.since && version <= f.until;
+}
+
 // ---- the generated filing and copy ----------------------------------------------------------
 
 // The class's own fields and its head (see Head) through the filer.
@@ -550,9 +595,10 @@ template <class C> Ncad::ErrorStatus writeFields(const C& self, QnDbFiler* filer
         const Ncad::ErrorStatus es = self.VyShapeSymbol::fileOutFields(filer);
         if (es != Ncad::eOk)
             return es;
-    } else if constexpr (Table::kHead == Head::kAfterObject) {
+    } else if constexpr (Table::kHead == Head::kAfterParent) {
+        using Parent = typename Table::Parent;
         self.assertReadEnabled();
-        const Ncad::ErrorStatus es = self.QnDbObject::fileOutFields(filer);
+        const Ncad::ErrorStatus es = self.Parent::fileOutFields(filer);
         if (es != Ncad::eOk)
             return es;
         filer->writeInt16(Table::kWrite);
@@ -565,7 +611,7 @@ template <class C> Ncad::ErrorStatus writeFields(const C& self, QnDbFiler* filer
         using Fd = std::decay_t<decltype(f)>;
         using Codec = std::decay_t<decltype(f.codec)>;
         if constexpr (IsFiled<Codec>::value) {
-            if (!isBeside<Table>(f))
+            if (holds(f, Table::kWrite))
                 f.codec.template put<typename Fd::Member>(filer, self.*(f.member));
             else if constexpr (HasFormerForm<Codec>::value)
                 f.codec.template putFormer<typename Fd::Member>(filer, self.*(f.member));
@@ -585,9 +631,10 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
         const Ncad::ErrorStatus head = readVersionFirst(&self, filer, Table::kRead, version);
         if (head != Ncad::eOk || version < 1)
             return head;
-    } else if constexpr (Table::kHead == Head::kAfterObject) {
+    } else if constexpr (Table::kHead == Head::kAfterParent) {
+        using Parent = typename Table::Parent;
         self.assertWriteEnabled();
-        const Ncad::ErrorStatus base = self.QnDbObject::fileInFields(filer);
+        const Ncad::ErrorStatus base = self.Parent::fileInFields(filer);
         if (base != Ncad::eOk)
             return base;
         if (filer->readInt16(&version) != Ncad::eOk)
@@ -617,7 +664,7 @@ template <class C> Ncad::ErrorStatus readFields(C& self, QnDbFiler* filer)
         if constexpr (IsFiled<Codec>::value) {
             if (filer->filerStatus() != Ncad::eOk)
                 return;
-            if (version >= f.since)
+            if (holds(f, version))
                 f.codec.template take<typename Fd::Member>(filer, stage);
             else if constexpr (HasFormerForm<Codec>::value)
                 f.codec.template takeFormer<typename Fd::Member>(filer, stage);
@@ -688,11 +735,15 @@ template <class P> void takePart(P& part, QnDbFiler* filer)
 // Copies the base part (through its stream) and every declared field.
 template <class C> void copyFields(C& to, const C& from)
 {
-    if constexpr (FieldTable<C>::kHead == Head::kAfterObject) {
+    using Table = FieldTable<C>;
+    if constexpr (HasCopyBase<Table>::value) {
+        Table::copyBase(to, from);
+    } else if constexpr (Table::kHead == Head::kAfterParent) {
+        using Parent = typename Table::Parent;
         QnDbFileMemFiler filer;
-        from.QnDbObject::fileOutFields(&filer);
+        from.Parent::fileOutFields(&filer);
         filer.seek(0, 0);
-        to.QnDbObject::fileInFields(&filer);
+        to.Parent::fileInFields(&filer);
     } else {
         copyShapePart(&to, from);
     }

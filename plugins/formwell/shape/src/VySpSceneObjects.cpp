@@ -143,7 +143,8 @@ VYRX_DEFINE_FULL_MEMBERS(VySpEyePoint, QnDbObject, 1u);
 const int16_t VySpEyePoint::kStreamVersion = 1;
 
 template <> struct formwell::FieldTable<VySpEyePoint> {
-    static constexpr Head kHead = Head::kAfterObject;
+    static constexpr Head kHead = Head::kAfterParent;
+    using Parent = QnDbObject;
     static constexpr int16_t kWrite = VySpEyePoint::kStreamVersion;
     static constexpr int16_t kRead = 1;
     static const wchar_t* name() { return L"VySpEyePoint"; }
