@@ -23,7 +23,8 @@
 //
 // - A field of a version up to kWrite is written in the record; a record of
 //   an older version lacks it, and it reads as the initial value the table
-//   gives it (the value a new object has).
+//   gives it (the value a new object has). A field later versions dropped
+//   (fieldUntil) is read only from the versions that hold it.
 // - A field of a later version (one kRead still reads) is carried beside the
 //   record, in the object's extended data (FormwellExtras.h), and read from
 //   there for records before its version; a codec with a former form (a
