@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config clang clang-format
+  cmake ninja-build ccache mold g++ pkg-config clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev libcgal-dev libboost-dev
   zlib1g-dev libdeflate-dev libsqlite3-dev libpugixml-dev libcminpack-dev rapidjson-dev

@@ -65,6 +65,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 bash "$root/tools/format.sh"
 # Numbers written or read as text go through the C-locale helpers.
 bash "$root/tools/check-locale.sh"
+# The kernel's areas include only the areas they declare.
+bash "$root/tools/check-areas.sh"
 phase "format and locale checks"
 # intercept_tls_get_addr=0: the sanitizer's record of each thread's dynamic
 # thread-local blocks goes stale when a library with such blocks (the GL
@@ -161,10 +163,11 @@ phase "build-tsan tests"
 # The fuzz programs linked with libFuzzer, built as the README says (clang,
 # the sanitizers, VY_LIBFUZZER) so that the build keeps working; only the
 # fuzz programs and what they link are built, and nothing is run here (their
-# corpora replay in the trees above).
+# corpora replay in the trees above), so unoptimised: a third of the compile
+# time.
 fuzz="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVY_SANITIZE=ON -DVY_LIBFUZZER=ON -DVY_BUILD_BENCH=OFF
+  -DVY_SANITIZE=ON -DVY_LIBFUZZER=ON -DVY_BUILD_BENCH=OFF -DVY_SANITIZE_LEVEL=-O0
 phase "build-fuzz configure"
 cmake --build "$fuzz" -j "$jobs" --target fuzz_targets
 phase "build-fuzz build"

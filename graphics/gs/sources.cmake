@@ -4,6 +4,7 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/CHandleStatusControl.cpp
   ${LUMEVAR_GS_DIR}/src/EntityAppearance.cpp
   ${LUMEVAR_GS_DIR}/src/FbxCheck.cpp
+  ${LUMEVAR_GS_DIR}/src/FontAlias.cpp
   ${LUMEVAR_GS_DIR}/src/GuardedRead.cpp
   ${LUMEVAR_GS_DIR}/src/ImGuiHandler.cpp
   ${LUMEVAR_GS_DIR}/src/InfoVisitor.cpp
@@ -39,8 +40,10 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/QnLumevarGeometryPoolMgr.cpp
   ${LUMEVAR_GS_DIR}/src/QnLumevarMeshData.cpp
   ${LUMEVAR_GS_DIR}/src/SmoothNormals.cpp
+  ${LUMEVAR_GS_DIR}/src/SunlightSimulate.cpp
   ${LUMEVAR_GS_DIR}/src/ThreeDsCheck.cpp
-  ${LUMEVAR_GS_DIR}/src/TranslucentPasses.cpp)
+  ${LUMEVAR_GS_DIR}/src/TranslucentPasses.cpp
+  ${LUMEVAR_GS_DIR}/src/ViewSide.cpp)
 list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_services_test.cpp
   ${LUMEVAR_GS_DIR}/tests/image_operate_test.cpp
@@ -63,11 +66,11 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/readback_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_strips_test.cpp
   ${LUMEVAR_GS_DIR}/tests/world_geometry_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/geometry_clip_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_delaunay_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_operation_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_parts_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/smooth_normals_test.cpp
   ${LUMEVAR_GS_DIR}/tests/survey_precision_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/hud_text_sun_test.cpp)
+  ${LUMEVAR_GS_DIR}/tests/hud_text_sun_test.cpp
+  ${LUMEVAR_GS_DIR}/tests/sunlight_test.cpp)

@@ -2,7 +2,6 @@
 # manipulator, interaction handlers, overlays and the host-window binding.
 set(_v ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND LUMEVAR_VIEW_SOURCES
-  ${_v}/src/FontAlias.cpp
   ${_v}/src/HostGraphicsWindow.cpp
   ${_v}/src/ViewServices.cpp
   ${_v}/src/HUDAxis.cpp
@@ -37,7 +36,6 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/CustomDriveManipulator.cpp
   ${_v}/src/ViewFiles.cpp
   ${_v}/src/SkyBox.cpp
-  ${_v}/src/SunlightSimulate.cpp
   ${_v}/src/QnGpColorHudObject.cpp
   ${_v}/src/FrameworkBinding.cpp
   ${_v}/src/QnGsOsgView.cpp
@@ -46,6 +44,7 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/ViewMakers.cpp
   ${_v}/src/CQnGpOsgViewBaseUtils.cpp
   ${_v}/src/ViewControl.cpp
+  ${_v}/src/ViewSideAnswers.cpp
 )
 list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/scene_roots_test.cpp
@@ -57,7 +56,6 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/view_export_test.cpp
   ${_v}/tests/view_files_test.cpp
   ${_v}/tests/view_poster_test.cpp
-  ${_v}/tests/sunlight_test.cpp
   ${_v}/tests/color_legend_test.cpp
   ${_v}/tests/picking_test.cpp
   ${_v}/tests/navigation_test.cpp
@@ -66,4 +64,7 @@ list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/dragger_test.cpp
   ${_v}/tests/ortho_test.cpp
 )
+# The world geometry's clip requests reaching this part's scene roots run in
+# the drawing tests' program, on their scene set-up.
+list(APPEND LUMEVAR_GS_TESTS ${_v}/tests/scene_clip_test.cpp)
 unset(_v)

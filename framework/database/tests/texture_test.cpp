@@ -14,6 +14,7 @@
 #include "QnGiImageOperate.h"
 #include "QnGsUtils.h"
 #include "QnImage.h"
+#include "VyDbEntityTexture.h"
 #include "VyDbOpen.h"
 #include "VyDbTextureTable.h"
 #include "VyRxClass.h"
@@ -992,3 +993,146 @@ TEST_F(TextureTest, DatabaseHoldsTypedTextureTables)
 }
 
 } // namespace
+
+// ---- an entity's texture image ------------------------------------------------------------
+
+namespace {
+
+// Unit 0 of the entity's material-texture record, opened for read (the
+// record stays open until `close`), or null.
+struct EntityUnit {
+    VyDbMaterialTextureTableRecord* record = nullptr;
+    QnDbTextureUnit* unit = nullptr;
+    explicit EntityUnit(const QnDbEntity& e)
+    {
+        QnDbObject* object = nullptr;
+        if (vydbOpenQnDbObject(object, e.MaterialTextureTableRecordId(), WqDb::kForRead) !=
+                Ncad::eOk ||
+            !object)
+            return;
+        record = VyDbMaterialTextureTableRecord::cast(object);
+        unit = record ? record->getTextureUnit(0) : nullptr;
+    }
+    void close()
+    {
+        if (record)
+            record->close();
+    }
+};
+
+} // namespace
+
+TEST_F(TextureTest, EntityTextureImageMakesTheRecordOnceAndFollowsItsRules)
+{
+    DbObjectId brick;
+    struct Case {
+        const char* what;
+        VyDbTextureImageRules rules;
+        bool sizedUnit;        // a new unit gets the image's size
+        bool refusedKeepsUnit; // an image the table refuses leaves unit 0
+    };
+    const Case cases[] = {
+        {"defaults", {}, false, false},
+        {"load first, whatever id", {true, false, false}, false, false},
+        {"sized unit, refusal kept out", {false, true, true}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEntity* e = addEntity();
+        const int32_t before = materials()->numRecords();
+        ASSERT_TRUE(vydbSetEntityTextureImage(e, L"C:\\maps\\brick.png", c.rules));
+        ASSERT_FALSE(e->MaterialTextureTableRecordId().isNull());
+        EXPECT_EQ(materials()->numRecords(), before + 1);
+        ASSERT_EQ(textures()->getAt(L"brick.png_TextureTableRecord", brick), Ncad::eOk);
+        const DbObjectId record = e->MaterialTextureTableRecordId();
+        {
+            EntityUnit u(*e);
+            ASSERT_NE(u.record, nullptr);
+            const wchar_t* name = nullptr;
+            u.record->getName(name);
+            ASSERT_NE(name, nullptr);
+            // "<n>_VyDbMaterialTextureTableRecord": a number, then the suffix.
+            const std::wstring text = name;
+            const size_t cut = text.find(L'_');
+            ASSERT_NE(cut, std::wstring::npos);
+            EXPECT_GT(cut, 0u);
+            EXPECT_EQ(text.find_first_not_of(L"0123456789"), cut);
+            EXPECT_EQ(text.substr(cut), L"_VyDbMaterialTextureTableRecord");
+            ASSERT_NE(u.unit, nullptr);
+            EXPECT_EQ(u.unit->GetTextureTdId(), brick);
+            double s = 0, t = 0;
+            u.unit->GetOrginImageST(s, t);
+            EXPECT_EQ(s == 64.0 && t == 32.0, c.sizedUnit) << s << " x " << t;
+            u.close();
+        }
+
+        // A second image of the same file name from elsewhere: the same
+        // record, unit and texture.
+        ASSERT_TRUE(vydbSetEntityTextureImage(e, L"D:/other/brick.png", c.rules));
+        EXPECT_EQ(e->MaterialTextureTableRecordId(), record);
+        EXPECT_EQ(materials()->numRecords(), before + 1);
+        {
+            EntityUnit u(*e);
+            ASSERT_NE(u.unit, nullptr);
+            EXPECT_EQ(u.unit->GetTextureTdId(), brick);
+            EXPECT_EQ(u.record->GetTextureUnitNumber(), 1);
+            u.close();
+        }
+
+        // A name the texture table refuses (it differs from a held one in
+        // case only): no texture id.
+        ASSERT_TRUE(vydbSetEntityTextureImage(e, L"C:\\maps\\Brick.png", c.rules));
+        EXPECT_EQ(e->MaterialTextureTableRecordId(), record);
+        {
+            EntityUnit u(*e);
+            ASSERT_NE(u.unit, nullptr);
+            EXPECT_EQ(u.unit->GetTextureTdId() == brick, c.refusedKeepsUnit);
+            u.close();
+        }
+        e->close();
+    }
+}
+
+TEST_F(TextureTest, EntityTextureImageNeedsAWorkingDatabaseAndARecordOfItsKind)
+{
+    TestEntity* e = addEntity();
+    // The entity names an object of another kind (a texture record): a
+    // record of its own is made.
+    DbObjectId notAMaterial;
+    QnImage* image = loaded(L"C:\\maps\\wide.png");
+    ASSERT_EQ(textures()->add(image, notAMaterial), Ncad::eOk);
+    e->MaterialTextureTableRecordId(notAMaterial);
+    ASSERT_TRUE(vydbSetEntityTextureImage(e, L"C:\\maps\\brick.png", VyDbTextureImageRules()));
+    EXPECT_NE(e->MaterialTextureTableRecordId(), notAMaterial);
+    EXPECT_EQ(materials()->numRecords(), 1);
+
+    const DbObjectId record = e->MaterialTextureTableRecordId();
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+    EXPECT_FALSE(vydbSetEntityTextureImage(e, L"C:\\maps\\wide.png", VyDbTextureImageRules()));
+    EXPECT_EQ(e->MaterialTextureTableRecordId(), record);
+    dbHostApplicationServices()->setWorkingDatabase(db);
+    EXPECT_FALSE(
+        vydbSetEntityTextureImage(nullptr, L"C:\\maps\\wide.png", VyDbTextureImageRules()));
+
+    // The next record's name already taken: nothing is added, and an entity
+    // without a record gets none.
+    for (int round = 0; round < 2; ++round) {
+        // (Adding a record moves the id count too: the name is given after.)
+        VyDbMaterialTextureTableRecord* blocking = addMaterial(L"placeholder");
+        const std::wstring taken =
+            std::to_wstring(imp()->idCounter() + 1) + L"_VyDbMaterialTextureTableRecord";
+        blocking->setName(taken.c_str());
+        blocking->close();
+        const int32_t count = materials()->numRecords();
+        if (round == 0) {
+            EXPECT_EQ(vydbAddMaterialTextureRecord(db, materials()), nullptr);
+        } else {
+            e->MaterialTextureTableRecordId(DbObjectId());
+            EXPECT_FALSE(
+                vydbSetEntityTextureImage(e, L"C:\\maps\\wide.png", VyDbTextureImageRules()));
+            EXPECT_TRUE(e->MaterialTextureTableRecordId().isNull());
+        }
+        EXPECT_EQ(materials()->numRecords(), count);
+    }
+    e->close();
+}

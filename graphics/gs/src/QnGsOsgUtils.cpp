@@ -1,7 +1,7 @@
 #include "QnGsOsgUtils.h"
 
 #include "CQnGpViewBaseUtils.h"
-#include "QnGpOsgModelObject.h"
+#include "ViewSide.h"
 
 #include <cstring>
 
@@ -63,9 +63,9 @@ void QnGsOsgUtils::SetImguiDrawObject(CQnGsImguiDrawBase* drawObject)
     m_imguiHandler->setDrawObject(drawObject);
     // The view's scene roots install the object on the view through the
     // view-kernel utilities' handler; without a view there is nothing more.
-    CQnGpOsgModelObjectBase* scene = m_viewBaseUtils ? m_viewBaseUtils->getOsgModel() : nullptr;
-    if (scene)
-        scene->addEventHandler(drawObject);
+    lumevar::ViewSide* side = lumevar::viewSide();
+    if (side && m_viewBaseUtils)
+        side->addEventHandler(m_viewBaseUtils, drawObject);
 }
 
 void QnGsOsgUtils::Qndecompose(const QnGeMatrix& matrix, QnGePoint& translation, QnGePoint& scale,

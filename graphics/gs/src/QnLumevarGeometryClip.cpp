@@ -3,24 +3,26 @@
 // transform above it; they act on the scene switch that holds the model.
 #include <osg/ClipNode>
 #include <osg/MatrixTransform>
+#include <osg/Switch>
 
 #include "CQnGpViewBaseUtils.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
-#include "QnGpOsgModelObject.h"
 #include "QnGsManager.h"
 #include "QnGsUtils.h"
 #include "QnLumevarDraw.h"
 #include "QnLumevarGeometry.h"
+#include "ViewSide.h"
 
 namespace {
 
-// The scene roots of the current view; null without a view.
-CQnGpOsgModelObjectBase* currentScene()
+// The clip state of the current view's scene; all null without a view.
+lumevar::ClipState currentClip()
 {
     QnGsUtils* utils = vygsGetGsUtils(nullptr);
     CQnGpViewBaseUtils* viewUtils = utils ? utils->GetGpViewBaseUtils() : nullptr;
-    return viewUtils ? viewUtils->getOsgModel() : nullptr;
+    lumevar::ViewSide* side = lumevar::viewSide();
+    return side && viewUtils ? side->clipState(viewUtils) : lumevar::ClipState();
 }
 
 // The clip planes numbered from GL_CLIP_PLANE0 that a clip box can use.
@@ -28,23 +30,23 @@ constexpr unsigned kClipPlaneSlots = 6;
 
 // Switches on, in the state set of the scene switch, exactly the planes the
 // clip node now holds.
-void applyClipModes(CQnGpOsgModelObjectBase& scene, osg::ClipNode& clip)
+void applyClipModes(const lumevar::ClipState& scene)
 {
-    osg::Switch* clipped = scene.sceneRoot();
+    osg::Switch* clipped = scene.clipped;
     if (!clipped)
         return;
     osg::StateSet* state = clipped->getOrCreateStateSet();
     for (unsigned i = 0; i < kClipPlaneSlots; ++i)
         state->removeMode(GL_CLIP_PLANE0 + i);
-    clip.setStateSetModes(*state, osg::StateAttribute::ON);
+    scene.clip->setStateSetModes(*state, osg::StateAttribute::ON);
 }
 
 // Switches the clip node's planes on and places them by the matrix; 0 when
 // the scene has no clip transform (the planes stay as they are).
-int placeClip(CQnGpOsgModelObjectBase& scene, osg::ClipNode& clip, const osg::Matrixd& place)
+int placeClip(const lumevar::ClipState& scene, const osg::Matrixd& place)
 {
-    applyClipModes(scene, clip);
-    osg::MatrixTransform* transform = scene.reserved10();
+    applyClipModes(scene);
+    osg::MatrixTransform* transform = scene.place;
     if (!transform)
         return 0;
     transform->setMatrix(place);
@@ -72,8 +74,8 @@ osg::Matrixd QnLumevarGeometry::clipFrame(const QnGeMatrix& matrix) const
 int QnLumevarGeometry::clipBox(const QnGePoint& minPoint, const QnGePoint& maxPoint,
                                const QnGeMatrix& matrix)
 {
-    CQnGpOsgModelObjectBase* scene = currentScene();
-    osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
+    const lumevar::ClipState scene = currentClip();
+    osg::ClipNode* clip = scene.clip;
     if (!clip)
         return 0;
     // A hair larger than asked, so that faces lying on the box stay. The
@@ -85,13 +87,13 @@ int QnLumevarGeometry::clipBox(const QnGePoint& minPoint, const QnGePoint& maxPo
     const osg::Vec3d lo = -margin;
     const osg::Vec3d hi = localPoint(maxPoint) - corner + margin;
     clip->createClipBox(osg::BoundingBox(osg::Vec3(lo), osg::Vec3(hi)), 0);
-    return placeClip(*scene, *clip, osg::Matrixd::translate(corner) * clipFrame(matrix));
+    return placeClip(scene, osg::Matrixd::translate(corner) * clipFrame(matrix));
 }
 
 int QnLumevarGeometry::clipPlane(const double* h, const QnGeMatrix& matrix)
 {
-    CQnGpOsgModelObjectBase* scene = currentScene();
-    osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
+    const lumevar::ClipState scene = currentClip();
+    osg::ClipNode* clip = scene.clip;
     if (!clip || !h)
         return 0;
     removeAllPlanes(*clip);
@@ -100,15 +102,15 @@ int QnLumevarGeometry::clipPlane(const double* h, const QnGeMatrix& matrix)
     // relative to the scene origin, its constant falls by the origin's x.
     const osg::Vec3d origin = m_draw ? m_draw->origin() : osg::Vec3d();
     clip->addClipPlane(new osg::ClipPlane(0, -1.0, 0.0, 0.0, *h + 0.001 - origin.x()));
-    return placeClip(*scene, *clip, clipFrame(matrix));
+    return placeClip(scene, clipFrame(matrix));
 }
 
 int QnLumevarGeometry::removeClip()
 {
-    CQnGpOsgModelObjectBase* scene = currentScene();
-    osg::ClipNode* clip = scene ? scene->reserved8() : nullptr;
+    const lumevar::ClipState scene = currentClip();
+    osg::ClipNode* clip = scene.clip;
     if (!clip)
         return 0;
     removeAllPlanes(*clip);
-    return placeClip(*scene, *clip, osg::Matrixd::identity());
+    return placeClip(scene, osg::Matrixd::identity());
 }

@@ -30,9 +30,9 @@
 #include "QnGsOsgMaterialTextureDraw.h"
 #include "QnLumevarDraw.h"
 #include "QnGsManager.h"
-#include "QnGsOsgDevice.h"
 #include "QnLumevarGeometry.h"
 #include "SunlightSimulate.h"
+#include "ViewSide.h"
 #include "VyDbEntity.h"
 #include "vyplat/Locale.h"
 #include "vyplat/Text.h"
@@ -671,9 +671,9 @@ void QnLumevarGeometry::hudText(osgText::TextBase* text, const double position[3
                                 int alignment)
 {
     QnGsManager* manager = vygsGetGsManager(nullptr);
-    auto* device = manager ? dynamic_cast<QnGsOsgDevice*>(manager->gsDevice()) : nullptr;
+    lumevar::ViewSide* side = lumevar::viewSide();
     int width = 0, height = 0;
-    if (!device || !device->contextSize(width, height))
+    if (!manager || !side || !side->contextSize(manager->gsDevice(), width, height))
         return;
     if (osg::ref_ptr<osg::Camera> camera =
             hudTextCamera(text, position, colour, string, size, alignment, width, height))

@@ -1,18 +1,12 @@
 // The mesh entities' drawing, their texture image and the class definitions.
 #include "VySpMeshEntities.h"
 
-#include "DbHostApplicationServices.h"
-#include "QnDbTextureUnit.h"
 #include "QnGiTraits.h"
 #include "QnGiWorldDraw.h"
 #include "QnGiWorldGeometry.h"
-#include "QnImage.h"
-#include "VyDbDatabase.h"
-#include "VyDbOpen.h"
-#include "VyDbTextureTable.h"
+#include "VyDbEntityTexture.h"
 #include "vyplat/CString.h"
 
-#include <string>
 #include <vector>
 
 VYRX_DEFINE_FULL_MEMBERS(VySpCtm, VyDbGouJian, 1u);
@@ -91,63 +85,15 @@ void VyMeshvaneMesh::drawGeometry(QnGiWorldGeometry* geometry)
     }
 }
 
+// The image is loaded before the texture table takes it; unit 0 takes
+// whatever texture id the table gives.
 void VyMeshvaneMesh::ResetImagePath(CString& path, double)
 {
     assertWriteEnabled();
     assertReadEnabled();
-    DbHostApplicationServices* host = dbHostApplicationServices();
-    VyDbDatabase* db = host ? host->workingDatabase() : nullptr;
-    if (!db)
-        return;
-    VyDbMaterialTextureTable* materials = nullptr;
-    VyDbTextureTable* textures = nullptr;
-    if (db->getSymbolTable(materials, WqDb::kForWrite) != Ncad::eOk || !materials)
-        return;
-    if (db->getSymbolTable(textures, WqDb::kForWrite) != Ncad::eOk || !textures) {
-        materials->close();
-        return;
-    }
-    VyDbMaterialTextureTableRecord* record = nullptr;
-    QnDbObject* object = nullptr;
-    const DbObjectId current = MaterialTextureTableRecordId();
-    if (!current.isNull() && vydbOpenQnDbObject(object, current, WqDb::kForWrite) == Ncad::eOk &&
-        object) {
-        record = VyDbMaterialTextureTableRecord::cast(object);
-        if (!record)
-            object->close(); // another kind of object: a record of its own follows
-    }
-    if (!record) {
-        record = new VyDbMaterialTextureTableRecord;
-        const std::wstring name =
-            std::to_wstring(db->incIdCount()) + L"_VyDbMaterialTextureTableRecord";
-        record->setName(name.c_str());
-        if (materials->add(record) != Ncad::eOk) {
-            delete record;
-            textures->close();
-            materials->close();
-            return;
-        }
-        MaterialTextureTableRecordId(record->objectId());
-    }
-    QnImage* image = new QnImage;
-    image->SetImagePath(path.GetString());
-    image->InitData();
-    DbObjectId textureId;
-    const Ncad::ErrorStatus added = textures->add(image, textureId);
-    if (added != Ncad::eOk && added != Ncad::eDuplicateImage)
-        delete image; // the table did not take it
-    if (QnDbTextureUnit* unit = record->getTextureUnit(0)) {
-        unit->LoadTexture(textureId);
-    } else {
-        unit = new QnDbTextureUnit;
-        unit->LoadTexture(textureId);
-        DbObjectId unitId;
-        if (record->appendDbTextureUnit(unitId, unit) != Ncad::eOk)
-            delete unit;
-    }
-    record->close();
-    textures->close();
-    materials->close();
+    VyDbTextureImageRules rules;
+    rules.loadImage = true;
+    vydbSetEntityTextureImage(this, path.GetString(), rules);
 }
 
 // ---- the two classes ----------------------------------------------------------------

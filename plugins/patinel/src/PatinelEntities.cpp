@@ -8,10 +8,9 @@
 #include "QnGiWorldGeometry.h"
 #include "QnImage.h"
 #include "VyDbDatabase.h"
+#include "VyDbEntityTexture.h"
 #include "VyDbOpen.h"
 #include "VyDbTextureTable.h"
-
-#include <string>
 
 VYRX_DEFINE_FULL_MEMBERS(CRectTexture, QnDbEntity, 1u);
 VYRX_DEFINE_FULL_MEMBERS(CBoxTexture, VySpBox, 1u);
@@ -45,16 +44,11 @@ void makeMaterialRecord(QnDbEntity* entity, TextureFields& fields)
     VyDbMaterialTextureTable* materials = nullptr;
     if (fields.database->getSymbolTable(materials, WqDb::kForWrite) != Ncad::eOk || !materials)
         return;
-    auto* record = new VyDbMaterialTextureTableRecord;
-    const std::wstring name =
-        std::to_wstring(fields.database->incIdCount()) + L"_VyDbMaterialTextureTableRecord";
-    record->setName(name.c_str());
-    if (materials->add(record) == Ncad::eOk) {
+    if (VyDbMaterialTextureTableRecord* record =
+            vydbAddMaterialTextureRecord(fields.database, materials)) {
         entity->MaterialTextureTableRecordId(record->objectId());
         fields.madeRecord = record->objectId();
         record->close();
-    } else {
-        delete record;
     }
     materials->close();
 }

@@ -1,4 +1,6 @@
 # Base types, lines, planes, control-point curves and 3D polylines.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+set(STRANDEL_AREA_BASE_DEPENDS "")
 list(APPEND STRANDEL_SOURCES
   src/base/CGeoExtents.cpp
   src/base/CGeoLine2d.cpp

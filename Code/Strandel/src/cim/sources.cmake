@@ -1,4 +1,6 @@
 # The CIM tools on a map TIN.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+set(STRANDEL_AREA_CIM_DEPENDS base adapter)
 list(APPEND STRANDEL_SOURCES
   src/cim/CCimToolsInterface.cpp
 )

@@ -1,5 +1,7 @@
 # 2D control-point curves and polylines, circles, the curve queries,
 # thinning and offsets of both dimensions, and segment linking.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+set(STRANDEL_AREA_CURVES_DEPENDS base)
 list(APPEND STRANDEL_SOURCES
   src/curves/CGeoCircArc3d.cpp
   src/curves/CGeoPolyline2d.cpp

@@ -1,6 +1,10 @@
 # The mesh engine: its store of linked vertices, edges and triangles, the box
 # octree, geometric primitives, the constrained Delaunay triangulator, vertex
-# thinning, mesh borders and the calls the kernel's meshes make.
+# thinning and mesh borders. The kernel's meshes reach it through their
+# bridges (src/trimesh/MeshEngineBridge.h, MeshEditBridge.h); the engine's
+# stores load and write back the meshes through their public classes only.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+set(STRANDEL_AREA_ENGINE_DEPENDS base)
 set(STRANDEL_ENGINE_SOURCES
   src/engine/BoxOctree.cpp
   src/engine/CGeoPolyline3dLink.cpp
@@ -25,8 +29,6 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/CQnMeshTransVertices.cpp
   src/engine/CQnSolidBoolean.cpp
   src/engine/DelaunayCore.cpp
-  src/engine/MeshEditBridge.cpp
-  src/engine/MeshEngineBridge.cpp
   src/engine/MeshEditRecords.cpp
   src/engine/MeshPrimitives.cpp
   src/engine/PlanGrid.cpp

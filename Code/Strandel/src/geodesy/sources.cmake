@@ -1,4 +1,6 @@
 # Geodetic coordinates and the 3-degree Gauss-Krueger projection.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+set(STRANDEL_AREA_GEODESY_DEPENDS base)
 list(APPEND STRANDEL_SOURCES
   src/geodesy/CCimCoordinate.cpp
 )

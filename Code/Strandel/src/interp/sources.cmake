@@ -1,5 +1,7 @@
 # Interpolation (inverse distance, Kriging, radial basis), the colour ribbon
 # and the kernel octree.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+set(STRANDEL_AREA_INTERP_DEPENDS base)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CMINPACK REQUIRED IMPORTED_TARGET cminpack)
 list(APPEND STRANDEL_PRIVATE_DEPS PkgConfig::CMINPACK)

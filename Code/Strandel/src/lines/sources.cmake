@@ -1,6 +1,8 @@
 # Polyline operations (pieces, vertex editing and measures, warping, text
 # files), the engine's plan predicates and plane frame, and the triangle
 # exchange records.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+set(STRANDEL_AREA_LINES_DEPENDS base)
 list(APPEND STRANDEL_SOURCES
   src/lines/CGeoPolyline3dFiles.cpp
   src/lines/CGeoPolyline3dPieces.cpp

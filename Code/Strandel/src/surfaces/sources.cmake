@@ -1,5 +1,8 @@
 # Triangles, regions, hulls, point sets, vertex normals, tetrahedra and
 # prisms, quadric solids, the closed spline and the point lattice.
+# The areas whose private headers these sources may include (tools/check-areas.sh):
+# the triangle relations use the mesh engine's exact primitives.
+set(STRANDEL_AREA_SURFACES_DEPENDS base engine)
 list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoBezierCurve.cpp
   src/surfaces/CGeoConvexHull.cpp
@@ -18,9 +21,6 @@ list(APPEND STRANDEL_SOURCES
   src/surfaces/CGeoTriangle3dMeasures.cpp
   src/surfaces/CGeoTriangle3dRelations.cpp
   src/surfaces/CPointHomogenize.cpp
-  src/surfaces/GeoAdapterOperations.cpp
-  src/surfaces/GeoAdapterShapes.cpp
-  src/surfaces/GeoAlgorithmAdapter.cpp
   src/surfaces/GeoBandClip.cpp
   src/surfaces/GeoNormals.cpp
   src/surfaces/GeoRecordLines.cpp

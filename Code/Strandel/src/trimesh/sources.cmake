@@ -1,5 +1,12 @@
 # Triangle meshes: triangle records, the mesh base, triangle meshes with their
-# surface and solid kinds, the engine hooks and the mesh files.
+# surface and solid kinds, the bridges to the mesh engine and the mesh files.
+# The areas whose private headers these sources may include (tools/check-areas.sh).
+# The meshes and the adapter use each other: a mesh hands an operation to the
+# algorithm adapter through its call context (src/adapter/MeshAdapterCall.h),
+# and the adapter's calls write their results back into meshes through the
+# meshes' weld and face contacts (TopologyMerge.h, FaceContact.h). It is the
+# one such pair (STRANDEL_AREA_MUTUAL in ../../CMakeLists.txt).
+set(STRANDEL_AREA_TRIMESH_DEPENDS base engine surfaces adapter)
 list(APPEND STRANDEL_SOURCES
   src/trimesh/CGeoMesh3d.cpp
   src/trimesh/CGeoMeshTrangular3d.cpp
@@ -26,6 +33,16 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/MeshFaceIndex.cpp
   src/trimesh/SolidTetrahedra.cpp
 )
+# The bridges to the mesh engine: one engine operation each, for the mesh
+# classes above. Compiled as the engine is, so that their calls into the
+# engine bind inside the library.
+set(STRANDEL_TRIMESH_BRIDGES
+  src/trimesh/MeshEditBridge.cpp
+  src/trimesh/MeshEngineBridge.cpp
+)
+list(APPEND STRANDEL_SOURCES ${STRANDEL_TRIMESH_BRIDGES})
+set_source_files_properties(${STRANDEL_TRIMESH_BRIDGES}
+  PROPERTIES COMPILE_OPTIONS -fno-semantic-interposition)
 
 # Closed solids are filled with tetrahedra by TetGen (Debian's libtet).
 find_path(TETGEN_INCLUDE_DIR tetgen.h REQUIRED)

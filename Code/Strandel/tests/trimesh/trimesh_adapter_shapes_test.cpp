@@ -369,15 +369,16 @@ TEST(AdapterShapes, MissingAndRaisingEntries)
     ctx.owner = nullptr;
 }
 
-// Run by the two tests below from a copy of this program in a folder of its
-// own; skipped otherwise. "missing": the kernel's library was copied beside
-// it, without the adapter. "beside": only the program was copied, and the
-// kernel it loads from the build's module folder finds the adapter there.
-TEST(AdapterMissing, ChildWithoutTheLibrary)
+// The two children below run only in a copy of this program in a folder of
+// its own, started by the two tests after them, and exist only there (they
+// are registered when STRANDEL_ADAPTER_CHILD names them, so a normal run
+// neither lists nor skips them). "missing": the kernel's library was copied
+// beside it, without the adapter. "beside": only the program was copied, and
+// the kernel it loads from the build's module folder finds the adapter there.
+namespace {
+
+void childWithoutTheLibrary()
 {
-    const char* child = std::getenv("STRANDEL_ADAPTER_CHILD");
-    if (!child || std::string(child) != "missing")
-        GTEST_SKIP() << "run by AdapterMissing.AnswersStatus13AndLeavesTheKernelUsable";
     const std::wstring program = vyplat::moduleFolder();
     EXPECT_EQ(getModuleFolder(), program);
     tagAlgorithmAdapter ctx;
@@ -417,11 +418,8 @@ TEST(AdapterMissing, ChildWithoutTheLibrary)
     CGeoContext::gTal.setAlgorithmLibrary(old);
 }
 
-TEST(AdapterMissing, ChildFindsTheAdapterBesideTheKernel)
+void childFindsTheAdapterBesideTheKernel()
 {
-    const char* child = std::getenv("STRANDEL_ADAPTER_CHILD");
-    if (!child || std::string(child) != "beside")
-        GTEST_SKIP() << "run by AdapterBesideTheKernel.AProgramElsewhereFindsIt";
     // The program's own folder holds no adapter; the kernel's does.
     EXPECT_NE(getModuleFolder(), vyplat::moduleFolder());
     tagAlgorithmAdapter ctx;
@@ -436,6 +434,28 @@ TEST(AdapterMissing, ChildFindsTheAdapterBesideTheKernel)
     EXPECT_TRUE(a.isValid());
     EXPECT_EQ(a.getLastError(), eMeshSuccess);
 }
+
+template <void (*Body)()> class ChildTest : public ::testing::Test {
+    void TestBody() override { Body(); }
+};
+
+// Registers the child a copy of this program was started as.
+const bool childRegistered = [] {
+    const char* child = std::getenv("STRANDEL_ADAPTER_CHILD");
+    const std::string kind = child ? child : "";
+    if (kind == "missing")
+        ::testing::RegisterTest(
+            "AdapterMissing", "ChildWithoutTheLibrary", nullptr, nullptr, __FILE__, __LINE__,
+            []() -> ::testing::Test* { return new ChildTest<childWithoutTheLibrary>; });
+    else if (kind == "beside")
+        ::testing::RegisterTest("AdapterMissing", "ChildFindsTheAdapterBesideTheKernel", nullptr,
+                                nullptr, __FILE__, __LINE__, []() -> ::testing::Test* {
+                                    return new ChildTest<childFindsTheAdapterBesideTheKernel>;
+                                });
+    return true;
+}();
+
+} // namespace
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "CGeoAttributePoint3d.h"
 #include "CGeoPoint3d.h"
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "VyShapeSymbol.h"
 #include "WqArray.h"
 
@@ -73,6 +74,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<CDbGeoSlope>;
     // One value per face from the current index, or, with per-strip values
     // off, three per face: the Kriging estimates at its corners. False
     // (nothing filled) when the index, its values or the strips' face counts

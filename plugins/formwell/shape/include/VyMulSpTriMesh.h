@@ -7,6 +7,7 @@
 // of sub meshes, then each sub mesh's whole record. A record that fails
 // leaves the list as it was.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "VyShapeSymbol.h"
 #include "VySpTriMesh.h"
 #include "WqArray.h"
@@ -52,6 +53,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VyMulSpTriMesh>;
     int m_subMeshCount = 0;
     WqArray<VySpTriMesh*> m_subMeshes;
 };

@@ -16,6 +16,7 @@
 // module: only patterns with at most two integer conversions are kept (any
 // other is stored empty, which draws no labels), at most 127 bytes of GBK.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "VyDbCmColor.h"
 #include "VyShapeSymbol.h"
@@ -105,6 +106,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpChamber>;
     VySpMileageFields m_fields;
 };
 
@@ -140,5 +142,6 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpMileageLine>;
     VySpMileageFields m_fields;
 };

@@ -22,6 +22,7 @@
 // positive: the setter refuses others and a record's is replaced by 5
 // degrees.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "VyShapeSymbol.h"
@@ -57,6 +58,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpCircle>;
     QnGePoint m_center;
     QnGeVector m_normal;
     double m_radius = 0.0;
@@ -93,6 +95,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpEllipse>;
     QnGePoint m_center;
     QnGeVector m_normal;
     double m_a = 0.0;
@@ -133,6 +136,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpArc>;
     QnGePoint m_center;
     double m_start = 0.0;
     double m_end = 0.0;
@@ -171,6 +175,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpPolyline>;
     void pointerRelease();
 
     PointArray_t m_points;
@@ -201,6 +206,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpPoint>;
     void pointRelease();
 
     PointArray_t m_points;
@@ -232,6 +238,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpTriangle>;
     QnGePoint m_points[3];
     int32_t m_lineMode = 0;
 };

@@ -20,6 +20,7 @@
 // step that is not a positive number is refused by the setter and replaced
 // by 10 degrees when read.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "VyShapeSymbol.h"
 #include "WqArray.h"
@@ -63,6 +64,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpRectFace>;
     void pointerRelease();
 
     QnGePoint m_corners[4];
@@ -113,6 +115,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpArcRectFace>;
     QnGePoint m_center;
     double m_radius = 0.0;
     double m_height = 0.0;

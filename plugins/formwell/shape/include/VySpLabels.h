@@ -19,6 +19,7 @@
 // and the text of VySpText at most 252 UTF-16 units (longer ones are cut by
 // the setters and refused in records).
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "VyDbCmColor.h"
 #include "VyShapeSymbol.h"
@@ -67,6 +68,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpAutoTransform>;
     QnGePoint m_position;
     char m_text[kTextBytes] = {};
     double m_size = 3.0;
@@ -110,6 +112,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpText>;
     wchar_t m_font[kFontUnits] = {};
     int16_t m_fontSize = 0;
     wchar_t m_text[kTextUnits] = {};
@@ -147,6 +150,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpBillBoard>;
     QnGePoint m_center;
     double m_radius = 1.0;
     char m_text[kTextBytes] = {};

@@ -15,6 +15,7 @@
 //   VySpShadow the shape-symbol part only.
 // Colours are QnGePoint values (x red, y green, z blue, 0..1).
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "VyShapeSymbol.h"
 
@@ -87,6 +88,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpLight>;
     QnGePoint m_position;
     double m_luminance = 0.0;
     LightType m_type = kDirectional;

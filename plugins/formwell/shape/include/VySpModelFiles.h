@@ -30,6 +30,7 @@
 // Sizes and counts read from a record are checked against the data left;
 // a record is taken over only when it has been read whole.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "VyShapeSymbol.h"
@@ -136,6 +137,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpDxf>;
     VySpModelReference m_model;
 };
 
@@ -190,6 +192,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpFbx>;
     VySpModelReference m_model;
     void* m_modelNode = nullptr;
     std::vector<uint8_t> m_modelBytes;
@@ -221,6 +224,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpUnivesal>;
     void rebuildTriangles();
 
     std::vector<QnGePoint> m_points;

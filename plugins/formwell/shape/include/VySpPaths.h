@@ -11,6 +11,7 @@
 //   VyDriverPathLine Int16 1; UInt16 count; one DriverPathPoint each.
 // Counts are 16-bit: setters refuse arrays of more than 65,535 entries.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGeDriverPathPoint.h"
 #include "QnGePoint.h"
 #include "VyShapeSymbol.h"
@@ -46,6 +47,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpSectPline>;
     WqArray<QnGePoint> m_sect;
     WqArray<QnGePoint> m_path;
     int32_t m_ratioFine = 12;
@@ -77,6 +79,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VyDriverPathLine>;
     void pointerRelease();
 
     WqArray<QnGeDriverPathPoint*> m_points;

@@ -12,6 +12,7 @@
 // railing image paths. Point arrays hold at most 65,535 points (setters
 // refuse more); image paths at most 252 bytes of GBK text.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "VyShapeSymbol.h"
 #include "WqArray.h"
@@ -74,6 +75,7 @@ protected:
     void CreateRoad_by_polyline();
 
 private:
+    friend struct formwell::FieldTable<VySpRoad>;
     QnGePoint m_point1;
     QnGePoint m_point2;
     int32_t m_lineMode = 0;

@@ -13,6 +13,7 @@
 //   VySpEyePoint after the object part: Int16 1; Point3d position; Point3d
 //                target; Point3d up vector.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnDbObject.h"
 #include "QnGeMatrix.h"
 #include "QnGePoint.h"
@@ -56,6 +57,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpClipBox>;
     CLIPTYPE m_type = kClipBox;
     QnGePoint m_min;
     QnGePoint m_max;
@@ -83,6 +85,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpSignBase>;
     QnGePoint m_insert;
 };
 
@@ -105,6 +108,7 @@ public:
     Ncad::ErrorStatus fileOutFields(QnDbFiler* filer) const override;
 
 private:
+    friend struct formwell::FieldTable<VySpEyePoint>;
     QnGePoint m_position;
     QnGePoint m_target;
     QnGeVector m_up;

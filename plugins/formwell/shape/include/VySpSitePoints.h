@@ -18,6 +18,7 @@
 // label of more than 255 UTF-16 units is refused. Own fields are taken over
 // only when the whole record has been read.
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "VyShapeSymbol.h"
@@ -57,6 +58,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpMonitoringPoint>;
     bool m_isInc = false;
     QnGePoint m_center;
     double m_radius = 0.0;
@@ -94,6 +96,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpInflowPoint>;
     QnGePoint m_center;
     double m_radius = 0.0;
     QnGeVector m_direction{0.0, 0.0, 1.0};

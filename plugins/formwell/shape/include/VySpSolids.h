@@ -23,6 +23,7 @@
 // axis stands for +Z, the direction the symbols are laid out in.
 #include "DbObjectId.h"
 #include "FormwellExport.h"
+#include "FormwellFieldTable.h"
 #include "QnGePoint.h"
 #include "QnGeVector.h"
 #include "VyShapeSymbol.h"
@@ -69,6 +70,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpBox>;
     QnGePoint m_center;
     double m_length[3] = {0.0, 0.0, 0.0};
     char m_imagePath[kTextBytes] = {};
@@ -108,6 +110,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpCylinder>;
     QnGePoint m_center;
     QnGeVector m_normal;
     double m_radius = 0.0;
@@ -137,6 +140,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpSphere>;
     QnGePoint m_center;
     double m_radius = 0.0;
 };
@@ -165,6 +169,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpCone>;
     QnGePoint m_center;
     double m_radius = 0.0;
     double m_height = 0.0;
@@ -201,6 +206,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpEllipsoid>;
     QnGePoint m_center;
     QnGeVector m_normal;
     double m_axis[3] = {0.0, 0.0, 0.0};
@@ -238,6 +244,7 @@ protected:
     int subWorldDraw(QnGiWorldDraw* draw) override;
 
 private:
+    friend struct formwell::FieldTable<VySpComboX>;
     QnGePoint m_center;
     double m_radius = 0.0;
     double m_height = 0.0;

@@ -3,6 +3,7 @@
 #include "CDbGeoSlope.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "CInterpolationKriging.h"
 #include "VyRxClient.h"
@@ -82,6 +83,225 @@ bool stripCentre(const VyDbPointPtrArray& points, const VyDbIndexPtrArray& faces
 VYRX_DEFINE_FULL_MEMBERS(CDbGeoSlope, VyShapeSymbol, 1u);
 const int16_t CDbGeoSlope::kStreamVersion = 1;
 
+namespace {
+
+// Lists are filed after a UInt64 count; a count the rest of the record
+// cannot hold, or above this, is refused.
+constexpr uint64_t kMaxListItems = 1u << 24;
+
+bool readListCount(QnDbFiler* f, uint64_t bytesPerItem, uint64_t& n)
+{
+    return f->readUInt64(&n) == Ncad::eOk && f->checkCount(n, bytesPerItem, kMaxListItems);
+}
+
+// Colours as red, green and blue bytes.
+struct RgbList {
+    template <class M> using Stage = std::vector<unsigned long>;
+    template <class M> static Stage<M> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (unsigned long c : m) {
+            f->writeUInt8(static_cast<uint8_t>(c & 0xFF));
+            f->writeUInt8(static_cast<uint8_t>((c >> 8) & 0xFF));
+            f->writeUInt8(static_cast<uint8_t>((c >> 16) & 0xFF));
+        }
+    }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        uint64_t n = 0;
+        if (!readListCount(f, 3, n))
+            return;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint8_t r = 0, g = 0, b = 0;
+            f->readUInt8(&r);
+            f->readUInt8(&g);
+            f->readUInt8(&b);
+            s.push_back(r | (static_cast<unsigned long>(g) << 8) |
+                        (static_cast<unsigned long>(b) << 16));
+        }
+    }
+    template <class M> void store(M& m, Stage<M>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// Index names of at most 127 units.
+struct NameList {
+    template <class M> using Stage = std::vector<std::wstring>;
+    template <class M> static Stage<M> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (const std::wstring& name : m) {
+            const std::wstring bounded = name.substr(0, CDbGeoSlope::kNameUnits - 1);
+            f->writeString(bounded.c_str());
+        }
+    }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        uint64_t n = 0;
+        if (!readListCount(f, 1, n))
+            return;
+        for (uint64_t i = 0; i < n; ++i) {
+            wchar_t buffer[CDbGeoSlope::kNameUnits] = {};
+            if (f->readString(buffer, CDbGeoSlope::kNameUnits) != Ncad::eOk)
+                return;
+            s.emplace_back(buffer);
+        }
+    }
+    template <class M> void store(M& m, Stage<M>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// Index codes: whole (Int32) from version 2; version 1 filed their low
+// bytes, and whole codes beside such a record replace them when they are
+// as many.
+struct CodeList {
+    static constexpr bool kFormerForm = true;
+    template <class M> using Stage = std::vector<int>;
+    template <class M> static Stage<M> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (int code : m)
+            f->writeInt32(code);
+    }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        uint64_t n = 0;
+        if (!readListCount(f, 4, n))
+            return;
+        for (uint64_t i = 0; i < n; ++i) {
+            int32_t code = 0;
+            f->readInt32(&code);
+            s.push_back(code);
+        }
+    }
+    template <class M> void putFormer(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (int code : m)
+            f->writeUInt8(static_cast<uint8_t>(code & 0xFF));
+    }
+    template <class M> void takeFormer(QnDbFiler* f, Stage<M>& s) const
+    {
+        uint64_t n = 0;
+        if (!readListCount(f, 1, n))
+            return;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint8_t code = 0;
+            f->readUInt8(&code);
+            s.push_back(code);
+        }
+    }
+    template <class M> void takeBeside(QnDbFiler* f, Stage<M>& s) const
+    {
+        uint64_t n = 0;
+        if (f->readUInt64(&n) != Ncad::eOk)
+            return;
+        if (n != s.size()) {
+            f->setFilerStatus(Ncad::eInvalidInput); // not these codes: passed over
+            return;
+        }
+        for (int& code : s) {
+            int32_t v = 0;
+            f->readInt32(&v);
+            code = v;
+        }
+    }
+    template <class M> void store(M& m, Stage<M>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// One list of doubles per index.
+struct ValueLists {
+    template <class M> using Stage = std::vector<std::vector<double>>;
+    template <class M> static Stage<M> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (const std::vector<double>& list : m) {
+            f->writeUInt64(list.size());
+            for (double v : list)
+                f->writeDouble(v);
+        }
+    }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        uint64_t n = 0;
+        if (!readListCount(f, 8, n))
+            return;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t m = 0;
+            if (!readListCount(f, 8, m))
+                return;
+            s.emplace_back(static_cast<size_t>(m));
+            for (double& v : s.back())
+                f->readDouble(&v);
+        }
+    }
+    template <class M> void store(M& m, Stage<M>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// Strip points filed as three UInt64 (a value outside that range as 0).
+struct StripList {
+    template <class M> using Stage = std::vector<CGeoPoint3d>;
+    template <class M> static Stage<M> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (const CGeoPoint3d& p : m)
+            for (double v : {p.x, p.y, p.z})
+                f->writeUInt64(v >= 0.0 && v < 1.8446744073709552e19 ? static_cast<uint64_t>(v)
+                                                                     : 0);
+    }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        uint64_t n = 0;
+        if (!readListCount(f, 24, n))
+            return;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t x = 0, y = 0, z = 0;
+            f->readUInt64(&x);
+            f->readUInt64(&y);
+            f->readUInt64(&z);
+            s.emplace_back(static_cast<double>(x), static_cast<double>(y), static_cast<double>(z));
+        }
+    }
+    template <class M> void store(M& m, Stage<M>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+} // namespace
+
+template <> struct formwell::FieldTable<CDbGeoSlope> {
+    using S = CDbGeoSlope;
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = S::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"CDbGeoSlope"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&S::m_perStrip, As<bool>()), field(&S::m_colours, RgbList()),
+                               field(&S::m_current, As<int32_t>()), field(&S::m_names, NameList()),
+                               field(&S::m_codes, CodeList(), 2), field(&S::m_values, ValueLists()),
+                               field(&S::m_countA, As<uint64_t>()),
+                               field(&S::m_countB, As<uint64_t>()),
+                               field(&S::m_strips, StripList()), field(&S::m_samples, NotFiled()),
+                               field(&S::m_max, NotFiled()), field(&S::m_min, NotFiled()));
+    }
+    // Codes beyond a byte travel whole beside the record.
+    static bool carryBeside(const S& s)
+    {
+        return std::any_of(s.m_codes.begin(), s.m_codes.end(),
+                           [](int c) { return c < 0 || c > 255; });
+    }
+    // A slope read from a record has no strip samples until its attributes
+    // are set again.
+    static void afterRead(S& s) { s.m_samples.clear(); }
+};
+
 CDbGeoSlope::CDbGeoSlope() : m_max(-DBL_MAX), m_min(DBL_MAX) { InitData(); }
 CDbGeoSlope::CDbGeoSlope(const CDbGeoSlope& other)
     : VyShapeSymbol(),
@@ -92,21 +312,8 @@ CDbGeoSlope::CDbGeoSlope(const CDbGeoSlope& other)
 }
 CDbGeoSlope& CDbGeoSlope::operator=(const CDbGeoSlope& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_strips = other.m_strips;
-        m_countA = other.m_countA;
-        m_countB = other.m_countB;
-        m_samples = other.m_samples;
-        m_perStrip = other.m_perStrip;
-        m_names = other.m_names;
-        m_codes = other.m_codes;
-        m_values = other.m_values;
-        m_current = other.m_current;
-        m_colours = other.m_colours;
-        m_max = other.m_max;
-        m_min = other.m_min;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 CDbGeoSlope::~CDbGeoSlope() = default;
@@ -415,145 +622,10 @@ int CDbGeoSlope::subWorldDraw(QnGiWorldDraw* draw)
 // travel beside the record, whole, as version 2 filed them.
 Ncad::ErrorStatus CDbGeoSlope::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"CDbGeoSlope", 2);
-    if (std::any_of(m_codes.begin(), m_codes.end(), [](int c) { return c < 0 || c > 255; })) {
-        extras.filer()->writeUInt64(m_codes.size());
-        for (int code : m_codes)
-            extras.filer()->writeInt32(code);
-    }
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeBool(m_perStrip);
-    filer->writeUInt64(m_colours.size());
-    for (unsigned long c : m_colours) {
-        filer->writeUInt8(static_cast<uint8_t>(c & 0xFF));
-        filer->writeUInt8(static_cast<uint8_t>((c >> 8) & 0xFF));
-        filer->writeUInt8(static_cast<uint8_t>((c >> 16) & 0xFF));
-    }
-    filer->writeInt32(m_current);
-    filer->writeUInt64(m_names.size());
-    for (const std::wstring& name : m_names) {
-        std::wstring bounded = name.substr(0, kNameUnits - 1);
-        filer->writeString(bounded.c_str());
-    }
-    filer->writeUInt64(m_codes.size());
-    for (int code : m_codes)
-        filer->writeUInt8(static_cast<uint8_t>(code & 0xFF));
-    filer->writeUInt64(m_values.size());
-    for (const std::vector<double>& list : m_values) {
-        filer->writeUInt64(list.size());
-        for (double v : list)
-            filer->writeDouble(v);
-    }
-    filer->writeUInt64(m_countA);
-    filer->writeUInt64(m_countB);
-    filer->writeUInt64(m_strips.size());
-    for (const CGeoPoint3d& s : m_strips)
-        for (double v : {s.x, s.y, s.z})
-            filer->writeUInt64(v >= 0.0 && v < 1.8446744073709552e19 ? static_cast<uint64_t>(v)
-                                                                     : 0);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus CDbGeoSlope::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"CDbGeoSlope", 2);
-    const bool extended = extras.takeFrom(this);
-    constexpr uint64_t kMax = 1u << 24;
-    bool perStrip = true;
-    uint64_t n = 0;
-    filer->readBool(&perStrip);
-    std::vector<unsigned long> colours;
-    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 3, kMax))
-        return filer->filerStatus();
-    for (uint64_t i = 0; i < n; ++i) {
-        uint8_t r = 0, g = 0, b = 0;
-        filer->readUInt8(&r);
-        filer->readUInt8(&g);
-        filer->readUInt8(&b);
-        colours.push_back(r | (static_cast<unsigned long>(g) << 8) |
-                          (static_cast<unsigned long>(b) << 16));
-    }
-    int32_t current = 0;
-    filer->readInt32(&current);
-    std::vector<std::wstring> names;
-    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 1, kMax))
-        return filer->filerStatus();
-    for (uint64_t i = 0; i < n; ++i) {
-        wchar_t buffer[kNameUnits] = {};
-        if (filer->readString(buffer, kNameUnits) != Ncad::eOk)
-            return filer->filerStatus();
-        names.emplace_back(buffer);
-    }
-    std::vector<int> codes;
-    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, version >= 2 ? 4 : 1, kMax))
-        return filer->filerStatus();
-    for (uint64_t i = 0; i < n; ++i) {
-        if (version >= 2) {
-            int32_t code = 0;
-            filer->readInt32(&code);
-            codes.push_back(code);
-        } else {
-            uint8_t code = 0;
-            filer->readUInt8(&code);
-            codes.push_back(code);
-        }
-    }
-    // Whole codes beside a version 1 record replace their low bytes when
-    // they are as many.
-    uint64_t wide = 0;
-    if (version == 1 && extended && extras.filer()->readUInt64(&wide) == Ncad::eOk &&
-        wide == codes.size()) {
-        std::vector<int> whole(codes.size());
-        for (int& code : whole) {
-            int32_t v = 0;
-            extras.filer()->readInt32(&v);
-            code = v;
-        }
-        if (extras.filer()->filerStatus() == Ncad::eOk)
-            codes = whole;
-    }
-    std::vector<std::vector<double>> values;
-    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 8, kMax))
-        return filer->filerStatus();
-    for (uint64_t i = 0; i < n; ++i) {
-        uint64_t m = 0;
-        if (filer->readUInt64(&m) != Ncad::eOk || !filer->checkCount(m, 8, kMax))
-            return filer->filerStatus();
-        values.emplace_back(static_cast<size_t>(m));
-        for (double& v : values.back())
-            filer->readDouble(&v);
-    }
-    uint64_t countA = 0, countB = 0;
-    filer->readUInt64(&countA);
-    filer->readUInt64(&countB);
-    std::vector<CGeoPoint3d> strips;
-    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 24, kMax))
-        return filer->filerStatus();
-    for (uint64_t i = 0; i < n; ++i) {
-        uint64_t x = 0, y = 0, z = 0;
-        filer->readUInt64(&x);
-        filer->readUInt64(&y);
-        filer->readUInt64(&z);
-        strips.emplace_back(static_cast<double>(x), static_cast<double>(y), static_cast<double>(z));
-    }
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_perStrip = perStrip;
-    m_colours.swap(colours);
-    m_current = current;
-    m_names.swap(names);
-    m_codes.swap(codes);
-    m_values.swap(values);
-    m_countA = countA;
-    m_countB = countB;
-    m_strips.swap(strips);
-    m_samples.clear();
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }

@@ -54,12 +54,11 @@ inline bool beginOwnFields(VyShapeSymbol* self, QnDbFiler* filer, int16_t curren
 }
 
 // A setter that opens the entity for write before it stores.
-#define FORMWELL_MARKED_SETTER(CLASS, NAME, TYPE, FIELD)                                           \
-    void CLASS::NAME(TYPE value)                                                                   \
-    {                                                                                              \
-        assertWriteEnabled(1, 1);                                                                  \
-        FIELD = value;                                                                             \
-    }
+template <class C, class M, class V> void setMarked(C* self, M C::*member, const V& value)
+{
+    self->assertWriteEnabled(1, 1);
+    self->*member = value;
+}
 
 // Reads the class's Int16 version first, then the shape-symbol part (the
 // order of spheres, cones and site markers). A version above `current` gives

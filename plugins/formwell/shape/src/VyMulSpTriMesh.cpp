@@ -4,6 +4,7 @@
 #include "VyMulSpTriMesh.h"
 
 #include "QnDbFiler.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "QnGiTraits.h"
 #include "QnGiWorldDraw.h"
@@ -17,20 +18,79 @@
 
 VYRX_DEFINE_FULL_MEMBERS(VyMulSpTriMesh, VyShapeSymbol, 1u);
 
+namespace {
+
+// The owned sub meshes after their Int32 count, each as its own record; a
+// sub mesh's own status becomes the filer's.
+struct SubMeshes32 {
+    static constexpr bool kStageOwns = true;
+    template <class M> using Stage = std::vector<std::unique_ptr<VySpTriMesh>>;
+    template <class M> static Stage<M> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeInt32(m.length());
+        for (int i = 0; i < m.length() && f->filerStatus() == Ncad::eOk; ++i)
+            formwell::passStatus(f, m[i]->fileOutFields(f));
+    }
+    template <class M> void take(QnDbFiler* f, Stage<M>& s) const
+    {
+        int32_t n = 0;
+        if (f->readInt32(&n) != Ncad::eOk)
+            return;
+        if (n < 0) {
+            f->setFilerStatus(Ncad::eInvalidInput);
+            return;
+        }
+        for (int32_t i = 0; i < n && f->filerStatus() == Ncad::eOk; ++i) {
+            auto mesh = std::make_unique<VySpTriMesh>();
+            formwell::passStatus(f, mesh->fileInFields(f));
+            s.push_back(std::move(mesh));
+        }
+    }
+    template <class M> static void release(M& m)
+    {
+        for (int i = 0; i < m.length(); ++i)
+            delete m[i];
+        m.setLogicalLength(0);
+    }
+    template <class M> void store(M& m, Stage<M>& s) const
+    {
+        release(m);
+        for (auto& mesh : s)
+            m.append(mesh.release());
+    }
+    template <class M> void copy(M& to, const M& from) const
+    {
+        release(to);
+        for (int i = 0; i < from.length(); ++i)
+            if (from[i])
+                to.append(new VySpTriMesh(*from[i]));
+    }
+};
+
+} // namespace
+
+template <> struct formwell::FieldTable<VyMulSpTriMesh> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VyMulSpTriMesh::kStreamVersion;
+    static constexpr int16_t kRead = VyMulSpTriMesh::kStreamVersion;
+    static const wchar_t* name() { return L"VyMulSpTriMesh"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VyMulSpTriMesh::m_subMeshes, SubMeshes32()),
+                               field(&VyMulSpTriMesh::m_subMeshCount, NotFiled()));
+    }
+    static void afterRead(VyMulSpTriMesh& m) { m.m_subMeshCount = m.m_subMeshes.length(); }
+};
+
 VyMulSpTriMesh::VyMulSpTriMesh() = default;
 
 VyMulSpTriMesh::VyMulSpTriMesh(const VyMulSpTriMesh& other) : VyShapeSymbol() { *this = other; }
 
 VyMulSpTriMesh& VyMulSpTriMesh::operator=(const VyMulSpTriMesh& other)
 {
-    if (this == &other)
-        return *this;
-    formwell::copyShapePart(this, other);
-    PointRelease();
-    for (int i = 0; i < other.m_subMeshes.length(); ++i)
-        if (other.m_subMeshes[i])
-            m_subMeshes.append(new VySpTriMesh(*other.m_subMeshes[i]));
-    m_subMeshCount = m_subMeshes.length();
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 
@@ -101,49 +161,12 @@ int VyMulSpTriMesh::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VyMulSpTriMesh::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeInt32(m_subMeshes.length());
-    for (int i = 0; i < m_subMeshes.length(); ++i) {
-        const Ncad::ErrorStatus sub = m_subMeshes[i]->fileOutFields(filer);
-        if (sub != Ncad::eOk)
-            return sub;
-    }
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VyMulSpTriMesh::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
-    int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readShapeHead(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk)
-        return head;
-    if (version <= 0)
-        return filer->filerStatus();
-    int32_t n = 0;
-    if (filer->readInt32(&n) != Ncad::eOk)
-        return filer->filerStatus();
-    if (n < 0)
-        return Ncad::eInvalidInput;
-    // Sub meshes are read into a list of their own: a failed record leaves
-    // the entity's list as it was and no empty slot anywhere.
-    std::vector<std::unique_ptr<VySpTriMesh>> read;
-    for (int32_t i = 0; i < n; ++i) {
-        auto mesh = std::make_unique<VySpTriMesh>();
-        const Ncad::ErrorStatus sub = mesh->fileInFields(filer);
-        if (sub != Ncad::eOk)
-            return sub;
-        if (filer->filerStatus() != Ncad::eOk)
-            return filer->filerStatus();
-        read.push_back(std::move(mesh));
-    }
-    PointRelease();
-    for (auto& mesh : read)
-        m_subMeshes.append(mesh.release());
-    m_subMeshCount = m_subMeshes.length();
-    return filer->filerStatus();
+    return formwell::readFields(*this, filer);
 }
 
 Ncad::ErrorStatus VyMulSpTriMesh::setColor(const unsigned long& color, int subents)

@@ -3,6 +3,7 @@
 #include "VySpChamber.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "FormwellText.h"
 #include "vyplat/Text.h"
@@ -81,60 +82,35 @@ WqArray<QnGePoint> VySpMileageFields::mileagePath() const
     return path;
 }
 
-void VySpMileageFields::fileOut(QnDbFiler* filer) const
-{
-    formwell::writePoints16(filer, sectPolygon);
-    formwell::writePoints16(filer, pathPline);
-    filer->writeBool(mileageShown);
-    lineColor.fileOutFields(filer);
-    filer->writeDouble(lineWidth);
-    labelColor.fileOutFields(filer);
-    filer->writeDouble(labelSize);
-    filer->writeDouble(interval);
-    formwell::writeAnsiField(filer, labelPattern);
-    filer->writeUInt32(mileageStartCount);
-    filer->writeDouble(mileageStartValue);
-    filer->writeUInt32(static_cast<uint32_t>(alignment));
-    filer->writeDouble(offsetA);
-    filer->writeDouble(offsetB);
-}
+// The chainage fields, declared once for both classes that carry them.
+template <> struct formwell::FieldTable<VySpMileageFields> {
+    using F = VySpMileageFields;
+    static auto fields()
+    {
+        return std::make_tuple(
+            field(&F::sectPolygon, Points16()), field(&F::pathPline, Points16()),
+            field(&F::mileageShown, As<bool>()), field(&F::lineColor, Colour()),
+            field(&F::lineWidth, As<double>()), field(&F::labelColor, Colour()),
+            field(&F::labelSize, As<double>()), field(&F::interval, As<double>()),
+            field(&F::labelPattern, Ansi{kPatternUnits}),
+            field(&F::mileageStartCount, As<uint32_t>()),
+            field(&F::mileageStartValue, As<double>()), field(&F::alignment, As<uint32_t>()),
+            field(&F::offsetA, As<double>()), field(&F::offsetB, As<double>()));
+    }
+    // Only a pattern the label formatting can take is kept.
+    static void afterRead(F& f)
+    {
+        if (!formwell::isSafeMileagePattern(f.labelPattern))
+            f.labelPattern[0] = '\0';
+    }
+};
+
+void VySpMileageFields::fileOut(QnDbFiler* filer) const { formwell::putPart(*this, filer); }
 
 Ncad::ErrorStatus VySpMileageFields::fileIn(QnDbFiler* filer)
 {
-    WqArray<QnGePoint> sect, path;
-    if (!formwell::readPoints16(filer, sect) || !formwell::readPoints16(filer, path))
-        return filer->filerStatus();
-    VySpMileageFields in;
-    filer->readBool(&in.mileageShown);
-    in.lineColor.fileInFields(filer);
-    filer->readDouble(&in.lineWidth);
-    in.labelColor.fileInFields(filer);
-    filer->readDouble(&in.labelSize);
-    filer->readDouble(&in.interval);
-    const std::wstring pattern = formwell::readWideField(filer, kPatternUnits);
-    filer->readUInt32(&in.mileageStartCount);
-    filer->readDouble(&in.mileageStartValue);
-    uint32_t align = 0;
-    filer->readUInt32(&align);
-    filer->readDouble(&in.offsetA);
-    filer->readDouble(&in.offsetB);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    sectPolygon = sect;
-    pathPline = path;
-    mileageShown = in.mileageShown;
-    lineColor = in.lineColor;
-    lineWidth = in.lineWidth;
-    labelColor = in.labelColor;
-    labelSize = in.labelSize;
-    interval = in.interval;
-    setPattern(vyplat::wideToAnsi(pattern).c_str());
-    mileageStartCount = in.mileageStartCount;
-    mileageStartValue = in.mileageStartValue;
-    alignment = static_cast<int32_t>(align);
-    offsetA = in.offsetA;
-    offsetB = in.offsetB;
-    return Ncad::eOk;
+    formwell::takePart(*this, filer);
+    return filer->filerStatus();
 }
 
 int VySpMileageFields::draw(QnGiWorldGeometry* geometry, const VyDbEntity& entity) const
@@ -192,43 +168,25 @@ void setMileage(VySpMileageFields& f, unsigned long lineColor, double lineWidth,
     f.offsetB = offsetB;
 }
 
-template <class C>
-Ncad::ErrorStatus writeFields(const C* self, QnDbFiler* filer, const VySpMileageFields& f,
-                              int16_t version)
-{
-    self->assertReadEnabled();
-    const Ncad::ErrorStatus es = self->VyShapeSymbol::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeInt16(version);
-    f.fileOut(filer);
-    return filer->filerStatus();
-}
-
-template <class C>
-Ncad::ErrorStatus readFields(C* self, QnDbFiler* filer, VySpMileageFields& f, int16_t current)
-{
-    self->assertWriteEnabled();
-    int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readShapeHead(self, filer, current, version);
-    if (head != Ncad::eOk || version <= 0)
-        return head;
-    return f.fileIn(filer);
-}
-
 } // namespace
 
 VYRX_DEFINE_FULL_MEMBERS(VySpChamber, VyShapeSymbol, 1u);
 const int16_t VySpChamber::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpChamber> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpChamber::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpChamber"; }
+    static auto fields() { return std::make_tuple(field(&VySpChamber::m_fields, Nested())); }
+};
+
 VySpChamber::VySpChamber() { initColors(this, m_fields); }
 VySpChamber::VySpChamber(const VySpChamber& other) : VyShapeSymbol() { *this = other; }
 VySpChamber& VySpChamber::operator=(const VySpChamber& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_fields = other.m_fields;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpChamber::~VySpChamber() = default;
@@ -307,25 +265,31 @@ int VySpChamber::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpChamber::fileOutFields(QnDbFiler* filer) const
 {
-    return writeFields(this, filer, m_fields, kStreamVersion);
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpChamber::fileInFields(QnDbFiler* filer)
 {
-    return readFields(this, filer, m_fields, kStreamVersion);
+    return formwell::readFields(*this, filer);
 }
 
 VYRX_DEFINE_FULL_MEMBERS(VySpMileageLine, VyShapeSymbol, 1u);
 const int16_t VySpMileageLine::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpMileageLine> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpMileageLine::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpMileageLine"; }
+    static auto fields() { return std::make_tuple(field(&VySpMileageLine::m_fields, Nested())); }
+};
+
 VySpMileageLine::VySpMileageLine() { initColors(this, m_fields); }
 VySpMileageLine::VySpMileageLine(const VySpMileageLine& other) : VyShapeSymbol() { *this = other; }
 VySpMileageLine& VySpMileageLine::operator=(const VySpMileageLine& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_fields = other.m_fields;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpMileageLine::~VySpMileageLine() = default;
@@ -378,10 +342,10 @@ int VySpMileageLine::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpMileageLine::fileOutFields(QnDbFiler* filer) const
 {
-    return writeFields(this, filer, m_fields, kStreamVersion);
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpMileageLine::fileInFields(QnDbFiler* filer)
 {
-    return readFields(this, filer, m_fields, kStreamVersion);
+    return formwell::readFields(*this, filer);
 }

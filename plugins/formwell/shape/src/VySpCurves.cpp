@@ -2,6 +2,7 @@
 #include "VySpCurves.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 
 #include <cmath>
@@ -36,25 +37,45 @@ template <class A> void releasePoints(A& array)
 VYRX_DEFINE_FULL_MEMBERS(VySpCircle, VyShapeSymbol, 1u);
 const int16_t VySpCircle::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpCircle> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpCircle::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpCircle"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpCircle::m_center, As<QnGePoint>()),
+                               field(&VySpCircle::m_normal, Direction{QnGeVector()}, 2),
+                               field(&VySpCircle::m_radius, As<double>()),
+                               field(&VySpCircle::m_lineMode, As<uint16_t>()),
+                               field(&VySpCircle::m_num, As<uint16_t>()));
+    }
+    static void afterRead(VySpCircle& c)
+    {
+        if (!validSegments(c.m_num))
+            c.m_num = 3600;
+    }
+};
+
 VySpCircle::VySpCircle() = default;
 VySpCircle::VySpCircle(const VySpCircle& other) : VyShapeSymbol() { *this = other; }
 VySpCircle& VySpCircle::operator=(const VySpCircle& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_normal = other.m_normal;
-        m_radius = other.m_radius;
-        m_lineMode = other.m_lineMode;
-        m_num = other.m_num;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpCircle::~VySpCircle() = default;
 
-FORMWELL_MARKED_SETTER(VySpCircle, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpCircle, Normal, const QnGeVector&, m_normal)
-FORMWELL_MARKED_SETTER(VySpCircle, Radius, double, m_radius)
+void VySpCircle::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpCircle::m_center, value);
+}
+void VySpCircle::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpCircle::m_normal, value);
+}
+void VySpCircle::Radius(double value) { formwell::setMarked(this, &VySpCircle::m_radius, value); }
 void VySpCircle::IsLineMode(int v)
 {
     assertWriteEnabled(1, 1);
@@ -75,50 +96,12 @@ int VySpCircle::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpCircle::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpCircle", 2);
-    formwell::writeVectorDoubles(extras.filer(), m_normal);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
-    filer->writeDouble(m_radius);
-    filer->writeUInt16(m_lineMode ? 1 : 0);
-    filer->writeUInt16(static_cast<uint16_t>(m_num));
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpCircle::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpCircle", 2);
-    const bool extended = extras.takeFrom(this);
-    QnGePoint center;
-    QnGeVector normal;
-    double radius = 0.0;
-    uint16_t lineMode = 0, num = 0;
-    filer->readPoint3d(&center);
-    if (version >= 2)
-        formwell::readVectorDoubles(filer, normal);
-    else
-        formwell::readOldVector(filer, normal, QnGeVector());
-    if (version == 1 && extended)
-        formwell::readVectorDoubles(extras.filer(), normal);
-    filer->readDouble(&radius);
-    filer->readUInt16(&lineMode);
-    filer->readUInt16(&num);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_normal = normal;
-    m_radius = radius;
-    m_lineMode = lineMode != 0;
-    m_num = validSegments(num) ? num : 3600;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- ellipse --------------------------------------------------------------------
@@ -126,25 +109,45 @@ Ncad::ErrorStatus VySpCircle::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpEllipse, VyShapeSymbol, 1u);
 const int16_t VySpEllipse::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpEllipse> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpEllipse::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpEllipse"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpEllipse::m_center, As<QnGePoint>()),
+                               field(&VySpEllipse::m_normal, Direction{QnGeVector()}, 2),
+                               field(&VySpEllipse::m_a, As<double>()),
+                               field(&VySpEllipse::m_b, As<double>()),
+                               field(&VySpEllipse::m_lineMode, As<uint16_t>()),
+                               field(&VySpEllipse::m_num, As<uint16_t>()));
+    }
+    static void afterRead(VySpEllipse& c)
+    {
+        if (!validSegments(c.m_num))
+            c.m_num = 3600;
+    }
+};
+
 VySpEllipse::VySpEllipse() = default;
 VySpEllipse::VySpEllipse(const VySpEllipse& other) : VyShapeSymbol() { *this = other; }
 VySpEllipse& VySpEllipse::operator=(const VySpEllipse& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_normal = other.m_normal;
-        m_a = other.m_a;
-        m_b = other.m_b;
-        m_lineMode = other.m_lineMode;
-        m_num = other.m_num;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpEllipse::~VySpEllipse() = default;
 
-FORMWELL_MARKED_SETTER(VySpEllipse, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpEllipse, Normal, const QnGeVector&, m_normal)
+void VySpEllipse::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpEllipse::m_center, value);
+}
+void VySpEllipse::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpEllipse::m_normal, value);
+}
 void VySpEllipse::Axis(double a, double b)
 {
     assertWriteEnabled(1, 1);
@@ -171,82 +174,57 @@ int VySpEllipse::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpEllipse::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpEllipse", 2);
-    formwell::writeVectorDoubles(extras.filer(), m_normal);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
-    filer->writeDouble(m_a);
-    filer->writeDouble(m_b);
-    filer->writeUInt16(m_lineMode ? 1 : 0);
-    filer->writeUInt16(static_cast<uint16_t>(m_num));
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpEllipse::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpEllipse", 2);
-    const bool extended = extras.takeFrom(this);
-    QnGePoint center;
-    QnGeVector normal;
-    double a = 0.0, b = 0.0;
-    uint16_t lineMode = 0, num = 0;
-    filer->readPoint3d(&center);
-    if (version >= 2)
-        formwell::readVectorDoubles(filer, normal);
-    else
-        formwell::readOldVector(filer, normal, QnGeVector());
-    if (version == 1 && extended)
-        formwell::readVectorDoubles(extras.filer(), normal);
-    filer->readDouble(&a);
-    filer->readDouble(&b);
-    filer->readUInt16(&lineMode);
-    filer->readUInt16(&num);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_normal = normal;
-    m_a = a;
-    m_b = b;
-    m_lineMode = lineMode != 0;
-    m_num = validSegments(num) ? num : 3600;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- arc ----------------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpArc, VyShapeSymbol, 1u);
 const int16_t VySpArc::kStreamVersion = 1;
+
+template <> struct formwell::FieldTable<VySpArc> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpArc::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpArc"; }
+    static auto fields()
+    {
+        return std::make_tuple(
+            field(&VySpArc::m_center, As<QnGePoint>()), field(&VySpArc::m_start, As<double>()),
+            field(&VySpArc::m_end, As<double>()), field(&VySpArc::m_radius, As<double>()),
+            field(&VySpArc::m_step, As<double>()), field(&VySpArc::m_lineMode, As<uint16_t>()));
+    }
+    static void afterRead(VySpArc& c)
+    {
+        if (!validStep(c.m_step))
+            c.m_step = VySpArc::kDefaultStep;
+    }
+};
+
 const double VySpArc::kDefaultStep = 0.08726646259971647;
 
 VySpArc::VySpArc() : m_step(kDefaultStep) {}
 VySpArc::VySpArc(const VySpArc& other) : VyShapeSymbol(), m_step(kDefaultStep) { *this = other; }
 VySpArc& VySpArc::operator=(const VySpArc& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_start = other.m_start;
-        m_end = other.m_end;
-        m_radius = other.m_radius;
-        m_step = other.m_step;
-        m_lineMode = other.m_lineMode;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpArc::~VySpArc() = default;
 
-FORMWELL_MARKED_SETTER(VySpArc, ArcCenter, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpArc, StartAngle, double, m_start)
-FORMWELL_MARKED_SETTER(VySpArc, EndAngle, double, m_end)
-FORMWELL_MARKED_SETTER(VySpArc, Radius, double, m_radius)
+void VySpArc::ArcCenter(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpArc::m_center, value);
+}
+void VySpArc::StartAngle(double value) { formwell::setMarked(this, &VySpArc::m_start, value); }
+void VySpArc::EndAngle(double value) { formwell::setMarked(this, &VySpArc::m_end, value); }
+void VySpArc::Radius(double value) { formwell::setMarked(this, &VySpArc::m_radius, value); }
 void VySpArc::Delta_Angle(double v)
 {
     assertWriteEnabled(1, 1);
@@ -268,44 +246,31 @@ int VySpArc::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpArc::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    for (double v : {m_start, m_end, m_radius, m_step})
-        filer->writeDouble(v);
-    filer->writeUInt16(m_lineMode ? 1 : 0);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpArc::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    QnGePoint center;
-    double v[4] = {0.0, 0.0, 0.0, 0.0};
-    uint16_t lineMode = 0;
-    filer->readPoint3d(&center);
-    for (double& d : v)
-        filer->readDouble(&d);
-    filer->readUInt16(&lineMode);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_start = v[0];
-    m_end = v[1];
-    m_radius = v[2];
-    m_step = validStep(v[3]) ? v[3] : kDefaultStep;
-    m_lineMode = lineMode != 0;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- polyline -----------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpPolyline, VyShapeSymbol, 1u);
 const int16_t VySpPolyline::kStreamVersion = 1;
+
+template <> struct formwell::FieldTable<VySpPolyline> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpPolyline::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpPolyline"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpPolyline::m_points, PointPtrs16()),
+                               field(&VySpPolyline::m_close, As<uint16_t>()),
+                               field(&VySpPolyline::m_lineMode, As<uint16_t>()));
+    }
+};
 
 VySpPolyline::VySpPolyline() { m_points.setGrowLength(8); }
 VySpPolyline::VySpPolyline(const VySpPolyline& other) : VyShapeSymbol()
@@ -315,14 +280,8 @@ VySpPolyline::VySpPolyline(const VySpPolyline& other) : VyShapeSymbol()
 }
 VySpPolyline& VySpPolyline::operator=(const VySpPolyline& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        pointerRelease();
-        for (int i = 0; i < other.m_points.length(); ++i)
-            m_points.append(other.m_points[i] ? new QnGePoint(*other.m_points[i]) : nullptr);
-        m_close = other.m_close;
-        m_lineMode = other.m_lineMode;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpPolyline::~VySpPolyline() { pointerRelease(); }
@@ -365,42 +324,30 @@ int VySpPolyline::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpPolyline::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    formwell::writePointPtrs16(filer, m_points);
-    filer->writeUInt16(static_cast<uint16_t>(m_close));
-    filer->writeUInt16(static_cast<uint16_t>(m_lineMode));
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpPolyline::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    WqArray<QnGePoint> points;
-    uint16_t close = 0, lineMode = 0;
-    if (!formwell::readPoints16(filer, points))
-        return filer->filerStatus();
-    filer->readUInt16(&close);
-    filer->readUInt16(&lineMode);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    pointerRelease();
-    m_points.setPhysicalLength(points.length());
-    for (int i = 0; i < points.length(); ++i)
-        m_points.append(new QnGePoint(points[i]));
-    m_close = close;
-    m_lineMode = lineMode;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- point set ----------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpPoint, VyShapeSymbol, 1u);
 const int16_t VySpPoint::kStreamVersion = 1;
+
+template <> struct formwell::FieldTable<VySpPoint> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpPoint::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpPoint"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpPoint::m_points, PointPtrs16()),
+                               field(&VySpPoint::m_points, CountAgain16()));
+    }
+};
 
 VySpPoint::VySpPoint() { m_points.setGrowLength(8); }
 VySpPoint::VySpPoint(const VySpPoint& other) : VyShapeSymbol()
@@ -410,12 +357,8 @@ VySpPoint::VySpPoint(const VySpPoint& other) : VyShapeSymbol()
 }
 VySpPoint& VySpPoint::operator=(const VySpPoint& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        pointRelease();
-        for (int i = 0; i < other.m_points.length(); ++i)
-            m_points.append(other.m_points[i] ? new QnGePoint(*other.m_points[i]) : nullptr);
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpPoint::~VySpPoint() { pointRelease(); }
@@ -444,30 +387,12 @@ int VySpPoint::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpPoint::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    formwell::writePointPtrs16(filer, m_points);
-    filer->writeUInt16(static_cast<uint16_t>(m_points.length()));
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpPoint::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    WqArray<QnGePoint> points;
-    if (!formwell::readPoints16(filer, points))
-        return filer->filerStatus();
-    uint16_t again = 0;
-    if (filer->readUInt16(&again) != Ncad::eOk)
-        return filer->filerStatus();
-    pointRelease();
-    for (int i = 0; i < points.length(); ++i)
-        m_points.append(new QnGePoint(points[i]));
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- triangle -----------------------------------------------------------------------
@@ -475,16 +400,24 @@ Ncad::ErrorStatus VySpPoint::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpTriangle, VyShapeSymbol, 1u);
 const int16_t VySpTriangle::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpTriangle> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpTriangle::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpTriangle"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpTriangle::m_points, EachAs<QnGePoint>()),
+                               field(&VySpTriangle::m_lineMode, As<uint16_t>()));
+    }
+};
+
 VySpTriangle::VySpTriangle() = default;
 VySpTriangle::VySpTriangle(const VySpTriangle& other) : VyShapeSymbol() { *this = other; }
 VySpTriangle& VySpTriangle::operator=(const VySpTriangle& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        for (int i = 0; i < 3; ++i)
-            m_points[i] = other.m_points[i];
-        m_lineMode = other.m_lineMode;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpTriangle::~VySpTriangle() = default;
@@ -506,7 +439,10 @@ void VySpTriangle::points(QnGePoint p1, QnGePoint p2, QnGePoint p3)
     m_points[2] = p3;
 }
 
-FORMWELL_MARKED_SETTER(VySpTriangle, IsLineMode, int, m_lineMode)
+void VySpTriangle::IsLineMode(int value)
+{
+    formwell::setMarked(this, &VySpTriangle::m_lineMode, value);
+}
 
 double VySpTriangle::GetArea() const
 {
@@ -531,30 +467,10 @@ int VySpTriangle::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpTriangle::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    for (const QnGePoint& p : m_points)
-        filer->writePoint3d(p);
-    filer->writeUInt16(static_cast<uint16_t>(m_lineMode));
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpTriangle::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    QnGePoint p[3];
-    uint16_t lineMode = 0;
-    for (QnGePoint& q : p)
-        filer->readPoint3d(&q);
-    filer->readUInt16(&lineMode);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    for (int i = 0; i < 3; ++i)
-        m_points[i] = p[i];
-    m_lineMode = lineMode;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }

@@ -2,6 +2,7 @@
 #include "VySpFaces.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "FormwellText.h"
 #include "vyplat/Text.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr size_t kTextUnits = 256;
-
 bool validStep(double v) { return std::isfinite(v) && v > 0.0; }
 
 } // namespace
@@ -23,6 +22,28 @@ bool validStep(double v) { return std::isfinite(v) && v > 0.0; }
 VYRX_DEFINE_FULL_MEMBERS(VySpRectFace, VyShapeSymbol, 1u);
 const int16_t VySpRectFace::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpRectFace> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpRectFace::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpRectFace"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpRectFace::m_windows, PointPtrs16()),
+                               field(&VySpRectFace::m_corners, EachAs<QnGePoint>()),
+                               field(&VySpRectFace::m_vec, As<QnGePoint>()),
+                               field(&VySpRectFace::m_width, Widened<uint16_t>(), 2),
+                               field(&VySpRectFace::m_height, Widened<int16_t>(), 2),
+                               field(&VySpRectFace::m_image, Ansi()),
+                               field(&VySpRectFace::m_window, Ansi()));
+    }
+    static bool carryBeside(const VySpRectFace& f)
+    {
+        return f.m_width < 0 || f.m_width > UINT16_MAX || f.m_height < INT16_MIN ||
+               f.m_height > INT16_MAX;
+    }
+};
+
 VySpRectFace::VySpRectFace() { m_windows.setGrowLength(8); }
 VySpRectFace::VySpRectFace(const VySpRectFace& other) : VyShapeSymbol()
 {
@@ -31,19 +52,8 @@ VySpRectFace::VySpRectFace(const VySpRectFace& other) : VyShapeSymbol()
 }
 VySpRectFace& VySpRectFace::operator=(const VySpRectFace& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        for (int i = 0; i < 4; ++i)
-            m_corners[i] = other.m_corners[i];
-        pointerRelease();
-        for (int i = 0; i < other.m_windows.length(); ++i)
-            m_windows.append(other.m_windows[i] ? new QnGePoint(*other.m_windows[i]) : nullptr);
-        m_width = other.m_width;
-        m_height = other.m_height;
-        m_vec = other.m_vec;
-        std::memcpy(m_image, other.m_image, sizeof m_image);
-        std::memcpy(m_window, other.m_window, sizeof m_window);
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpRectFace::~VySpRectFace() { pointerRelease(); }
@@ -115,81 +125,43 @@ int VySpRectFace::subWorldDraw(QnGiWorldDraw* draw)
 // sizes beyond them travel beside the record as the two Int32 of version 2.
 Ncad::ErrorStatus VySpRectFace::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpRectFace", 2);
-    if (m_width < 0 || m_width > UINT16_MAX || m_height < INT16_MIN || m_height > INT16_MAX) {
-        extras.filer()->writeInt32(m_width);
-        extras.filer()->writeInt32(m_height);
-    }
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    formwell::writePointPtrs16(filer, m_windows);
-    for (const QnGePoint& p : m_corners)
-        filer->writePoint3d(p);
-    filer->writePoint3d(m_vec);
-    filer->writeUInt16(static_cast<uint16_t>(m_width));
-    filer->writeInt16(static_cast<int16_t>(m_height));
-    formwell::writeAnsiField(filer, m_image);
-    formwell::writeAnsiField(filer, m_window);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpRectFace::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpRectFace", 2);
-    const bool extended = extras.takeFrom(this);
-    WqArray<QnGePoint> windows;
-    if (!formwell::readPoints16(filer, windows))
-        return filer->filerStatus();
-    QnGePoint corners[4], vec;
-    for (QnGePoint& p : corners)
-        filer->readPoint3d(&p);
-    filer->readPoint3d(&vec);
-    int32_t width = 0, height = 0;
-    if (version == 1) {
-        // The first records held the width unsigned and the height signed.
-        uint16_t w = 0;
-        int16_t h = 0;
-        filer->readUInt16(&w);
-        filer->readInt16(&h);
-        width = w;
-        height = h;
-        int32_t wide[2] = {0, 0};
-        if (extended && extras.filer()->readInt32(&wide[0]) == Ncad::eOk &&
-            extras.filer()->readInt32(&wide[1]) == Ncad::eOk) {
-            width = wide[0];
-            height = wide[1];
-        }
-    } else {
-        filer->readInt32(&width);
-        filer->readInt32(&height);
-    }
-    const std::wstring image = formwell::readWideField(filer, kTextUnits);
-    const std::wstring window = formwell::readWideField(filer, kTextUnits);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    pointerRelease();
-    for (int i = 0; i < windows.length(); ++i)
-        m_windows.append(new QnGePoint(windows[i]));
-    for (int i = 0; i < 4; ++i)
-        m_corners[i] = corners[i];
-    m_vec = vec;
-    m_width = width;
-    m_height = height;
-    formwell::copyGbkBounded(m_image, sizeof m_image, image);
-    formwell::copyGbkBounded(m_window, sizeof m_window, window);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- arched face ------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpArcRectFace, VyShapeSymbol, 1u);
 const int16_t VySpArcRectFace::kStreamVersion = 1;
+
+template <> struct formwell::FieldTable<VySpArcRectFace> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpArcRectFace::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpArcRectFace"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpArcRectFace::m_center, As<QnGePoint>()),
+                               field(&VySpArcRectFace::m_radius, As<double>()),
+                               field(&VySpArcRectFace::m_height, As<double>()),
+                               field(&VySpArcRectFace::m_step, As<double>()),
+                               field(&VySpArcRectFace::m_start, As<double>()),
+                               field(&VySpArcRectFace::m_end, As<double>()),
+                               field(&VySpArcRectFace::m_image, Ansi()),
+                               field(&VySpArcRectFace::m_imageWidth, NotFiled()),
+                               field(&VySpArcRectFace::m_imageHeight, NotFiled()));
+    }
+    static void afterRead(VySpArcRectFace& f)
+    {
+        if (!validStep(f.m_step))
+            f.m_step = VySpArcRectFace::kDefaultStep;
+    }
+};
+
 const double VySpArcRectFace::kDefaultStep = 0.17453292519943295;
 
 VySpArcRectFace::VySpArcRectFace() : m_step(kDefaultStep) {}
@@ -201,18 +173,8 @@ VySpArcRectFace::VySpArcRectFace(const VySpArcRectFace& other)
 }
 VySpArcRectFace& VySpArcRectFace::operator=(const VySpArcRectFace& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_radius = other.m_radius;
-        m_height = other.m_height;
-        m_step = other.m_step;
-        m_start = other.m_start;
-        m_end = other.m_end;
-        std::memcpy(m_image, other.m_image, sizeof m_image);
-        m_imageWidth = other.m_imageWidth;
-        m_imageHeight = other.m_imageHeight;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpArcRectFace::~VySpArcRectFace() = default;
@@ -246,36 +208,10 @@ int VySpArcRectFace::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpArcRectFace::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    for (double v : {m_radius, m_height, m_step, m_start, m_end})
-        filer->writeDouble(v);
-    formwell::writeAnsiField(filer, m_image);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpArcRectFace::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    QnGePoint center;
-    double v[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
-    filer->readPoint3d(&center);
-    for (double& d : v)
-        filer->readDouble(&d);
-    const std::wstring image = formwell::readWideField(filer, kTextUnits);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_radius = v[0];
-    m_height = v[1];
-    m_step = validStep(v[2]) ? v[2] : kDefaultStep;
-    m_start = v[3];
-    m_end = v[4];
-    formwell::copyGbkBounded(m_image, sizeof m_image, image);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }

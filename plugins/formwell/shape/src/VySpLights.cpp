@@ -2,6 +2,7 @@
 #include "VySpLights.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "QnDbExtents.h"
 #include "QnGeContext.h"
@@ -44,28 +45,44 @@ Ncad::ErrorStatus VySpShape::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpLight, VySpShape, 1u);
 const int16_t VySpLight::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpLight> {
+    using L = VySpLight;
+    static constexpr Head kHead = Head::kAfterParent;
+    using Parent = VySpShape;
+    static constexpr int16_t kWrite = L::kStreamVersion;
+    // Version 2 (written before) left the light number out.
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpLight"; }
+    static auto fields()
+    {
+        return std::make_tuple(
+            field(&L::m_position, As<QnGePoint>()), field(&L::m_luminance, As<double>()),
+            field(&L::m_type, As<uint8_t>()), field(&L::m_constant, As<double>()),
+            field(&L::m_linear, As<double>()), field(&L::m_quadratic, As<double>()),
+            field(&L::m_cutoff, As<double>()), field(&L::m_exponent, As<double>()),
+            field(&L::m_direction, As<QnGePoint>()), field(&L::m_ambient, As<QnGePoint>()),
+            field(&L::m_diffuse, As<QnGePoint>()), field(&L::m_specular, As<QnGePoint>()),
+            // The graphics module's number of the light: filed for the
+            // record's layout, never taken back (a light read gets a number
+            // of its own).
+            fieldUntil(&L::m_lightNumber, FiledOnly(), 1), field(&L::m_showGeometry, Boolean32()),
+            field(&L::m_simulate, NotFiled()));
+    }
+    // The shape part and the placement matrix, which the placed shape's
+    // record no longer carries.
+    static void copyBase(L& to, const L& from)
+    {
+        formwell::copyShapePart(&to, from);
+        to.SetVyDbEntityMartix(from.GetVyDbShapeMartix());
+    }
+};
+
 VySpLight::VySpLight() = default;
 VySpLight::VySpLight(const VySpLight& other) : VySpShape() { *this = other; }
 VySpLight& VySpLight::operator=(const VySpLight& other)
 {
-    if (this == &other)
-        return *this;
-    formwell::copyShapePart(this, other);
-    SetVyDbEntityMartix(other.GetVyDbShapeMartix());
-    m_position = other.m_position;
-    m_luminance = other.m_luminance;
-    m_type = other.m_type;
-    m_constant = other.m_constant;
-    m_linear = other.m_linear;
-    m_quadratic = other.m_quadratic;
-    m_cutoff = other.m_cutoff;
-    m_exponent = other.m_exponent;
-    m_direction = other.m_direction;
-    m_simulate = other.m_simulate;
-    m_ambient = other.m_ambient;
-    m_diffuse = other.m_diffuse;
-    m_specular = other.m_specular;
-    m_showGeometry = other.m_showGeometry;
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpLight::~VySpLight() = default;
@@ -79,19 +96,55 @@ void VySpLight::SetPosition(const QnGePoint& p)
     SetVyDbEntityMartix(m);
 }
 
-FORMWELL_MARKED_SETTER(VySpLight, SetLightType, LightType, m_type)
-FORMWELL_MARKED_SETTER(VySpLight, SetDirection, const QnGePoint&, m_direction)
-FORMWELL_MARKED_SETTER(VySpLight, SetLightAmbint, const QnGePoint&, m_ambient)
-FORMWELL_MARKED_SETTER(VySpLight, SetLightDiffuse, const QnGePoint&, m_diffuse)
-FORMWELL_MARKED_SETTER(VySpLight, SetLightSpe, const QnGePoint&, m_specular)
-FORMWELL_MARKED_SETTER(VySpLight, SetSpotCutoff, double, m_cutoff)
-FORMWELL_MARKED_SETTER(VySpLight, SetSpotExponent, double, m_exponent)
-FORMWELL_MARKED_SETTER(VySpLight, SetIsShowGeo, int, m_showGeometry)
-FORMWELL_MARKED_SETTER(VySpLight, SetConstantAttenuation, double, m_constant)
-FORMWELL_MARKED_SETTER(VySpLight, SetLinearAttenuation, double, m_linear)
-FORMWELL_MARKED_SETTER(VySpLight, SetQuadraticAttenuation, double, m_quadratic)
-FORMWELL_MARKED_SETTER(VySpLight, SetLuminance, double, m_luminance)
-FORMWELL_MARKED_SETTER(VySpLight, SetSimulate, int, m_simulate)
+void VySpLight::SetLightType(LightType value)
+{
+    formwell::setMarked(this, &VySpLight::m_type, value);
+}
+void VySpLight::SetDirection(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_direction, value);
+}
+void VySpLight::SetLightAmbint(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_ambient, value);
+}
+void VySpLight::SetLightDiffuse(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_diffuse, value);
+}
+void VySpLight::SetLightSpe(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpLight::m_specular, value);
+}
+void VySpLight::SetSpotCutoff(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_cutoff, value);
+}
+void VySpLight::SetSpotExponent(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_exponent, value);
+}
+void VySpLight::SetIsShowGeo(int value)
+{
+    formwell::setMarked(this, &VySpLight::m_showGeometry, value);
+}
+void VySpLight::SetConstantAttenuation(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_constant, value);
+}
+void VySpLight::SetLinearAttenuation(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_linear, value);
+}
+void VySpLight::SetQuadraticAttenuation(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_quadratic, value);
+}
+void VySpLight::SetLuminance(double value)
+{
+    formwell::setMarked(this, &VySpLight::m_luminance, value);
+}
+void VySpLight::SetSimulate(int value) { formwell::setMarked(this, &VySpLight::m_simulate, value); }
 
 bool VySpLight::subGetBounds(QnDbExtents& box) const
 {
@@ -134,70 +187,12 @@ int VySpLight::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpLight::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    const Ncad::ErrorStatus es = VySpShape::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeInt16(kStreamVersion);
-    filer->writePoint3d(m_position);
-    filer->writeDouble(m_luminance);
-    filer->writeUInt8(static_cast<uint8_t>(m_type));
-    for (double v : {m_constant, m_linear, m_quadratic, m_cutoff, m_exponent})
-        filer->writeDouble(v);
-    for (const QnGePoint* p : {&m_direction, &m_ambient, &m_diffuse, &m_specular})
-        filer->writePoint3d(*p);
-    // The graphics module's number of the light: filed for the record's
-    // layout, never taken back (a light read gets a number of its own).
-    filer->writeInt32(m_lightNumber);
-    filer->writeBoolean(m_showGeometry != 0 ? 1 : 0);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpLight::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
-    const Ncad::ErrorStatus base = VySpShape::fileInFields(filer);
-    if (base != Ncad::eOk)
-        return base;
-    int16_t version = 0;
-    if (filer->readInt16(&version) != Ncad::eOk)
-        return filer->filerStatus();
-    // Version 2 (written before) left the light number out.
-    if (version > 2)
-        return Ncad::eMakeMeProxy;
-    if (version <= 0)
-        return filer->filerStatus();
-    VySpLight in;
-    uint8_t type = 0;
-    filer->readPoint3d(&in.m_position);
-    filer->readDouble(&in.m_luminance);
-    filer->readUInt8(&type);
-    for (double* v : {&in.m_constant, &in.m_linear, &in.m_quadratic, &in.m_cutoff, &in.m_exponent})
-        filer->readDouble(v);
-    for (QnGePoint* p : {&in.m_direction, &in.m_ambient, &in.m_diffuse, &in.m_specular})
-        filer->readPoint3d(p);
-    if (version == 1) {
-        int32_t formerNumber = 0;
-        filer->readInt32(&formerNumber);
-    }
-    int32_t show = 1;
-    filer->readBoolean(&show);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_position = in.m_position;
-    m_luminance = in.m_luminance;
-    m_type = static_cast<LightType>(type);
-    m_constant = in.m_constant;
-    m_linear = in.m_linear;
-    m_quadratic = in.m_quadratic;
-    m_cutoff = in.m_cutoff;
-    m_exponent = in.m_exponent;
-    m_direction = in.m_direction;
-    m_ambient = in.m_ambient;
-    m_diffuse = in.m_diffuse;
-    m_specular = in.m_specular;
-    m_showGeometry = show != 0 ? 1 : 0;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- shadow ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "VySpModelFiles.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "VyDbAppend.h"
 #include "vyplat/Text.h"
@@ -382,17 +383,83 @@ Ncad::ErrorStatus readPosed(QnDbFiler* filer, bool withPose, VySpModelReference&
 
 } // namespace
 
+namespace {
+
+// The model's path (its pose stays as it is).
+struct ModelPath {
+    template <class M> using Stage = std::wstring;
+    template <class M> static std::wstring initial(const M&) { return std::wstring(); }
+    template <class M> void put(QnDbFiler* f, const M& m) const { m.writePath(f); }
+    template <class M> void take(QnDbFiler* f, std::wstring& s) const
+    {
+        s = VySpModelReference::readPath(f);
+    }
+    template <class M> void store(M& m, std::wstring& s) const { m.modelPath = s; }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// A byte block after its UInt32 length (an empty block beyond that range).
+struct Bytes32 {
+    template <class M> using Stage = std::vector<uint8_t>;
+    template <class M> static std::vector<uint8_t> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        const size_t n = m.size() > UINT32_MAX ? 0 : m.size();
+        f->writeUInt32(static_cast<uint32_t>(n));
+        writeBlock(f, m.data(), n);
+    }
+    template <class M> void take(QnDbFiler* f, std::vector<uint8_t>& s) const
+    {
+        uint32_t n = 0;
+        if (f->readUInt32(&n) == Ncad::eOk)
+            readBlock(f, n, s);
+    }
+    template <class M> void store(M& m, std::vector<uint8_t>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// The model's pose (its path stays as it is); read whole or not at all.
+struct ModelPose {
+    template <class M> using Stage = VySpModelReference;
+    template <class M> static VySpModelReference initial(const M& m) { return m; }
+    template <class M> void put(QnDbFiler* f, const M& m) const { m.writePose(f); }
+    template <class M> void take(QnDbFiler* f, VySpModelReference& s) const { s.readPose(f); }
+    template <class M> void store(M& m, VySpModelReference& s) const
+    {
+        m.posePosition = s.posePosition;
+        m.poseAxis = s.poseAxis;
+        m.poseAngle = s.poseAngle;
+        m.poseScale = s.poseScale;
+        m.hasPose = s.hasPose;
+    }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+} // namespace
+
 VYRX_DEFINE_FULL_MEMBERS(VySpDxf, VyShapeSymbol, 1u);
 const int16_t VySpDxf::kStreamVersion = 1;
+
+template <> struct formwell::FieldTable<VySpDxf> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpDxf::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpDxf"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpDxf::m_model, ModelPath()),
+                               field(&VySpDxf::m_model, ModelPose(), 2, VySpModelReference()));
+    }
+    // The pose travels beside the record only when the model has one.
+    static bool carryBeside(const VySpDxf& d) { return d.m_model.hasPose != 0; }
+};
 
 VySpDxf::VySpDxf() { setColorIndex(VyDbCmColor::kByLayer); }
 VySpDxf::VySpDxf(const VySpDxf& other) : VyShapeSymbol() { *this = other; }
 VySpDxf& VySpDxf::operator=(const VySpDxf& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_model = other.m_model;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpDxf::~VySpDxf() = default;
@@ -408,32 +475,12 @@ int VySpDxf::subWorldDraw(QnGiWorldDraw* draw)
 // Version 1: the path alone; a pose travels beside the record.
 Ncad::ErrorStatus VySpDxf::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpDxf", 2);
-    carryReference(extras, m_model, false);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    m_model.writePath(filer);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpDxf::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpDxf", 2);
-    const bool extended = extras.takeFrom(this);
-    // Version 2 (written before) filed the pose in the record.
-    const Ncad::ErrorStatus es = readPosed(filer, version >= 2, m_model);
-    if (es == Ncad::eOk && version == 1) {
-        m_model.hasPose = 0;
-        if (extended)
-            takeCarriedReference(extras, false, m_model);
-    }
-    return es;
+    return formwell::readFields(*this, filer);
 }
 
 VYRX_DEFINE_FULL_MEMBERS(VySpIve, VyShapeSymbol, 1u);
@@ -501,16 +548,25 @@ Ncad::ErrorStatus VySpIve::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpFbx, VyShapeSymbol, 1u);
 const int16_t VySpFbx::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpFbx> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpFbx::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpFbx"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpFbx::m_model, ModelPath()),
+                               field(&VySpFbx::m_modelBytes, Bytes32()),
+                               field(&VySpFbx::m_modelNode, NotFiled()));
+    }
+};
+
 VySpFbx::VySpFbx() { setColorIndex(VyDbCmColor::kByLayer); }
 VySpFbx::VySpFbx(const VySpFbx& other) : VyShapeSymbol() { *this = other; }
 VySpFbx& VySpFbx::operator=(const VySpFbx& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_model = other.m_model;
-        m_modelNode = other.m_modelNode;
-        m_modelBytes = other.m_modelBytes;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpFbx::~VySpFbx() = default;
@@ -544,36 +600,80 @@ int VySpFbx::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpFbx::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    m_model.writePath(filer);
-    const size_t n = m_modelBytes.size() > UINT32_MAX ? 0 : m_modelBytes.size();
-    filer->writeUInt32(static_cast<uint32_t>(n));
-    writeBlock(filer, m_modelBytes.data(), n);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpFbx::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    const std::wstring path = VySpModelReference::readPath(filer);
-    uint32_t n = 0;
-    std::vector<uint8_t> bytes;
-    if (filer->readUInt32(&n) != Ncad::eOk || !readBlock(filer, n, bytes))
-        return filer->filerStatus();
-    m_model.modelPath = path;
-    m_modelBytes.swap(bytes);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- universal textured triangle set ---------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VySpUnivesal, VyShapeSymbol, 1u);
 const int16_t VySpUnivesal::kStreamVersion = 1;
+
+namespace {
+
+// A point list by value after its UInt64 count.
+struct PointList64 {
+    template <class M> using Stage = std::vector<QnGePoint>;
+    template <class M> static std::vector<QnGePoint> initial(const M&) { return {}; }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        f->writeUInt64(m.size());
+        for (const QnGePoint& p : m)
+            f->writePoint3d(p);
+    }
+    template <class M> void take(QnDbFiler* f, std::vector<QnGePoint>& s) const
+    {
+        uint64_t n = 0;
+        if (f->readUInt64(&n) != Ncad::eOk || !f->checkCount(n, 24, INT32_MAX))
+            return;
+        s.resize(static_cast<size_t>(n));
+        for (QnGePoint& p : s)
+            f->readPoint3d(&p);
+    }
+    template <class M> void store(M& m, std::vector<QnGePoint>& s) const { m.swap(s); }
+    template <class M> void copy(M& to, const M& from) const { to = from; }
+};
+
+// An owned model entity filed whole (its own base part and fields); a status
+// of its own becomes the filer's.
+struct OwnedModel {
+    template <class M> using Stage = std::shared_ptr<VySp3ds>;
+    template <class M> static std::shared_ptr<VySp3ds> initial(const M&)
+    {
+        return std::make_shared<VySp3ds>();
+    }
+    template <class M> void put(QnDbFiler* f, const M& m) const
+    {
+        formwell::passStatus(f, m->fileOut(f));
+    }
+    template <class M> void take(QnDbFiler* f, std::shared_ptr<VySp3ds>& s) const
+    {
+        formwell::passStatus(f, s->fileIn(f));
+    }
+    template <class M> void store(M& m, std::shared_ptr<VySp3ds>& s) const { *m = *s; }
+    template <class M> void copy(M& to, const M& from) const { *to = *from; }
+};
+
+} // namespace
+
+template <> struct formwell::FieldTable<VySpUnivesal> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpUnivesal::kStreamVersion;
+    static constexpr int16_t kRead = VySpUnivesal::kStreamVersion;
+    static const wchar_t* name() { return L"VySpUnivesal"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpUnivesal::m_points, PointList64()),
+                               field(&VySpUnivesal::m_inner, OwnedModel()),
+                               field(&VySpUnivesal::m_texturePoints, NotFiled()),
+                               field(&VySpUnivesal::m_triangles, NotFiled()));
+    }
+    static void afterRead(VySpUnivesal& u) { u.rebuildTriangles(); }
+};
 
 VySpUnivesal::VySpUnivesal() : m_inner(new VySp3ds) {}
 VySpUnivesal::VySpUnivesal(const VySpUnivesal& other) : VyShapeSymbol(), m_inner(new VySp3ds)
@@ -582,13 +682,8 @@ VySpUnivesal::VySpUnivesal(const VySpUnivesal& other) : VyShapeSymbol(), m_inner
 }
 VySpUnivesal& VySpUnivesal::operator=(const VySpUnivesal& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_points = other.m_points;
-        m_texturePoints = other.m_texturePoints;
-        m_triangles = other.m_triangles;
-        *m_inner = *other.m_inner;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpUnivesal::~VySpUnivesal() { delete m_inner; }
@@ -643,39 +738,10 @@ int VySpUnivesal::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpUnivesal::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeUInt64(m_points.size());
-    for (const QnGePoint& p : m_points)
-        filer->writePoint3d(p);
-    const Ncad::ErrorStatus inner = m_inner->fileOut(filer);
-    if (inner != Ncad::eOk)
-        return inner;
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpUnivesal::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    uint64_t n = 0;
-    if (filer->readUInt64(&n) != Ncad::eOk || !filer->checkCount(n, 24, INT32_MAX))
-        return filer->filerStatus();
-    std::vector<QnGePoint> points(static_cast<size_t>(n));
-    for (QnGePoint& p : points)
-        filer->readPoint3d(&p);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    std::unique_ptr<VySp3ds> inner(new VySp3ds);
-    const Ncad::ErrorStatus es = inner->fileIn(filer);
-    if (es != Ncad::eOk)
-        return es;
-    m_points.swap(points);
-    rebuildTriangles();
-    delete m_inner;
-    m_inner = inner.release();
-    return filer->filerStatus();
+    return formwell::readFields(*this, filer);
 }

@@ -2,6 +2,7 @@
 #include "VySpPaths.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 
 #include <cmath>
@@ -12,16 +13,25 @@
 VYRX_DEFINE_FULL_MEMBERS(VySpSectPline, VyShapeSymbol, 1u);
 const int16_t VySpSectPline::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpSectPline> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpSectPline::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpSectPline"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpSectPline::m_sect, Points16()),
+                               field(&VySpSectPline::m_path, Points16()),
+                               field(&VySpSectPline::m_ratioFine, ReadAsInitial(), 1, 12));
+    }
+};
+
 VySpSectPline::VySpSectPline() = default;
 VySpSectPline::VySpSectPline(const VySpSectPline& other) : VyShapeSymbol() { *this = other; }
 VySpSectPline& VySpSectPline::operator=(const VySpSectPline& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_sect = other.m_sect;
-        m_path = other.m_path;
-        m_ratioFine = other.m_ratioFine;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpSectPline::~VySpSectPline() = default;
@@ -69,33 +79,30 @@ int VySpSectPline::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpSectPline::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    formwell::writePoints16(filer, m_sect);
-    formwell::writePoints16(filer, m_path);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpSectPline::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    WqArray<QnGePoint> sect, path;
-    if (!formwell::readPoints16(filer, sect) || !formwell::readPoints16(filer, path))
-        return filer->filerStatus();
-    m_sect = sect;
-    m_path = path;
-    m_ratioFine = 12;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- driving path --------------------------------------------------------------------
 
 VYRX_DEFINE_FULL_MEMBERS(VyDriverPathLine, VyShapeSymbol, 1u);
 const int16_t VyDriverPathLine::kStreamVersion = 1;
+
+template <> struct formwell::FieldTable<VyDriverPathLine> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VyDriverPathLine::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VyDriverPathLine"; }
+    static auto fields()
+    {
+        return std::make_tuple(
+            field(&VyDriverPathLine::m_points, OwnedList16<QnGeDriverPathPoint>()));
+    }
+};
 
 VyDriverPathLine::VyDriverPathLine() = default;
 VyDriverPathLine::VyDriverPathLine(const VyDriverPathLine& other) : VyShapeSymbol()
@@ -104,10 +111,8 @@ VyDriverPathLine::VyDriverPathLine(const VyDriverPathLine& other) : VyShapeSymbo
 }
 VyDriverPathLine& VyDriverPathLine::operator=(const VyDriverPathLine& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        PointArray(other.m_points);
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VyDriverPathLine::~VyDriverPathLine() { pointerRelease(); }
@@ -143,31 +148,10 @@ int VyDriverPathLine::subWorldDraw(QnGiWorldDraw*) { return 1; }
 
 Ncad::ErrorStatus VyDriverPathLine::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeUInt16(static_cast<uint16_t>(m_points.length()));
-    for (int i = 0; i < m_points.length(); ++i)
-        filer->writeDriverPathPoint(*m_points[i]);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VyDriverPathLine::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    uint16_t n = 0;
-    if (filer->readUInt16(&n) != Ncad::eOk || !filer->checkCount(n, 64, kMaxPoints))
-        return filer->filerStatus();
-    std::vector<QnGeDriverPathPoint> points(n);
-    for (QnGeDriverPathPoint& p : points)
-        filer->readDriverPathPoint(&p);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    pointerRelease();
-    for (const QnGeDriverPathPoint& p : points)
-        m_points.append(new QnGeDriverPathPoint(p));
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }

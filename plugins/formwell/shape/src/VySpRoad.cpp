@@ -3,6 +3,7 @@
 #include "VySpRoad.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "FormwellText.h"
 #include "vyplat/Text.h"
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kTextUnits = 256;
 
 template <class A> void releasePoints(A& array)
 {
@@ -35,24 +34,32 @@ template <class A, class B> void copyPoints(A& to, const B& from)
 VYRX_DEFINE_FULL_MEMBERS(VySpRoad, VyShapeSymbol, 1u);
 const int16_t VySpRoad::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpRoad> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpRoad::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpRoad"; }
+    static auto fields()
+    {
+        return std::make_tuple(
+            field(&VySpRoad::m_roadPoints, PointPtrs16()),
+            field(&VySpRoad::m_inputPolyline, PointPtrs16()),
+            field(&VySpRoad::m_point1, As<QnGePoint>()),
+            field(&VySpRoad::m_point2, As<QnGePoint>()),
+            field(&VySpRoad::m_lineMode, As<uint16_t>()),
+            field(&VySpRoad::m_laneCount, As<uint16_t>()),
+            field(&VySpRoad::m_roadWidth, As<double>()),
+            field(&VySpRoad::m_laneWidth, As<double>()), field(&VySpRoad::m_roadImage, Ansi()),
+            field(&VySpRoad::m_sideImage, Ansi()), field(&VySpRoad::m_mainImage, Ansi()));
+    }
+};
+
 VySpRoad::VySpRoad() = default;
 VySpRoad::VySpRoad(const VySpRoad& other) : VyShapeSymbol() { *this = other; }
 VySpRoad& VySpRoad::operator=(const VySpRoad& other)
 {
-    if (this == &other)
-        return *this;
-    formwell::copyShapePart(this, other);
-    m_point1 = other.m_point1;
-    m_point2 = other.m_point2;
-    m_lineMode = other.m_lineMode;
-    m_roadWidth = other.m_roadWidth;
-    m_laneWidth = other.m_laneWidth;
-    m_laneCount = other.m_laneCount;
-    std::memcpy(m_roadImage, other.m_roadImage, sizeof m_roadImage);
-    std::memcpy(m_sideImage, other.m_sideImage, sizeof m_sideImage);
-    std::memcpy(m_mainImage, other.m_mainImage, sizeof m_mainImage);
-    copyPoints(m_roadPoints, other.m_roadPoints);
-    copyPoints(m_inputPolyline, other.m_inputPolyline);
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpRoad::~VySpRoad()
@@ -165,60 +172,10 @@ int VySpRoad::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpRoad::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    formwell::writePointPtrs16(filer, m_roadPoints);
-    formwell::writePointPtrs16(filer, m_inputPolyline);
-    filer->writePoint3d(m_point1);
-    filer->writePoint3d(m_point2);
-    filer->writeUInt16(static_cast<uint16_t>(m_lineMode));
-    filer->writeUInt16(static_cast<uint16_t>(m_laneCount));
-    filer->writeDouble(m_roadWidth);
-    filer->writeDouble(m_laneWidth);
-    formwell::writeAnsiField(filer, m_roadImage);
-    formwell::writeAnsiField(filer, m_sideImage);
-    formwell::writeAnsiField(filer, m_mainImage);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpRoad::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    WqArray<QnGePoint> road, input;
-    if (!formwell::readPoints16(filer, road) || !formwell::readPoints16(filer, input))
-        return filer->filerStatus();
-    QnGePoint p1, p2;
-    uint16_t lineMode = 0, lanes = 0;
-    double width = 0.0, laneWidth = 0.0;
-    filer->readPoint3d(&p1);
-    filer->readPoint3d(&p2);
-    filer->readUInt16(&lineMode);
-    filer->readUInt16(&lanes);
-    filer->readDouble(&width);
-    filer->readDouble(&laneWidth);
-    const std::wstring roadImage = formwell::readWideField(filer, kTextUnits);
-    const std::wstring sideImage = formwell::readWideField(filer, kTextUnits);
-    const std::wstring mainImage = formwell::readWideField(filer, kTextUnits);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    releasePoints(m_roadPoints);
-    for (int i = 0; i < road.length(); ++i)
-        m_roadPoints.append(new QnGePoint(road[i]));
-    releasePoints(m_inputPolyline);
-    for (int i = 0; i < input.length(); ++i)
-        m_inputPolyline.append(new QnGePoint(input[i]));
-    m_point1 = p1;
-    m_point2 = p2;
-    m_lineMode = lineMode;
-    m_laneCount = lanes;
-    m_roadWidth = width;
-    m_laneWidth = laneWidth;
-    formwell::copyGbkBounded(m_roadImage, sizeof m_roadImage, roadImage);
-    formwell::copyGbkBounded(m_sideImage, sizeof m_sideImage, sideImage);
-    formwell::copyGbkBounded(m_mainImage, sizeof m_mainImage, mainImage);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }

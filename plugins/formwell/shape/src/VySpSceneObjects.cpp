@@ -2,6 +2,7 @@
 #include "VySpSceneObjects.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "QnDbExtents.h"
 
@@ -10,18 +11,28 @@
 VYRX_DEFINE_FULL_MEMBERS(VySpClipBox, VyShapeSymbol, 1u);
 const int16_t VySpClipBox::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpClipBox> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpClipBox::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpClipBox"; }
+    static auto fields()
+    {
+        return std::make_tuple(
+            field(&VySpClipBox::m_min, As<QnGePoint>()),
+            field(&VySpClipBox::m_max, As<QnGePoint>()), field(&VySpClipBox::m_matrix, Matrix16()),
+            field(&VySpClipBox::m_delete, As<bool>()),
+            field(&VySpClipBox::m_type, As<int32_t>(), 2, VySpClipBox::kClipBox));
+    }
+    static bool carryBeside(const VySpClipBox& c) { return c.m_type != VySpClipBox::kClipBox; }
+};
+
 VySpClipBox::VySpClipBox() = default;
 VySpClipBox::VySpClipBox(const VySpClipBox& other) : VyShapeSymbol() { *this = other; }
 VySpClipBox& VySpClipBox::operator=(const VySpClipBox& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_type = other.m_type;
-        m_min = other.m_min;
-        m_max = other.m_max;
-        m_matrix = other.m_matrix;
-        m_delete = other.m_delete;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpClipBox::~VySpClipBox() = default;
@@ -65,52 +76,12 @@ int VySpClipBox::subWorldDraw(QnGiWorldDraw* draw)
 // travels beside the record, as the Int32 of version 2.
 Ncad::ErrorStatus VySpClipBox::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpClipBox", 2);
-    if (m_type != kClipBox)
-        extras.filer()->writeInt32(m_type);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_min);
-    filer->writePoint3d(m_max);
-    const double* values = m_matrix;
-    for (int i = 0; i < 16; ++i)
-        filer->writeDouble(values[i]);
-    filer->writeBool(m_delete);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpClipBox::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpClipBox", 2);
-    const bool extended = extras.takeFrom(this);
-    QnGePoint lo, hi;
-    QnGeMatrix matrix;
-    double* values = matrix;
-    bool erase = false;
-    int32_t type = kClipBox;
-    filer->readPoint3d(&lo);
-    filer->readPoint3d(&hi);
-    for (int i = 0; i < 16; ++i)
-        filer->readDouble(&values[i]);
-    filer->readBool(&erase);
-    if (version >= 2)
-        filer->readInt32(&type);
-    else if (extended && extras.filer()->readInt32(&type) != Ncad::eOk)
-        type = kClipBox;
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_min = lo;
-    m_max = hi;
-    m_matrix = matrix;
-    m_delete = erase;
-    m_type = static_cast<CLIPTYPE>(type);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- sign base -------------------------------------------------------------------------
@@ -118,19 +89,31 @@ Ncad::ErrorStatus VySpClipBox::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpSignBase, VyShapeSymbol, 1u);
 const int16_t VySpSignBase::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpSignBase> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpSignBase::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpSignBase"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpSignBase::m_insert, As<QnGePoint>()));
+    }
+};
+
 VySpSignBase::VySpSignBase() = default;
 VySpSignBase::VySpSignBase(const VySpSignBase& other) : VyShapeSymbol() { *this = other; }
 VySpSignBase& VySpSignBase::operator=(const VySpSignBase& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_insert = other.m_insert;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpSignBase::~VySpSignBase() = default;
 
-FORMWELL_MARKED_SETTER(VySpSignBase, MartixInsert, const QnGePoint&, m_insert)
+void VySpSignBase::MartixInsert(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpSignBase::m_insert, value);
+}
 
 int VySpSignBase::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -146,24 +129,12 @@ int VySpSignBase::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpSignBase::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_insert);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpSignBase::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    QnGePoint p;
-    if (filer->readPoint3d(&p) != Ncad::eOk)
-        return filer->filerStatus();
-    m_insert = p;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- eye point -------------------------------------------------------------------------
@@ -171,19 +142,26 @@ Ncad::ErrorStatus VySpSignBase::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpEyePoint, QnDbObject, 1u);
 const int16_t VySpEyePoint::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpEyePoint> {
+    static constexpr Head kHead = Head::kAfterParent;
+    using Parent = QnDbObject;
+    static constexpr int16_t kWrite = VySpEyePoint::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpEyePoint"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpEyePoint::m_position, As<QnGePoint>()),
+                               field(&VySpEyePoint::m_target, As<QnGePoint>()),
+                               field(&VySpEyePoint::m_up, VectorAsPoint()));
+    }
+};
+
 VySpEyePoint::VySpEyePoint() = default;
 VySpEyePoint::VySpEyePoint(const VySpEyePoint& other) : QnDbObject() { *this = other; }
 VySpEyePoint& VySpEyePoint::operator=(const VySpEyePoint& other)
 {
-    if (this != &other) {
-        QnDbFileMemFiler filer;
-        other.QnDbObject::fileOutFields(&filer);
-        filer.seek(0, 0);
-        QnDbObject::fileInFields(&filer);
-        m_position = other.m_position;
-        m_target = other.m_target;
-        m_up = other.m_up;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpEyePoint::~VySpEyePoint() = default;
@@ -197,38 +175,10 @@ void VySpEyePoint::setView(const QnGePoint& position, const QnGePoint& target, c
 
 Ncad::ErrorStatus VySpEyePoint::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    const Ncad::ErrorStatus es = QnDbObject::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writeInt16(kStreamVersion);
-    filer->writePoint3d(m_position);
-    filer->writePoint3d(m_target);
-    filer->writePoint3d(QnGePoint(m_up.x, m_up.y, m_up.z));
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpEyePoint::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
-    const Ncad::ErrorStatus base = QnDbObject::fileInFields(filer);
-    if (base != Ncad::eOk)
-        return base;
-    int16_t version = 0;
-    if (filer->readInt16(&version) != Ncad::eOk)
-        return filer->filerStatus();
-    if (version > kStreamVersion)
-        return Ncad::eMakeMeProxy;
-    if (version <= 0)
-        return filer->filerStatus();
-    QnGePoint position, target, up;
-    filer->readPoint3d(&position);
-    filer->readPoint3d(&target);
-    filer->readPoint3d(&up);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_position = position;
-    m_target = target;
-    m_up = QnGeVector(up.x, up.y, up.z);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }

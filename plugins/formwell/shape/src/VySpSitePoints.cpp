@@ -2,6 +2,7 @@
 #include "VySpSitePoints.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "FormwellText.h"
 #include "VyDbCmColor.h"
@@ -27,6 +28,22 @@ using formwell::geometryOf;
 VYRX_DEFINE_FULL_MEMBERS(VySpMonitoringPoint, VyShapeSymbol, 1u);
 const int16_t VySpMonitoringPoint::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpMonitoringPoint> {
+    static constexpr Head kHead = Head::kVersionFirst;
+    static constexpr int16_t kWrite = VySpMonitoringPoint::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpMonitoringPoint"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpMonitoringPoint::m_center, As<QnGePoint>()),
+                               field(&VySpMonitoringPoint::m_radius, As<double>()),
+                               field(&VySpMonitoringPoint::m_depth, As<double>()),
+                               field(&VySpMonitoringPoint::m_isInc, As<bool>()),
+                               field(&VySpMonitoringPoint::m_displayText, As<bool>()),
+                               field(&VySpMonitoringPoint::m_text, Ansi()));
+    }
+};
+
 VySpMonitoringPoint::VySpMonitoringPoint() = default;
 VySpMonitoringPoint::VySpMonitoringPoint(const VySpMonitoringPoint& other) : VyShapeSymbol()
 {
@@ -35,15 +52,8 @@ VySpMonitoringPoint::VySpMonitoringPoint(const VySpMonitoringPoint& other) : VyS
 
 VySpMonitoringPoint& VySpMonitoringPoint::operator=(const VySpMonitoringPoint& other)
 {
-    if (this == &other)
-        return *this;
-    formwell::copyShapePart(this, other);
-    m_isInc = other.m_isInc;
-    m_center = other.m_center;
-    m_radius = other.m_radius;
-    m_depth = other.m_depth;
-    m_displayText = other.m_displayText;
-    std::memcpy(m_text, other.m_text, sizeof m_text);
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 
@@ -74,45 +84,12 @@ int VySpMonitoringPoint::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpMonitoringPoint::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    filer->writeInt16(kStreamVersion);
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeDouble(m_radius);
-    filer->writeDouble(m_depth);
-    filer->writeBool(m_isInc);
-    filer->writeBool(m_displayText);
-    formwell::writeAnsiField(filer, m_text);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpMonitoringPoint::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
-    int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk || version < 1)
-        return head;
-    QnGePoint center;
-    double radius = 0.0, depth = 0.0;
-    bool isInc = false, display = true;
-    filer->readPoint3d(&center);
-    filer->readDouble(&radius);
-    filer->readDouble(&depth);
-    filer->readBool(&isInc);
-    filer->readBool(&display);
-    const std::wstring label = formwell::readWideField(filer, kTextUnits);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_radius = radius;
-    m_depth = depth;
-    m_isInc = isInc;
-    m_displayText = display;
-    formwell::copyGbkBounded(m_text, sizeof m_text, label);
-    return filer->filerStatus();
+    return formwell::readFields(*this, filer);
 }
 
 // ---- inflow point -------------------------------------------------------------
@@ -120,19 +97,28 @@ Ncad::ErrorStatus VySpMonitoringPoint::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpInflowPoint, VyShapeSymbol, 1u);
 const int16_t VySpInflowPoint::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpInflowPoint> {
+    static constexpr Head kHead = Head::kVersionFirst;
+    static constexpr int16_t kWrite = VySpInflowPoint::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpInflowPoint"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpInflowPoint::m_center, As<QnGePoint>()),
+                               field(&VySpInflowPoint::m_radius, As<double>()),
+                               field(&VySpInflowPoint::m_direction, Direction{kUp}, 2),
+                               field(&VySpInflowPoint::m_displayText, As<bool>()),
+                               field(&VySpInflowPoint::m_text, Ansi()));
+    }
+};
+
 VySpInflowPoint::VySpInflowPoint() = default;
 VySpInflowPoint::VySpInflowPoint(const VySpInflowPoint& other) : VyShapeSymbol() { *this = other; }
 
 VySpInflowPoint& VySpInflowPoint::operator=(const VySpInflowPoint& other)
 {
-    if (this == &other)
-        return *this;
-    formwell::copyShapePart(this, other);
-    m_center = other.m_center;
-    m_radius = other.m_radius;
-    m_direction = other.m_direction;
-    m_displayText = other.m_displayText;
-    std::memcpy(m_text, other.m_text, sizeof m_text);
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 
@@ -162,51 +148,10 @@ int VySpInflowPoint::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpInflowPoint::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    formwell::RecordExtras extras(L"VySpInflowPoint", 2);
-    formwell::writeVectorDoubles(extras.filer(), m_direction);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    filer->writeInt16(kStreamVersion);
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeDouble(m_radius);
-    filer->writeVector3d(m_direction);
-    filer->writeBool(m_displayText);
-    formwell::writeAnsiField(filer, m_text);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpInflowPoint::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
-    int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, 2, version);
-    if (head != Ncad::eOk || version < 1)
-        return head;
-    formwell::RecordExtras extras(L"VySpInflowPoint", 2);
-    const bool extended = extras.takeFrom(this);
-    QnGePoint center;
-    double radius = 0.0;
-    QnGeVector direction;
-    bool display = true;
-    filer->readPoint3d(&center);
-    filer->readDouble(&radius);
-    if (version >= 2)
-        formwell::readVectorDoubles(filer, direction);
-    else
-        formwell::readOldVector(filer, direction, kUp);
-    if (version == 1 && extended)
-        formwell::readVectorDoubles(extras.filer(), direction);
-    filer->readBool(&display);
-    const std::wstring label = formwell::readWideField(filer, kTextUnits);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_radius = radius;
-    m_direction = direction;
-    m_displayText = display;
-    formwell::copyGbkBounded(m_text, sizeof m_text, label);
-    return filer->filerStatus();
+    return formwell::readFields(*this, filer);
 }

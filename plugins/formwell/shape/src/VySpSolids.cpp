@@ -2,6 +2,7 @@
 #include "VySpSolids.h"
 
 #include "FormwellDraw.h"
+#include "FormwellFields.h"
 #include "FormwellStream.h"
 #include "FormwellText.h"
 #include "QnDbExtents.h"
@@ -14,8 +15,6 @@
 #include <string>
 
 namespace {
-
-constexpr size_t kTextUnits = 256;
 
 // The axis a solid stands along: a zero vector means +Z.
 QnGeVector uprightAxis(const QnGeVector& v)
@@ -43,27 +42,46 @@ void cubeMap(QnGiWorldGeometry* g, const char* imagePath)
 VYRX_DEFINE_FULL_MEMBERS(VySpBox, VyShapeSymbol, 1u);
 const int16_t VySpBox::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpBox> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpBox::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpBox"; }
+    static auto fields()
+    {
+        return std::make_tuple(
+            field(&VySpBox::m_center, As<QnGePoint>()), field(&VySpBox::m_length, EachAs<double>()),
+            field(&VySpBox::m_imagePath, Ansi()), field(&VySpBox::m_faceIds, NotFiled()),
+            field(&VySpBox::m_faceTexturesSet, NotFiled()));
+    }
+};
+
 VySpBox::VySpBox() = default;
 VySpBox::VySpBox(const VySpBox& other) : VyShapeSymbol() { *this = other; }
 VySpBox& VySpBox::operator=(const VySpBox& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        std::memcpy(m_length, other.m_length, sizeof m_length);
-        std::memcpy(m_imagePath, other.m_imagePath, sizeof m_imagePath);
-        for (int i = 0; i < 6; ++i)
-            m_faceIds[i] = other.m_faceIds[i];
-        m_faceTexturesSet = other.m_faceTexturesSet;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpBox::~VySpBox() = default;
 
-FORMWELL_MARKED_SETTER(VySpBox, Center, QnGePoint, m_center)
-FORMWELL_MARKED_SETTER(VySpBox, LengthX, double, m_length[0])
-FORMWELL_MARKED_SETTER(VySpBox, LengthY, double, m_length[1])
-FORMWELL_MARKED_SETTER(VySpBox, LengthZ, double, m_length[2])
+void VySpBox::Center(QnGePoint value) { formwell::setMarked(this, &VySpBox::m_center, value); }
+void VySpBox::LengthX(double value)
+{
+    assertWriteEnabled(1, 1);
+    m_length[0] = value;
+}
+void VySpBox::LengthY(double value)
+{
+    assertWriteEnabled(1, 1);
+    m_length[1] = value;
+}
+void VySpBox::LengthZ(double value)
+{
+    assertWriteEnabled(1, 1);
+    m_length[2] = value;
+}
 void VySpBox::ImagePath(const char* path)
 {
     assertWriteEnabled(1, 1);
@@ -111,34 +129,12 @@ int VySpBox::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpBox::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    for (double v : m_length)
-        filer->writeDouble(v);
-    formwell::writeAnsiField(filer, m_imagePath);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpBox::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    QnGePoint center;
-    double length[3] = {0.0, 0.0, 0.0};
-    filer->readPoint3d(&center);
-    for (double& v : length)
-        filer->readDouble(&v);
-    const std::wstring path = formwell::readWideField(filer, kTextUnits);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    std::memcpy(m_length, length, sizeof m_length);
-    formwell::copyGbkBounded(m_imagePath, sizeof m_imagePath, path);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- cylinder -----------------------------------------------------------------------
@@ -146,26 +142,47 @@ Ncad::ErrorStatus VySpBox::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpCylinder, VyShapeSymbol, 1u);
 const int16_t VySpCylinder::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpCylinder> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpCylinder::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpCylinder"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpCylinder::m_center, As<QnGePoint>()),
+                               field(&VySpCylinder::m_normal, Direction{QnGeVector()}, 2),
+                               field(&VySpCylinder::m_radius, As<double>()),
+                               field(&VySpCylinder::m_height, As<double>()),
+                               field(&VySpCylinder::m_imagePath, Ansi()));
+    }
+};
+
 VySpCylinder::VySpCylinder() = default;
 VySpCylinder::VySpCylinder(const VySpCylinder& other) : VyShapeSymbol() { *this = other; }
 VySpCylinder& VySpCylinder::operator=(const VySpCylinder& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_normal = other.m_normal;
-        m_radius = other.m_radius;
-        m_height = other.m_height;
-        std::memcpy(m_imagePath, other.m_imagePath, sizeof m_imagePath);
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpCylinder::~VySpCylinder() = default;
 
-FORMWELL_MARKED_SETTER(VySpCylinder, Center, QnGePoint, m_center)
-FORMWELL_MARKED_SETTER(VySpCylinder, Normal, const QnGeVector&, m_normal)
-FORMWELL_MARKED_SETTER(VySpCylinder, Radius, double, m_radius)
-FORMWELL_MARKED_SETTER(VySpCylinder, Height, double, m_height)
+void VySpCylinder::Center(QnGePoint value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_center, value);
+}
+void VySpCylinder::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_normal, value);
+}
+void VySpCylinder::Radius(double value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_radius, value);
+}
+void VySpCylinder::Height(double value)
+{
+    formwell::setMarked(this, &VySpCylinder::m_height, value);
+}
 void VySpCylinder::ImagePath(const char* path)
 {
     assertWriteEnabled(1, 1);
@@ -203,49 +220,12 @@ int VySpCylinder::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpCylinder::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpCylinder", 2);
-    formwell::writeVectorDoubles(extras.filer(), m_normal);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
-    filer->writeDouble(m_radius);
-    filer->writeDouble(m_height);
-    formwell::writeAnsiField(filer, m_imagePath);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpCylinder::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpCylinder", 2);
-    const bool extended = extras.takeFrom(this);
-    QnGePoint center;
-    QnGeVector normal;
-    double radius = 0.0, height = 0.0;
-    filer->readPoint3d(&center);
-    if (version >= 2)
-        formwell::readVectorDoubles(filer, normal);
-    else
-        formwell::readOldVector(filer, normal, QnGeVector());
-    if (version == 1 && extended)
-        formwell::readVectorDoubles(extras.filer(), normal);
-    filer->readDouble(&radius);
-    filer->readDouble(&height);
-    const std::wstring path = formwell::readWideField(filer, kTextUnits);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_normal = normal;
-    m_radius = radius;
-    m_height = height;
-    formwell::copyGbkBounded(m_imagePath, sizeof m_imagePath, path);
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- sphere and cone (version before the shape-symbol part) ------------------------
@@ -253,20 +233,32 @@ Ncad::ErrorStatus VySpCylinder::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpSphere, VyShapeSymbol, 1u);
 const int16_t VySpSphere::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpSphere> {
+    static constexpr Head kHead = Head::kVersionFirst;
+    static constexpr int16_t kWrite = VySpSphere::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpSphere"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpSphere::m_center, As<QnGePoint>()),
+                               field(&VySpSphere::m_radius, As<double>()));
+    }
+};
+
 VySpSphere::VySpSphere() = default;
 VySpSphere::VySpSphere(const VySpSphere& other) : VyShapeSymbol() { *this = other; }
 VySpSphere& VySpSphere::operator=(const VySpSphere& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_radius = other.m_radius;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpSphere::~VySpSphere() = default;
 
-FORMWELL_MARKED_SETTER(VySpSphere, Center, const QnGePoint&, m_center)
+void VySpSphere::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpSphere::m_center, value);
+}
 
 int VySpSphere::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -277,54 +269,46 @@ int VySpSphere::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpSphere::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    filer->writeInt16(kStreamVersion);
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeDouble(m_radius);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpSphere::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
-    int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk || version < 1)
-        return head;
-    QnGePoint center;
-    double radius = 0.0;
-    filer->readPoint3d(&center);
-    filer->readDouble(&radius);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_radius = radius;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 VYRX_DEFINE_FULL_MEMBERS(VySpCone, VyShapeSymbol, 1u);
 const int16_t VySpCone::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpCone> {
+    static constexpr Head kHead = Head::kVersionFirst;
+    static constexpr int16_t kWrite = VySpCone::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpCone"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpCone::m_center, As<QnGePoint>()),
+                               field(&VySpCone::m_radius, As<double>()),
+                               field(&VySpCone::m_height, As<double>()));
+    }
+};
+
 VySpCone::VySpCone() = default;
 VySpCone::VySpCone(const VySpCone& other) : VyShapeSymbol() { *this = other; }
 VySpCone& VySpCone::operator=(const VySpCone& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_radius = other.m_radius;
-        m_height = other.m_height;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpCone::~VySpCone() = default;
 
-FORMWELL_MARKED_SETTER(VySpCone, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpCone, Radius, double, m_radius)
-FORMWELL_MARKED_SETTER(VySpCone, Height, double, m_height)
+void VySpCone::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpCone::m_center, value);
+}
+void VySpCone::Radius(double value) { formwell::setMarked(this, &VySpCone::m_radius, value); }
+void VySpCone::Height(double value) { formwell::setMarked(this, &VySpCone::m_height, value); }
 
 int VySpCone::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -335,35 +319,12 @@ int VySpCone::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpCone::fileOutFields(QnDbFiler* filer) const
 {
-    assertReadEnabled();
-    filer->writeInt16(kStreamVersion);
-    const Ncad::ErrorStatus es = VyShapeSymbol::fileOutFields(filer);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeDouble(m_radius);
-    filer->writeDouble(m_height);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpCone::fileInFields(QnDbFiler* filer)
 {
-    assertWriteEnabled();
-    int16_t version = 0;
-    const Ncad::ErrorStatus head = formwell::readVersionFirst(this, filer, kStreamVersion, version);
-    if (head != Ncad::eOk || version < 1)
-        return head;
-    QnGePoint center;
-    double radius = 0.0, height = 0.0;
-    filer->readPoint3d(&center);
-    filer->readDouble(&radius);
-    filer->readDouble(&height);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_radius = radius;
-    m_height = height;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- ellipsoid ------------------------------------------------------------------------
@@ -371,24 +332,39 @@ Ncad::ErrorStatus VySpCone::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpEllipsoid, VyShapeSymbol, 1u);
 const int16_t VySpEllipsoid::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpEllipsoid> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpEllipsoid::kStreamVersion;
+    static constexpr int16_t kRead = 2;
+    static const wchar_t* name() { return L"VySpEllipsoid"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpEllipsoid::m_center, As<QnGePoint>()),
+                               field(&VySpEllipsoid::m_normal, Direction{QnGeVector()}, 2),
+                               field(&VySpEllipsoid::m_axis, EachAs<double>()),
+                               field(&VySpEllipsoid::m_lineMode, As<uint16_t>()),
+                               field(&VySpEllipsoid::m_precision, As<double>()));
+    }
+};
+
 VySpEllipsoid::VySpEllipsoid() = default;
 VySpEllipsoid::VySpEllipsoid(const VySpEllipsoid& other) : VyShapeSymbol() { *this = other; }
 VySpEllipsoid& VySpEllipsoid::operator=(const VySpEllipsoid& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_normal = other.m_normal;
-        std::memcpy(m_axis, other.m_axis, sizeof m_axis);
-        m_lineMode = other.m_lineMode;
-        m_precision = other.m_precision;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpEllipsoid::~VySpEllipsoid() = default;
 
-FORMWELL_MARKED_SETTER(VySpEllipsoid, Center, const QnGePoint&, m_center)
-FORMWELL_MARKED_SETTER(VySpEllipsoid, Normal, const QnGeVector&, m_normal)
+void VySpEllipsoid::Center(const QnGePoint& value)
+{
+    formwell::setMarked(this, &VySpEllipsoid::m_center, value);
+}
+void VySpEllipsoid::Normal(const QnGeVector& value)
+{
+    formwell::setMarked(this, &VySpEllipsoid::m_normal, value);
+}
 void VySpEllipsoid::Axis(double a, double b, double c)
 {
     assertWriteEnabled(1, 1);
@@ -401,7 +377,10 @@ void VySpEllipsoid::IsLineMode(int v)
     assertWriteEnabled(1, 1);
     m_lineMode = v != 0;
 }
-FORMWELL_MARKED_SETTER(VySpEllipsoid, Precision, double, m_precision)
+void VySpEllipsoid::Precision(double value)
+{
+    formwell::setMarked(this, &VySpEllipsoid::m_precision, value);
+}
 
 int VySpEllipsoid::subWorldDraw(QnGiWorldDraw* draw)
 {
@@ -414,52 +393,12 @@ int VySpEllipsoid::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpEllipsoid::fileOutFields(QnDbFiler* filer) const
 {
-    formwell::RecordExtras extras(L"VySpEllipsoid", 2);
-    formwell::writeVectorDoubles(extras.filer(), m_normal);
-    const formwell::RecordExtras::OnRecord carried(this, extras);
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    filer->writeVector3d(m_normal);
-    for (double v : m_axis)
-        filer->writeDouble(v);
-    filer->writeUInt16(m_lineMode ? 1 : 0);
-    filer->writeDouble(m_precision);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpEllipsoid::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, 2, version, head))
-        return head;
-    formwell::RecordExtras extras(L"VySpEllipsoid", 2);
-    const bool extended = extras.takeFrom(this);
-    QnGePoint center;
-    QnGeVector normal;
-    double axis[3] = {0.0, 0.0, 0.0}, precision = 0.0;
-    uint16_t lineMode = 0;
-    filer->readPoint3d(&center);
-    if (version >= 2)
-        formwell::readVectorDoubles(filer, normal);
-    else
-        formwell::readOldVector(filer, normal, QnGeVector());
-    if (version == 1 && extended)
-        formwell::readVectorDoubles(extras.filer(), normal);
-    for (double& v : axis)
-        filer->readDouble(&v);
-    filer->readUInt16(&lineMode);
-    filer->readDouble(&precision);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_normal = normal;
-    std::memcpy(m_axis, axis, sizeof m_axis);
-    m_lineMode = lineMode != 0;
-    m_precision = precision;
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
 
 // ---- combo shape ----------------------------------------------------------------------
@@ -467,27 +406,39 @@ Ncad::ErrorStatus VySpEllipsoid::fileInFields(QnDbFiler* filer)
 VYRX_DEFINE_FULL_MEMBERS(VySpComboX, VyShapeSymbol, 1u);
 const int16_t VySpComboX::kStreamVersion = 1;
 
+template <> struct formwell::FieldTable<VySpComboX> {
+    static constexpr Head kHead = Head::kAfterBase;
+    static constexpr int16_t kWrite = VySpComboX::kStreamVersion;
+    static constexpr int16_t kRead = 1;
+    static const wchar_t* name() { return L"VySpComboX"; }
+    static auto fields()
+    {
+        return std::make_tuple(field(&VySpComboX::m_center, As<QnGePoint>()),
+                               field(&VySpComboX::m_radius, As<double>()),
+                               field(&VySpComboX::m_height, As<double>()),
+                               field(&VySpComboX::m_lengthX, As<double>()),
+                               field(&VySpComboX::m_lengthZ, As<double>()));
+    }
+};
+
 VySpComboX::VySpComboX() = default;
 VySpComboX::VySpComboX(const VySpComboX& other) : VyShapeSymbol() { *this = other; }
 VySpComboX& VySpComboX::operator=(const VySpComboX& other)
 {
-    if (this != &other) {
-        formwell::copyShapePart(this, other);
-        m_center = other.m_center;
-        m_radius = other.m_radius;
-        m_height = other.m_height;
-        m_lengthX = other.m_lengthX;
-        m_lengthZ = other.m_lengthZ;
-    }
+    if (this != &other)
+        formwell::copyFields(*this, other);
     return *this;
 }
 VySpComboX::~VySpComboX() = default;
 
-FORMWELL_MARKED_SETTER(VySpComboX, Center, QnGePoint, m_center)
-FORMWELL_MARKED_SETTER(VySpComboX, Radius, double, m_radius)
-FORMWELL_MARKED_SETTER(VySpComboX, Height, double, m_height)
-FORMWELL_MARKED_SETTER(VySpComboX, LengthX, double, m_lengthX)
-FORMWELL_MARKED_SETTER(VySpComboX, LengthZ, double, m_lengthZ)
+void VySpComboX::Center(QnGePoint value)
+{
+    formwell::setMarked(this, &VySpComboX::m_center, value);
+}
+void VySpComboX::Radius(double value) { formwell::setMarked(this, &VySpComboX::m_radius, value); }
+void VySpComboX::Height(double value) { formwell::setMarked(this, &VySpComboX::m_height, value); }
+void VySpComboX::LengthX(double value) { formwell::setMarked(this, &VySpComboX::m_lengthX, value); }
+void VySpComboX::LengthZ(double value) { formwell::setMarked(this, &VySpComboX::m_lengthZ, value); }
 
 bool VySpComboX::subGetBounds(QnDbExtents& box) const
 {
@@ -526,32 +477,10 @@ int VySpComboX::subWorldDraw(QnGiWorldDraw* draw)
 
 Ncad::ErrorStatus VySpComboX::fileOutFields(QnDbFiler* filer) const
 {
-    const Ncad::ErrorStatus es = formwell::writeShapeHead(this, filer, kStreamVersion);
-    if (es != Ncad::eOk)
-        return es;
-    filer->writePoint3d(m_center);
-    for (double v : {m_radius, m_height, m_lengthX, m_lengthZ})
-        filer->writeDouble(v);
-    return filer->filerStatus();
+    return formwell::writeFields(*this, filer);
 }
 
 Ncad::ErrorStatus VySpComboX::fileInFields(QnDbFiler* filer)
 {
-    int16_t version = 0;
-    Ncad::ErrorStatus head = Ncad::eOk;
-    if (!formwell::beginOwnFields(this, filer, kStreamVersion, version, head))
-        return head;
-    QnGePoint center;
-    double v[4] = {0.0, 0.0, 0.0, 0.0};
-    filer->readPoint3d(&center);
-    for (double& d : v)
-        filer->readDouble(&d);
-    if (filer->filerStatus() != Ncad::eOk)
-        return filer->filerStatus();
-    m_center = center;
-    m_radius = v[0];
-    m_height = v[1];
-    m_lengthX = v[2];
-    m_lengthZ = v[3];
-    return Ncad::eOk;
+    return formwell::readFields(*this, filer);
 }
