@@ -30,7 +30,7 @@ struct LoadResult {
 // their ids and the item-tree XML of what it added to the result, and
 // answers false (with the reason in result.error) when it added nothing.
 // Progress, messages, GUIDs and entity classes are the host's.
-using FormatReader = bool (*)(LoadHost& host, const std::wstring& path, LoadResult& result);
+using FormatReader = bool (*)(LoadHost host, const std::wstring& path, LoadResult& result);
 
 // How a one-mesh reader shows its entity.
 struct MeshLook {
@@ -45,7 +45,7 @@ struct MeshLook {
 // colour and layer and goes into the database; its id is appended and the
 // result's item tree made (one entity item named like the entity, no
 // layer). Null (with result.error) when the entity could not be made.
-DbObjectId AddMeshEntity(LoadHost& host, const LoadMeshData& mesh, const MeshLook& look,
+DbObjectId AddMeshEntity(LoadHost host, const LoadMeshData& mesh, const MeshLook& look,
                          LoadResult& result);
 
 // How the document takes a file in.
