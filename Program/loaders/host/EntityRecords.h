@@ -16,9 +16,9 @@
 
 class VyDbEntity;
 
-// Triangle mesh data: vertices and triangles as vertex numbers, and
-// optionally one unit normal per vertex (without them the entity's normals
-// are computed from the triangles).
+// Triangle mesh data, the record of a triangle-mesh entity: vertices and
+// triangles as vertex numbers, and optionally one unit normal per vertex
+// (without them the entity's normals are computed from the triangles).
 struct LoadMeshData {
     std::vector<CGeDataPoint3D> points;
     std::vector<std::array<int32_t, 3>> triangles;
@@ -31,10 +31,10 @@ struct LoadMeshData {
     }
 };
 
-// A slope model: its surface, one record per soil strip (the strip header's
-// two values and the number of the strip's triangles, which follow those of
-// the strips before it), two integers of the file, and named index
-// attributes with one value per strip; the colours of its ramp.
+// A slope model, the record of a slope entity: its surface, one record per soil strip (the strip
+// header's two values and the number of the strip's triangles, which follow those of the strips
+// before it), two integers of the file, and named index attributes with one value per strip; the
+// colours of its ramp.
 struct LoadSlopeData {
     LoadMeshData surface;
     std::vector<std::array<double, 3>> strips;

@@ -67,8 +67,8 @@ WriteChamberRecords(const std::vector<ChamberRecord>& records, const CString& pa
 
 // The chamber entity of a record, not yet in a database: the section
 // (x, y, z) handed over as (z, x, y), white, 90 percent transparent, with
-// the record's GUID, code and name. Null when the host cannot make one (no
-// shape library, or no axis).
+// the record's GUID, code and name. Null when the sink's factory cannot
+// make one (no chamber entry, or no axis: said in the log).
 ORVGEOLOGY_API VyDbEntity* MakeChamberEntity(LoadHost host, const ChamberRecord& record);
 
 // Reads the host's construction database and adds one chamber entity per

@@ -85,7 +85,7 @@ struct GeoModelLoader::Impl {
     // the readers stage, as they come, and the host is asked only what it
     // answers on any thread (progress, stop, GUIDs).
     bool beside = false;
-    // Whether the host makes triangle meshes and inflow points at all,
+    // Whether the sink makes triangle meshes and inflow points at all,
     // asked on the load's thread before the readers start.
     bool meshClass = true;
     bool inflowClass = true;
