@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <sstream>
 
 #include "CGeoPolyline3d.h"

@@ -1,12 +1,9 @@
-// What the geology load keeps in the working database besides entities:
-// named texts in the named-objects dictionary and the map from rock grade
-// to the colour of its rock-class bodies.
+// What the geology load reads back from the working database: the map from
+// rock grade to the colour of its rock-class bodies.
 #include <algorithm>
 #include <memory>
 
 #include "GeoModelLoader.h"
-#include "QnDbDictionary.h"
-#include "QnDbXrecord.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
 #include "VyDbEntity.h"
