@@ -9,23 +9,24 @@
 #include "EntityFactory.h"
 #include "EntityRecords.h"
 #include "ModelSink.h"
+#include "OrvLoadEntitiesExport.h"
 
 class VyDbEntity;
 
 // The factory of the shape library's entities: triangle meshes (plain, with
 // a surface image, several in one entity), inflow and monitoring points,
 // chambers, slopes and model files.
-const EntityFactory& ShapeEntityFactory();
+ORVLOADENTITIES_API const EntityFactory& ShapeEntityFactory();
 
 // A triangle-mesh shape entity of the mesh with one normal per vertex (the
 // mesh's own when it has one per vertex, else the area-weighted mean of its
 // triangles' normals); null for a mesh without triangles. Triangles naming
 // missing vertices are left out.
-VyDbEntity* MakeTriMeshEntity(const LoadMeshData& mesh);
+ORVLOADENTITIES_API VyDbEntity* MakeTriMeshEntity(const LoadMeshData& mesh);
 
 // The sink of a working database of shape entities: the shape factory, one
 // GUID index for the panes, and the shapes' boxes and normals.
-class ShapeModelSink : public WorkingModelSink {
+class ORVLOADENTITIES_API ShapeModelSink : public WorkingModelSink {
 public:
     const EntityFactory& entities() const override;
     void refineEntity(const DbObjectId& id) override;
