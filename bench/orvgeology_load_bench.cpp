@@ -62,11 +62,18 @@ namespace {
 
 class BenchHost : public GeoLoadHost {
 public:
-    VyDbEntity* createTriMesh(const GeoMeshData& mesh) override
+    const EntityFactory& entities() const override
     {
-        auto* e = new BenchMesh();
-        e->take(mesh);
-        return e;
+        static const EntityFactory benchMeshes = [] {
+            EntityFactory f;
+            f.define<GeoMeshData>([](const GeoMeshData& mesh) -> VyDbEntity* {
+                auto* e = new BenchMesh();
+                e->take(mesh);
+                return e;
+            });
+            return f;
+        }();
+        return benchMeshes;
     }
 };
 

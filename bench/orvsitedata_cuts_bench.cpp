@@ -215,7 +215,7 @@ struct Scene {
     explicit Scene(const GeoMeshData& m)
     {
         dbHostApplicationServices()->setWorkingDatabase(db);
-        VyDbEntity* e = MakeGeoTriMeshEntity(m);
+        VyDbEntity* e = MakeTriMeshEntity(m);
         db->addWqDbEntity(body, e);
         e->close();
     }

@@ -29,22 +29,28 @@ namespace {
 // Checks every mesh it is asked to build and builds none.
 class CheckingHost : public GeoLoadHost {
 public:
-    VyDbDatabase* database() override { return nullptr; }
-    VyDbEntity* createTriMesh(const GeoMeshData& mesh) override
+    CheckingHost()
     {
-        const size_t n = mesh.points.size();
-        for (const auto& t : mesh.triangles)
-            for (int32_t v : t)
-                if (v < 0 || static_cast<size_t>(v) >= n)
+        checks.define<GeoMeshData>([this](const GeoMeshData& mesh) -> VyDbEntity* {
+            const size_t n = mesh.points.size();
+            for (const auto& t : mesh.triangles)
+                for (int32_t v : t)
+                    if (v < 0 || static_cast<size_t>(v) >= n)
+                        std::abort();
+            for (const CGeDataPoint3D& p : mesh.points)
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                     std::abort();
-        for (const CGeDataPoint3D& p : mesh.points)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                std::abort();
-        ++meshes;
-        return nullptr;
+            ++meshes;
+            return nullptr;
+        });
     }
+    CheckingHost(const CheckingHost&) = delete;
+    CheckingHost& operator=(const CheckingHost&) = delete;
+    VyDbDatabase* database() override { return nullptr; }
+    const EntityFactory& entities() const override { return checks; }
     void message(const CString&, const CString&) override { ++messages; }
     int configInt(const CString&, const CString&, int) override { return 1; }
+    EntityFactory checks;
     int meshes = 0;
     int messages = 0;
 };

@@ -36,7 +36,7 @@ ProgramLoadHost::~ProgramLoadHost() = default;
 
 void ProgramLoadHost::expectTriMeshes(std::size_t points, std::size_t triangles)
 {
-    GeoShapeHost::expectTriMeshes(points, triangles);
+    ShapeModelSink::expectTriMeshes(points, triangles);
     // What this thread allocates for these meshes from now on, besides their
     // slots. Kept: the entities' lists (a point and a normal pointer for each
     // point; a triangle, its drawn copy and its normal triple for each

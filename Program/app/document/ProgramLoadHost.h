@@ -1,7 +1,9 @@
 #pragma once
-// The program's host of a load: every reader of a model file writes its
-// entities into the working database through it.
-#include "GeoShapeHost.h"
+// The program's host of a load: the context every reader of a model file
+// runs in and the sink it writes its entities into the working database
+// through.
+#include "LoadContext.h"
+#include "ShapeEntities.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -17,10 +19,10 @@
 class ShellApp;
 class ProgressInputGate;
 
-// The program's host of a load: the shape library's entities and GUID
-// index; the user is told through the main frame, the settings come from
-// the program's configuration, route lines become roams.
-class ProgramLoadHost : public GeoShapeHost {
+// The program's host of a load: the shape library's sink with its entities
+// and GUID index; the user is told through the main frame, the settings
+// come from the program's configuration, route lines become roams.
+class ProgramLoadHost : public LoadContext, public ShapeModelSink {
 public:
     explicit ProgramLoadHost(ShellApp* app);
     ~ProgramLoadHost() override;
@@ -63,6 +65,10 @@ public:
     // Makes room for the meshes' slots, and on the heap for what the
     // entities, the view's scene and the driver then take of them.
     void expectTriMeshes(std::size_t points, std::size_t triangles) override;
+    CString constructionDbPath() override { return constructionPath; }
+
+    // The project's construction database ("" keeps chambers in memory).
+    CString constructionPath;
 
     // Progress reaches the window only while a load shows it; meanwhile
     // user input reaches that window alone.

@@ -162,11 +162,11 @@ protected:
         const std::pair<LoadMeshData, unsigned long> looks[] = {{box(x, y, z, 5), 0x2040C0},
                                                                 {box(x + 10, y, z, 5), 0x40C020}};
         for (const auto& [mesh, colour] : looks)
-            if (VyDbEntity* part = doc()->host().createTriMesh(mesh)) {
+            if (VyDbEntity* part = doc()->host().make(mesh)) {
                 part->SetEntColor(colour);
                 parts.push_back(part);
             }
-        VyDbEntity* multi = doc()->host().createMultiMesh(parts);
+        VyDbEntity* multi = doc()->host().make(MultiMeshRecord{parts});
         for (VyDbEntity* part : parts)
             delete part;
         if (!multi)

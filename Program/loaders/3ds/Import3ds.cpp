@@ -8,7 +8,6 @@
 #include "orvista/Utilities.h"
 
 #include <CGeoMatrix3d.h>
-#include <GeoModelLoader.h>
 #include <VyDbEntity.h>
 #include <vyplat/Locale.h>
 #include <vyplat/Paths.h>
@@ -78,7 +77,7 @@ CGeoMatrix3d inverseOr(const CGeoMatrix3d& m, const CGeoMatrix3d& otherwise)
 
 class Loader {
 public:
-    Loader(LoadHost& host, Lib3dsFile* file, LoadResult& result, ItemTreeBuilder& tree,
+    Loader(LoadHost host, Lib3dsFile* file, LoadResult& result, ItemTreeBuilder& tree,
            const DbObjectId& layer)
         : m_host(host),
           m_file(file),
@@ -95,13 +94,13 @@ public:
         if (m_file->nodes) {
             for (Lib3dsNode* n = m_file->nodes; n; n = n->next)
                 countNodes(n);
-            m_host.progress(0, m_total, CString(L""));
+            m_host.context.progress(0, m_total, CString(L""));
             for (Lib3dsNode* n = m_file->nodes; n; n = n->next)
                 importNode(n);
         } else {
             for (Lib3dsMesh* m = m_file->meshes; m; m = m->next)
                 ++m_total;
-            m_host.progress(0, m_total, CString(L""));
+            m_host.context.progress(0, m_total, CString(L""));
             for (Lib3dsMesh* m = m_file->meshes; m; m = m->next) {
                 step();
                 importMesh(m, CGeoMatrix3d(), 0);
@@ -133,8 +132,8 @@ private:
     {
         const int percent = m_total > 0 ? int((int64_t(m_done) * 100 + 1) / m_total) : 0;
         ++m_done;
-        m_host.progress(m_done, m_total,
-                        CString(vyplat::c_wformat(L"读取3ds文件（%d%%）", percent)));
+        m_host.context.progress(m_done, m_total,
+                                CString(vyplat::c_wformat(L"读取3ds文件（%d%%）", percent)));
     }
 
     // The item name of a node with children.
@@ -173,8 +172,8 @@ private:
                     : own * parentWorld;
             Frame f{node, world, parent, parent, node->childs};
             if (node->childs)
-                f.own =
-                    m_tree.addNode(parent, m_host.newGuid().GetString(), displayName(node), kLayer);
+                f.own = m_tree.addNode(parent, m_host.sink.newGuid().GetString(), displayName(node),
+                                       kLayer);
             stack.push_back(f);
         };
         m_seen.insert(top);
@@ -261,14 +260,14 @@ private:
         if (material >= 0)
             materialColour(unsigned(material), colour);
 
-        VyDbEntity* entity = m_host.createTriMesh(data);
+        VyDbEntity* entity = m_host.sink.make(data);
         if (!entity) {
             missingClass = true;
             return;
         }
         entity->SetEntColor(static_cast<unsigned long>(colour));
         std::wstring guid;
-        if (AddLoadedEntity(m_host, entity, name, name, m_layer, guid, m_result.ids).isNull()) {
+        if (m_host.sink.add(entity, m_layer, name, name, guid, m_result.ids).isNull()) {
             ++refusedMeshes;
             return;
         }
@@ -307,7 +306,7 @@ private:
         return true;
     }
 
-    LoadHost& m_host;
+    LoadHost m_host;
     Lib3dsFile* m_file;
     LoadResult& m_result;
     ItemTreeBuilder& m_tree;
@@ -466,7 +465,7 @@ void CornerNormals(const Lib3dsMesh& mesh, std::vector<float>& normals)
     }
 }
 
-bool Import3ds(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool Import3ds(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     const vyplat::PathKind kind = vyplat::pathKind(path);
     if (kind != vyplat::PathKind::File) {
@@ -484,18 +483,18 @@ bool Import3ds(LoadHost& host, const std::wstring& path, LoadResult& result)
     const Lib3dsFilePtr file = Read3dsBytes(std::move(bytes), result.error);
     if (!file)
         return false;
-    if (!host.database()) {
+    if (!host.sink.database()) {
         result.error = L"没有可用的模型数据库。";
         return false;
     }
     lib3ds_file_eval(file.get(), 0.0f);
-    const DbObjectId layer = GetOrCreateLayer(host.database(), CString(kLayer));
+    const DbObjectId layer = host.sink.layer(CString(kLayer));
     // The group is named by the file's own name; a file without one by the
     // file's title.
     std::wstring name = nameOf(file->name, sizeof file->name);
     if (name.empty())
         name = GetFileTitle(path);
-    ItemTreeBuilder tree(host.newGuid().GetString(), name, kLayer);
+    ItemTreeBuilder tree(host.sink.newGuid().GetString(), name, kLayer);
     Loader loader(host, file.get(), result, tree, layer);
     loader.run();
     LogLeftOut(host, L"3DS 文件", loader.skippedMeshes,

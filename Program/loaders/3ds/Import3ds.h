@@ -13,6 +13,6 @@
 
 namespace orvista {
 
-bool Import3ds(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool Import3ds(LoadHost host, const std::wstring& path, LoadResult& result);
 
 } // namespace orvista

@@ -6,7 +6,7 @@
 
 namespace orvista {
 
-bool ImportGeology(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportGeology(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     GeoModelLoader loader(host);
     const CString xml = loader.LoadGeologyModel(CString(path), result.ids);
@@ -22,7 +22,7 @@ bool ImportGeology(LoadHost& host, const std::wstring& path, LoadResult& result)
         CString line;
         line.Format(L"%ls: %d entities of class %ls were not made", GetFileName(path).c_str(),
                     missing.second, missing.first.GetString());
-        host.log(line);
+        host.context.log(line);
     }
     result.xml = xml.GetString();
     return true;

@@ -6,6 +6,6 @@
 
 namespace orvista {
 
-bool ImportGeology(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool ImportGeology(LoadHost host, const std::wstring& path, LoadResult& result);
 
 } // namespace orvista

@@ -2,7 +2,6 @@
 
 #include "IfcEngine.h"
 #include "IfcStyles.h"
-#include "LoadedEntity.h"
 
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
@@ -39,7 +38,7 @@ std::string utf8(const std::wstring& w) { return vyplat::wideToUtf8(w); }
 
 class Importer {
 public:
-    Importer(LoadHost& host, IfcEngine& engine, LoadResult& result)
+    Importer(LoadHost host, IfcEngine& engine, LoadResult& result)
         : m_host(host),
           m_engine(engine),
           m_result(result)
@@ -58,29 +57,29 @@ public:
         m_engine.useSchema(schema);
         m_engine.setLog([this](const std::string& line) {
             m_productLines.push_back(line);
-            m_host.log(CString(vyplat::utf8ToWide(line)));
+            m_host.context.log(CString(vyplat::utf8ToWide(line)));
         });
         collect("IFCPRODUCT", false, 36, 0);
         readOffset();
         const int n = static_cast<int>(m_products.size());
         if (n > 0) {
-            m_host.progress(0, n, CString(L""));
+            m_host.context.progress(0, n, CString(L""));
             for (int i = 0; i < n; ++i) {
-                if (m_host.cancelRequested()) {
+                if (m_host.context.cancelRequested()) {
                     // A stopped load leaves nothing half-read behind.
                     eraseCreated();
-                    m_host.progress(-1, 0, CString(L""));
+                    m_host.context.progress(-1, 0, CString(L""));
                     m_result.error = L"已取消读取 IFC 文件。";
                     return false;
                 }
                 wchar_t text[64];
                 std::swprintf(text, 64, L"正在读取（%d/%d）", i + 1, n);
-                m_host.progress(i + 1, n, CString(text));
+                m_host.context.progress(i + 1, n, CString(text));
                 m_engine.setCircleSegments(m_products[size_t(i)].segments);
                 buildProduct(m_products[size_t(i)]);
                 m_engine.cleanMemory();
             }
-            m_host.progress(-1, 0, CString(L""));
+            m_host.context.progress(-1, 0, CString(L""));
         }
         reportLeftOut();
         m_result.xml = itemTree();
@@ -125,7 +124,7 @@ private:
     void readOffset()
     {
         const std::wstring text =
-            m_host.namedText(CString(kOffsetGroup), CString(kOffsetKey)).GetString();
+            m_host.sink.namedText(CString(kOffsetGroup), CString(kOffsetKey)).GetString();
         // Three numbers in the C locale, separated by ",".
         double v[3];
         size_t from = 0;
@@ -192,13 +191,13 @@ private:
         std::wstring message =
             L"以下 " + std::to_wstring(m_leftOut.size()) + L" 个构件的形体未能完整读取：";
         for (size_t i = 0; i < m_leftOut.size(); ++i) {
-            m_host.log(CString((L"IFC 构件形体未读取：" + m_leftOut[i]).c_str()));
+            m_host.context.log(CString((L"IFC 构件形体未读取：" + m_leftOut[i]).c_str()));
             if (i < kShown)
                 message += L"\n" + m_leftOut[i];
         }
         if (m_leftOut.size() > kShown)
             message += L"\n……其余 " + std::to_wstring(m_leftOut.size() - kShown) + L" 个见日志。";
-        m_host.message(CString(message.c_str()), CString(L"警告"));
+        m_host.context.message(CString(message.c_str()), CString(L"警告"));
     }
 
     void buildProduct(const ProductNode& product)
@@ -218,7 +217,7 @@ private:
                 m_engine.setVertexOffset(-t[0], -t[1], -t[2]);
                 wchar_t text[128];
                 vyplat::c_swprintf(text, 128, L"%.17g,%.17g,%.17g", t[0], t[1], t[2]);
-                m_host.setNamedText(CString(text), CString(kOffsetGroup), CString(kOffsetKey));
+                m_host.sink.setNamedText(CString(text), CString(kOffsetGroup), CString(kOffsetKey));
                 m_offsetKnown = true;
                 m_productLines.clear();
                 if (!m_engine.calculateProduct(product.instance, geometry)) {
@@ -237,7 +236,7 @@ private:
         // make one multi-mesh.
         std::vector<int32_t> number(geometry.points.size() / 3, -1);
         auto styled = [&](const StylePart& part) {
-            VyDbEntity* mesh = m_host.createTriMesh(meshOf(geometry, part.triangles, number));
+            VyDbEntity* mesh = m_host.sink.make(meshOf(geometry, part.triangles, number));
             if (mesh) {
                 mesh->SetEntColor(static_cast<unsigned long>(RecordColour(*part.record)));
                 mesh->setTransparency(static_cast<unsigned short>(RecordTransparency(*part.record)),
@@ -253,7 +252,7 @@ private:
             for (const StylePart& p : parts)
                 if (VyDbEntity* mesh = styled(p))
                     meshes.push_back(mesh);
-            entity = m_host.createMultiMesh(meshes);
+            entity = m_host.sink.make(MultiMeshRecord{meshes});
             for (VyDbEntity* left : meshes)
                 delete left;
         }
@@ -263,9 +262,8 @@ private:
             return;
         }
         std::wstring guid = WideText(m_engine.attribute(product.instance, "GlobalId"));
-        AddLoadedEntity(m_host, entity, WideText(m_engine.attribute(product.instance, "Tag")),
-                        WideText(m_engine.attribute(product.instance, "Name")), DbObjectId(), guid,
-                        m_result.ids);
+        m_host.sink.add(entity, DbObjectId(), WideText(m_engine.attribute(product.instance, "Tag")),
+                        WideText(m_engine.attribute(product.instance, "Name")), guid, m_result.ids);
     }
 
     // The part's triangles with only the vertices they use, numbered in
@@ -392,7 +390,7 @@ private:
         return vyplat::utf8ToWide(writer.out);
     }
 
-    LoadHost& m_host;
+    LoadHost m_host;
     IfcEngine& m_engine;
     LoadResult& m_result;
     StyleBook m_styles;
@@ -407,7 +405,7 @@ private:
 
 } // namespace
 
-bool ImportIfcText(LoadHost& host, std::string text, LoadResult& result)
+bool ImportIfcText(LoadHost host, std::string text, LoadResult& result)
 {
     std::unique_ptr<IfcEngine> engine = CreateStepEngine();
     std::string error;
@@ -419,7 +417,7 @@ bool ImportIfcText(LoadHost& host, std::string text, LoadResult& result)
     return importer.run();
 }
 
-bool ImportIfc(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportIfc(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     std::unique_ptr<IfcEngine> engine = CreateStepEngine();
     std::string error;

@@ -7,8 +7,8 @@
 
 namespace orvista {
 
-bool ImportIfc(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool ImportIfc(LoadHost host, const std::wstring& path, LoadResult& result);
 // The same on file text (tests and tools).
-bool ImportIfcText(LoadHost& host, std::string text, LoadResult& result);
+bool ImportIfcText(LoadHost host, std::string text, LoadResult& result);
 
 } // namespace orvista

@@ -19,7 +19,7 @@ constexpr unsigned long kDxfColour = 0xFFF8F8;
 
 bool fitsEntity(const std::wstring& path) { return vyplat::wideToUtf16(path).size() <= kPathUnits; }
 
-bool importModelFile(LoadHost& host, const std::wstring& path, ModelFileKind kind,
+bool importModelFile(LoadHost host, const std::wstring& path, ModelFileKind kind,
                      LoadResult& result)
 {
     const vyplat::PathKind what = vyplat::pathKind(path);
@@ -32,11 +32,11 @@ bool importModelFile(LoadHost& host, const std::wstring& path, ModelFileKind kin
         result.error = L"文件路径超过 255 个字符，模型实体无法保存这样的路径。";
         return false;
     }
-    if (!host.database()) {
+    if (!host.sink.database()) {
         result.error = L"没有可用的模型数据库。";
         return false;
     }
-    VyDbEntity* entity = host.createModelFile(kind, path);
+    VyDbEntity* entity = host.sink.make(ModelFileRecord{kind, path});
     if (!entity) {
         result.error = L"无法创建模型文件实体（缺少形体模块）。";
         return false;
@@ -45,7 +45,7 @@ bool importModelFile(LoadHost& host, const std::wstring& path, ModelFileKind kin
         entity->SetEntColor(kDxfColour);
     const std::wstring title = GetFileTitle(path);
     std::wstring guid;
-    if (AddLoadedEntity(host, entity, title, title, DbObjectId(), guid, result.ids).isNull()) {
+    if (host.sink.add(entity, DbObjectId(), title, title, guid, result.ids).isNull()) {
         result.error = L"无法把实体写入模型数据库。";
         return false;
     }
@@ -55,23 +55,23 @@ bool importModelFile(LoadHost& host, const std::wstring& path, ModelFileKind kin
 
 } // namespace
 
-bool ImportDxf(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportDxf(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     return importModelFile(host, path, ModelFileKind::Dxf, result);
 }
 
-bool ImportFbx(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportFbx(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     return importModelFile(host, path, ModelFileKind::Fbx, result);
 }
 
-bool ImportTiles(LoadHost& host, const std::wstring& folder, LoadResult& result)
+bool ImportTiles(LoadHost host, const std::wstring& folder, LoadResult& result)
 {
     if (!vyplat::isFolder(folder)) {
         result.error = L"这不是一个文件夹。";
         return false;
     }
-    if (!host.database()) {
+    if (!host.sink.database()) {
         result.error = L"没有可用的模型数据库。";
         return false;
     }
@@ -80,8 +80,8 @@ bool ImportTiles(LoadHost& host, const std::wstring& folder, LoadResult& result)
         top.pop_back();
     std::vector<std::wstring> folders{top};
     vyplat::collectFolders(folders, top);
-    const DbObjectId layer = FindLayer(host.database(), kTileLayer);
-    ItemTreeBuilder tree(host.newGuid().GetString(), kTileLayer, L"");
+    const DbObjectId layer = FindLayer(host.sink.database(), kTileLayer);
+    ItemTreeBuilder tree(host.sink.newGuid().GetString(), kTileLayer, L"");
     int64_t tooLong = 0;
     for (const std::wstring& f : folders) {
         const std::wstring name = GetFileName(f);
@@ -101,12 +101,12 @@ bool ImportTiles(LoadHost& host, const std::wstring& folder, LoadResult& result)
             SetEntityXDataText(entity, L"名称", name);
         };
         std::wstring guid;
-        VyDbEntity* entity = host.createModelFile(ModelFileKind::Dxf, tile);
+        VyDbEntity* entity = host.sink.make(ModelFileRecord{ModelFileKind::Dxf, tile});
         if (!entity) {
             result.error = L"无法创建模型文件实体（缺少形体模块）。";
             break;
         }
-        if (!AddLoadedEntity(host, entity, name, name, layer, guid, result.ids, extras).isNull())
+        if (!host.sink.add(entity, layer, name, name, guid, result.ids, extras).isNull())
             tree.addEntity(0, guid, name, L"");
     }
     LogLeftOut(host, L"倾斜影像文件夹", tooLong, L"个瓦片文件的路径超过 255 个字符，已略去");

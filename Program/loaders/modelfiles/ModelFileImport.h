@@ -11,10 +11,10 @@
 
 namespace orvista {
 
-bool ImportDxf(LoadHost& host, const std::wstring& path, LoadResult& result);
-bool ImportFbx(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool ImportDxf(LoadHost host, const std::wstring& path, LoadResult& result);
+bool ImportFbx(LoadHost host, const std::wstring& path, LoadResult& result);
 // The tiles of the folder, in the order of the folder and its sub-folders
 // (each before the folders inside it).
-bool ImportTiles(LoadHost& host, const std::wstring& folder, LoadResult& result);
+bool ImportTiles(LoadHost host, const std::wstring& folder, LoadResult& result);
 
 } // namespace orvista

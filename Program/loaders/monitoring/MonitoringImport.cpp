@@ -3,7 +3,6 @@
 #include "MonitorDb.h"
 #include "MonitorExcel.h"
 #include "MonitorQueries.h"
-#include "LoadedEntity.h"
 #include "orvista/LoadFile.h"
 #include "orvista/SiteDataHostUi.h"
 #include "orvista/StlReader.h"
@@ -30,7 +29,7 @@ const wchar_t* const kLayer = L"监测模型";
 
 // The entities of the monitoring layer go before the new ones come; their
 // GUIDs are given up, so that the points' IDs name the new entities.
-void eraseMonitoringEntities(LoadHost& host)
+void eraseMonitoringEntities(LoadHost host)
 {
     for (const DbObjectId& id : ModelSpaceEntities()) {
         QnDbEntity* entity = nullptr;
@@ -41,7 +40,7 @@ void eraseMonitoringEntities(LoadHost& host)
             CString guid, code, name, showName, typeCode;
             if (auto* e = VyDbEntity::cast(entity))
                 e->GetBaseProperties(guid, code, name, showName, typeCode);
-            host.unregisterGuid(id, guid);
+            host.sink.unregisterGuid(id, guid);
         }
         entity->close();
     }
@@ -112,12 +111,12 @@ LoadMeshData placedTemplate(const stl::StlData& facets, const MonitorPointRecord
 
 } // namespace
 
-bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportMonitoring(LoadHost host, const std::wstring& path, LoadResult& result)
 {
-    SiteDataHostUi ui(host);
+    SiteDataHostUi ui(host.context);
     // A chosen database is read itself; a workbook's points go into the
     // project's monitoring database, which is then read.
-    std::wstring database = host.monitorDbPath();
+    std::wstring database = host.context.monitorDbPath();
     std::wstring xml;
     if (ToUpper(GetFileExtension(path)) == L"DB") {
         database = path;
@@ -133,7 +132,7 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
             result.error = L"没有可用的监测模型数据文件。";
             return false;
         }
-        xml = host.importMonitorPoints(points);
+        xml = host.context.importMonitorPoints(points);
         if (xml.empty()) {
             result.error = L"没有导入监测点。";
             return false;
@@ -145,41 +144,41 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
         result.error = L"打开监测模型数据文件失败：" + database;
         return false;
     }
-    VyDbDatabase* db = host.database();
+    VyDbDatabase* db = host.sink.database();
     if (!db) {
         result.error = L"没有可用的模型数据库。";
         return false;
     }
     eraseMonitoringEntities(host);
-    const DbObjectId layer = GetOrCreateLayer(db, CString(kLayer));
+    const DbObjectId layer = host.sink.layer(CString(kLayer));
     double radius = 5.0;
     const std::string radiusText =
-        vyplat::wideToUtf8(host.configText(L"MON", L"monRadius", L"5.0").GetString());
+        vyplat::wideToUtf8(host.context.configText(L"MON", L"monRadius", L"5.0").GetString());
     if (!vyplat::parseDouble(radiusText, radius) || !std::isfinite(radius) || radius <= 0)
         radius = 5.0;
-    const double labelSize = host.configInt(L"MON", L"mltSize", 16);
+    const double labelSize = host.context.configInt(L"MON", L"mltSize", 16);
     const std::map<std::wstring, std::wstring> templates =
-        listTemplates(host.monitorTemplateFolder());
+        listTemplates(host.context.monitorTemplateFolder());
     std::map<std::wstring, stl::StlData> facets;
     for (const MonitorPointRecord& p : points) {
         VyDbEntity* entity = nullptr;
         // Colours by type: [MON] <type name> in the configuration.
         const auto colour =
-            static_cast<unsigned long>(host.configInt(L"MON", CString(p.type), 65280));
+            static_cast<unsigned long>(host.context.configInt(L"MON", CString(p.type), 65280));
         // A type with a template: its mesh placed at the point, labelled.
         const auto shape = templates.find(ToLower(p.type));
         const stl::StlData* mesh =
             shape == templates.end() ? nullptr : &templateFacets(shape->second, facets);
         if (mesh && mesh->vertices.size() >= 9) {
             QnGePoint label;
-            entity = host.createTriMesh(placedTemplate(*mesh, p, label));
+            entity = host.sink.make(placedTemplate(*mesh, p, label));
             if (entity)
                 entity->SetEntLable(CString(p.code), label, colour, true, labelSize, 5,
                                     CString(L"fonts/simsun.ttc"), false, 0.0,
                                     3.4028234663852886e38);
         } else {
-            entity = host.createMonitoringPoint(QnGePoint(p.x, p.y, p.z), radius, CString(p.code),
-                                                p.inclinometer, p.depth);
+            entity = host.sink.make(MonitoringPointRecord{
+                QnGePoint(p.x, p.y, p.z), radius, CString(p.code), p.inclinometer, p.depth});
         }
         if (!entity) {
             result.error = L"无法创建监测点实体（缺少形体模块）。";
@@ -192,7 +191,7 @@ bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& resu
         extras.showName = p.code;
         extras.typeCode = L"QNMON";
         std::wstring guid = p.id;
-        AddLoadedEntity(host, entity, p.code, p.code, layer, guid, result.ids, extras);
+        host.sink.add(entity, layer, p.code, p.code, guid, result.ids, extras);
     }
     result.xml = xml;
     return true;

@@ -6,6 +6,6 @@
 
 namespace orvista {
 
-bool ImportMonitoring(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool ImportMonitoring(LoadHost host, const std::wstring& path, LoadResult& result);
 
 } // namespace orvista

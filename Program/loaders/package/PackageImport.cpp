@@ -3,10 +3,7 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/SqliteGuard.h"
 
-#include "LoadedEntity.h"
-
 #include <ElementGeometry.h>
-#include <GeoModelLoader.h>
 #include <PackageWriter.h>
 #include <QnGeContext.h>
 #include <QnGeMatrix.h>
@@ -227,7 +224,7 @@ void outlinePoints(void* handle, WqArray<QnGePoint>& points)
 
 // What one load keeps: the package, the host and where its images go.
 struct PackageLoad {
-    PackageLoad(LoadHost& h, CqnPublishVNP& p, LoadResult& r, DbObjectId l,
+    PackageLoad(LoadHost h, CqnPublishVNP& p, LoadResult& r, DbObjectId l,
                 const PackagePlacement& b)
         : host(h),
           package(p),
@@ -237,7 +234,7 @@ struct PackageLoad {
     {
     }
 
-    LoadHost& host;
+    LoadHost host;
     CqnPublishVNP& package;
     LoadResult& result;
     DbObjectId layer;
@@ -271,7 +268,7 @@ struct PackageLoad {
                 points += copies * ctmGetInteger(context, CTM_VERTEX_COUNT);
                 triangles += copies * ctmGetInteger(context, CTM_TRIANGLE_COUNT);
             }
-        host.expectTriMeshes(points, triangles);
+        host.sink.expectTriMeshes(points, triangles);
     }
 
     // The image as a file that outlives the package's work folder; "" when
@@ -283,7 +280,7 @@ struct PackageLoad {
             return known->second;
         std::wstring& kept = keptImages[name];
         const std::wstring source = PackageImageFile(package.imagesFolder, name);
-        const std::wstring folder = host.imageFolder();
+        const std::wstring folder = host.context.imageFolder();
         if (source.empty() || folder.empty() || vyplat::pathKind(source) != vyplat::PathKind::File)
             return kept;
         std::string bytes;
@@ -316,7 +313,7 @@ struct PackageLoad {
                                                 double(uv[1] / material.vs));
         }
         surface.imagePath = imagePath.c_str();
-        VyDbEntity* entity = host.createSurfaceMesh(ctm.mesh, surface);
+        VyDbEntity* entity = host.sink.make(SurfaceMeshRecord{ctm.mesh, surface});
         if (!entity)
             return nullptr;
         entity->setLayer(layer, 1, false);
@@ -334,7 +331,7 @@ struct PackageLoad {
         EntityExtras extras;
         extras.properties = EntityProperties::kGuidOnly;
         const DbObjectId id =
-            AddLoadedEntity(host, entity, L"", L"", DbObjectId(), guid, result.ids, extras);
+            host.sink.add(entity, DbObjectId(), L"", L"", guid, result.ids, extras);
         if (id.isNull())
             return false;
         if (guid != source)
@@ -413,7 +410,7 @@ struct PackageLoad {
         }
         if (!any)
             return;
-        VyDbEntity* entity = host.createMultiMesh(parts);
+        VyDbEntity* entity = host.sink.make(MultiMeshRecord{parts});
         for (VyDbEntity* left : parts)
             delete left;
         if (!entity) {
@@ -673,24 +670,25 @@ std::wstring PackageImageFile(const std::wstring& imagesFolder, const std::strin
     return imagesFolder + name;
 }
 
-bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportPackage(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     if (vyplat::pathKind(path) != vyplat::PathKind::File) {
-        host.progress(-1, 0, CString());
+        host.context.progress(-1, 0, CString());
         result.error = L"文件不存在：" + path;
         return false;
     }
     // The package read ahead when it is of this file as it is now, else
     // read now.
     PackageStatus read = PackageStatus::eBadArchive;
-    std::unique_ptr<CqnPublishVNP> owned = TakePackageReadAhead(path, host.workFolder(), read);
+    std::unique_ptr<CqnPublishVNP> owned =
+        TakePackageReadAhead(path, host.context.workFolder(), read);
     if (!owned) {
-        owned = std::make_unique<CqnPublishVNP>(path, 1, host.workFolder());
+        owned = std::make_unique<CqnPublishVNP>(path, 1, host.context.workFolder());
         read = owned->ReadPackage();
     }
     CqnPublishVNP& package = *owned;
     if (!package.ok() || read == PackageStatus::eBadArchive) {
-        host.progress(-1, 0, CString());
+        host.context.progress(-1, 0, CString());
         result.error = L"轻量化文件无法解压：" + path;
         return false;
     }
@@ -703,16 +701,16 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
     PackagePlacement base = plan.base;
     if (plan.baseIsIdentity) {
         if (plan.hasCoordName) {
-            const CString current = host.coordName();
+            const CString current = host.sink.coordName();
             const CString named(vyplat::utf8ToWide(plan.coordName).c_str());
             // An unknown current system takes the package's name silently.
             if (current.IsEmpty() || current == L"未知") {
-                host.setCoordName(named);
+                host.sink.setCoordName(named);
             } else if (current != named) {
                 CString question;
                 question.Format(L"当前坐标系名称：%ls\nVNP文件坐标系名称：%ls", current.GetString(),
                                 named.GetString());
-                if (!host.confirm(question, L"坐标系不一致")) {
+                if (!host.context.confirm(question, L"坐标系不一致")) {
                     result.error = L"坐标系不一致，未打开轻量化文件。";
                     return false;
                 }
@@ -728,12 +726,12 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         return false;
     }
 
-    VyDbDatabase* database = host.database();
+    VyDbDatabase* database = host.sink.database();
     if (!database) {
         result.error = L"没有可用的模型数据库。";
         return false;
     }
-    PackageLoad load(host, package, result, GetOrCreateLayer(database, CString(kLayer)), base);
+    PackageLoad load(host, package, result, host.sink.layer(CString(kLayer)), base);
     // A property database that is there but cannot be read is said once;
     // the meshes load without what it holds.
     bool propertiesFailed = false;
@@ -744,7 +742,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
     }
 
     load.expectMeshes(plan);
-    host.progress(0, plan.total, CString());
+    host.context.progress(0, plan.total, CString());
     int k = 0, shown = -1;
     for (const PackageElement& element : plan.elements) {
         ++k;
@@ -755,7 +753,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
             shown = percent;
             CString step;
             step.Format(L"读取轻量化文件（%d%%）", percent);
-            host.progress(k, plan.total, step);
+            host.context.progress(k, plan.total, step);
         }
         if (element.parts.empty())
             continue;
@@ -767,11 +765,11 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
         else
             load.multi(element);
     }
-    host.progress(-1, 0, CString());
+    host.context.progress(-1, 0, CString());
     if (load.missingMeshes > 0) {
         CString line;
         line.Format(L"轻量化文件中有 %d 个子几何找不到网格，已跳过。", load.missingMeshes);
-        host.log(line);
+        host.context.log(line);
     }
 
     {
@@ -780,7 +778,7 @@ bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result)
             propertiesFailed = true;
     }
     if (propertiesFailed)
-        host.message(kDbFailed, L"错误");
+        host.context.message(kDbFailed, L"错误");
     // The item tree names each entity by the GUID it was indexed under.
     result.xml = ReplaceItemTreeIds(BuildTreeFromVnpJson(package.elementsTreePath), load.renamed);
     if (result.ids.empty()) {

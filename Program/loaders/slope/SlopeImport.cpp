@@ -6,7 +6,6 @@
 #include "orvista/Utilities.h"
 
 #include <ColorScheme.h>
-#include <GeoModelLoader.h>
 #include <QnGeMatrix.h>
 #include <VyDbEntity.h>
 #include <vyplat/Paths.h>
@@ -50,7 +49,7 @@ void moveBy(VyDbEntity* entity, const slope::SlopeFile& file)
 
 } // namespace
 
-bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportSlope(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     const std::wstring title = GetFileTitle(path);
     std::string bytes;
@@ -60,7 +59,7 @@ bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
     if (!slope::ReadSlope(bytes, file, result.error))
         return false;
     bytes = std::string();
-    if (!host.database()) {
+    if (!host.sink.database()) {
         result.error = L"没有可用的模型数据库。";
         return false;
     }
@@ -70,19 +69,19 @@ bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
     LogLeftOut(host, L"边坡文件", file.skippedSlidingRefs,
                L"个滑床面三角形序号不在其土条之内，已略去");
     if (!file.stoppedAt.empty())
-        host.log(CString(L"边坡文件读取提前结束：") + CString(file.stoppedAt));
+        host.context.log(CString(L"边坡文件读取提前结束：") + CString(file.stoppedAt));
 
-    const DbObjectId layer = GetOrCreateLayer(host.database(), CString(kLayer));
-    ItemTreeBuilder tree(host.newGuid().GetString(), title, kLayer);
+    const DbObjectId layer = host.sink.layer(CString(kLayer));
+    ItemTreeBuilder tree(host.sink.newGuid().GetString(), title, kLayer);
 
     file.model.colours = Chromaven::GetColourbarByIndex(kSlopeRamp);
-    VyDbEntity* slopeEntity = host.createSlope(file.model);
+    VyDbEntity* slopeEntity = host.sink.make(file.model);
     if (!slopeEntity)
         result.error = L"无法创建边坡实体（缺少形体模块）。";
     moveBy(slopeEntity, file);
     std::wstring slopeGuid;
     const DbObjectId slopeId =
-        AddLoadedEntity(host, slopeEntity, title, title, layer, slopeGuid, result.ids);
+        host.sink.add(slopeEntity, layer, title, title, slopeGuid, result.ids);
     if (!slopeId.isNull())
         tree.addEntity(0, slopeGuid, title, kLayer);
 
@@ -94,19 +93,19 @@ bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result)
         sliding.triangles.reserve(file.sliding.size());
         for (int32_t t : file.sliding)
             sliding.triangles.push_back(file.model.surface.triangles[size_t(t)]);
-        VyDbEntity* mesh = host.createTriMesh(sliding);
+        VyDbEntity* mesh = host.sink.make(sliding);
         if (mesh)
             mesh->SetEntColor(kSlidingColour);
         moveBy(mesh, file);
         const std::wstring name = title + L"(滑床面)";
         std::wstring guid;
-        slidingId = AddLoadedEntity(host, mesh, name, name, layer, guid, result.ids);
+        slidingId = host.sink.add(mesh, layer, name, name, guid, result.ids);
         if (!slidingId.isNull())
             tree.addEntity(0, guid, name, kLayer);
     }
     for (const DbObjectId& id : {slopeId, slidingId})
         if (!id.isNull())
-            host.refineEntity(id);
+            host.sink.refineEntity(id);
     if (result.ids.empty()) {
         if (result.error.empty())
             result.error = L"无法把实体写入模型数据库。";

@@ -7,6 +7,6 @@
 
 namespace orvista {
 
-bool ImportSlope(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool ImportSlope(LoadHost host, const std::wstring& path, LoadResult& result);
 
 } // namespace orvista

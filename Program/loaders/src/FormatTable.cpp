@@ -2,18 +2,16 @@
 
 #include "../3ds/Import3ds.h"
 #include "../geology/GeologyImport.h"
-#include "../ifc/IfcImport.h"
+#include "IfcImport.h"
 #include "../modelfiles/ModelFileImport.h"
 #include "../monitoring/MonitoringImport.h"
 #include "../slope/SlopeImport.h"
 #include "orvista/PackageImport.h"
 #include "../stl/StlImport.h"
 #include "../vyb/DatabaseMerge.h"
-#include "LoadedEntity.h"
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
-#include <GeoModelLoader.h>
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 
@@ -77,11 +75,11 @@ FormatTable::FormatTable()
     };
 }
 
-DbObjectId AddMeshEntity(LoadHost& host, const LoadMeshData& mesh, const MeshLook& look,
+DbObjectId AddMeshEntity(LoadHost host, const LoadMeshData& mesh, const MeshLook& look,
                          LoadResult& result)
 {
-    VyDbDatabase* database = host.database();
-    VyDbEntity* entity = database ? host.createTriMesh(mesh) : nullptr;
+    VyDbDatabase* database = host.sink.database();
+    VyDbEntity* entity = database ? host.sink.make(mesh) : nullptr;
     if (!entity) {
         result.error =
             database ? L"无法创建三角网实体（缺少形体模块）。" : L"没有可用的模型数据库。";
@@ -89,10 +87,9 @@ DbObjectId AddMeshEntity(LoadHost& host, const LoadMeshData& mesh, const MeshLoo
     }
     entity->SetEntColor(static_cast<unsigned long>(look.colour));
     const DbObjectId layer =
-        look.layer.empty() ? DbObjectId() : GetOrCreateLayer(database, CString(look.layer));
+        look.layer.empty() ? DbObjectId() : host.sink.layer(CString(look.layer));
     std::wstring guid = look.guid;
-    const DbObjectId id =
-        AddLoadedEntity(host, entity, look.code, look.name, layer, guid, result.ids);
+    const DbObjectId id = host.sink.add(entity, layer, look.code, look.name, guid, result.ids);
     if (id.isNull()) {
         result.error = L"无法把实体写入模型数据库。";
         return id;

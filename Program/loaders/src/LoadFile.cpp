@@ -30,12 +30,12 @@ std::vector<DbObjectId> ModelSpaceEntities()
     return ids;
 }
 
-Box3 EntitiesBox(LoadHost& host, const std::vector<DbObjectId>& ids)
+Box3 EntitiesBox(LoadHost host, const std::vector<DbObjectId>& ids)
 {
     Box3 box;
     for (const DbObjectId& id : ids) {
         QnDbExtents e;
-        if (!id.isNull() && host.entityBox(id, e) && e.isValidExtends()) {
+        if (!id.isNull() && host.sink.entityBox(id, e) && e.isValidExtends()) {
             const QnGePoint lo = e.minPoint(), hi = e.maxPoint();
             const double a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
             box.add(a);
@@ -61,7 +61,7 @@ namespace {
 
 // The box of the model before a load (invalid when the database held no
 // entity, which the result notes).
-Box3 modelBefore(LoadHost& host, LoadResult& result)
+Box3 modelBefore(LoadHost host, LoadResult& result)
 {
     const std::vector<DbObjectId> earlier = ModelSpaceEntities();
     result.firstModel = earlier.empty();
@@ -71,8 +71,7 @@ Box3 modelBefore(LoadHost& host, LoadResult& result)
 // Measures the new entities against the model before them and, in modes 1
 // and 2, moves them; without both boxes only when `withoutBoxes` lets the
 // default box stand in.
-void placeAdded(LoadHost& host, int mode, const Box3& current, bool withoutBoxes,
-                LoadResult& result)
+void placeAdded(LoadHost host, int mode, const Box3& current, bool withoutBoxes, LoadResult& result)
 {
     result.current = current;
     result.added = EntitiesBox(host, result.ids);
@@ -82,7 +81,7 @@ void placeAdded(LoadHost& host, int mode, const Box3& current, bool withoutBoxes
 
 } // namespace
 
-LoadResult BimLoadFile::LoadFile(LoadHost& host, const std::wstring& path) const
+LoadResult BimLoadFile::LoadFile(LoadHost host, const std::wstring& path) const
 {
     LoadResult result;
     const Box3 current = modelBefore(host, result);
@@ -111,7 +110,7 @@ std::wstring BimLoadFile::LoadFolder(const std::wstring& folder, int kind) const
     return kind == 1 ? BuildDeliveryFolderTree(folder) : std::wstring();
 }
 
-LoadResult BimLoadFile::LoadFolder(LoadHost& host, const std::wstring& folder, int kind) const
+LoadResult BimLoadFile::LoadFolder(LoadHost host, const std::wstring& folder, int kind) const
 {
     LoadResult result;
     if (kind == 1) {
@@ -130,8 +129,8 @@ LoadResult BimLoadFile::LoadFolder(LoadHost& host, const std::wstring& folder, i
     if (m_nPlacementMode == 2) {
         placeAdded(host, 2, current, true, result);
     } else if (m_nPlacementMode != 0) {
-        host.message(m_nPlacementMode == 3 ? L"手动-单点-旋转-比例" : L"手动-两点",
-                     L"模型定位方式");
+        host.context.message(m_nPlacementMode == 3 ? L"手动-单点-旋转-比例" : L"手动-两点",
+                             L"模型定位方式");
     }
     return result;
 }

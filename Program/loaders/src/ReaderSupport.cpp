@@ -33,10 +33,11 @@ void SetEntityXDataText(VyDbEntity& entity, const std::wstring& application,
     acutRelRb(value);
 }
 
-void LogLeftOut(LoadHost& host, const wchar_t* fileKind, int64_t count, const wchar_t* what)
+void LogLeftOut(LoadHost host, const wchar_t* fileKind, int64_t count, const wchar_t* what)
 {
     if (count != 0)
-        host.log(CString(fileKind) + L"中 " + CString(std::to_wstring(count)) + L" " + what);
+        host.context.log(CString(fileKind) + L"中 " + CString(std::to_wstring(count)) + L" " +
+                         what);
 }
 
 } // namespace orvista

@@ -1,8 +1,7 @@
 #pragma once
 // What the readers of the format table share besides adding their
-// entities (LoadedEntity.h): layers, extended data and the log.
+// entities (ModelSink::add): layers, extended data and the log.
 #include "LoadHost.h"
-#include "LoadedEntity.h"
 #include "orvista/FormatTable.h"
 
 #include <string>
@@ -20,6 +19,6 @@ void SetEntityXDataText(VyDbEntity& entity, const std::wstring& application,
                         const std::wstring& text);
 
 // Logs "<file kind> 中 <count> <what>" when count is not 0.
-void LogLeftOut(LoadHost& host, const wchar_t* fileKind, int64_t count, const wchar_t* what);
+void LogLeftOut(LoadHost host, const wchar_t* fileKind, int64_t count, const wchar_t* what);
 
 } // namespace orvista

@@ -21,7 +21,7 @@ namespace orvista {
 constexpr const wchar_t* kTooLarge = L"文件太大，内存不足，无法读取。";
 constexpr const wchar_t* kNotAFile = L"这不是一个普通文件，无法读取。";
 
-bool ImportStl(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportStl(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     const std::wstring title = GetFileTitle(path);
     const std::string fsPath = vyplat::toFsPath(path);
@@ -49,8 +49,8 @@ bool ImportStl(LoadHost& host, const std::wstring& path, LoadResult& result)
     }
     stl::StlData data;
     const auto progress = [&host](int64_t step, int64_t total, const std::wstring& text) {
-        host.progress(static_cast<int>(std::min<int64_t>(step, INT32_MAX)),
-                      static_cast<int>(std::min<int64_t>(total, INT32_MAX)), CString(text));
+        host.context.progress(static_cast<int>(std::min<int64_t>(step, INT32_MAX)),
+                              static_cast<int>(std::min<int64_t>(total, INT32_MAX)), CString(text));
     };
     if (!stl::ReadStl(fsPath, data, progress)) {
         result.error = data.tooLarge ? kTooLarge : L"文件不是可读的 STL 文件（太短或被截断）。";

@@ -5,6 +5,6 @@
 
 namespace orvista {
 
-bool ImportStl(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool ImportStl(LoadHost host, const std::wstring& path, LoadResult& result);
 
 } // namespace orvista

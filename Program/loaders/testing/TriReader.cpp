@@ -11,7 +11,7 @@ namespace standin {
 
 using namespace orvista;
 
-bool ImportTri(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool ImportTri(LoadHost host, const std::wstring& path, LoadResult& result)
 {
     std::ifstream in(vyplat::toFsPath(path));
     if (!in) {
@@ -31,7 +31,7 @@ bool ImportTri(LoadHost& host, const std::wstring& path, LoadResult& result)
         result.error = L"文件中没有三角面。";
         return false;
     }
-    host.progress(0, 1, CString());
+    host.context.progress(0, 1, CString());
     mesh.points.resize(3 * facets);
     for (size_t f = 0; f < facets; ++f) {
         const auto first = static_cast<int32_t>(3 * f);

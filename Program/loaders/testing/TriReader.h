@@ -6,7 +6,7 @@
 
 namespace standin {
 
-bool ImportTri(LoadHost& host, const std::wstring& path, orvista::LoadResult& result);
+bool ImportTri(LoadHost host, const std::wstring& path, orvista::LoadResult& result);
 
 // The row that makes the program know the format (extension "TRI").
 orvista::FileFormat TriFormat();

@@ -3,7 +3,6 @@
 #include "orvista/ItemTreeXml.h"
 #include "orvista/Utilities.h"
 
-#include <GeoModelLoader.h>
 #include <VyDbAppend.h>
 #include <VyDbBlockTable.h>
 #include <VyDbDatabase.h>
@@ -48,9 +47,9 @@ struct TargetTables {
 
 } // namespace
 
-bool MergeDatabaseFile(LoadHost& host, const std::wstring& path, LoadResult& result)
+bool MergeDatabaseFile(LoadHost host, const std::wstring& path, LoadResult& result)
 {
-    VyDbDatabase* target = host.database();
+    VyDbDatabase* target = host.sink.database();
     if (!target) {
         result.error = L"没有可用的模型数据库。";
         return false;
@@ -62,7 +61,7 @@ bool MergeDatabaseFile(LoadHost& host, const std::wstring& path, LoadResult& res
         result.error = L"文件不是可读的模型数据库文件。";
         return false;
     }
-    host.progress(0, source->approxNumObjects(), CString());
+    host.context.progress(0, source->approxNumObjects(), CString());
 
     TargetTables tables(target);
     if (!tables.usable()) {
@@ -90,8 +89,8 @@ bool MergeDatabaseFile(LoadHost& host, const std::wstring& path, LoadResult& res
             original->close();
             if (!copied || id.isNull())
                 continue;
-            CString guid = sourceGuid.IsEmpty() ? host.newGuid() : sourceGuid;
-            host.registerGuid(id, guid);
+            CString guid = sourceGuid.IsEmpty() ? host.sink.newGuid() : sourceGuid;
+            host.sink.registerGuid(id, guid);
             if (!sourceGuid.IsEmpty() && guid != sourceGuid)
                 replaced[sourceGuid.GetString()] = guid.GetString();
             QnDbEntity* copy = nullptr;

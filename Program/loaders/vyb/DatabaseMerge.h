@@ -9,6 +9,6 @@
 
 namespace orvista {
 
-bool MergeDatabaseFile(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool MergeDatabaseFile(LoadHost host, const std::wstring& path, LoadResult& result);
 
 } // namespace orvista

@@ -7,7 +7,7 @@
 // "GeoCut,<GUID>"; the bodies are not changed. Each cut answers the item-tree
 // XML that puts its layers under the model in the classification tree.
 //
-// Everything works on the working database through the program's LoadHost
+// Everything works on the working database through the program's model sink
 // (GUIDs and the GUID index) and runs on the calling thread. Bodies and
 // planes are taken where they are drawn: a body's placement (its shape
 // entity matrix) applies before it is cut, the pieces carry the same
@@ -22,7 +22,7 @@
 #include "QnGeMatrix.h"
 #include "vyplat/CString.h"
 
-class LoadHost;
+class ModelSink;
 class VySpTriMesh;
 
 namespace Vask {
@@ -43,14 +43,15 @@ enum CutMode { kHorizontal = 0, kVertical = 1, kInclined = 2, kGrid = 3 };
 // other mode horizontal through the box centre), spanning twice the box.
 // Named "剖面", highlighted, not in the GUID index. Null when the database
 // refuses it (or there is none).
-DbObjectId CreateCutPlane(LoadHost& host, QnDbExtents box, int mode, double elevation);
+DbObjectId CreateCutPlane(ModelSink& host, QnDbExtents box, int mode, double elevation);
 
 // The grid: upright column planes (x = const, `cellLength` apart) and row
 // planes (y = const, `cellWidth` apart), symmetric about the box centre, at
 // least one of each, as parts of one multi-mesh named "栅格剖面" and entered
 // in the GUID index. Null for a cell length or width that is not a positive
 // number, or when the database refuses the entity.
-DbObjectId CreateGridCutPlane(LoadHost& host, QnDbExtents box, double cellLength, double cellWidth);
+DbObjectId CreateGridCutPlane(ModelSink& host, QnDbExtents box, double cellLength,
+                              double cellWidth);
 
 // The plane through the first triangle of the single cut plane where it
 // now stands; the x-y plane when the id does not open as a triangle mesh
@@ -122,12 +123,12 @@ struct CutResult {
 // Splits every triangle-mesh body by the plane into the closed pieces on
 // either side: layer A takes the side the plane's normal faces, layer B the
 // other; a layer that receives nothing is erased again.
-CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies,
+CutResult CutModelsByPlane(ModelSink& host, const std::vector<DbObjectId>& bodies,
                            const Vask::CGeoPlane& plane);
 
 // The flat section faces of every body with every plane of the grid (the
 // entity CreateGridCutPlane made), one piece per closed section loop, on one
 // result layer.
-CutResult CutModelsByGrid(LoadHost& host, const std::vector<DbObjectId>& bodies, DbObjectId grid);
+CutResult CutModelsByGrid(ModelSink& host, const std::vector<DbObjectId>& bodies, DbObjectId grid);
 
 } // namespace geocut

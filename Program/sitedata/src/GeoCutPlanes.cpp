@@ -7,7 +7,7 @@
 
 #include "CGeoPoint3d.h"
 #include "DbHostApplicationServices.h"
-#include "LoadHost.h"
+#include "ModelSink.h"
 #include "QnGeMatrix.h"
 #include "QnGeVector.h"
 #include "VyDbDatabase.h"
@@ -99,7 +99,7 @@ QnGeMatrix translation(double x, double y)
 
 } // namespace
 
-DbObjectId CreateCutPlane(LoadHost& host, QnDbExtents box, int mode, double elevation)
+DbObjectId CreateCutPlane(ModelSink& host, QnDbExtents box, int mode, double elevation)
 {
     const BoxFrame b(box);
     QnGePoint c[4];
@@ -135,7 +135,7 @@ DbObjectId CreateCutPlane(LoadHost& host, QnDbExtents box, int mode, double elev
     return id;
 }
 
-DbObjectId CreateGridCutPlane(LoadHost& host, QnDbExtents box, double cellLength, double cellWidth)
+DbObjectId CreateGridCutPlane(ModelSink& host, QnDbExtents box, double cellLength, double cellWidth)
 {
     // A cell that is not a positive number would divide by zero or never
     // end the rows.

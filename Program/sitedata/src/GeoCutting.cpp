@@ -15,7 +15,7 @@
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangle3d.h"
 #include "GeoBackedVector.h"
-#include "LoadHost.h"
+#include "ModelSink.h"
 #include "QnGeMatrix.h"
 #include "VyDbDatabase.h"
 #include "VyDbLayerTable.h"
@@ -157,7 +157,7 @@ private:
 // the source's placement (its points are brought back through it), colour
 // and properties under a new GUID, on the layer. Null when the database
 // refuses it.
-DbObjectId makePiece(LoadHost& host, VySpTriMesh* source, const QnGeMatrix& placed,
+DbObjectId makePiece(ModelSink& host, VySpTriMesh* source, const QnGeMatrix& placed,
                      const MergedMesh& world, const DbObjectId& layer)
 {
     VyDbDatabase* db = WorkingDatabase();
@@ -183,7 +183,7 @@ DbObjectId makePiece(LoadHost& host, VySpTriMesh* source, const QnGeMatrix& plac
     return id;
 }
 
-DbObjectId newResultLayer(LoadHost& host)
+DbObjectId newResultLayer(ModelSink& host)
 {
     return GetOrCreateLayer(WorkingDatabase(), CString(L"GeoCut,") + host.newGuid());
 }
@@ -208,7 +208,7 @@ struct TreeItem {
 };
 
 // The root with its ID, Type 0 and name, and one Item per layer given.
-std::wstring treeXml(LoadHost& host, const wchar_t* rootName, const std::vector<TreeItem>& items)
+std::wstring treeXml(ModelSink& host, const wchar_t* rootName, const std::vector<TreeItem>& items)
 {
     pugi::xml_document doc;
     if (!doc.load_string(kStartText, pugi::parse_default | pugi::parse_declaration))
@@ -417,7 +417,7 @@ CutBodies SortCutBodies(const std::vector<DbObjectId>& ids,
     return sorted;
 }
 
-CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies,
+CutResult CutModelsByPlane(ModelSink& host, const std::vector<DbObjectId>& bodies,
                            const Vask::CGeoPlane& plane)
 {
     CutResult result;
@@ -459,7 +459,7 @@ CutResult CutModelsByPlane(LoadHost& host, const std::vector<DbObjectId>& bodies
     return result;
 }
 
-CutResult CutModelsByGrid(LoadHost& host, const std::vector<DbObjectId>& bodies, DbObjectId grid)
+CutResult CutModelsByGrid(ModelSink& host, const std::vector<DbObjectId>& bodies, DbObjectId grid)
 {
     CutResult result;
     const DbObjectId layer = newResultLayer(host);

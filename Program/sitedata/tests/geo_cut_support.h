@@ -25,7 +25,7 @@ protected:
             m.points.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
         m.triangles = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                        {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-        VyDbEntity* e = MakeGeoTriMeshEntity(m);
+        VyDbEntity* e = MakeTriMeshEntity(m);
         e->SetEntColor(colour);
         CString guid = host.newGuid();
         e->SetBaseProperties(guid, CString(L"1-2"), name, name, CString());

@@ -356,7 +356,7 @@ TEST_F(CuttingTest, ValidityAndConversions)
     GeoMeshData open;
     open.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}};
     open.triangles = {{0, 2, 1}, {0, 1, 3}};
-    VyDbEntity* sheet = MakeGeoTriMeshEntity(open);
+    VyDbEntity* sheet = MakeTriMeshEntity(open);
     DbObjectId sheetId;
     ASSERT_EQ(db->addWqDbEntity(sheetId, sheet), Ncad::eOk);
     sheet->close();
@@ -387,7 +387,7 @@ TEST_F(CuttingTest, TheModelsEntitiesAreSortedIntoSolidsSurfacesAndBrokenBodies)
 {
     REQUIRE_ADAPTER();
     auto addMesh = [&](GeoMeshData m, const wchar_t* name) {
-        VyDbEntity* e = MakeGeoTriMeshEntity(m);
+        VyDbEntity* e = MakeTriMeshEntity(m);
         CString guid = host.newGuid();
         e->SetBaseProperties(guid, CString(L"F1"), CString(name), CString(name), CString());
         DbObjectId id;

@@ -14,11 +14,11 @@
 
 #include "CGeoPolyline3d.h"
 #include "DbObjectId.h"
+#include "LoadHost.h"
 #include "LocalData.h"
 #include "OrvGeologyExport.h"
 #include "vyplat/CString.h"
 
-class LoadHost;
 class VyDbEntity;
 
 struct ORVGEOLOGY_API ChamberRecord {
@@ -67,12 +67,12 @@ WriteChamberRecords(const std::vector<ChamberRecord>& records, const CString& pa
 
 // The chamber entity of a record, not yet in a database: the section
 // (x, y, z) handed over as (z, x, y), white, 90 percent transparent, with
-// the record's GUID, code and name. Null when the host cannot make one (no
-// shape library, or no axis).
-ORVGEOLOGY_API VyDbEntity* MakeChamberEntity(LoadHost& host, const ChamberRecord& record);
+// the record's GUID, code and name. Null when the sink's factory cannot
+// make one (no chamber entry, or no axis: said in the log).
+ORVGEOLOGY_API VyDbEntity* MakeChamberEntity(LoadHost host, const ChamberRecord& record);
 
 // Reads the host's construction database and adds one chamber entity per
 // record on the layer "施工模型-硐室", each entered in the GUID index; the
 // ids of the entities added.
 ORVGEOLOGY_API std::vector<DbObjectId>
-CreateChamberEntities(LoadHost& host, ConstructionDbStatus* status = nullptr);
+CreateChamberEntities(LoadHost host, ConstructionDbStatus* status = nullptr);

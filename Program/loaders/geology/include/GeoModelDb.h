@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CGeData.h"
-#include "LoadHost.h"
+#include "EntityRecords.h"
 #include "OrvGeologyExport.h"
 #include "vyplat/CString.h"
 

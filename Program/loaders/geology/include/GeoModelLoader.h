@@ -17,9 +17,9 @@
 // are no finite numbers) is left out with its item kept, and the meshes
 // left out are named in one message once the rest of the model is in.
 //
-// What the loader needs of the program (messages, progress, the GUID index,
-// layers, configuration, the shape classes it creates) it asks of its
-// LoadHost; GeoLoadHost works without a program.
+// What the loader needs of the program it asks of its LoadHost: messages,
+// progress and configuration of the context, the GUID index, layers and the
+// entities of its records of the sink; GeoLoadHost works without a program.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -56,37 +56,7 @@ constexpr const wchar_t* kChambers = L"施工模型-硐室";
 // database, GUIDs to its own index, named texts to the database's
 // named-objects dictionary; nothing is shown, logged or configured, and no
 // entity class can be made.
-class ORVGEOLOGY_API GeoLoadHost : public LoadHost {
-public:
-    ~GeoLoadHost() override;
-
-    VyDbDatabase* database() override;
-    void progress(int step, int count, const CString& text) override;
-    void message(const CString& text, const CString& caption) override;
-    void log(const CString& line) override;
-    CString newGuid() override;
-    // The default keeps its own map.
-    void registerGuid(const DbObjectId& id, CString& guid) override;
-    void unregisterGuid(const DbObjectId& id, const CString& guid) override;
-    int configInt(const CString& section, const CString& key, int defaultValue) override;
-    CString namedText(const CString& group, const CString& key) override;
-    void setNamedText(const CString& text, const CString& group, const CString& key) override;
-    void setProjectName(const CString& name) override;
-    void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
-    CString constructionDbPath() override;
-    int64_t sqlStepBudget() override;
-    void refineEntity(const DbObjectId& id) override;
-    // The entity's drawn bounds.
-    bool entityBox(const DbObjectId& id, QnDbExtents& box) override;
-    VyDbEntity* createTriMesh(const GeoMeshData& mesh) override;
-    VyDbEntity* createInflowPoint(const QnGePoint& centre, double radius,
-                                  const CString& label) override;
-    VyDbEntity* createChamber(const std::vector<QnGePoint>& section,
-                              const std::vector<QnGePoint>& axis) override;
-
-    // What the default GUID index holds.
-    std::map<CString, DbObjectId> guids;
-};
+class ORVGEOLOGY_API GeoLoadHost : public LoadContext, public WorkingModelSink {};
 
 // What one load did, for the program and the tests.
 struct ORVGEOLOGY_API GeoLoadReport {
@@ -115,7 +85,7 @@ struct ORVGEOLOGY_API GeoLoadReport {
 
 class ORVGEOLOGY_API GeoModelLoader {
 public:
-    explicit GeoModelLoader(LoadHost& host);
+    explicit GeoModelLoader(LoadHost host);
     ~GeoModelLoader();
     GeoModelLoader(const GeoModelLoader&) = delete;
     GeoModelLoader& operator=(const GeoModelLoader&) = delete;
@@ -130,7 +100,7 @@ public:
 
 private:
     struct Impl;
-    LoadHost& m_host;
+    LoadHost m_host;
     GeoLoadReport m_report;
 };
 
@@ -168,10 +138,6 @@ ORVGEOLOGY_API CString BoreholeInfoGroupName(int layType);
 // 100, truncated, held to 0..100.
 ORVGEOLOGY_API unsigned short GeoTransparencyPercent(double stored);
 
-// The layer of the name in the database's layer table, added (switched on)
-// when missing; null when the table cannot be opened or the layer not added.
-ORVGEOLOGY_API DbObjectId GetOrCreateLayer(VyDbDatabase* db, const CString& name);
-
 // Layers of the program's working database, for the shell and the geology
 // cuts alike. Each opens what it needs by id and closes it again.
 // The working database; null when the program has none.
@@ -185,14 +151,6 @@ ORVGEOLOGY_API int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const D
 // use), unless its name holds "|" after its first character; false when it
 // stays.
 ORVGEOLOGY_API bool EraseLayerIfUnused(const DbObjectId& layer);
-
-// Named texts of a database: one text per key in the group's dictionary of
-// the named-objects dictionary. Reading creates nothing and answers "" for a
-// key never written; writing replaces the text (false without database).
-ORVGEOLOGY_API CString GetNamedObjectText(VyDbDatabase* db, const CString& group,
-                                          const CString& key);
-ORVGEOLOGY_API bool SetNamedObjectText(VyDbDatabase* db, const CString& text, const CString& group,
-                                       const CString& key);
 
 // Empties the map and fills it from the entities of the rock-class layer
 // that carry the property "围岩等级": grade to entity colour, the first

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "GeoLoaderImpl.h"
 #include "GeoModelLoader.h"
 #include "LoadHost.h"
@@ -344,7 +346,7 @@ ConstructionDbStatus WriteChamberRecords(const std::vector<ChamberRecord>& recor
     return status;
 }
 
-VyDbEntity* MakeChamberEntity(LoadHost& host, const ChamberRecord& record)
+VyDbEntity* MakeChamberEntity(LoadHost host, const ChamberRecord& record)
 {
     // The profile's first two coordinates become the chamber's y and z.
     std::vector<QnGePoint> section, axis;
@@ -352,23 +354,27 @@ VyDbEntity* MakeChamberEntity(LoadHost& host, const ChamberRecord& record)
         section.emplace_back(p.z, p.x, p.y);
     for (const Vask::CGeoPoint3d& p : record.axis.controlPoints())
         axis.emplace_back(p.x, p.y, p.z);
-    VyDbEntity* e = host.createChamber(section, axis);
-    if (!e)
+    VyDbEntity* e = host.sink.make(ChamberShapeRecord{std::move(section), std::move(axis)});
+    if (!e) {
+        if (host.sink.entities().makes<ChamberShapeRecord>())
+            host.context.log(L"硐室的轴线为空或点数过多，未创建硐室");
         return nullptr;
+    }
     e->SetEntColor(0xFFFFFFul);
     e->setTransparency(90, 1);
     e->SetBaseProperties(record.id, record.code, record.name, record.name, CString());
     return e;
 }
 
-std::vector<DbObjectId> CreateChamberEntities(LoadHost& host, ConstructionDbStatus* status)
+std::vector<DbObjectId> CreateChamberEntities(LoadHost host, ConstructionDbStatus* status)
 {
     std::vector<DbObjectId> added;
     std::vector<ChamberRecord> records;
-    const ConstructionDbStatus read = ReadChamberRecords(host.constructionDbPath(), records);
+    const ConstructionDbStatus read =
+        ReadChamberRecords(host.context.constructionDbPath(), records);
     if (status)
         *status = read;
-    VyDbDatabase* db = host.database();
+    VyDbDatabase* db = host.sink.database();
     if (read != ConstructionDbStatus::kOk || records.empty() || !db)
         return added;
     const DbObjectId layer = GetOrCreateLayer(db, CString(GeoLayers::kChambers));
@@ -384,7 +390,7 @@ std::vector<DbObjectId> CreateChamberEntities(LoadHost& host, ConstructionDbStat
         }
         e->close();
         CString guid = r.id;
-        host.registerGuid(id, guid);
+        host.sink.registerGuid(id, guid);
         added.push_back(id);
     }
     return added;

@@ -150,7 +150,7 @@ bool GeoModelLoader::Impl::boreholeMeshEntity(const GeoLayerKey& key, const GeoB
     const auto t1 = Clock::now();
     // The GUID is drawn before the entity is made: where the readers run
     // beside the load's thread the entity comes later.
-    guid = host.newGuid();
+    guid = host.sink.newGuid();
     std::vector<CString> groups{L"钻孔信息"};
     std::vector<std::vector<CString>> keys{
         {L"钻孔编号", L"钻孔类型", L"大地坐标X(m)", L"大地坐标Y(m)", L"孔口高程(m)"}};
@@ -188,7 +188,7 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
 {
     const CString parentId = attr(parent, "ID");
     useLayer(GeoLayers::kBoreholes);
-    pugi::xml_node group = addItem(parent, {{"ID", host.newGuid()},
+    pugi::xml_node group = addItem(parent, {{"ID", host.sink.newGuid()},
                                             {"ParentID", parentId},
                                             {"Type", L"Node"},
                                             {"Layer", GeoLayers::kBoreholes},
@@ -206,7 +206,7 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
             if (stopRequested())
                 return;
             const GeoLayerType& type = types[static_cast<size_t>(i)];
-            pugi::xml_node typeItem = addItem(group, {{"ID", host.newGuid()},
+            pugi::xml_node typeItem = addItem(group, {{"ID", host.sink.newGuid()},
                                                       {"ParentID", groupId},
                                                       {"Type", L"Node"},
                                                       {"Layer", GeoLayers::kBoreholes},
@@ -224,7 +224,7 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
                 continue;
             const CString typeId = attr(typeItem, "ID");
             for (const CString& layName : names) {
-                pugi::xml_node holeItem = addItem(typeItem, {{"ID", host.newGuid()},
+                pugi::xml_node holeItem = addItem(typeItem, {{"ID", host.sink.newGuid()},
                                                              {"ParentID", typeId},
                                                              {"Type", L"Node"},
                                                              {"Layer", GeoLayers::kBoreholes},
@@ -261,7 +261,7 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
         return;
     const int m = static_cast<int>(holes.size());
     progress(0, m, CString());
-    pugi::xml_node strataGroup = makeItem(doc, {{"ID", host.newGuid()},
+    pugi::xml_node strataGroup = makeItem(doc, {{"ID", host.sink.newGuid()},
                                                 {"ParentID", groupId},
                                                 {"Type", L"Node"},
                                                 {"Layer", GeoLayers::kBoreholes},
@@ -297,7 +297,7 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
                                             L"大地坐标Y(m)", L"孔口高程(m)"};
         const std::vector<CString> infoValues{hole.code, hole.type, f3(collar.x), f3(collar.y),
                                               f3(collar.z)};
-        pugi::xml_node holeItem = addItem(strataGroup, {{"ID", host.newGuid()},
+        pugi::xml_node holeItem = addItem(strataGroup, {{"ID", host.sink.newGuid()},
                                                         {"ParentID", strataId},
                                                         {"Type", L"Node"},
                                                         {"Layer", GeoLayers::kBoreholes},
@@ -322,7 +322,7 @@ void GeoModelLoader::Impl::LoadBoreholes(pugi::xml_node parent)
                 noteDamagedMesh(hole.code, st.code.IsEmpty() ? CString(L"未知编号") : st.code);
                 continue;
             }
-            const CString guid = host.newGuid();
+            const CString guid = host.sink.newGuid();
             geometrySeconds += since(t1);
             const auto t2 = Clock::now();
             std::vector<CString> names, values;
@@ -401,7 +401,7 @@ void GeoModelLoader::Impl::LoadBoreholeJoints(pugi::xml_node typeItem)
         std::sort(jointGroups.begin(), jointGroups.end());
         jointGroups.erase(std::unique(jointGroups.begin(), jointGroups.end()), jointGroups.end());
         for (const CString& g : jointGroups) {
-            pugi::xml_node gItem = addItem(typeItem, {{"ID", host.newGuid()},
+            pugi::xml_node gItem = addItem(typeItem, {{"ID", host.sink.newGuid()},
                                                       {"ParentID", typeId},
                                                       {"Type", L"Node"},
                                                       {"Layer", GeoLayers::kBoreholes},
@@ -418,7 +418,7 @@ void GeoModelLoader::Impl::LoadBoreholeJoints(pugi::xml_node typeItem)
                         inGroup.push_back(e);
                 if (inGroup.empty())
                     continue;
-                pugi::xml_node hItem = addItem(gItem, {{"ID", host.newGuid()},
+                pugi::xml_node hItem = addItem(gItem, {{"ID", host.sink.newGuid()},
                                                        {"ParentID", gId},
                                                        {"Type", L"Node"},
                                                        {"Layer", GeoLayers::kBoreholes},

@@ -25,7 +25,7 @@ void GeoModelLoader::Impl::LoadChambers(const CString& modelName)
     for (const GeoLayerType& type : types) {
         if (type.layType == 0)
             continue;
-        pugi::xml_node group = addItem(rootNode, {{"ID", host.newGuid()},
+        pugi::xml_node group = addItem(rootNode, {{"ID", host.sink.newGuid()},
                                                   {"ParentID", rootId},
                                                   {"Layer", modelName},
                                                   {"Type", L"Node"},
@@ -36,7 +36,7 @@ void GeoModelLoader::Impl::LoadChambers(const CString& modelName)
         if (!db.ReadLayerNames(type.layType, names))
             continue;
         for (const CString& layName : names) {
-            pugi::xml_node layer = addItem(group, {{"ID", host.newGuid()},
+            pugi::xml_node layer = addItem(group, {{"ID", host.sink.newGuid()},
                                                    {"ParentID", groupId},
                                                    {"Layer", modelName},
                                                    {"Type", L"Node"},
@@ -47,7 +47,7 @@ void GeoModelLoader::Impl::LoadChambers(const CString& modelName)
             if (!db.ReadLayerMeshes(type.layType, layName, keys))
                 continue;
             for (const GeoLayerKey& key : keys) {
-                const CString id = host.newGuid();
+                const CString id = host.sink.newGuid();
                 addItem(layer, {{"ID", id},
                                 {"ParentID", layerId},
                                 {"Layer", modelName},
@@ -81,7 +81,7 @@ void GeoModelLoader::Impl::LoadChambers(const CString& modelName)
 // load alone become entities.
 void GeoModelLoader::Impl::writeConstructionDb()
 {
-    const CString path = host.constructionDbPath();
+    const CString path = host.context.constructionDbPath();
     std::vector<ChamberRecord> all;
     if (path.IsEmpty()) {
         all = chambers;
@@ -89,9 +89,9 @@ void GeoModelLoader::Impl::writeConstructionDb()
         // Every chamber of the database becomes an entity once records
         // were written.
         const ConstructionDbStatus status = WriteChamberRecords(
-            chambers, path, host.sqlStepBudget(), chambers.empty() ? nullptr : &all);
+            chambers, path, host.context.sqlStepBudget(), chambers.empty() ? nullptr : &all);
         if (status != ConstructionDbStatus::kOk) {
-            host.message(ConstructionDbMessage(status), L"提示");
+            host.context.message(ConstructionDbMessage(status), L"提示");
             return;
         }
         report.chamberRecords = static_cast<int>(chambers.size());

@@ -59,7 +59,7 @@ private:
 };
 
 struct GeoModelLoader::Impl {
-    Impl(LoadHost& h, GeoLoadReport& r) : host(h), report(r) {}
+    Impl(LoadHost h, GeoLoadReport& r) : host(h), report(r) {}
     ~Impl();
 
     // An entity built but not yet in the database.
@@ -74,7 +74,7 @@ struct GeoModelLoader::Impl {
         int kind = 0;       // 0 mesh, 1 inflow point, 2 chamber
     };
 
-    LoadHost& host;
+    LoadHost host;
     GeoLoadReport& report;
     GeoModelDb db;
     pugi::xml_document doc;
@@ -85,7 +85,7 @@ struct GeoModelLoader::Impl {
     // the readers stage, as they come, and the host is asked only what it
     // answers on any thread (progress, stop, GUIDs).
     bool beside = false;
-    // Whether the host makes triangle meshes and inflow points at all,
+    // Whether the sink makes triangle meshes and inflow points at all,
     // asked on the load's thread before the readers start.
     bool meshClass = true;
     bool inflowClass = true;
@@ -172,7 +172,10 @@ struct GeoModelLoader::Impl {
     void stageMade(std::function<VyDbEntity*()> make, const CString& guid, const CString& layer,
                    int kind);
     void countMissing(const wchar_t* className);
-    void progress(int step, int count, const CString& text) { host.progress(step, count, text); }
+    void progress(int step, int count, const CString& text)
+    {
+        host.context.progress(step, count, text);
+    }
 
     // Commits the staged entities and deferred effects; false when nothing
     // could be committed.

@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <sstream>
 
 #include "CGeoPolyline3d.h"
@@ -81,95 +80,6 @@ Vask::CGeoPolyline3d geoPolyline(const CGeDataPLine3D& line)
     Vask::CGeoPolyline3d p;
     DataPLineToGeoSpline(line, p);
     return p;
-}
-
-// ---- host defaults ------------------------------------------------------------------
-
-GeoLoadHost::~GeoLoadHost() = default;
-
-VyDbDatabase* GeoLoadHost::database() { return dbHostApplicationServices()->workingDatabase(); }
-
-void GeoLoadHost::progress(int, int, const CString&) {}
-
-void GeoLoadHost::message(const CString&, const CString&) {}
-
-void GeoLoadHost::log(const CString&) {}
-
-CString GeoLoadHost::newGuid()
-{
-    // Readers beside the load's thread draw GUIDs too.
-    static std::mutex drawing;
-    std::lock_guard<std::mutex> lock(drawing);
-    static std::mt19937_64 gen{std::random_device{}()};
-    const uint64_t a = gen(), b = gen();
-    CString s;
-    s.Format(L"%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
-             static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
-             static_cast<unsigned>(b >> 48),
-             static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
-    return s;
-}
-
-void GeoLoadHost::registerGuid(const DbObjectId& id, CString& guid)
-{
-    while (guids.count(guid))
-        guid = newGuid();
-    guids[guid] = id;
-}
-
-void GeoLoadHost::unregisterGuid(const DbObjectId& id, const CString& guid)
-{
-    auto it = guids.find(guid);
-    if (it != guids.end() && it->second == id)
-        guids.erase(it);
-}
-
-int GeoLoadHost::configInt(const CString&, const CString&, int defaultValue)
-{
-    return defaultValue;
-}
-
-CString GeoLoadHost::namedText(const CString& group, const CString& key)
-{
-    return GetNamedObjectText(database(), group, key);
-}
-
-void GeoLoadHost::setNamedText(const CString& text, const CString& group, const CString& key)
-{
-    SetNamedObjectText(database(), text, group, key);
-}
-
-void GeoLoadHost::importRouteLine(const CString&, const std::vector<QnGePoint>&) {}
-
-CString GeoLoadHost::constructionDbPath() { return CString(); }
-
-int64_t GeoLoadHost::sqlStepBudget() { return LocalDbGuard::kDefaultStepBudget; }
-
-void GeoLoadHost::setProjectName(const CString&) {}
-
-void GeoLoadHost::refineEntity(const DbObjectId&) {}
-
-bool GeoLoadHost::entityBox(const DbObjectId& id, QnDbExtents& box)
-{
-    QnDbEntity* entity = nullptr;
-    if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead, false) != Ncad::eOk ||
-        !entity)
-        return false;
-    const bool bounded = entity->bounds(box);
-    entity->close();
-    return bounded;
-}
-
-VyDbEntity* GeoLoadHost::createTriMesh(const GeoMeshData&) { return nullptr; }
-
-VyDbEntity* GeoLoadHost::createInflowPoint(const QnGePoint&, double, const CString&)
-{
-    return nullptr;
-}
-
-VyDbEntity* GeoLoadHost::createChamber(const std::vector<QnGePoint>&, const std::vector<QnGePoint>&)
-{
-    return nullptr;
 }
 
 // ---- helpers ----------------------------------------------------------------------------
@@ -286,7 +196,7 @@ const wchar_t* GeoModelLoader::EmptyTreeXml()
     return L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root/>";
 }
 
-GeoModelLoader::GeoModelLoader(LoadHost& host) : m_host(host) {}
+GeoModelLoader::GeoModelLoader(LoadHost host) : m_host(host) {}
 
 GeoModelLoader::~GeoModelLoader() = default;
 
@@ -425,7 +335,7 @@ void GeoModelLoader::Impl::noteDamagedMesh(const CString& layName, const CString
 
 VyDbEntity* GeoModelLoader::Impl::makeTriMesh(const GeoMeshData& mesh)
 {
-    VyDbEntity* e = host.createTriMesh(mesh);
+    VyDbEntity* e = host.sink.make(mesh);
     if (!e)
         countMissing(L"VySpTriMesh");
     return e;
@@ -439,7 +349,7 @@ void GeoModelLoader::Impl::countMissing(const wchar_t* className)
 
 bool GeoModelLoader::Impl::stopRequested()
 {
-    stopped = stopped || host.cancelRequested();
+    stopped = stopped || host.context.cancelRequested();
     return stopped;
 }
 
@@ -537,25 +447,6 @@ void GeoModelLoader::Impl::discard()
     made = 0;
 }
 
-DbObjectId GetOrCreateLayer(VyDbDatabase* db, const CString& name)
-{
-    DbObjectId id;
-    VyDbLayerTable* table = nullptr;
-    if (!db || db->getLayerTable(table, WqDb::kForWrite) != Ncad::eOk || !table)
-        return id;
-    if (table->getAt(name.GetString(), id, false) != Ncad::eOk || id.isNull()) {
-        auto* record = new VyDbLayerTableRecord();
-        record->setName(name.GetString());
-        record->setIsOff(false);
-        if (table->add(id, record) != Ncad::eOk) {
-            delete record;
-            id = DbObjectId();
-        }
-    }
-    table->close();
-    return id;
-}
-
 VyDbDatabase* WorkingDatabase()
 {
     DbHostApplicationServices* services = dbHostApplicationServices();
@@ -622,7 +513,7 @@ bool EraseLayerIfUnused(const DbObjectId& layer)
 void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
 {
     const auto t = Clock::now();
-    VyDbDatabase* database = host.database();
+    VyDbDatabase* database = host.sink.database();
     std::map<CString, DbObjectId> layerIds;
     for (const CString& name : layers)
         layerIds[name] = GetOrCreateLayer(database, name);
@@ -632,7 +523,7 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
         if (!s.entity)
             continue;
         // The window may turn its event loop between entities.
-        host.breathe();
+        host.context.breathe();
         if (!layerIds.count(s.layer))
             layerIds[s.layer] = GetOrCreateLayer(database, s.layer);
         VyDbEntity* e = s.entity;
@@ -644,7 +535,7 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
             continue;
         }
         CString guid = s.guid;
-        host.registerGuid(id, guid);
+        host.sink.registerGuid(id, guid);
         if (guid != s.guid)
             e->SetEntGUID(guid);
         e->close();
@@ -664,9 +555,9 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
     if (rockGradeMapDue)
         BuildRockGradeColorMap(database, report.rockGradeColors);
     if (samplingChanged)
-        host.setNamedText(samplingText, L"QnTavrel", L"Sampling");
+        host.sink.setNamedText(samplingText, L"QnTavrel", L"Sampling");
     for (const auto& r : routes) {
-        host.importRouteLine(r.first, r.second);
+        host.sink.importRouteLine(r.first, r.second);
         ++report.routeLines;
     }
     report.commitSeconds += since(t);
@@ -678,7 +569,7 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
             CString text;
             text.Format(L"正在细腻化处理（%d%%）", i * 100 / n);
             progress(i, n, text);
-            host.refineEntity(listed[static_cast<size_t>(i - 1)]);
+            host.sink.refineEntity(listed[static_cast<size_t>(i - 1)]);
         }
     }
 }
@@ -694,19 +585,19 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         CString text;
         text.Format(L"%ls\n%ls：%ls", kOpenFailed, fileName(path).GetString(), what.GetString());
         m_report.error = text;
-        m_host.message(text, L"错误");
-        m_host.progress(-1, 0, CString());
+        m_host.context.message(text, L"错误");
+        m_host.context.progress(-1, 0, CString());
         return empty;
     };
     const auto tOpen = Impl::Clock::now();
-    impl.db.SetStepBudget(m_host.sqlStepBudget());
+    impl.db.SetStepBudget(m_host.context.sqlStepBudget());
     if (!impl.db.Open(path)) {
         // Say why: no file, no database, no version table or a version
         // outside the accepted range.
         CLocalData probe;
         if (probe.OpenDB(path) != LocalDB::eOk)
             return refuse(L"无法打开文件");
-        probe.SetStepBudget(m_host.sqlStepBudget());
+        probe.SetStepBudget(m_host.context.sqlStepBudget());
         if (!probe.HasTable(L"DbVer")) {
             if (probe.IsDamaged())
                 return refuse(L"文件不是地质模型数据库或已损坏");
@@ -738,7 +629,7 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     GeoModelInfo info;
     CString projectName; // set in the program only once the model is in
     auto nameRoot = [&](const CString& name) {
-        root.append_attribute("ID") = geoUtf8(m_host.newGuid()).c_str();
+        root.append_attribute("ID") = geoUtf8(m_host.sink.newGuid()).c_str();
         root.append_attribute("Type") = "Node";
         root.append_attribute("Number") = "";
         root.append_attribute("Name") = geoUtf8(name).c_str();
@@ -766,7 +657,7 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     }
     impl.sqlSeconds += Impl::since(tOpen);
 
-    const bool chambers = m_host.configInt(L"SPECIAL", L"construction", 0) != 0;
+    const bool chambers = m_host.context.configInt(L"SPECIAL", L"construction", 0) != 0;
     auto readers = [&impl, &root, chambers] {
         impl.LoadSurveyModel(root);
         for (const wchar_t* model : {GeoLayers::kEngineering, GeoLayers::kHydro,
@@ -780,7 +671,7 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         impl.LoadSampleIndicators();
         impl.LoadRouteLines();
     };
-    if (m_host.offersThreadBeside()) {
+    if (m_host.context.offersThreadBeside()) {
         // The readers run beside this thread, which makes the entities of
         // what they read as it comes and keeps the program's window turning
         // meanwhile. What they would ask of the host here is asked first.
@@ -788,19 +679,20 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         GeoMeshData probe;
         probe.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
         probe.triangles = {{0, 1, 2}};
-        VyDbEntity* mesh = m_host.createTriMesh(probe);
+        VyDbEntity* mesh = m_host.sink.make(probe);
         impl.meshClass = mesh != nullptr;
         delete mesh;
-        VyDbEntity* inflow = m_host.createInflowPoint(QnGePoint(0, 0, 0), 0.5, CString());
+        VyDbEntity* inflow =
+            m_host.sink.make(InflowPointRecord{QnGePoint(0, 0, 0), 0.5, CString()});
         impl.inflowClass = inflow != nullptr;
         delete inflow;
-        impl.structureLabelSize = m_host.configInt(L"STRUCURE", L"sLableSize", 15);
+        impl.structureLabelSize = m_host.context.configInt(L"STRUCURE", L"sLableSize", 15);
         // The bodies' meshes are read on two connections side by side.
-        impl.prefetch.open(path, m_host.sqlStepBudget());
-        impl.storedSampling = m_host.namedText(L"QnTavrel", L"Sampling");
+        impl.prefetch.open(path, m_host.context.sqlStepBudget());
+        impl.storedSampling = m_host.sink.namedText(L"QnTavrel", L"Sampling");
         // The load can stop from here on.
         impl.stopRequested();
-        m_host.runBeside(readers, [&impl] { impl.makeStaged(Impl::kMakingSlice); });
+        m_host.context.runBeside(readers, [&impl] { impl.makeStaged(Impl::kMakingSlice); });
         impl.makeStaged(-1.0);
         for (const auto& after : impl.afterMaking)
             after();
@@ -813,7 +705,7 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         impl.db.Close();
         impl.prefetch.close();
         m_report.cancelled = true;
-        m_host.progress(-1, 0, CString());
+        m_host.context.progress(-1, 0, CString());
         return empty;
     }
 
@@ -828,7 +720,7 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     impl.db.Close();
     impl.prefetch.close();
     if (!projectName.IsEmpty())
-        m_host.setProjectName(projectName);
+        m_host.sink.setProjectName(projectName);
     if (impl.chambersOn)
         impl.writeConstructionDb();
     impl.commit(newIds);
@@ -847,7 +739,7 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
         text.Format(
             L"地质模型文件 %ls 中以下网格的数据已损坏（顶点编号越界或坐标无效），未加载：%ls",
             fileName(path).GetString(), list.GetString());
-        m_host.message(text, L"警告");
+        m_host.context.message(text, L"警告");
     }
     m_report.sqlSeconds = impl.sqlSeconds;
     m_report.geometrySeconds = impl.geometrySeconds;
@@ -855,6 +747,6 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     impl.doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
-    m_host.progress(-1, 0, CString());
+    m_host.context.progress(-1, 0, CString());
     return geoWide(out.str().c_str());
 }

@@ -19,7 +19,7 @@ void GeoModelLoader::Impl::LoadSurveyModel(pugi::xml_node rootNode)
 {
     const CString rootId = attr(rootNode, "ID");
     useLayer(GeoLayers::kSurvey);
-    pugi::xml_node group = addItem(rootNode, {{"ID", host.newGuid()},
+    pugi::xml_node group = addItem(rootNode, {{"ID", host.sink.newGuid()},
                                               {"ParentID", rootId},
                                               {"Layer", GeoLayers::kSurvey},
                                               {"Type", L"Node"},
@@ -36,7 +36,7 @@ void GeoModelLoader::Impl::LoadTerrain(pugi::xml_node parent)
     if (!db.ReadTerrainLayerType(type))
         return;
     useLayer(GeoLayers::kTerrain);
-    pugi::xml_node terrain = addItem(parent, {{"ID", host.newGuid()},
+    pugi::xml_node terrain = addItem(parent, {{"ID", host.sink.newGuid()},
                                               {"ParentID", parentId},
                                               {"Type", L"Node"},
                                               {"Layer", GeoLayers::kTerrain},
@@ -48,7 +48,7 @@ void GeoModelLoader::Impl::LoadTerrain(pugi::xml_node parent)
         return;
     for (const GeoLayerKey& key : keys) {
         const CString display = key.meshName.IsEmpty() ? CString(L"地表地形面1") : key.meshName;
-        const CString guid = host.newGuid();
+        const CString guid = host.sink.newGuid();
         addItem(terrain, {{"ID", guid},
                           {"Type", L"Entity"},
                           {"ParentID", terrainId},
@@ -96,8 +96,8 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
     else if (modelName == GeoLayers::kStructure) {
         ok = db.ReadStructureLayerType(types);
         if (ok)
-            labelSize =
-                beside ? structureLabelSize : host.configInt(L"STRUCURE", L"sLableSize", 15);
+            labelSize = beside ? structureLabelSize
+                               : host.context.configInt(L"STRUCURE", L"sLableSize", 15);
     }
     if (!ok || types.empty())
         return;
@@ -106,7 +106,7 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
     useLayer(modelName);
     pugi::xml_node rootNode = root();
     const CString rootId = attr(rootNode, "ID");
-    pugi::xml_node model = addItem(rootNode, {{"ID", host.newGuid()},
+    pugi::xml_node model = addItem(rootNode, {{"ID", host.sink.newGuid()},
                                               {"ParentID", rootId},
                                               {"Layer", modelName},
                                               {"Type", L"Node"},
@@ -129,7 +129,7 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
             GeoMeshPrefetch& prefetch;
             ~RunEnd() { prefetch.finish(); }
         } runEnd{prefetch};
-        pugi::xml_node typeItem = addItem(model, {{"ID", host.newGuid()},
+        pugi::xml_node typeItem = addItem(model, {{"ID", host.sink.newGuid()},
                                                   {"ParentID", modelId},
                                                   {"Type", L"Node"},
                                                   {"Name", type.name},
@@ -149,7 +149,7 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
                 auto it = groups.find(key.layName);
                 if (it == groups.end()) {
                     it = groups
-                             .emplace(key.layName, addItem(typeItem, {{"ID", host.newGuid()},
+                             .emplace(key.layName, addItem(typeItem, {{"ID", host.sink.newGuid()},
                                                                       {"Type", L"Node"},
                                                                       {"ParentID", typeId},
                                                                       {"Number", key.layName},
@@ -161,7 +161,7 @@ void GeoModelLoader::Impl::LoadGeologyBodies(const CString& modelName)
             }
             if (key.meshName.IsEmpty())
                 continue;
-            const CString guid = host.newGuid();
+            const CString guid = host.sink.newGuid();
             addItem(parent, {{"ID", guid},
                              {"Type", L"Entity"},
                              {"ParentID", attr(parent, "ID")},
@@ -222,7 +222,7 @@ void GeoModelLoader::Impl::LoadInflowPoints(pugi::xml_node parent)
     if (!parent)
         return;
     useLayer(GeoLayers::kInflow);
-    pugi::xml_node group = makeItem(doc, {{"ID", host.newGuid()},
+    pugi::xml_node group = makeItem(doc, {{"ID", host.sink.newGuid()},
                                           {"ParentID", parentId},
                                           {"Type", L"Node"},
                                           {"Layer", GeoLayers::kInflow},
@@ -235,7 +235,7 @@ void GeoModelLoader::Impl::LoadInflowPoints(pugi::xml_node parent)
         CString text;
         text.Format(L"正在读取涌水点（%d%%）", i * 100 / n);
         progress(i, n, text);
-        const CString guid = host.newGuid();
+        const CString guid = host.sink.newGuid();
         const QnGePoint centre(p.x, p.y, p.z);
         if (beside && !inflowClass) {
             countMissing(L"VySpInflowPoint");
@@ -243,7 +243,8 @@ void GeoModelLoader::Impl::LoadInflowPoints(pugi::xml_node parent)
         }
         auto make = [this, p, guid, centre]() -> VyDbEntity* {
             // The label field holds 252 bytes of GBK text.
-            VyDbEntity* e = host.createInflowPoint(centre, 0.5, GeoCutToAnsiBytes(p.code, 253));
+            VyDbEntity* e =
+                host.sink.make(InflowPointRecord{centre, 0.5, GeoCutToAnsiBytes(p.code, 253)});
             if (!e) {
                 countMissing(L"VySpInflowPoint");
                 return nullptr;
@@ -318,7 +319,7 @@ GeoModelLoader::Impl::makeItem(pugi::xml_document& d,
 
 void GeoModelLoader::Impl::LoadSampleIndicators()
 {
-    CString text = beside ? storedSampling : host.namedText(L"QnTavrel", L"Sampling");
+    CString text = beside ? storedSampling : host.sink.namedText(L"QnTavrel", L"Sampling");
     if (text.IsEmpty())
         text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><NodeInfo/>";
     pugi::xml_document nodes;

@@ -34,13 +34,21 @@ public:
 // A host that makes GeoTestMesh entities and records what it is told.
 class GeoTestHost : public GeoLoadHost {
 public:
-    VyDbEntity* createTriMesh(const GeoMeshData& m) override
+    // Triangle meshes become GeoTestMesh entities; no class at all while
+    // makeMeshes is off.
+    const EntityFactory& entities() const override
     {
-        if (!makeMeshes)
-            return nullptr;
-        auto* e = new GeoTestMesh();
-        e->mesh = m;
-        return e;
+        static const EntityFactory none;
+        static const EntityFactory testMeshes = [] {
+            EntityFactory f;
+            f.define<GeoMeshData>([](const GeoMeshData& m) -> VyDbEntity* {
+                auto* e = new GeoTestMesh();
+                e->mesh = m;
+                return e;
+            });
+            return f;
+        }();
+        return makeMeshes ? testMeshes : none;
     }
     void message(const CString& text, const CString& caption) override
     {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConstructionDb.h"
 #include "FormwellModule.h"
 #include "GeoShapeHost.h"
 #include "OrvTesting.h"
@@ -89,7 +90,7 @@ TEST_F(GeoShapeHostTest, MeshEntitiesCarryTheMeshAndUnitNormals)
     GeoMeshData square;
     square.points = {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}};
     square.triangles = {{0, 1, 2}, {0, 2, 3}, {0, 2, 9}};
-    std::unique_ptr<VyDbEntity> made(MakeGeoTriMeshEntity(square));
+    std::unique_ptr<VyDbEntity> made(MakeTriMeshEntity(square));
     VySpTriMesh* m = VySpTriMesh::cast(made.get());
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->GetPoint3dCount(), 4);
@@ -106,8 +107,8 @@ TEST_F(GeoShapeHostTest, MeshEntitiesCarryTheMeshAndUnitNormals)
     GeoMeshData broken;
     broken.points = {{0, 0, 0}};
     broken.triangles = {{0, 0, 5}};
-    EXPECT_EQ(MakeGeoTriMeshEntity(broken), nullptr);
-    EXPECT_EQ(MakeGeoTriMeshEntity(GeoMeshData()), nullptr);
+    EXPECT_EQ(MakeTriMeshEntity(broken), nullptr);
+    EXPECT_EQ(MakeTriMeshEntity(GeoMeshData()), nullptr);
 }
 
 TEST_F(GeoShapeHostTest, NormalsOfTheReadMeshAreThoseOfTheEntitysOwnPointsAndTriangles)
@@ -134,7 +135,7 @@ TEST_F(GeoShapeHostTest, NormalsOfTheReadMeshAreThoseOfTheEntitysOwnPointsAndTri
     grid.triangles.push_back({4, 11, 11});
     grid.triangles.push_back({12, 5, 12});
     grid.triangles.push_back({0, 1, 1000});
-    std::unique_ptr<VyDbEntity> made(MakeGeoTriMeshEntity(grid));
+    std::unique_ptr<VyDbEntity> made(MakeTriMeshEntity(grid));
     VySpTriMesh* m = VySpTriMesh::cast(made.get());
     ASSERT_NE(m, nullptr);
     const int n = m->GetPoint3dCount();
@@ -249,8 +250,10 @@ TEST_F(GeoShapeHostTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
         EXPECT_EQ(section[i].x, 0.0) << i;
     EXPECT_EQ(chamber->transparency(), 90);
     // A chamber without an axis is left out and said so.
-    EXPECT_EQ(host.createChamber({QnGePoint(0, 0, 0), QnGePoint(1, 0, 0), QnGePoint(0, 1, 0)}, {}),
-              nullptr);
+    ChamberRecord noAxis;
+    for (auto p : {std::array<double, 2>{0, 0}, {1, 0}, {0, 1}})
+        noAxis.section.appendControlPoint(Vask::CGeoPoint3d(p[0], p[1], 0.0));
+    EXPECT_EQ(MakeChamberEntity(host, noAxis), nullptr);
     ASSERT_EQ(log.size(), 1u);
 
     // A file that is no model: a message naming it, nothing added.
@@ -491,7 +494,7 @@ TEST_F(GeoShapeHostTest, RefiningKeepsTheNormalsOfTheMeshsOwnPointsAndMakesMissi
         return out;
     };
     for (const bool withNormals : {true, false}) {
-        VyDbEntity* made = MakeGeoTriMeshEntity(wave);
+        VyDbEntity* made = MakeTriMeshEntity(wave);
         VySpTriMesh* m = VySpTriMesh::cast(made);
         ASSERT_NE(m, nullptr);
         const auto before = normalsOf(m);

@@ -26,11 +26,12 @@ struct LoadResult {
     Box3 current, added;
 };
 
-// A reader adds the entities of one file to the host's database, appends
+// A reader adds the entities of one file to the sink's database, appends
 // their ids and the item-tree XML of what it added to the result, and
 // answers false (with the reason in result.error) when it added nothing.
-// Progress, messages, GUIDs and entity classes are the host's.
-using FormatReader = bool (*)(LoadHost& host, const std::wstring& path, LoadResult& result);
+// Progress and messages are the context's; GUIDs, layers and the entities
+// of the reader's records the sink's.
+using FormatReader = bool (*)(LoadHost host, const std::wstring& path, LoadResult& result);
 
 // How a one-mesh reader shows its entity.
 struct MeshLook {
@@ -39,13 +40,13 @@ struct MeshLook {
     std::wstring guid;          // "": a new one
 };
 
-// What a one-entity reader does with the mesh it read: the host makes the
+// What a one-entity reader does with the mesh it read: the sink makes the
 // triangle-mesh entity, which gets the look's GUID (a new one when it has
 // none; the index replaces one that is taken), name, code,
 // colour and layer and goes into the database; its id is appended and the
 // result's item tree made (one entity item named like the entity, no
 // layer). Null (with result.error) when the entity could not be made.
-DbObjectId AddMeshEntity(LoadHost& host, const LoadMeshData& mesh, const MeshLook& look,
+DbObjectId AddMeshEntity(LoadHost host, const LoadMeshData& mesh, const MeshLook& look,
                          LoadResult& result);
 
 // How the document takes a file in.

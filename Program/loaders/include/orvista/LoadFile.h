@@ -18,7 +18,7 @@ public:
     // Modes 1 and 2 move the new entities here; modes 3 and 4 leave them
     // where they were read and set result.placeByHand. Placement applies
     // only when the database held entities before.
-    LoadResult LoadFile(LoadHost& host, const std::wstring& path) const;
+    LoadResult LoadFile(LoadHost host, const std::wstring& path) const;
     // The item tree of a folder: kind 1 lists its delivery documents (no
     // entity is added); any other kind gives "".
     std::wstring LoadFolder(const std::wstring& folder, int kind) const;
@@ -27,7 +27,7 @@ public:
     // box's centre when there is none), modes 3 and above only tell the user
     // that the tiles are placed by hand, and they stay where they are. Kind 1
     // as above (result.xml); any other kind adds nothing.
-    LoadResult LoadFolder(LoadHost& host, const std::wstring& folder, int kind) const;
+    LoadResult LoadFolder(LoadHost host, const std::wstring& folder, int kind) const;
 };
 
 // Translation that placement modes 1 and 2 apply to the new entities.
@@ -38,7 +38,7 @@ std::vector<DbObjectId> ModelSpaceEntities();
 // The box of the entities that have one as the host measures them: a hidden
 // one (a geology model's terrain starts hidden) has none and does not pull
 // the box towards the origin. Invalid when none has a box.
-Box3 EntitiesBox(LoadHost& host, const std::vector<DbObjectId>& ids);
+Box3 EntitiesBox(LoadHost host, const std::vector<DbObjectId>& ids);
 // Moves the entities by t; ids that do not open are skipped.
 void MoveEntities(const std::vector<DbObjectId>& ids, const std::array<double, 3>& t);
 

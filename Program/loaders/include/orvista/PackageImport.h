@@ -24,7 +24,7 @@ enum class PackageStatus;
 
 namespace orvista {
 
-bool ImportPackage(LoadHost& host, const std::wstring& path, LoadResult& result);
+bool ImportPackage(LoadHost host, const std::wstring& path, LoadResult& result);
 
 // Unpacks and decodes the package at `path` on a thread of its own, into a
 // work folder under `workBase`, while the program does other things (the

@@ -17,7 +17,7 @@
 //
 // Counts are never trusted: the reader takes only what the file holds, so
 // a count larger than the lines left ends that part where the file ends.
-#include "LoadHost.h"
+#include "EntityRecords.h"
 
 #include <array>
 #include <cstdint>

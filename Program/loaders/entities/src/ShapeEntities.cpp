@@ -1,16 +1,15 @@
-#include "GeoShapeHost.h"
+#include "ShapeEntities.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "CDbGeoSlope.h"
 #include "CGeDataTriMesh.h"
-#include "DbHostApplicationServices.h"
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
 #include "VyDbEntity.h"
-#include "CDbGeoSlope.h"
 #include "VyDbOpen.h"
 #include "VyMulSpTriMesh.h"
 #include "VySpChamber.h"
@@ -127,7 +126,7 @@ private:
 
 } // namespace
 
-VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
+VyDbEntity* MakeTriMeshEntity(const LoadMeshData& mesh)
 {
     const int n = static_cast<int>(mesh.points.size());
     // The entity copies the records into its own storage: the record arrays
@@ -167,12 +166,145 @@ VyDbEntity* MakeGeoTriMeshEntity(const GeoMeshData& mesh)
     return entity;
 }
 
-VyDbDatabase* GeoShapeHost::database()
+namespace {
+
+// ---- one maker per entity kind ----------------------------------------------------------
+
+VyDbEntity* makeSurfaceMesh(const SurfaceMeshRecord& record)
 {
-    return targetDatabase ? targetDatabase : GeoLoadHost::database();
+    VyDbEntity* entity = MakeTriMeshEntity(record.mesh);
+    VySpTriMesh* triMesh = entity ? VySpTriMesh::cast(entity) : nullptr;
+    if (!triMesh)
+        return entity;
+    if (!record.surface.imagePath.IsEmpty()) {
+        CString image = record.surface.imagePath;
+        triMesh->ResetImagePath(image, record.surface.imageScale);
+        WqArray<QnGePoint2d> coords;
+        if (record.surface.coords.size() == record.mesh.points.size())
+            for (const QnGePoint2d& c : record.surface.coords)
+                coords.append(c);
+        triMesh->SetCoords(coords);
+    }
+    return entity;
 }
 
-void GeoShapeHost::refineEntity(const DbObjectId& id)
+VyDbEntity* makeMultiMesh(const MultiMeshRecord& record)
+{
+    auto* multi = new VyMulSpTriMesh();
+    std::vector<VyDbEntity*> others;
+    for (VyDbEntity* part : record.parts) {
+        if (VySpTriMesh* mesh = part ? VySpTriMesh::cast(part) : nullptr)
+            multi->AddTriMesh(mesh);
+        else if (part)
+            others.push_back(part);
+    }
+    record.parts.swap(others);
+    return multi;
+}
+
+VyDbEntity* makeInflowPoint(const InflowPointRecord& record)
+{
+    auto* point = new VySpInflowPoint();
+    point->Center(record.centre);
+    point->Radius(record.radius);
+    // The label field holds GBK text.
+    point->text(vyplat::wideToAnsi(record.label.GetString()).c_str());
+    return point;
+}
+
+VyDbEntity* makeMonitoringPoint(const MonitoringPointRecord& record)
+{
+    auto* point = new VySpMonitoringPoint();
+    point->Center(record.centre);
+    point->Radius(record.radius);
+    point->IsInc(record.inclinometer);
+    point->Depth(record.depth);
+    // The label field holds GBK text.
+    point->text(vyplat::wideToAnsi(record.label.GetString()).c_str());
+    return point;
+}
+
+VyDbEntity* makeChamber(const ChamberShapeRecord& record)
+{
+    WqArray<QnGePoint> outline, path;
+    for (const QnGePoint& p : record.section)
+        outline.append(p);
+    for (const QnGePoint& p : record.axis)
+        path.append(p);
+    auto* chamber = new VySpChamber();
+    if (chamber->SetSectPloyGonAndPline(outline, path) == 0) {
+        // No path, or more points than the shape keeps: no chamber (the
+        // caller says so).
+        delete chamber;
+        return nullptr;
+    }
+    return chamber;
+}
+
+VyDbEntity* makeSlope(const LoadSlopeData& slope)
+{
+    std::vector<CGeDataIndex3> faces;
+    faces.reserve(slope.surface.triangles.size());
+    for (const auto& t : slope.surface.triangles)
+        faces.push_back({t[0], t[1], t[2]});
+    const BorrowedDataTriMesh borrowed(slope.surface.points, faces);
+    auto* entity = new CDbGeoSlope();
+    entity->SetParameter(borrowed.data);
+    std::vector<Vask::CGeoPoint3d> strips;
+    strips.reserve(slope.strips.size());
+    for (const auto& s : slope.strips)
+        strips.emplace_back(s[0], s[1], s[2]);
+    entity->SetSoilStrips(strips, static_cast<size_t>(std::max<int64_t>(slope.countA, 0)),
+                          static_cast<size_t>(std::max<int64_t>(slope.countB, 0)));
+    std::vector<int> codes(slope.codes.begin(), slope.codes.end());
+    entity->SetIndexAttributes(slope.names, codes, slope.values);
+    if (!slope.names.empty())
+        entity->SetCurIndex(slope.names.front());
+    entity->SetColors(slope.colours);
+    return entity;
+}
+
+VyDbEntity* makeModelFile(const ModelFileRecord& record)
+{
+    // The readers refuse paths the filed path cannot hold (ModelFileImport).
+    if (record.path.empty())
+        return nullptr;
+    if (record.kind == ModelFileKind::Fbx) {
+        auto* entity = new VySpFbx();
+        entity->SetModelInfo(record.path.c_str());
+        return entity;
+    }
+    auto* entity = new VySpDxf();
+    entity->SetModelInfo(record.path.c_str());
+    return entity;
+}
+
+} // namespace
+
+const EntityFactory& ShapeEntityFactory()
+{
+    // The entity kinds of the shape library, one line per record a reader
+    // may hand over.
+    static const EntityFactory factory = [] {
+        EntityFactory f;
+        f.define<LoadMeshData>(&MakeTriMeshEntity);
+        f.define<SurfaceMeshRecord>(&makeSurfaceMesh);
+        f.define<MultiMeshRecord>(&makeMultiMesh);
+        f.define<InflowPointRecord>(&makeInflowPoint);
+        f.define<MonitoringPointRecord>(&makeMonitoringPoint);
+        f.define<ChamberShapeRecord>(&makeChamber);
+        f.define<LoadSlopeData>(&makeSlope);
+        f.define<ModelFileRecord>(&makeModelFile);
+        return f;
+    }();
+    return factory;
+}
+
+// ---- the sink of shape entities ----------------------------------------------------------
+
+const EntityFactory& ShapeModelSink::entities() const { return ShapeEntityFactory(); }
+
+void ShapeModelSink::refineEntity(const DbObjectId& id)
 {
     // The model transform is the entity's placement: its points stay where
     // they were read, and so do the normals it was made with (one per
@@ -192,7 +324,7 @@ void GeoShapeHost::refineEntity(const DbObjectId& id)
     entity->close();
 }
 
-bool GeoShapeHost::entityBox(const DbObjectId& id, QnDbExtents& box)
+bool ShapeModelSink::entityBox(const DbObjectId& id, QnDbExtents& box)
 {
     QnDbEntity* entity = nullptr;
     if (id.isNull() || vydbOpenQnDbEntity(entity, id, WqDb::kForRead, false) != Ncad::eOk ||
@@ -217,141 +349,13 @@ bool GeoShapeHost::entityBox(const DbObjectId& id, QnDbExtents& box)
         }
     }
     entity->close();
-    return found || GeoLoadHost::entityBox(id, box);
+    return found || WorkingModelSink::entityBox(id, box);
 }
 
-void GeoShapeHost::expectTriMeshes(std::size_t points, std::size_t triangles)
+void ShapeModelSink::expectTriMeshes(std::size_t points, std::size_t triangles)
 {
     if (points > SIZE_MAX / 2 || triangles > SIZE_MAX / 3)
         return;
     QnGePoint::reserveSlots(2 * points);
     tagGeIndex3::reserveSlots(3 * triangles);
 }
-
-VyDbEntity* GeoShapeHost::createTriMesh(const GeoMeshData& mesh)
-{
-    return MakeGeoTriMeshEntity(mesh);
-}
-
-VyDbEntity* GeoShapeHost::createSurfaceMesh(const GeoMeshData& mesh, const LoadMeshSurface& surface)
-{
-    VyDbEntity* entity = MakeGeoTriMeshEntity(mesh);
-    VySpTriMesh* triMesh = entity ? VySpTriMesh::cast(entity) : nullptr;
-    if (!triMesh)
-        return entity;
-    if (!surface.imagePath.IsEmpty()) {
-        CString image = surface.imagePath;
-        triMesh->ResetImagePath(image, surface.imageScale);
-        WqArray<QnGePoint2d> coords;
-        if (surface.coords.size() == mesh.points.size())
-            for (const QnGePoint2d& c : surface.coords)
-                coords.append(c);
-        triMesh->SetCoords(coords);
-    }
-    return entity;
-}
-
-VyDbEntity* GeoShapeHost::createMultiMesh(std::vector<VyDbEntity*>& parts)
-{
-    auto* multi = new VyMulSpTriMesh();
-    std::vector<VyDbEntity*> others;
-    for (VyDbEntity* part : parts) {
-        if (VySpTriMesh* mesh = part ? VySpTriMesh::cast(part) : nullptr)
-            multi->AddTriMesh(mesh);
-        else if (part)
-            others.push_back(part);
-    }
-    parts.swap(others);
-    return multi;
-}
-
-VyDbEntity* GeoShapeHost::createInflowPoint(const QnGePoint& centre, double radius,
-                                            const CString& label)
-{
-    auto* point = new VySpInflowPoint();
-    point->Center(centre);
-    point->Radius(radius);
-    // The label field holds GBK text.
-    point->text(vyplat::wideToAnsi(label.GetString()).c_str());
-    return point;
-}
-
-VyDbEntity* GeoShapeHost::createMonitoringPoint(const QnGePoint& centre, double radius,
-                                                const CString& label, bool inclinometer,
-                                                double depth)
-{
-    auto* point = new VySpMonitoringPoint();
-    point->Center(centre);
-    point->Radius(radius);
-    point->IsInc(inclinometer);
-    point->Depth(depth);
-    // The label field holds GBK text.
-    point->text(vyplat::wideToAnsi(label.GetString()).c_str());
-    return point;
-}
-
-VyDbEntity* GeoShapeHost::createChamber(const std::vector<QnGePoint>& section,
-                                        const std::vector<QnGePoint>& axis)
-{
-    WqArray<QnGePoint> outline, path;
-    for (const QnGePoint& p : section)
-        outline.append(p);
-    for (const QnGePoint& p : axis)
-        path.append(p);
-    auto* chamber = new VySpChamber();
-    if (chamber->SetSectPloyGonAndPline(outline, path) == 0) {
-        // No path, or more points than the shape keeps: no chamber.
-        log(L"硐室的轴线为空或点数过多，未创建硐室");
-        delete chamber;
-        return nullptr;
-    }
-    return chamber;
-}
-
-VyDbEntity* GeoShapeHost::createSlope(const LoadSlopeData& slope)
-{
-    std::vector<CGeDataIndex3> faces;
-    faces.reserve(slope.surface.triangles.size());
-    for (const auto& t : slope.surface.triangles)
-        faces.push_back({t[0], t[1], t[2]});
-    const BorrowedDataTriMesh borrowed(slope.surface.points, faces);
-    auto* entity = new CDbGeoSlope();
-    entity->SetParameter(borrowed.data);
-    std::vector<Vask::CGeoPoint3d> strips;
-    strips.reserve(slope.strips.size());
-    for (const auto& s : slope.strips)
-        strips.emplace_back(s[0], s[1], s[2]);
-    entity->SetSoilStrips(strips, static_cast<size_t>(std::max<int64_t>(slope.countA, 0)),
-                          static_cast<size_t>(std::max<int64_t>(slope.countB, 0)));
-    std::vector<int> codes(slope.codes.begin(), slope.codes.end());
-    entity->SetIndexAttributes(slope.names, codes, slope.values);
-    if (!slope.names.empty())
-        entity->SetCurIndex(slope.names.front());
-    entity->SetColors(slope.colours);
-    return entity;
-}
-
-VyDbEntity* GeoShapeHost::createModelFile(ModelFileKind kind, const std::wstring& path)
-{
-    // The readers refuse paths the filed path cannot hold (ModelFileImport).
-    if (path.empty())
-        return nullptr;
-    if (kind == ModelFileKind::Fbx) {
-        auto* entity = new VySpFbx();
-        entity->SetModelInfo(path.c_str());
-        return entity;
-    }
-    auto* entity = new VySpDxf();
-    entity->SetModelInfo(path.c_str());
-    return entity;
-}
-
-DbObjectId GeoShapeHost::findEntity(const CString& guid) const
-{
-    auto it = guids.find(guid);
-    if (it == guids.end() || it->second.isErased())
-        return DbObjectId();
-    return it->second;
-}
-
-void GeoShapeHost::clearIndex() { guids.clear(); }
