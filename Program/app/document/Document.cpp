@@ -245,6 +245,8 @@ bool Document::open(const QString& path)
         frame->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
         frame->addRecentFile(QFileInfo(path).absoluteFilePath());
         frame->view()->placeCameraUndrawn([this, frame] {
+            // The standard view and the zoom measure the new model once.
+            const VyModelExtentsOnce once;
             m_app->command(QStringLiteral("operView leftfront"));
             frame->view()->zoomAll();
         });
