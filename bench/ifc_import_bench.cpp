@@ -98,29 +98,14 @@ void BM_LargeTin(benchmark::State& state)
     compare(state, path);
 }
 
-// Registers a paired benchmark twice, as VY_PAIRED_BENCHMARK does: on all
-// the processors and as "<name>/cores:2" with the process held to two (the
-// peer's processes inherit the hold), with the same settings.
-template <typename Fn, typename Settings>
-void registerPaired(const std::string& name, Fn fn, Settings settings)
-{
-    settings(benchmark::RegisterBenchmark(name.c_str(), fn));
-    settings(
-        benchmark::RegisterBenchmark((name + "/cores:2").c_str(), [fn](benchmark::State& state) {
-            vybench::TwoCores held;
-            fn(state);
-            state.counters["cores"] = held.processors();
-        }));
-}
-
 // The written files and one benchmark per sample file, named by it.
 const bool registered = [] {
     const int rounds = envInt("ORV_IFC_BENCH_ROUNDS", 3);
     auto settings = [rounds](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(rounds);
     };
-    registerPaired("BM_ManyWalls", BM_ManyWalls, settings);
-    registerPaired("BM_LargeTin", BM_LargeTin, settings);
+    vybench::registerPaired("BM_ManyWalls", BM_ManyWalls, settings);
+    vybench::registerPaired("BM_LargeTin", BM_LargeTin, settings);
     std::vector<std::string> files = {std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc"};
     for (const char* name :
          {"AC20-FZK-Haus.ifc", "duplex.ifc", "Office_A_20110811.ifc", "columns_and_beams.ifc",
@@ -128,7 +113,7 @@ const bool registered = [] {
           "surface_curve_swept_solids.ifc", "Sample_entities.ifc", "road_ifc4x3.ifc"})
         files.push_back(std::string(IFC_SAMPLES_IN_TREE "/") + name);
     for (const std::string& f : files)
-        registerPaired(
+        vybench::registerPaired(
             "BM_Sample/" + f.substr(f.rfind('/') + 1), [f](benchmark::State& s) { compare(s, f); },
             settings);
     return true;
