@@ -233,13 +233,30 @@ private:
     bool held_ = false;
 };
 
-// Runs benchmark `Fn` with the process held to two processors; counter
+// Runs `fn(state)` with the process held to two processors; counter
 // "cores" gives how many it had.
-template <void (*Fn)(benchmark::State&)> void onTwoCores(benchmark::State& state)
+template <typename Fn> void runOnTwoCores(benchmark::State& state, const Fn& fn)
 {
     TwoCores held;
-    Fn(state);
+    fn(state);
     state.counters["cores"] = held.processors();
+}
+
+template <void (*Fn)(benchmark::State&)> void onTwoCores(benchmark::State& state)
+{
+    runOnTwoCores(state, Fn);
+}
+
+// VY_PAIRED_BENCHMARK for a benchmark registered while the program runs
+// (a name or a function made then): `name` on all processors and
+// "<name>/cores:2" on two, each given the same settings by
+// `settings(benchmark::internal::Benchmark*)`.
+template <typename Fn, typename Settings>
+void registerPaired(const std::string& name, Fn fn, Settings settings)
+{
+    settings(benchmark::RegisterBenchmark(name.c_str(), fn));
+    settings(benchmark::RegisterBenchmark(
+        (name + "/cores:2").c_str(), [fn](benchmark::State& state) { runOnTwoCores(state, fn); }));
 }
 
 // A reproducible shuffle: the same permutation of 0 .. n-1 for the same n and

@@ -16,18 +16,17 @@
 // ORV_IFC_BENCH_MEMORY_WALLS (100000) walls; both run each side in a fresh
 // process of its own, ORV_IFC_BENCH_RUNS (5) times in turns, so that
 // neither the other side nor an earlier run counts in a peak.
+// Every row runs on all the processors the process may use and again as
+// "<row>/cores:2" with the process, and the processes it starts, held to
+// two of them; the two sides are compared in either row.
 #include "IfcCrossCheck.h"
-#include "IfcEngine.h"
 #include "IfcFixtures.h"
 #include "bench_pairs.h"
-#include "IfcStyles.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +39,6 @@
 
 namespace {
 
-using namespace orvista::ifc;
 using ifccheck::DefaultPeer;
 using ifccheck::Peer;
 
@@ -100,30 +98,24 @@ void BM_LargeTin(benchmark::State& state)
     compare(state, path);
 }
 
-// One benchmark per sample file, named by it.
+// The written files and one benchmark per sample file, named by it.
 const bool registered = [] {
     const int rounds = envInt("ORV_IFC_BENCH_ROUNDS", 3);
-    benchmark::RegisterBenchmark("BM_ManyWalls", BM_ManyWalls)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(rounds);
-    benchmark::RegisterBenchmark("BM_LargeTin", BM_LargeTin)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(rounds);
+    auto settings = [rounds](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(rounds);
+    };
+    vybench::registerPaired("BM_ManyWalls", BM_ManyWalls, settings);
+    vybench::registerPaired("BM_LargeTin", BM_LargeTin, settings);
     std::vector<std::string> files = {std::string(IFC_SAMPLE_DIR) + "/AC14-FZK-Haus.ifc"};
     for (const char* name :
          {"AC20-FZK-Haus.ifc", "duplex.ifc", "Office_A_20110811.ifc", "columns_and_beams.ifc",
           "tested_sample_project.ifc", "IfcOpenHouse_IFC4.ifc", "composite_profiles.ifc",
           "surface_curve_swept_solids.ifc", "Sample_entities.ifc", "road_ifc4x3.ifc"})
         files.push_back(std::string(IFC_SAMPLES_IN_TREE "/") + name);
-    for (const std::string& f : files) {
-        const std::string name = "BM_Sample/" + f.substr(f.rfind('/') + 1);
-        benchmark::RegisterBenchmark(name.c_str(), [f](benchmark::State& s) { compare(s, f); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(rounds);
-    }
+    for (const std::string& f : files)
+        vybench::registerPaired(
+            "BM_Sample/" + f.substr(f.rfind('/') + 1), [f](benchmark::State& s) { compare(s, f); },
+            settings);
     return true;
 }();
 
@@ -134,43 +126,19 @@ struct Run {
 };
 
 // Ours: the engine opens the file and every product with a body is
-// triangulated and split into its style parts (spaces and openings
-// included, as web-ifc streams them too unless they are hidden).
+// triangulated and split into its style parts (spaces and openings left
+// out, as web-ifc leaves them out unless asked), without measuring the
+// meshes.
 Run runOurs(const std::string& path)
 {
+    const ifccheck::Side side = ifccheck::RunOurs(path, kSegments, true, false);
+    if (!side.error.empty())
+        vybench::failLoudly(side.error);
     Run run;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<IfcEngine> engine = CreateStepEngine();
-    std::string error;
-    if (!engine->open(path, error))
-        vybench::failLoudly("ours cannot open " + path + ": " + error);
-    bool present = false;
-    engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present));
-    StyleBook styles;
-    std::vector<std::string> stack{"IFCPRODUCT"};
-    ProductGeometry g;
-    while (!stack.empty()) {
-        const std::string e = stack.back();
-        stack.pop_back();
-        for (const std::string& s : engine->subtypes(e))
-            stack.push_back(s);
-        // web-ifc leaves out spaces and openings by default, as the import
-        // hides them.
-        if (e == "IFCSPACE" || e == "IFCOPENINGELEMENT" || e == "IFCOPENINGSTANDARDCASE")
-            continue;
-        for (Instance p : engine->extent(e)) {
-            if (!engine->calculateProduct(p, g))
-                continue;
-            ProductStyleParts(*engine, styles, p, g);
-            run.triangles += g.triangles.size();
-            ++run.meshes;
-            engine->cleanMemory(); // as the import does after each product
-        }
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    run.peakMiB = usage.ru_maxrss / 1024.0;
+    run.seconds = side.seconds;
+    run.triangles = side.triangles();
+    run.meshes = side.products.size();
+    run.peakMiB = side.peakMiB;
     return run;
 }
 
@@ -383,10 +351,9 @@ void TinSweepSizes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(BM_TinSweep)
-    ->Apply(TinSweepSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_WallsMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+VY_PAIRED_BENCHMARK(BM_TinSweep, ->Apply(TinSweepSizes)
+                                     ->Unit(benchmark::kMillisecond)
+                                     ->UseRealTime()
+                                     ->Iterations(1));
+VY_PAIRED_BENCHMARK(BM_WallsMemory, ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1));
 BENCHMARK(BM_OursInFreshProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

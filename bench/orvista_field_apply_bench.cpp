@@ -71,6 +71,7 @@ void colourToFrame(benchmark::State& state, orvista::FieldMode mode)
         return;
     }
     const FieldGraphApplyState s = stateFor(mode);
+    const int teamBefore = omp_get_max_threads();
     omp_set_num_threads(2);
     for (auto _ : state) {
         if (ApplyFieldGraph(s) <= 0 || !redrawAndWait(app)) {
@@ -78,7 +79,7 @@ void colourToFrame(benchmark::State& state, orvista::FieldMode mode)
             break;
         }
     }
-    omp_set_num_threads(omp_get_num_procs());
+    omp_set_num_threads(teamBefore);
     state.counters["bodies"] = double(s.bodies.size());
 }
 

@@ -106,7 +106,7 @@ Peer DefaultPeer()
     return peer;
 }
 
-Side RunOurs(const std::string& path, int segments, bool styleParts)
+Side RunOurs(const std::string& path, int segments, bool styleParts, bool measure)
 {
     Side side;
     const double weld = 1e-6 / LengthUnitMetres(path); // a micrometre
@@ -154,8 +154,12 @@ Side RunOurs(const std::string& path, int segments, bool styleParts)
                 ProductStyleParts(*engine, styles, p, g);
             ProductMesh& m = side.products[p];
             m.cls = engine->entityName(p);
-            m.name = vyplat::wideToUtf8(WideText(engine->attribute(p, "Name")));
             m.triangles = g.triangles.size();
+            if (!measure) {
+                engine->cleanMemory();
+                continue;
+            }
+            m.name = vyplat::wideToUtf8(WideText(engine->attribute(p, "Name")));
             const auto m0 = std::chrono::steady_clock::now();
             const double inf = std::numeric_limits<double>::infinity();
             m.box = {inf, inf, inf, -inf, -inf, -inf};

@@ -72,8 +72,10 @@ Peer DefaultPeer();
 // Our engine on the file, every product with `segments` circle segments;
 // spaces and openings are left out as web-ifc leaves them out. With
 // `styleParts` every product is split into its style parts too, as the
-// import does (the benchmark times that).
-Side RunOurs(const std::string& path, int segments, bool styleParts = false);
+// import does (the benchmark times that). Without `measure` a product
+// keeps only its class and its triangle count: no name, box, volume or
+// closedness is worked out (runs that only count and time).
+Side RunOurs(const std::string& path, int segments, bool styleParts = false, bool measure = true);
 // web-ifc on the file through the script; error says why it did not run
 // (node or web-ifc missing, the file refused).
 Side RunWebIfc(const Peer& peer, const std::string& path, int segments);

@@ -251,6 +251,8 @@ bool Document::open(const QString& path)
         frame->mainWindow()->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
         frame->recentFiles().add(QFileInfo(path).absoluteFilePath());
         frame->view()->placeCameraUndrawn([this, frame] {
+            // The standard view and the zoom measure the new model once.
+            const VyModelExtentsOnce once;
             m_app->command(QStringLiteral("operView leftfront"));
             frame->view()->zoomAll();
         });

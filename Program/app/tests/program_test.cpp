@@ -20,6 +20,7 @@
 #include "TriReader.h"
 #include "AssociationRecords.h"
 #include "VydbRibbonColor.h"
+#include <VySelectionSets.h>
 #include <vyplat/Paths.h>
 #include <vyplat/Text.h>
 #include "ViewTools.h"
@@ -1075,6 +1076,25 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 3));
     EXPECT_EQ(s_app->mainFrame()->placement().dialog(), dialog);
     dialog->close();
+}
+
+// Opening a file places the camera in a standard view and zooms to the
+// model: the model's extents are measured once for both, and once for a
+// standard view chosen later; the model still fills the view.
+TEST_F(ProgramUi, AnOpenAndAStandardViewMeasureTheModelOnce)
+{
+    unsigned long before = vyModelExtentsMeasured();
+    ASSERT_TRUE(doc()->open(QString::fromStdString(sampleFile())));
+    EXPECT_EQ(vyModelExtentsMeasured() - before, 1u);
+    QImage image = grabView();
+    saveShot(image, "open_measured_once");
+    expectModelAtCentre(image, "opened");
+    before = vyModelExtentsMeasured();
+    s_app->mainFrame()->runCommand(cmd::kViewTop);
+    EXPECT_EQ(vyModelExtentsMeasured() - before, 1u);
+    image = grabView();
+    saveShot(image, "top_view_measured_once");
+    expectModelAtCentre(image, "top view");
 }
 
 TEST_F(ProgramUi, NavigationModesAndWindowZoom)

@@ -59,13 +59,14 @@ void MoveEntities(const std::vector<DbObjectId>& ids, const std::array<double, 3
 
 namespace {
 
-// The box of the model before a load (invalid when the database held no
-// entity, which the result notes).
-Box3 modelBefore(LoadHost host, LoadResult& result)
+// The box of the model before a load, measured only when the placement
+// needs it (invalid when the database held no entity, which the result
+// notes, or when it was not measured).
+Box3 modelBefore(LoadHost host, LoadResult& result, bool measure)
 {
     const std::vector<DbObjectId> earlier = ModelSpaceEntities();
     result.firstModel = earlier.empty();
-    return EntitiesBox(host, earlier);
+    return measure ? EntitiesBox(host, earlier) : Box3();
 }
 
 // Measures the new entities against the model before them and, in modes 1
@@ -84,7 +85,9 @@ void placeAdded(LoadHost host, int mode, const Box3& current, bool withoutBoxes,
 LoadResult BimLoadFile::LoadFile(LoadHost host, const std::wstring& path) const
 {
     LoadResult result;
-    const Box3 current = modelBefore(host, result);
+    // Every placement but none (mode 0) measures the model beside the new
+    // entities.
+    const Box3 current = modelBefore(host, result, m_nPlacementMode != 0);
     // The reader of the file's row; the project container stands in no row
     // of the dispatch.
     const FileFormat* format = FormatTable::Instance().find(path);
@@ -121,7 +124,7 @@ LoadResult BimLoadFile::LoadFolder(LoadHost host, const std::wstring& folder, in
         result.error = L"不支持的文件夹类型。";
         return result;
     }
-    const Box3 current = modelBefore(host, result);
+    const Box3 current = modelBefore(host, result, m_nPlacementMode == 2);
     if (!ImportTiles(host, folder, result)) {
         result.ids.clear();
         return result;

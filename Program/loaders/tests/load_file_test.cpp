@@ -103,6 +103,17 @@ TEST_F(LoaderDispatch, StlBecomesOneEntityWithOneEntityItemInTheFilesGroup)
     unlink(std::string(path.begin(), path.end()).c_str());
 }
 
+// The host, counting the entity boxes a load measures.
+class CountingHost : public GeoShapeHost {
+public:
+    bool entityBox(const DbObjectId& id, QnDbExtents& box) override
+    {
+        ++boxes;
+        return GeoShapeHost::entityBox(id, box);
+    }
+    int boxes = 0;
+};
+
 TEST_F(LoaderDispatch, PlacementModesMoveOnlyTheNewEntities)
 {
     std::wstring first = writeCube("orv-first", 0, 10, 1);
@@ -111,16 +122,21 @@ TEST_F(LoaderDispatch, PlacementModesMoveOnlyTheNewEntities)
         int mode;
         double minX, minY;
         bool byHand;
+        int boxes; // entity boxes the second load measures
     };
     // Worked example: current X 0..10, new X 100..104 -> mode 1 puts it at 10..14.
-    const Case cases[] = {{0, 100, 0, false}, {1, 10, 3, false}, {2, 3, 3, false},
-                          {3, 100, 0, true},  {4, 100, 0, true}, {7, 100, 0, true}};
+    // Without a placement (mode 0) neither model is measured; every other
+    // mode measures the earlier entity and the new one.
+    const Case cases[] = {{0, 100, 0, false, 0}, {1, 10, 3, false, 2}, {2, 3, 3, false, 2},
+                          {3, 100, 0, true, 2},  {4, 100, 0, true, 2}, {7, 100, 0, true, 2}};
     for (const Case& c : cases) {
         eraseAll();
         BimLoadFile loader;
         const LoadResult a = loader.LoadFile(host, first);
         loader.m_nPlacementMode = c.mode;
-        LoadResult r = loader.LoadFile(host, second);
+        CountingHost counting;
+        LoadResult r = loader.LoadFile(counting, second);
+        EXPECT_EQ(counting.boxes, c.boxes) << "mode " << c.mode;
         ASSERT_EQ(ModelSpaceEntities().size(), 2u);
         Box3 old = EntitiesBox(host, a.ids);
         EXPECT_EQ(old.min[0], 0.0) << "mode " << c.mode << " moved the earlier model";

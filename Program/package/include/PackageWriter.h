@@ -134,6 +134,12 @@ public:
     static bool ParseSubElementId(const std::string& id, std::string& fileName, uint32_t& index,
                                   int& kind);
 
+    // The threads the last batch of meshes was compressed on (write mode) or
+    // the geometry files were read on (read mode): no more than the
+    // processors the calling thread may run on, nor than the batch's meshes
+    // or the files; 0 before any.
+    unsigned workerThreads() const { return m_workers; }
+
     // Fields the publish commands and the loader use.
     int mode = 0;
     std::map<std::string, std::vector<void*>> ctmContexts;
@@ -160,6 +166,7 @@ private:
     struct PendingMesh;
     std::vector<std::unique_ptr<PendingMesh>> m_pending;
     PackageStatus m_geometryStatus = PackageStatus::eOk;
+    unsigned m_workers = 0;
 
     std::wstring m_root; // the locked folder that holds workFolder
     vyplat::FileLock m_lock;

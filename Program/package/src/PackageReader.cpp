@@ -19,6 +19,7 @@
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Processors.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -236,7 +237,7 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
         files.push_back({name, false, {}});
     }
     // The meshes of one file follow each other, so a file is read by one
-    // thread; the files go to as many threads as the machine has.
+    // thread; the files go to as many threads as this thread may run on.
     std::atomic<size_t> next{0};
     auto load = [this, &files, &next]() {
         for (size_t i = next++; i < files.size(); i = next++) {
@@ -267,8 +268,8 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
             }
         }
     };
-    const size_t threads =
-        std::min<size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::min<size_t>(files.size(), vyplat::usableProcessors());
+    m_workers = unsigned(threads);
     std::vector<std::thread> workers;
     for (size_t t = 1; t < threads; ++t)
         workers.emplace_back(load);

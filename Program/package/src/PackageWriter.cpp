@@ -14,6 +14,7 @@
 #include "vyplat/JsonText.h"
 #include "vyplat/Locale.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Processors.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
 
@@ -284,8 +285,8 @@ PackageStatus CqnPublishVNP::FinishGeometry()
             m.saved = ctmGetError(m.context) == CTM_NONE;
         }
     };
-    const size_t threads =
-        std::min<size_t>(m_pending.size(), std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::min<size_t>(m_pending.size(), vyplat::usableProcessors());
+    m_workers = unsigned(threads);
     std::vector<std::thread> workers;
     for (size_t t = 1; t < threads; ++t)
         workers.emplace_back(compress);

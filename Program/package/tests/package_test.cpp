@@ -14,12 +14,15 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ElementGeometry.h"
 #include "PackageWriter.h"
 #include "vyplat/Folders.h"
+#include "vyplat/HeldProcessors.h"
 #include "vyplat/Paths.h"
+#include "vyplat/Processors.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
 
@@ -597,6 +600,78 @@ TEST_F(PackageTest, ManyMeshesKeepTheirPositionsInTheirFiles)
                 << file.first << " " << k;
         }
     }
+}
+
+// Meshes are compressed, and geometry files read, on no more threads than
+// the processors the caller may run on: two under a two-processor
+// allowance (as under taskset on a small machine), not the machine's
+// count. The package written and read so holds the same geometry, byte for
+// byte, as one written and read on every processor.
+TEST_F(PackageTest, ThreadsFollowTheProcessorsTheCallerMayUse)
+{
+    struct Run {
+        unsigned writers = 0, readers = 0;
+        std::map<std::string, std::string> geometry; // file name -> bytes
+        std::map<std::string, size_t> meshes;
+    };
+    auto publishAndRead = [this](const std::wstring& package) {
+        Run run;
+        {
+            CqnPublishVNP writer(package, 0);
+            EXPECT_TRUE(writer.ok());
+            // Four files of 30 meshes each: batches of 64 and 56 meshes.
+            std::vector<Json::Value> groups(4);
+            for (int k = 0; k < 30; ++k)
+                for (int f = 0; f < 4; ++f) {
+                    std::vector<float> v{0, 0, 0};
+                    std::vector<uint32_t> idx;
+                    // A fan of k + f + 1 triangles.
+                    for (int t = 0; t <= k + f + 1; ++t)
+                        v.insert(v.end(), {float(t), 1.0f + float(f), float(t % 5)});
+                    for (uint32_t t = 0; t < uint32_t(k + f + 1); ++t)
+                        idx.insert(idx.end(), {0, t + 1, t + 2});
+                    EXPECT_EQ(writer.WriteCtmMesh(std::to_string(f), uint32_t(v.size() / 3),
+                                                  v.data(), idx.data(), uint32_t(idx.size() / 3),
+                                                  nullptr, nullptr, ""),
+                              PackageStatus::eOk);
+                }
+            writer.baseInfoText = "{}";
+            writer.geometryMetadataText = geometryMetadata(groups);
+            EXPECT_EQ(writer.PublishVNP(), PackageStatus::eOk);
+            run.writers = writer.workerThreads();
+        }
+        CqnPublishVNP reader(package, 1);
+        EXPECT_EQ(reader.ReadPackage(), PackageStatus::eOk);
+        run.readers = reader.workerThreads();
+        for (const auto& file : reader.ctmContexts) {
+            run.meshes[file.first] = file.second.size();
+            run.geometry[file.first] =
+                readFile(reader.geometryFolder + vyplat::utf8ToWide(file.first));
+        }
+        return run;
+    };
+    const unsigned usable = vyplat::usableProcessors();
+    Run two;
+    // On a thread of its own, so that the test's thread keeps its set
+    // whatever happens.
+    std::thread([&] {
+        vyplat_testing::HeldProcessors held(2);
+        ASSERT_GT(held.processors(), 0);
+        ASSERT_EQ(vyplat::usableProcessors(), unsigned(held.processors()));
+        two = publishAndRead(folder + L"two.vnp");
+    }).join();
+    const Run all = publishAndRead(folder + L"all.vnp");
+
+    const unsigned held = std::min(usable, 2u);
+    EXPECT_EQ(two.writers, held);
+    EXPECT_EQ(two.readers, held);
+    EXPECT_EQ(all.writers, std::min(usable, 56u)); // the last batch
+    EXPECT_EQ(all.readers, std::min(usable, 4u));
+    ASSERT_EQ(all.meshes.size(), 4u);
+    for (const auto& file : all.meshes)
+        EXPECT_EQ(file.second, 30u) << file.first;
+    EXPECT_EQ(two.meshes, all.meshes);
+    EXPECT_TRUE(two.geometry == all.geometry) << "the geometry files differ";
 }
 
 TEST_F(PackageTest, ReaderFindsMeshesAndMaterialsByTheirIds)

@@ -52,6 +52,24 @@ ORVANDELIX_API int vyedSSGet(DbObjectIdArray& ids);
 // The union of the bounds of the visible entities among ids (lights are
 // left out); the empty box at the origin when none qualifies.
 ORVANDELIX_API void GloGetGroupIdQnExtendsBaseUI(const DbObjectIdArray& ids, QnDbExtents& extents);
+// The model's extents: the bounds (as GloGetGroupIdQnExtendsBaseUI gives
+// them) of every entity of the working database. False when the database
+// holds no entity (the box is then the empty one at the origin).
+ORVANDELIX_API bool vyModelExtents(QnDbExtents& extents);
+// While one lives on a thread, the model's extents are measured there once,
+// by the first vyModelExtents, and every later one on that thread answers
+// that box: a camera placement and the zoom that follows it measure the
+// model once. The database must not change while it lives; guards nest.
+class ORVANDELIX_API VyModelExtentsOnce {
+public:
+    VyModelExtentsOnce();
+    ~VyModelExtentsOnce();
+    VyModelExtentsOnce(const VyModelExtentsOnce&) = delete;
+    VyModelExtentsOnce& operator=(const VyModelExtentsOnce&) = delete;
+};
+// How many times vyModelExtents has measured the model (on any thread)
+// since the process started.
+ORVANDELIX_API unsigned long vyModelExtentsMeasured();
 // Camera for a box (minimum, maximum, centre) seen from a standard view:
 // 0 left, 1 front, 2 right, 3 back, 4 top, 5 bottom, 6 left-front,
 // 7 right-front, 8 left-back, 9 right-back. Another view sets only target.

@@ -198,6 +198,9 @@ void cmdOperView()
     wchar_t* argument = nullptr;
     vyedGetString(nullptr, 0, &argument);
     const int view = vyStandardViewIndex(argument);
+    // The camera is placed for the model's box and the zoom fits that box:
+    // the model is measured once for both.
+    const VyModelExtentsOnce once;
     if (view >= 0)
         vyPlaceStandardView(view);
     vyedCommand(L"OPER_ZOOM");
@@ -265,10 +268,8 @@ bool vyPlaceStandardView(int view)
     QnGsView* gsView = device ? device->view(0) : nullptr;
     if (!gsView)
         return false;
-    DbObjectIdArray ids;
-    vyedDbGet(ids);
     QnDbExtents extents;
-    GloGetGroupIdQnExtendsBaseUI(ids, extents);
+    vyModelExtents(extents);
     if (!extents.isValidExtends())
         return false; // nothing visible: no camera to place
     const QnGePoint box[3] = {extents.minPoint(), extents.maxPoint(), extents.mcenter()};

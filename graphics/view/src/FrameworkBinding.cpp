@@ -94,11 +94,9 @@ void bindViewToFramework()
     }
     if (!s.modelExtents) {
         s.modelExtents = [](osg::BoundingBoxd& box) {
-            DbObjectIdArray ids;
-            if (vyedDbGet(ids) != Ncad::eOk || ids.isEmpty())
-                return false;
             QnDbExtents extents;
-            GloGetGroupIdQnExtendsBaseUI(ids, extents);
+            if (!vyModelExtents(extents))
+                return false;
             const QnGePoint lo = extents.minPoint(), hi = extents.maxPoint();
             box.set(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
             return true;

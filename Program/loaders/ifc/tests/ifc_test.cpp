@@ -1445,6 +1445,36 @@ TEST(WebIfcCrossCheckRules, LengthUnitOfTheFile)
     EXPECT_DOUBLE_EQ(ifccheck::LengthUnitMetres(Write(Header("IFC2X3") + kEnd)), 1.0);
 }
 
+// The benchmark's run that only counts meshes the same products into the
+// same triangles as the run the cross-check measures; it leaves the
+// measures (name, box, volume, closedness) out.
+TEST(WebIfcCrossCheckRules, ACountingRunMeshesWhatTheMeasuredRunMeshes)
+{
+    const std::string path = Sample("IfcOpenHouse_IFC4.ifc");
+    const ifccheck::Side measured = ifccheck::RunOurs(path, 24, true);
+    const ifccheck::Side counted = ifccheck::RunOurs(path, 24, true, false);
+    ASSERT_EQ(measured.error, "");
+    ASSERT_EQ(counted.error, "");
+    ASSERT_FALSE(measured.products.empty());
+    ASSERT_EQ(counted.products.size(), measured.products.size());
+    EXPECT_EQ(counted.triangles(), measured.triangles());
+    EXPECT_EQ(counted.bodiless, measured.bodiless);
+    size_t closed = 0;
+    for (const auto& [id, m] : measured.products) {
+        SCOPED_TRACE(id);
+        const auto it = counted.products.find(id);
+        ASSERT_NE(it, counted.products.end());
+        EXPECT_EQ(it->second.cls, m.cls);
+        EXPECT_EQ(it->second.triangles, m.triangles);
+        EXPECT_EQ(it->second.box, (std::array<double, 6>{}));
+        EXPECT_EQ(it->second.volume, 0.0);
+        EXPECT_FALSE(it->second.closed);
+        EXPECT_LT(m.box[0], m.box[3]);
+        closed += m.closed;
+    }
+    EXPECT_GT(closed, 0u) << "the measured run works out closedness";
+}
+
 TEST_P(WebIfcCrossCheck, ProductsTrianglesAndBoxesAgree)
 {
     const std::string path = GetParam().file();

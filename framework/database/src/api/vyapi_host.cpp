@@ -21,6 +21,8 @@
 #include "VySelectionSets.h"
 #include "vyplat/Host.h"
 
+#include <atomic>
+
 // ---- graphics-object lookups -----------------------------------------------------
 
 QnGsManager* vygsGetGsManager(CView* view)
@@ -279,6 +281,54 @@ void GloGetGroupIdQnExtendsBaseUI(const DbObjectIdArray& ids, QnDbExtents& exten
         entity->close();
     }
 }
+
+namespace {
+
+// The box the innermost VyModelExtentsOnce of this thread measured.
+struct ExtentsOnce {
+    int depth = 0;
+    bool known = false;
+    bool any = false;
+    VyDbDatabase* database = nullptr;
+    QnDbExtents box;
+};
+thread_local ExtentsOnce tOnce;
+std::atomic<unsigned long> gExtentsMeasured{0};
+
+} // namespace
+
+bool vyModelExtents(QnDbExtents& extents)
+{
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    if (tOnce.depth > 0 && tOnce.known && tOnce.database == db) {
+        extents = tOnce.box;
+        return tOnce.any;
+    }
+    DbObjectIdArray ids;
+    const bool any = vyedDbGet(ids) == Ncad::eOk && !ids.isEmpty();
+    extents.set(QnGePoint(0, 0, 0), QnGePoint(0, 0, 0));
+    if (any) {
+        GloGetGroupIdQnExtendsBaseUI(ids, extents);
+        ++gExtentsMeasured;
+    }
+    if (tOnce.depth > 0) {
+        tOnce.known = true;
+        tOnce.any = any;
+        tOnce.database = db;
+        tOnce.box = extents;
+    }
+    return any;
+}
+
+VyModelExtentsOnce::VyModelExtentsOnce() { ++tOnce.depth; }
+
+VyModelExtentsOnce::~VyModelExtentsOnce()
+{
+    if (--tOnce.depth == 0)
+        tOnce.known = false;
+}
+
+unsigned long vyModelExtentsMeasured() { return gExtentsMeasured.load(); }
 
 void GetPointEyeTargeUpQnExtendsAPI(const QnGePoint box[3], int view, QnGePoint& eye,
                                     QnGePoint& target, QnGePoint& up)

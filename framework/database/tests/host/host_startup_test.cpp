@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "DbHostApplicationServices.h"
+#include "QnDbExtents.h"
 #include "QnGsDevice.h"
 #include "QnGsManager.h"
 #include "QnGsView.h"
@@ -303,6 +304,69 @@ TEST_F(HostStartup, OperViewFrontPlacesTheEyeInFrontOfTheBox)
     orvhost::clear();
     ASSERT_EQ(vyedCommand(L"operView sideways"), kVyCmdRan);
     EXPECT_EQ(orvhost::indexOf("view.setView"), -1);
+}
+
+// The boxes the zoom word measured, as the program's zoom does.
+std::vector<QnDbExtents> gZoomBoxes;
+void recordZoom()
+{
+    QnDbExtents box;
+    vyModelExtents(box);
+    gZoomBoxes.push_back(box);
+}
+
+// A standard view places the camera for the model's box and then zooms to
+// it: the model is measured once for both, and afresh by the next command,
+// which sees an entity added in between.
+TEST_F(HostStartup, AStandardViewMeasuresTheModelOnceForThePlacementAndTheZoom)
+{
+    start();
+    ASSERT_EQ(vyedCommand(L"new"), kVyCmdRan);
+    VyEdCommandStack* stack =
+        VyEdCommandStack::cast(vyrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->addCommand(L"ZOOMTEST", L"OPER_ZOOM", L"OPER_ZOOM", 1, &recordZoom),
+              Ncad::eOk);
+    gZoomBoxes.clear();
+    VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    auto* a = new HostBoxEntity;
+    a->setBox(QnGePoint(0, 0, 0), QnGePoint(10, 1, 2));
+    db->addWqDbEntity(a);
+
+    const unsigned long before = vyModelExtentsMeasured();
+    ASSERT_EQ(vyedCommand(L"operView front"), kVyCmdRan);
+    EXPECT_EQ(vyModelExtentsMeasured() - before, 1u);
+    ASSERT_EQ(gZoomBoxes.size(), 1u);
+    EXPECT_EQ(gZoomBoxes[0].maxPoint().x, 10.0);
+    EXPECT_DOUBLE_EQ(vygsGetGsView(0)->target().x, 5.0);
+
+    auto* b = new HostBoxEntity;
+    b->setBox(QnGePoint(3, 2, 0), QnGePoint(14, 4, 1));
+    db->addWqDbEntity(b);
+    ASSERT_EQ(vyedCommand(L"operView front"), kVyCmdRan);
+    EXPECT_EQ(vyModelExtentsMeasured() - before, 2u);
+    ASSERT_EQ(gZoomBoxes.size(), 2u);
+    EXPECT_EQ(gZoomBoxes[1].maxPoint().x, 14.0);
+    EXPECT_EQ(gZoomBoxes[1].maxPoint().y, 4.0);
+    EXPECT_DOUBLE_EQ(vygsGetGsView(0)->target().x, 7.0);
+
+    // Outside a command every ask measures; a guard keeps one box for its
+    // life, nested guards too.
+    QnDbExtents box;
+    EXPECT_TRUE(vyModelExtents(box));
+    EXPECT_EQ(vyModelExtentsMeasured() - before, 3u);
+    {
+        const VyModelExtentsOnce outer;
+        {
+            const VyModelExtentsOnce inner;
+            EXPECT_TRUE(vyModelExtents(box));
+        }
+        EXPECT_TRUE(vyModelExtents(box));
+        EXPECT_EQ(box.minPoint().x, 0.0);
+        EXPECT_EQ(box.maxPoint().x, 14.0);
+    }
+    EXPECT_EQ(vyModelExtentsMeasured() - before, 4u);
+    stack->removeGroup(L"ZOOMTEST");
 }
 
 TEST_F(HostStartup, OpenOfADamagedFileKeepsTheOpenModel)
