@@ -332,14 +332,15 @@ public:
     // geometry's state set in place of any it had.
     static void makeWireframeStateSet(osg::Geometry* geometry);
 
-    // The operation geometry as plain triangle lists of unshared vertices in
-    // ranges of at most the given number of triangles (0: one range of
-    // all), each recorded for the entity: the first range keeps the
-    // geometry, the others are new geometries beside it with its state.
-    // Per-vertex normals and coordinates follow the corners; stage 0 takes
-    // the pairs of texture unit 0 of the entity's material when it holds
-    // any. The ranges are filled side by side. False without a geometry of
-    // triangles (or, for several ranges, without its geode).
+    // The operation geometry as indexed triangle lists in ranges of at most
+    // the given number of triangles (0: one range of all), each recorded for
+    // the entity: the first range keeps the geometry, the others are new
+    // geometries beside it with its state. A range takes the vertices its
+    // corners name with their per-vertex normals and coordinates (one range
+    // of all keeps the arrays); stage 0 takes the pairs of texture unit 0 of
+    // the entity's material when it holds any. The ranges are filled side
+    // by side. False without a geometry of triangles (or, for several
+    // ranges, without its geode).
     bool splitOperationGeometry(int32_t trianglesPerRange);
 
 private:

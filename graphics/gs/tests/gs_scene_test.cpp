@@ -461,8 +461,9 @@ TEST_F(LumevarSceneTest, TexturedTriangleMeshesDrawTheirOwnTriangles)
     ASSERT_NE(geometry, nullptr);
     auto* vertices = dynamic_cast<osg::Vec3Array*>(geometry->getVertexArray());
     ASSERT_NE(vertices, nullptr);
-    // Drawn for the first time, the mesh is split into its two triangles.
-    ASSERT_EQ(vertices->size(), 6u);
+    // Drawn for the first time, the mesh keeps its two triangles over its
+    // four points.
+    ASSERT_EQ(vertices->size(), 4u);
     ASSERT_EQ(geometry->getNumPrimitiveSets(), 1u);
     EXPECT_EQ(geometry->getPrimitiveSet(0)->getNumIndices(), 6u);
     EXPECT_EQ(geometry->getPrimitiveSet(0)->index(2), 2u);
