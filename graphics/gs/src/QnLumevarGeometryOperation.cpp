@@ -270,7 +270,17 @@ void QnLumevarGeometry::finishSlicing()
     if (entity->GetIsCalcRegenedTri())
         return;
     // Triangle ranges the entity kept from an earlier draw are filled again
-    // from its own triangles; without any, the geometry is split.
+    // from its own triangles; without any, the geometry is split. Ranges
+    // kept by the entity (or, for an entity without points of its own, by
+    // its sub-entities) take drawn geometries over: those are filled first.
+    bool keepsRanges = !entity->GetEntityOperGeomMap()->empty();
+    if (!keepsRanges && entity->Get3dPtrArrayOriginal()->isEmpty()) {
+        WqArray<QnDbEntity*> subs;
+        entity->GetSubEnts(&subs);
+        keepsRanges = subs.length() > 0;
+    }
+    if (keepsRanges)
+        settleMeshes();
     auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
     QnDbEntity* parent = entity->GetparentEntity();
     if (!node && parent)
