@@ -62,8 +62,31 @@ public:
     void setGeode(osg::Geode* geode, bool underEntityTransform = false);
     // The entity now being drawn (its database leads to the geometry pool).
     void beginEntity(QnDbEntity* entity) { m_entity = entity; }
-    osg::Group* entityGroup() const { return m_group.get(); }
-    osg::Geode* geode() const { return m_geode.get(); }
+    // The entity group and geode with every mesh drawn into them filled.
+    osg::Group* entityGroup()
+    {
+        settleMeshes();
+        return m_group.get();
+    }
+    osg::Geode* geode()
+    {
+        settleMeshes();
+        return m_geode.get();
+    }
+    // While on, a triangle mesh drawn through indexedMesh (no wireframe,
+    // no material texture on the entity) has its geometry placed in the
+    // geode at once and filled later by settleMeshes, with the meshes of
+    // every entity drawn meanwhile: drawing many entities first and then
+    // filling all their meshes keeps each of the two code paths hot. What
+    // reads a geode's drawables while an entity is drawn settles them
+    // first.
+    void deferMeshes(bool on) { m_deferMeshes = on; }
+    // Fills every mesh placed but not filled yet.
+    void settleMeshes()
+    {
+        if (!m_pendingMeshes.empty())
+            fillPendingMeshes();
+    }
     // Releases the references to the last entity's group and geode.
     void releaseLastNode();
     // A point relative to the scene origin (fixing the origin on first use),
@@ -332,14 +355,15 @@ public:
     // geometry's state set in place of any it had.
     static void makeWireframeStateSet(osg::Geometry* geometry);
 
-    // The operation geometry as plain triangle lists of unshared vertices in
-    // ranges of at most the given number of triangles (0: one range of
-    // all), each recorded for the entity: the first range keeps the
-    // geometry, the others are new geometries beside it with its state.
-    // Per-vertex normals and coordinates follow the corners; stage 0 takes
-    // the pairs of texture unit 0 of the entity's material when it holds
-    // any. The ranges are filled side by side. False without a geometry of
-    // triangles (or, for several ranges, without its geode).
+    // The operation geometry as indexed triangle lists in ranges of at most
+    // the given number of triangles (0: one range of all), each recorded for
+    // the entity: the first range keeps the geometry, the others are new
+    // geometries beside it with its state. A range takes the vertices its
+    // corners name with their per-vertex normals and coordinates (one range
+    // of all keeps the arrays); stage 0 takes the pairs of texture unit 0 of
+    // the entity's material when it holds any. The ranges are filled side
+    // by side. False without a geometry of triangles (or, for several
+    // ranges, without its geode).
     bool splitOperationGeometry(int32_t trianglesPerRange);
 
 private:
@@ -397,6 +421,21 @@ private:
     int addIndexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
                        int32_t indexCount, int base, const VyDbCmColor* color);
     int addDrawable(osg::Drawable* drawable);
+    // The corners of the triangles that name points of the list (0-based,
+    // less the base), appended; how many.
+    static size_t appendCorners(std::vector<GLuint>& corners, const int32_t* indices,
+                                int32_t indexCount, int base, int32_t pointCount);
+    // indexedMesh while meshes are deferred: the geometry placed, its
+    // vertices, corners and colour kept; 0 when no triangle is left.
+    int deferIndexedMesh(const QnGePoint* points, int32_t pointCount, const int32_t* indices,
+                         int32_t indexCount, const VyDbCmColor& color);
+    void fillPendingMeshes();
+    // Settles the meshes of the geode now drawn into, if any wait.
+    void settleCurrentGeode();
+    // Gives a triangle geometry its arrays, colour and normals.
+    static void fillTriangles(osg::Geometry& geometry, osg::Vec3Array* vertices,
+                              osg::DrawElementsUInt* elements, const VyDbCmColor* color,
+                              osg::Vec3Array* normals);
     // A world matrix (row vectors) as the matrix of a transform below the
     // scene origin.
     osg::Matrixd localMatrix(const osg::Matrixd& world) const;
@@ -450,4 +489,17 @@ private:
     QnGsOsgMaterialTextureDraw* m_textureDraw = nullptr; // owned
     QnGsAnimationManager* m_animations = nullptr;        // owned
     osg::ref_ptr<osg::Image> m_composedImage;
+    // Meshes placed but not filled (deferMeshes): each one's geometry and
+    // geode, and its stretch of the kept vertices and corners.
+    struct PendingMesh {
+        osg::ref_ptr<osg::Geometry> geometry;
+        osg::Geode* geode = nullptr;
+        size_t firstVertex = 0, vertexCount = 0;
+        size_t firstCorner = 0, cornerCount = 0;
+        VyDbCmColor color;
+    };
+    std::vector<PendingMesh> m_pendingMeshes;
+    std::vector<osg::Vec3f> m_pendingVertices;
+    std::vector<GLuint> m_pendingCorners;
+    bool m_deferMeshes = false;
 };

@@ -1,9 +1,11 @@
 #include "EntityAppearance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -388,6 +390,9 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
     QnDbTextureUnit* unit = nullptr;
     WqArray<vec2d*>* pairs =
         rangeTextureUnit(entity, unit) && unit ? unit->TextureCoordArray() : nullptr;
+    constexpr unsigned kNone = ~0u;
+    std::vector<unsigned> firstVertex;
+    std::vector<int> firstNormal;
     for (void* entry : records) {
         auto* record = static_cast<OperGeoRecord*>(entry);
         if (!record)
@@ -418,59 +423,104 @@ static bool rebuildFor(QnGsOsgNode* node, VyDbEntity* entity, RangeGeometries& r
         osg::ref_ptr<osg::Vec3Array> outNormals = new osg::Vec3Array;
         osg::ref_ptr<osg::Vec2Array> outCoords = pairs ? new osg::Vec2Array : nullptr;
         const int vertexCount = vertices.length();
-        // Three unshared corners a triangle: the arrays are sized once for
-        // every triangle of the ranges (a few hundred MB on big models would
-        // otherwise be grown by doubling).
         std::size_t listed = 0;
         for (int r = 0; r + 1 < record->first.length(); r += 2)
             if (record->first[r + 1] > 0)
                 listed += static_cast<std::size_t>(record->first[r + 1]);
         listed = std::min(listed, static_cast<std::size_t>(triangles.length()));
-        out->reserve(3 * listed);
         elements->reserve(3 * listed);
-        if (normalsUsable)
-            outNormals->reserve(3 * listed);
-        if (outCoords)
-            outCoords->reserve(3 * listed);
+        // Drawn indexed: a corner shares the vertex of an earlier corner that
+        // names the same point with the same normal, so the triangles keep
+        // their positions and normals (and creases stay) with each shared
+        // corner stored once. The vertex of a point's first corner is kept
+        // by point; a corner of the point with another normal is looked up
+        // by point and normal.
+        // The look-up of the points' first vertices is made once and emptied
+        // again after each range.
+        if (firstVertex.size() != static_cast<std::size_t>(std::max(vertexCount, 0))) {
+            firstVertex.assign(static_cast<std::size_t>(std::max(vertexCount, 0)), kNone);
+            firstNormal.assign(firstVertex.size(), -1);
+        }
+        std::vector<int> madeFrom;
+        std::unordered_map<uint64_t, unsigned> otherNormals;
+        const auto vertexOf = [&](int c, int n) {
+            unsigned& first = firstVertex[static_cast<std::size_t>(c)];
+            if (first != kNone && firstNormal[static_cast<std::size_t>(c)] == n)
+                return first;
+            const uint64_t key = uint64_t(uint32_t(c)) << 32 | uint32_t(n);
+            if (first != kNone) {
+                const auto found = otherNormals.find(key);
+                if (found != otherNormals.end())
+                    return found->second;
+            }
+            const unsigned made = static_cast<unsigned>(out->size());
+            const QnGePoint& p = *vertices[c];
+            out->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
+            if (outCoords) {
+                // A vertex without a pair gets (0, 0): the pairs after it
+                // stay with their own vertices.
+                const vec2d* st = c < pairs->length() ? (*pairs)[c] : nullptr;
+                outCoords->push_back(st ? osg::Vec2(float(st->x), float(st->y)) : osg::Vec2());
+            }
+            if (normalsUsable && n >= 0)
+                outNormals->push_back(
+                    osg::Vec3(float(normals[n]->x), float(normals[n]->y), float(normals[n]->z)));
+            if (first == kNone) {
+                first = made;
+                firstNormal[static_cast<std::size_t>(c)] = n;
+                madeFrom.push_back(c);
+            } else {
+                otherNormals.emplace(key, made);
+            }
+            return made;
+        };
+        // A triangle drawn (its corners name points) and the normals of its
+        // corners, or -1 when the stored normals are not used.
+        const auto drawnTriangle = [&](int t, int corners[3]) {
+            if (t < 0 || t >= triangles.length() || !triangles[t])
+                return false;
+            corners[0] = triangles[t]->a;
+            corners[1] = triangles[t]->b;
+            corners[2] = triangles[t]->c;
+            for (int k = 0; k < 3; ++k)
+                if (corners[k] < 0 || corners[k] >= vertexCount || !vertices[corners[k]])
+                    return false;
+            return true;
+        };
+        const auto storedNormals = [&](int t, int ncs[3]) {
+            const tagGeIndex3* nt = t < normalTriangles.length() ? normalTriangles[t] : nullptr;
+            const int given[3] = {nt ? nt->a : -1, nt ? nt->b : -1, nt ? nt->c : -1};
+            for (int k = 0; k < 3; ++k) {
+                if (given[k] < 0 || given[k] >= normals.length() || !normals[given[k]])
+                    return false;
+                ncs[k] = given[k];
+            }
+            return true;
+        };
+        // The stored normals are used only when every triangle drawn has all
+        // three: the vertices are told apart by them only then.
+        for (int r = 0; normalsUsable && r + 1 < record->first.length(); r += 2)
+            for (int t = record->first[r];
+                 normalsUsable && t < record->first[r] + record->first[r + 1]; ++t) {
+                int corners[3], ncs[3];
+                normalsUsable = !drawnTriangle(t, corners) || storedNormals(t, ncs);
+            }
         for (int r = 0; r + 1 < record->first.length(); r += 2) {
             const int start = record->first[r];
             const int count = record->first[r + 1];
             for (int t = start; t < start + count; ++t) {
-                if (t < 0 || t >= triangles.length() || !triangles[t])
+                int corners[3];
+                if (!drawnTriangle(t, corners))
                     continue;
-                const int corners[3] = {triangles[t]->a, triangles[t]->b, triangles[t]->c};
-                bool inRange = true;
-                for (int c : corners)
-                    inRange = inRange && c >= 0 && c < vertexCount && vertices[c];
-                if (!inRange)
-                    continue;
-                for (int c : corners) {
-                    const QnGePoint& p = *vertices[c];
-                    elements->push_back(static_cast<unsigned>(out->size()));
-                    out->push_back(osg::Vec3(osg::Vec3d(p.x, p.y, p.z) - origin));
-                    if (outCoords) {
-                        // A vertex without a pair gets (0, 0): the pairs
-                        // after it stay with their own vertices.
-                        const vec2d* st = c < pairs->length() ? (*pairs)[c] : nullptr;
-                        outCoords->push_back(st ? osg::Vec2(float(st->x), float(st->y))
-                                                : osg::Vec2());
-                    }
-                }
-                if (normalsUsable) {
-                    const tagGeIndex3* nt =
-                        t < normalTriangles.length() ? normalTriangles[t] : nullptr;
-                    const int ncs[3] = {nt ? nt->a : -1, nt ? nt->b : -1, nt ? nt->c : -1};
-                    for (int n : ncs) {
-                        if (n < 0 || n >= normals.length() || !normals[n]) {
-                            normalsUsable = false;
-                            break;
-                        }
-                        outNormals->push_back(osg::Vec3(float(normals[n]->x), float(normals[n]->y),
-                                                        float(normals[n]->z)));
-                    }
-                }
+                int ncs[3] = {-1, -1, -1};
+                if (normalsUsable)
+                    storedNormals(t, ncs);
+                for (int k = 0; k < 3; ++k)
+                    elements->push_back(vertexOf(corners[k], ncs[k]));
             }
         }
+        for (int c : madeFrom)
+            firstVertex[static_cast<std::size_t>(c)] = kNone;
         geometry->setVertexArray(out);
         if (outCoords)
             geometry->setTexCoordArray(0, outCoords, osg::Array::BIND_PER_VERTEX);

@@ -221,10 +221,12 @@ bool QnGsOsgModel::add(QnGiDrawable* drawable)
     if (!node)
         return false;
     // Laid out as a filed entity's group: the drawing goes into its
-    // "Entitydeletegate", so a later redraw finds it where it looks.
-    if (!m_currentGroup)
+    // "Entitydeletegate", so a later redraw finds it where it looks. The
+    // group and geode kept from before are taken only while no scene holds
+    // them: a hand-over leaves the last entity's own ones here.
+    if (!m_currentGroup || m_currentGroup->getNumParents() > 0)
         m_currentGroup = new osg::Group;
-    if (!m_currentGeode)
+    if (!m_currentGeode || m_currentGeode->getNumParents() > 0)
         m_currentGeode = new osg::Geode;
     osg::ref_ptr<osg::Group> delegate = new osg::Group;
     delegate->setName("Entitydeletegate");
@@ -705,15 +707,14 @@ private:
 // appearances.
 //
 // Entities drawn anew are drawn in batches, each entity of a batch before
-// any of them is bound. Drawing an entity builds only its own group (and
-// may add a pooled geometry it shares), and binding one changes only its
-// own group, node and entity (the client's id sets change when the pass
-// ends): neither half of one entity reads what the other half of another
-// writes, so the scene comes out as if each entity were drawn and bound in
-// turn. Everything else keeps its turn: the batch is bound before an
-// entity that is not drawn, is erased, or has sub-entities (whose
-// operation geometries and parent its steps read and write) is brought up
-// to date whole.
+// any of them is bound, and the batch's plain triangle meshes are filled
+// together between the two (QnLumevarGeometry::deferMeshes). Drawing an entity builds only its own
+// group (and may add a pooled geometry it shares), and binding one changes only its own group, node
+// and entity (the client's id sets change when the pass ends): neither half of one entity reads
+// what the other half of another writes, so the scene comes out as if each entity were drawn and
+// bound in turn. Everything else keeps its turn: the batch is bound before an entity that is not
+// drawn, is erased, or has sub-entities (whose operation geometries and parent its steps read and
+// write) is brought up to date whole.
 bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
 {
     const EntityPassScope pass(m_appearance->passes, currentHandOverSerial());
@@ -724,7 +725,10 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
     m_appearance->idSets.reserve(6 * entities.size());
     HandOverAppearanceScope appearance(*m_appearance);
     std::vector<DrawnEntity> drawn;
+    QnLumevarGeometry* geometry = m_draw->lumevarGeometry();
     const auto bindDrawn = [&] {
+        // Binding reads what the batch drew: its meshes are filled first.
+        geometry->settleMeshes();
         for (const DrawnEntity& d : drawn)
             bindStep(d.entity, d.node, d.group);
         drawn.clear();
@@ -746,9 +750,13 @@ bool QnGsOsgModel::DealEntArrRelation(std::vector<QnDbEntity*>& entities)
             continue;
         }
         fileEntity(entity, group);
+        // The batch's triangle meshes are placed as they are drawn and
+        // filled together before the batch is bound.
+        geometry->deferMeshes(true);
         drawAnew(entity, node, delegate, mesh);
+        geometry->deferMeshes(false);
         // The drawing is done: the next entity's starts from nothing.
-        m_draw->lumevarGeometry()->releaseLastNode();
+        geometry->releaseLastNode();
         if (drawn.empty())
             drawn.reserve(std::min(kDrawBatch, entities.size()));
         drawn.push_back({entity, node, group});

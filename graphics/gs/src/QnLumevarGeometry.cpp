@@ -58,6 +58,8 @@ QnLumevarGeometry::QnLumevarGeometry(QnLumevarDraw* draw)
 
 QnLumevarGeometry::~QnLumevarGeometry()
 {
+    // Meshes placed in the scene are never left empty.
+    settleMeshes();
     dropOperationRecords();
     delete m_textureDraw;
     delete m_animations;
@@ -137,26 +139,63 @@ int QnLumevarGeometry::addDrawable(osg::Drawable* drawable)
     return 1;
 }
 
+void QnLumevarGeometry::fillTriangles(osg::Geometry& geometry, osg::Vec3Array* vertices,
+                                      osg::DrawElementsUInt* elements, const VyDbCmColor* color,
+                                      osg::Vec3Array* normals)
+{
+    lumevar::giveBufferObjects(vertices, elements);
+    geometry.setVertexArray(vertices);
+    geometry.addPrimitiveSet(elements);
+    if (color) {
+        osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+        colors->push_back(osg::Vec4(color->red() / 255.0f, color->green() / 255.0f,
+                                    color->blue() / 255.0f, 1.0f));
+        geometry.setColorArray(colors, osg::Array::BIND_OVERALL);
+    }
+    if (normals && normals->size() == vertices->size())
+        lumevar::setVertexNormals(geometry, normals);
+    else
+        lumevar::smoothNormals(geometry);
+}
+
 int QnLumevarGeometry::addTriangles(osg::Vec3Array* vertices, osg::DrawElementsUInt* elements,
                                     const VyDbCmColor* color, osg::Vec3Array* normals)
 {
     if (!m_geode || !vertices || !elements || elements->empty())
         return 0;
     osg::ref_ptr<osg::Geometry> geometry = lumevar::newGeometry();
-    lumevar::giveBufferObjects(vertices, elements);
-    geometry->setVertexArray(vertices);
-    geometry->addPrimitiveSet(elements);
-    if (color) {
-        osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
-        colors->push_back(osg::Vec4(color->red() / 255.0f, color->green() / 255.0f,
-                                    color->blue() / 255.0f, 1.0f));
-        geometry->setColorArray(colors, osg::Array::BIND_OVERALL);
-    }
-    if (normals && normals->size() == vertices->size())
-        lumevar::setVertexNormals(*geometry, normals);
-    else
-        lumevar::smoothNormals(*geometry);
+    fillTriangles(*geometry, vertices, elements, color, normals);
     return addDrawable(geometry.get());
+}
+
+size_t QnLumevarGeometry::appendCorners(std::vector<GLuint>& out, const int32_t* indices,
+                                        int32_t indexCount, int base, int32_t pointCount)
+{
+    const size_t corners = size_t(indexCount / 3 * 3);
+    // With no base, every corner names a point when the largest as an
+    // unsigned number (a negative one is larger than any point) does.
+    uint32_t largest = 0;
+    for (size_t i = 0; i < corners; ++i)
+        largest = std::max(largest, static_cast<uint32_t>(indices[i]));
+    if (base == 0 && largest < static_cast<uint32_t>(pointCount)) {
+        out.insert(out.end(), indices, indices + corners);
+        return corners;
+    }
+    const size_t before = out.size();
+    out.reserve(before + corners);
+    for (size_t i = 0; i < corners; i += 3) {
+        const int64_t a = int64_t(indices[i]) - base;
+        const int64_t b = int64_t(indices[i + 1]) - base;
+        const int64_t c = int64_t(indices[i + 2]) - base;
+        // A triangle naming a point outside the list would make the draw
+        // read past the vertex array: it is left out.
+        if (a < 0 || b < 0 || c < 0 || a >= pointCount || b >= pointCount || c >= pointCount)
+            continue;
+        out.push_back(static_cast<GLuint>(a));
+        out.push_back(static_cast<GLuint>(b));
+        out.push_back(static_cast<GLuint>(c));
+    }
+    return out.size() - before;
 }
 
 int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCount,
@@ -179,8 +218,8 @@ int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCoun
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array(
         vyplat::IndexIterator(local, 0), vyplat::IndexIterator(local, size_t(pointCount)));
     const size_t corners = size_t(indexCount / 3 * 3);
-    // With no base, every corner names a point when the largest as an
-    // unsigned number (a negative one is larger than any point) does.
+    // Corners that all name points are taken as they are (see
+    // appendCorners).
     uint32_t largest = 0;
     for (size_t i = 0; i < corners; ++i)
         largest = std::max(largest, static_cast<uint32_t>(indices[i]));
@@ -190,22 +229,72 @@ int QnLumevarGeometry::addIndexedMesh(const QnGePoint* points, int32_t pointCoun
         elements = new osg::DrawElementsUInt(GL_TRIANGLES, vyplat::IndexIterator(corner, 0),
                                              vyplat::IndexIterator(corner, corners));
     } else {
-        elements = new osg::DrawElementsUInt(GL_TRIANGLES);
-        elements->reserve(corners);
-        for (size_t i = 0; i < corners; i += 3) {
-            const int64_t a = int64_t(indices[i]) - base;
-            const int64_t b = int64_t(indices[i + 1]) - base;
-            const int64_t c = int64_t(indices[i + 2]) - base;
-            // A triangle naming a point outside the list would make the
-            // draw read past the vertex array: it is left out.
-            if (a < 0 || b < 0 || c < 0 || a >= pointCount || b >= pointCount || c >= pointCount)
-                continue;
-            elements->push_back(static_cast<unsigned>(a));
-            elements->push_back(static_cast<unsigned>(b));
-            elements->push_back(static_cast<unsigned>(c));
-        }
+        std::vector<GLuint> kept;
+        appendCorners(kept, indices, indexCount, base, pointCount);
+        elements = new osg::DrawElementsUInt(GL_TRIANGLES, kept.begin(), kept.end());
     }
     return addTriangles(vertices.get(), elements.get(), color);
+}
+
+int QnLumevarGeometry::deferIndexedMesh(const QnGePoint* points, int32_t pointCount,
+                                        const int32_t* indices, int32_t indexCount,
+                                        const VyDbCmColor& color)
+{
+    if (!points || pointCount <= 0 || !indices || indexCount < 3)
+        return 0;
+    // The same points, relative to the same origin, as addIndexedMesh
+    // gives them.
+    osg::Vec3d origin;
+    if (m_draw) {
+        m_draw->fixOrigin(osg::Vec3d(points[0].x, points[0].y, points[0].z));
+        origin = m_draw->origin();
+    }
+    PendingMesh mesh;
+    mesh.firstCorner = m_pendingCorners.size();
+    mesh.cornerCount = appendCorners(m_pendingCorners, indices, indexCount, 0, pointCount);
+    if (mesh.cornerCount == 0)
+        return 0;
+    mesh.firstVertex = m_pendingVertices.size();
+    mesh.vertexCount = size_t(pointCount);
+    for (int32_t i = 0; i < pointCount; ++i)
+        m_pendingVertices.emplace_back(osg::Vec3d(points[i].x, points[i].y, points[i].z) - origin);
+    mesh.geometry = lumevar::newGeometry();
+    mesh.geode = m_geode.get();
+    mesh.color = color;
+    addDrawable(mesh.geometry.get());
+    m_pendingMeshes.push_back(std::move(mesh));
+    return 1;
+}
+
+void QnLumevarGeometry::fillPendingMeshes()
+{
+    // Taken first: filling reads nothing of what waits.
+    std::vector<PendingMesh> meshes;
+    meshes.swap(m_pendingMeshes);
+    for (PendingMesh& mesh : meshes) {
+        const auto vertex = m_pendingVertices.begin() + std::ptrdiff_t(mesh.firstVertex);
+        const auto corner = m_pendingCorners.begin() + std::ptrdiff_t(mesh.firstCorner);
+        osg::ref_ptr<osg::Vec3Array> vertices =
+            new osg::Vec3Array(vertex, vertex + std::ptrdiff_t(mesh.vertexCount));
+        osg::ref_ptr<osg::DrawElementsUInt> elements = new osg::DrawElementsUInt(
+            GL_TRIANGLES, corner, corner + std::ptrdiff_t(mesh.cornerCount));
+        fillTriangles(*mesh.geometry, vertices.get(), elements.get(), &mesh.color, nullptr);
+    }
+    m_pendingVertices.clear();
+    m_pendingCorners.clear();
+    // The list's room is kept for the next meshes.
+    meshes.clear();
+    if (m_pendingMeshes.empty())
+        m_pendingMeshes.swap(meshes);
+}
+
+void QnLumevarGeometry::settleCurrentGeode()
+{
+    for (const PendingMesh& mesh : m_pendingMeshes)
+        if (mesh.geode == m_geode.get()) {
+            fillPendingMeshes();
+            return;
+        }
 }
 
 int QnLumevarGeometry::applyEntityMaterial(QnDbEntity* entity, QnDbEntity* parentEntity)
@@ -222,6 +311,7 @@ void QnLumevarGeometry::setDrawGraphObject(void* hostObject)
 
 int QnLumevarGeometry::drawGraph()
 {
+    settleMeshes();
     VyDbDatabase* db = m_entity ? m_entity->database() : nullptr;
     auto* utils = db ? dynamic_cast<QnGsOsgUtils*>(db->gsUtil()) : nullptr;
     if (!utils || !m_drawGraphObject)
@@ -238,6 +328,8 @@ int QnLumevarGeometry::indexedMesh(const QnGePoint* points, int32_t pointCount,
                                    const int32_t* indices, int32_t indexCount,
                                    const VyDbCmColor& color, int32_t wireframe)
 {
+    if (m_deferMeshes && wireframe == 0 && m_geode && !m_textureDraw->record())
+        return deferIndexedMesh(points, pointCount, indices, indexCount, color);
     const unsigned before = drawableCount();
     return wired(addIndexedMesh(points, pointCount, indices, indexCount, 0, &color), before,
                  wireframe);
@@ -403,8 +495,10 @@ bool QnLumevarGeometry::hasNode() { return m_geode.valid(); }
 int QnLumevarGeometry::endEntity()
 {
     // The material's texture mapping of the operation geometry, then its
-    // slicing; nothing of the entity's material stays.
-    materialTextureDraw()->applyMaterialTexture();
+    // slicing; nothing of the entity's material stays. Without a material
+    // there is nothing to map (and the meshes drawn may wait).
+    if (m_textureDraw->record())
+        materialTextureDraw()->applyMaterialTexture();
     finishSlicing();
     m_textureDraw->reset();
     // The operation geometry belonged to the entity just drawn.

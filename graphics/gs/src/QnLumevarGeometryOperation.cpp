@@ -1,5 +1,5 @@
 // What later operations do with the entity's operation geometry: move it
-// under a transform of its own, and split it into a plain triangle list
+// under a transform of its own, and split it into indexed triangle lists
 // whose triangle ranges are handed to the entity at its end.
 #include <algorithm>
 #include <cstdint>
@@ -62,32 +62,6 @@ struct TriangleCollector {
     }
 };
 
-// The entries of a per-vertex array at the corners, in corner order; null
-// when the array is not one value per vertex. When the corners are the
-// vertices in order (every triangle with three vertices of its own, as an
-// STL file gives them) the array itself is that list and is taken as it is.
-template <class ArrayT>
-osg::ref_ptr<ArrayT> atCorners(const osg::Array* array, size_t vertexCount, const unsigned* corners,
-                               size_t cornerCount, bool inOrder)
-{
-    const auto* values = dynamic_cast<const ArrayT*>(array);
-    if (!values || values->size() != vertexCount ||
-        (values->getBinding() != osg::Array::BIND_PER_VERTEX &&
-         values->getBinding() != osg::Array::BIND_UNDEFINED))
-        return nullptr;
-    if (inOrder) {
-        osg::ref_ptr<ArrayT> same = const_cast<ArrayT*>(values);
-        same->setBinding(osg::Array::BIND_PER_VERTEX);
-        return same;
-    }
-    osg::ref_ptr<ArrayT> out = new ArrayT;
-    out->reserve(cornerCount);
-    for (size_t k = 0; k < cornerCount; ++k)
-        out->push_back((*values)[corners[k]]);
-    out->setBinding(osg::Array::BIND_PER_VERTEX);
-    return out;
-}
-
 } // namespace
 
 namespace {
@@ -99,48 +73,88 @@ struct SplitRange {
     size_t count = 0; // triangles
 };
 
-// The range's corners as unshared vertices 3k, 3k + 1, 3k + 2, with the
-// per-vertex normals and coordinate stages the whole geometry had, stage 0
-// taking the texture unit's pairs when it has them.
+// The entries of a per-vertex array for the vertices listed, in that order;
+// null when the array is not one value per vertex. With no list (a range of
+// every triangle) the array itself is taken as it is.
+template <class ArrayT>
+osg::ref_ptr<ArrayT> atVertices(const osg::Array* array, size_t vertexCount,
+                                const std::vector<unsigned>* kept)
+{
+    const auto* values = dynamic_cast<const ArrayT*>(array);
+    if (!values || values->size() != vertexCount ||
+        (values->getBinding() != osg::Array::BIND_PER_VERTEX &&
+         values->getBinding() != osg::Array::BIND_UNDEFINED))
+        return nullptr;
+    if (!kept) {
+        osg::ref_ptr<ArrayT> same = const_cast<ArrayT*>(values);
+        same->setBinding(osg::Array::BIND_PER_VERTEX);
+        return same;
+    }
+    osg::ref_ptr<ArrayT> out = new ArrayT;
+    out->reserve(kept->size());
+    for (unsigned v : *kept)
+        out->push_back((*values)[v]);
+    out->setBinding(osg::Array::BIND_PER_VERTEX);
+    return out;
+}
+
+// The range's triangles drawn indexed: corners that name one vertex share
+// it, with its position, normal and coordinate stages, so that a corner is
+// shared only where all of these agree and the triangles, positions and
+// normals are those of the whole geometry. A range of every triangle keeps
+// the geometry's arrays (and its triangle list, `whole`, when it has one);
+// another range takes the vertices its corners name, in vertex order.
+// Stage 0 takes the texture unit's pairs when it has them, one per vertex.
 void fillRange(const SplitRange& range, const unsigned* corners, const osg::Vec3Array& vertices,
                const osg::Array* normals, const std::vector<const osg::Array*>& stages,
-               const WqArray<vec2d*>* unitPairs, bool inOrder)
+               const WqArray<vec2d*>* unitPairs, bool everyTriangle,
+               const osg::DrawElementsUInt* whole)
 {
     const size_t n = vertices.size();
     const unsigned* mine = corners + 3 * range.first;
     const size_t count = 3 * range.count;
+    // The vertices the range keeps (all of them for every triangle) and the
+    // range's corners as indexes into them.
+    std::vector<unsigned> kept;
+    osg::ref_ptr<osg::DrawElementsUInt> triangles;
+    if (everyTriangle) {
+        triangles = whole ? const_cast<osg::DrawElementsUInt*>(whole)
+                          : new osg::DrawElementsUInt(GL_TRIANGLES, unsigned(count), mine);
+    } else {
+        kept.assign(mine, mine + count);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        triangles = new osg::DrawElementsUInt(GL_TRIANGLES, unsigned(count));
+        for (size_t k = 0; k < count; ++k)
+            (*triangles)[k] =
+                unsigned(std::lower_bound(kept.begin(), kept.end(), mine[k]) - kept.begin());
+    }
+    const std::vector<unsigned>* list = everyTriangle ? nullptr : &kept;
+    const size_t keptCount = everyTriangle ? n : kept.size();
     osg::Geometry* geometry = range.geometry;
     // Earlier primitive sets index the old vertices: they go.
+    const osg::ref_ptr<osg::DrawElementsUInt> keepTriangles = triangles;
     geometry->removePrimitiveSet(0, geometry->getNumPrimitiveSets());
-    geometry->setVertexArray(atCorners<osg::Vec3Array>(&vertices, n, mine, count, inOrder).get());
-    if (osg::ref_ptr<osg::Vec3Array> split =
-            atCorners<osg::Vec3Array>(normals, n, mine, count, inOrder))
+    geometry->setVertexArray(atVertices<osg::Vec3Array>(&vertices, n, list).get());
+    if (osg::ref_ptr<osg::Vec3Array> split = atVertices<osg::Vec3Array>(normals, n, list))
         geometry->setNormalArray(split.get(), osg::Array::BIND_PER_VERTEX);
     else if (geometry->getNormalArray() &&
              geometry->getNormalArray()->getBinding() == osg::Array::BIND_PER_VERTEX)
         geometry->setNormalArray(nullptr);
     for (unsigned stage = 0; stage < stages.size(); ++stage)
-        geometry->setTexCoordArray(
-            stage, atCorners<osg::Vec2Array>(stages[stage], n, mine, count, inOrder).get());
+        geometry->setTexCoordArray(stage, atVertices<osg::Vec2Array>(stages[stage], n, list).get());
     if (unitPairs && !unitPairs->isEmpty()) {
         // The unit holds one pair per point, and the points are the
-        // geometry's vertices: each corner takes its point's pair.
-        osg::ref_ptr<osg::Vec2Array> pairs = new osg::Vec2Array(count);
-        for (size_t k = 0; k < count; ++k) {
-            const int point = int(mine[k]);
+        // geometry's vertices: each vertex takes its point's pair.
+        osg::ref_ptr<osg::Vec2Array> pairs = new osg::Vec2Array(keptCount);
+        for (size_t k = 0; k < keptCount; ++k) {
+            const int point = int(list ? kept[k] : k);
             if (point < unitPairs->length() && (*unitPairs)[point])
                 (*pairs)[k] =
                     osg::Vec2(float((*unitPairs)[point]->x), float((*unitPairs)[point]->y));
         }
         geometry->setTexCoordArray(0, pairs.get(), osg::Array::BIND_PER_VERTEX);
     }
-    // Corner k is vertex k now. Corners in order already say so and are
-    // taken as they are; others are counted out.
-    osg::ref_ptr<osg::DrawElementsUInt> triangles =
-        inOrder ? new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(count), mine)
-                : new osg::DrawElementsUInt(GL_TRIANGLES, static_cast<unsigned>(count));
-    if (!inOrder)
-        std::iota(triangles->begin(), triangles->end(), 0u);
     geometry->addPrimitiveSet(triangles.get());
     geometry->dirtyBound();
 }
@@ -180,27 +194,13 @@ bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
     const size_t perRange =
         trianglesPerRange > 0 ? std::min(total, size_t(trianglesPerRange)) : total;
     const size_t rangeCount = (total - 1) / perRange + 1;
-    // One range whose corners are the vertices in order keeps the arrays.
-    // Such corners are all vertices, so only other lists are checked for a
-    // corner past the vertex array.
-    // Compared a block at a time, without a branch per corner.
-    bool inOrder = rangeCount == 1 && cornerCount == n && n <= UINT32_MAX;
-    constexpr size_t kBlock = 256;
-    for (size_t from = 0; inOrder && from < cornerCount; from += kBlock) {
-        const size_t to = std::min(cornerCount, from + kBlock);
-        uint32_t differ = 0;
-        size_t c = from;
-        for (; c + 8 <= to; c += 8)
-            for (size_t k = 0; k < 8; ++k)
-                differ |= corners[c + k] ^ uint32_t(c + k);
-        for (; c < to; ++c)
-            differ |= corners[c] ^ uint32_t(c);
-        inOrder = differ == 0;
-    }
-    if (!inOrder)
-        for (size_t c = 0; c < cornerCount; ++c)
-            if (corners[c] >= n)
-                return false;
+    // Every corner must name a vertex: the largest as an unsigned number
+    // does.
+    unsigned largest = 0;
+    for (size_t c = 0; c < cornerCount; ++c)
+        largest = std::max(largest, corners[c]);
+    if (largest >= n)
+        return false;
     if (rangeCount > 1 && geometry->getNumParents() == 0)
         return false; // no geode to hold the other ranges
 
@@ -245,14 +245,15 @@ bool QnLumevarGeometry::splitOperationGeometry(int32_t trianglesPerRange)
     }
     if (rangeCount == 1) {
         // One range: filled here, with no team of threads to start.
-        fillRange(ranges[0], corners, *keepVertices, normals.get(), stages, unitPairs, inOrder);
+        fillRange(ranges[0], corners, *keepVertices, normals.get(), stages, unitPairs, true,
+                  list && list->size() == cornerCount ? list.get() : nullptr);
         return true;
     }
     const long count = long(rangeCount);
 #pragma omp parallel for schedule(static)
     for (long i = 0; i < count; ++i)
         fillRange(ranges[size_t(i)], corners, *keepVertices, normals.get(), stages, unitPairs,
-                  false);
+                  false, nullptr);
     return true;
 }
 
@@ -269,7 +270,17 @@ void QnLumevarGeometry::finishSlicing()
     if (entity->GetIsCalcRegenedTri())
         return;
     // Triangle ranges the entity kept from an earlier draw are filled again
-    // from its own triangles; without any, the geometry is split.
+    // from its own triangles; without any, the geometry is split. Ranges
+    // kept by the entity (or, for an entity without points of its own, by
+    // its sub-entities) take drawn geometries over: those are filled first.
+    bool keepsRanges = !entity->GetEntityOperGeomMap()->empty();
+    if (!keepsRanges && entity->Get3dPtrArrayOriginal()->isEmpty()) {
+        WqArray<QnDbEntity*> subs;
+        entity->GetSubEnts(&subs);
+        keepsRanges = subs.length() > 0;
+    }
+    if (keepsRanges)
+        settleMeshes();
     auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
     QnDbEntity* parent = entity->GetparentEntity();
     if (!node && parent)

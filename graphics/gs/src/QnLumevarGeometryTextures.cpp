@@ -178,6 +178,8 @@ void drapeOnto(osg::Geode& geode, osg::Image* picture, const osg::Matrixd& view,
 
 QnGsOsgMaterialTextureDraw* QnLumevarGeometry::materialTextureDraw()
 {
+    // The material reads the geode's drawables.
+    settleCurrentGeode();
     m_textureDraw->setSceneOrigin(m_draw ? m_draw->origin() : osg::Vec3d());
     m_textureDraw->setEntityGeode(m_geode.get());
     return m_textureDraw;
@@ -239,6 +241,7 @@ int QnLumevarGeometry::drapeImage(const wchar_t* imagePath)
     osg::ref_ptr<osg::Image> picture = readPicture(imagePath);
     if (!picture)
         return 0;
+    settleCurrentGeode();
     const osg::BoundingSphere& bound = m_geode->getBound();
     const osg::Vec3d c = bound.center();
     const double r = bound.radius();
@@ -262,6 +265,7 @@ int QnLumevarGeometry::drapeImageAlong(const wchar_t* imagePath, const QnGeVecto
         return 0;
     // The picture's centre falls on the origin, seen from the direction;
     // it covers the entity's bounding square.
+    settleCurrentGeode();
     const double r = m_geode->getBound().radius();
     const osg::Vec3d target = localPoint(origin);
     const osg::Vec3d up =

@@ -300,12 +300,20 @@ TEST_F(LumevarSceneTest, ColourAndTransparencyByLayer)
 
 TEST_F(LumevarSceneTest, RefilledRangesKeepStoredNormalsOnlyWhenEveryIndexHolds)
 {
+    // Stored normals: 0 tilted, 1 straight up. The first triangle's corners
+    // all take normal 0; the second's take the normals given.
     struct Case {
         const char* what;
-        int normalIndex; // of the second triangle's first corner
-        float z;         // the normal z every corner ends with
+        int second[3];   // normal indexes of the second triangle's corners
+        float z[6];      // the normal z of each corner
+        size_t vertices; // drawn: a corner shares a point's vertex only
+                         // where its normal is the same
     };
-    const Case cases[] = {{"stored normals", 0, 0.6f}, {"index out of range", 7, 1.0f}};
+    const Case cases[] = {
+        {"stored normals", {0, 0, 0}, {0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f}, 4},
+        {"a crease at the shared corners", {1, 1, 0}, {0.6f, 0.6f, 0.6f, 1, 1, 0.6f}, 6},
+        {"index out of range", {7, 0, 0}, {1, 1, 1, 1, 1, 1}, 4},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* mesh = new TestMesh;
@@ -315,15 +323,18 @@ TEST_F(LumevarSceneTest, RefilledRangesKeepStoredNormalsOnlyWhenEveryIndexHolds)
         handOver();
         ASSERT_EQ(mesh->GetEntityOperGeomMap()->size(), 1u);
 
-        for (const QnGePoint& p : {QnGePoint(500000, 3500000, 10), QnGePoint(500002, 3500000, 10),
-                                   QnGePoint(500002, 3500001, 10), QnGePoint(500000, 3500001, 10)})
+        const QnGePoint points[4] = {QnGePoint(500000, 3500000, 10), QnGePoint(500002, 3500000, 10),
+                                     QnGePoint(500002, 3500001, 10),
+                                     QnGePoint(500000, 3500001, 10)};
+        for (const QnGePoint& p : points)
             mesh->Get3dPtrArrayOriginal()->append(new QnGePoint(p));
         mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 1, 2});
         mesh->GetGeFaceIndexArray()->append(new tagGeIndex3{0, 2, 3});
-        // One stored normal, tilted, for every corner.
         mesh->GetGeNormal3dPtrArray()->append(new QnGePoint(0.8, 0, 0.6));
+        mesh->GetGeNormal3dPtrArray()->append(new QnGePoint(0, 0, 1));
         mesh->GetGeNormaIndexArray()->append(new tagGeIndex3{0, 0, 0});
-        mesh->GetGeNormaIndexArray()->append(new tagGeIndex3{c.normalIndex, 0, 0});
+        mesh->GetGeNormaIndexArray()->append(
+            new tagGeIndex3{c.second[0], c.second[1], c.second[2]});
         mesh->SetRegenButNoAllCreateGeometry(true);
         updateOsgNode(dynamic_cast<QnGsOsgNode*>(mesh->gsNode()));
 
@@ -331,9 +342,17 @@ TEST_F(LumevarSceneTest, RefilledRangesKeepStoredNormalsOnlyWhenEveryIndexHolds)
         ASSERT_NE(g, nullptr);
         const auto* normals = dynamic_cast<const osg::Vec3Array*>(g->getNormalArray());
         ASSERT_NE(normals, nullptr);
-        ASSERT_EQ(normals->size(), 6u);
-        for (const osg::Vec3& n : *normals)
-            EXPECT_NEAR(n.z(), c.z, 1e-6);
+        ASSERT_EQ(normals->size(), g->getVertexArray()->getNumElements());
+        EXPECT_EQ(normals->size(), c.vertices);
+        ASSERT_EQ(g->getPrimitiveSet(0)->getNumIndices(), 6u);
+        const int corners[6] = {0, 1, 2, 0, 2, 3};
+        for (unsigned k = 0; k < 6; ++k) {
+            ASSERT_LT(cornerVertex(g, k), normals->size());
+            EXPECT_NEAR((*normals)[cornerVertex(g, k)].z(), c.z[k], 1e-6) << k;
+            const osg::Vec3d at = worldCorner(g, k);
+            EXPECT_NEAR(at.x(), points[corners[k]].x, 1e-6) << k;
+            EXPECT_NEAR(at.y(), points[corners[k]].y, 1e-6) << k;
+        }
         EXPECT_FALSE(mesh->GetRegenButNoAllCreateGeometry());
     }
 }

@@ -300,16 +300,18 @@ TEST_F(LumevarSceneTest, MeshesFromArraysKeepTheirPointsNormalsAndTriangles)
     const std::vector<osg::Geometry*> drawn = nodesOf<osg::Geometry>(node->osgNode());
     ASSERT_EQ(drawn.size(), 1u + 6u);
     osg::Geometry* mesh = drawn[0];
-    // As an operation geometry it is drawn as plain triangles: every
-    // corner its point and its normal.
-    ASSERT_EQ(mesh->getVertexArray()->getNumElements(), 6u);
+    // As an operation geometry it is drawn indexed over its four points:
+    // every corner its point and its normal.
+    ASSERT_EQ(mesh->getVertexArray()->getNumElements(), 4u);
+    ASSERT_EQ(mesh->getPrimitiveSet(0)->getNumIndices(), 6u);
     for (unsigned k = 0; k < 6; ++k) {
         const int32_t i = triangles[k];
-        const osg::Vec3d p = worldVertex(mesh, k);
+        const osg::Vec3d p = worldCorner(mesh, k);
         EXPECT_NEAR(p.x(), points[i].x, 1e-6);
         EXPECT_NEAR(p.y(), points[i].y, 1e-6);
         EXPECT_NEAR(p.z(), points[i].z, 1e-6);
-        const osg::Vec3 n = (*static_cast<const osg::Vec3Array*>(mesh->getNormalArray()))[k];
+        const osg::Vec3 n =
+            (*static_cast<const osg::Vec3Array*>(mesh->getNormalArray()))[cornerVertex(mesh, k)];
         EXPECT_NEAR(n.y(), normals[i].y, 1e-6) << k;
         EXPECT_NEAR(n.z(), normals[i].z, 1e-6) << k;
     }

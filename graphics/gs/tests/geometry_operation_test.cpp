@@ -173,8 +173,8 @@ TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntit
         bool sliceAfter, regeneratedAfter;
     };
     const Case cases[] = {
-        {"first draw", false, false, 6, 1, false, true},
-        {"asked to slice", true, true, 6, 1, false, true},
+        {"first draw", false, false, 4, 1, false, true},
+        {"asked to slice", true, true, 4, 1, false, true},
         {"already regenerated", false, true, 4, 0, false, true},
     };
     for (const Case& c : cases) {
@@ -200,13 +200,15 @@ TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntit
         ASSERT_EQ(mesh->GetEntityOperGeomMap()->size(), c.records);
         if (c.records == 0)
             continue;
+        // The triangles keep their corners, drawn indexed.
+        const unsigned corners[6] = {0, 1, 2, 0, 2, 3};
         for (unsigned i = 0; i < 6; ++i)
-            EXPECT_EQ(geometry->getPrimitiveSet(0)->index(i), i);
+            EXPECT_EQ(cornerVertex(geometry, i), corners[i]);
         // The second triangle (0, 2, 3) keeps its corners and their normals.
-        const osg::Vec3d corner = worldVertex(geometry, 5);
+        const osg::Vec3d corner = worldCorner(geometry, 5);
         EXPECT_NEAR(corner.x(), 500000, 1e-6);
         EXPECT_NEAR(corner.y(), 3500001, 1e-6);
-        EXPECT_NEAR((*normals)[5].z(), 1, 1e-6);
+        EXPECT_NEAR((*normals)[cornerVertex(geometry, 5)].z(), 1, 1e-6);
         auto* record = static_cast<OperGeoRecord*>(mesh->GetEntityOperGeomMap()->front());
         ASSERT_EQ(record->first.length(), 2);
         EXPECT_EQ(record->first[0], 0);
@@ -216,24 +218,25 @@ TEST_F(LumevarSceneTest, OperationGeometrySplitsIntoOneTriangleRangeWhenTheEntit
     }
 }
 
-TEST_F(LumevarSceneTest, SplitRangesTakeTheCornersAndKeepTheArraysOnlyForCornersInOrder)
+TEST_F(LumevarSceneTest, SplitRangesDrawTheirCornersIndexedAndOneRangeKeepsTheArrays)
 {
-    // Two triangles; a range is the corners of its triangles as vertices
-    // 0, 1, 2, ... with the normals they had. A single range whose corners
-    // are already the vertices in order keeps the arrays themselves.
+    // Two triangles; a range draws its triangles indexed over the vertices
+    // they name, each corner at its point with the normal it had. A single
+    // range of all triangles keeps the arrays themselves.
     struct Case {
         const char* what;
         int32_t points;
         std::vector<int32_t> corners;
         int32_t perRange;
-        bool keepsArrays;
+        size_t vertices; // of each range
     };
     const Case cases[] = {
-        {"in order, one range", 6, {0, 1, 2, 3, 4, 5}, 0, true},
-        {"in order, a range a triangle", 6, {0, 1, 2, 3, 4, 5}, 1, false},
-        {"out of order", 6, {0, 2, 1, 3, 5, 4}, 0, false},
-        {"in order with a point no corner names", 7, {0, 1, 2, 3, 4, 5}, 0, false},
-        {"shared corners", 4, {0, 1, 2, 0, 2, 3}, 0, false},
+        {"in order, one range", 6, {0, 1, 2, 3, 4, 5}, 0, 6},
+        {"in order, a range a triangle", 6, {0, 1, 2, 3, 4, 5}, 1, 3},
+        {"out of order", 6, {0, 2, 1, 3, 5, 4}, 0, 6},
+        {"a point no corner names", 7, {0, 1, 2, 3, 4, 5}, 0, 7},
+        {"shared corners", 4, {0, 1, 2, 0, 2, 3}, 0, 4},
+        {"shared corners, a range a triangle", 4, {0, 1, 2, 0, 2, 3}, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,29 +272,30 @@ TEST_F(LumevarSceneTest, SplitRangesTakeTheCornersAndKeepTheArraysOnlyForCorners
         const std::vector<void*>& records = *shape->GetEntityOperGeomMap();
         const size_t perRange = c.perRange > 0 ? size_t(c.perRange) : 2;
         ASSERT_EQ(records.size(), 2 / perRange);
+        const bool keepsArrays = records.size() == 1;
         for (size_t r = 0; r < records.size(); ++r) {
             const auto* range = static_cast<const OperGeoRecord*>(records[r]);
             ASSERT_EQ(range->first.length(), 2);
             EXPECT_EQ(range->first[0], int32_t(r * perRange));
             ASSERT_EQ(range->first[1], int32_t(perRange));
             auto* g = static_cast<osg::Geometry*>(range->extra);
-            EXPECT_EQ(g->getVertexArray() == vertexArray.get(), c.keepsArrays);
-            EXPECT_EQ(g->getNormalArray() == normalArray.get(), c.keepsArrays);
+            EXPECT_EQ(g->getVertexArray() == vertexArray.get(), keepsArrays);
+            EXPECT_EQ(g->getNormalArray() == normalArray.get(), keepsArrays);
             const auto* normals = dynamic_cast<const osg::Vec3Array*>(g->getNormalArray());
             ASSERT_NE(normals, nullptr);
-            const unsigned count = 3 * unsigned(perRange);
-            ASSERT_EQ(g->getVertexArray()->getNumElements(), count);
-            ASSERT_EQ(normals->size(), count);
+            ASSERT_EQ(g->getVertexArray()->getNumElements(), c.vertices);
+            ASSERT_EQ(normals->size(), c.vertices);
             ASSERT_EQ(g->getNumPrimitiveSets(), 1u);
+            const unsigned count = 3 * unsigned(perRange);
             ASSERT_EQ(g->getPrimitiveSet(0)->getNumIndices(), count);
             for (unsigned k = 0; k < count; ++k) {
                 const int32_t point = c.corners[r * count + k];
-                EXPECT_EQ(g->getPrimitiveSet(0)->index(k), k);
-                const osg::Vec3d at = worldVertex(g, k);
+                ASSERT_LT(cornerVertex(g, k), c.vertices);
+                const osg::Vec3d at = worldCorner(g, k);
                 EXPECT_NEAR(at.x(), points[size_t(point)].x, 1e-6) << k;
                 EXPECT_NEAR(at.y(), points[size_t(point)].y, 1e-6) << k;
                 EXPECT_NEAR(at.z(), points[size_t(point)].z, 1e-6) << k;
-                EXPECT_EQ((*normals)[k], normalsBefore[size_t(point)]) << k;
+                EXPECT_EQ((*normals)[cornerVertex(g, k)], normalsBefore[size_t(point)]) << k;
             }
         }
     }
@@ -317,8 +321,9 @@ TEST_F(LumevarSceneTest, TriangleRangesFilledAgainFromTheEntityStayAtSurveyCoord
     updateOsgNode(dynamic_cast<QnGsOsgNode*>(mesh->gsNode()));
     auto* geometry = static_cast<osg::Geometry*>(mesh->GetEntityOperGeom());
     ASSERT_NE(geometry, nullptr);
-    ASSERT_EQ(geometry->getVertexArray()->getNumElements(), 6u);
-    const osg::Vec3d corner = worldVertex(geometry, 2);
+    ASSERT_EQ(geometry->getVertexArray()->getNumElements(), 4u);
+    ASSERT_EQ(geometry->getPrimitiveSet(0)->getNumIndices(), 6u);
+    const osg::Vec3d corner = worldCorner(geometry, 2);
     EXPECT_NEAR(corner.x(), 500002, 1e-6);
     EXPECT_NEAR(corner.y(), 3500001, 1e-6);
     EXPECT_NEAR(corner.z(), 15, 1e-6);

@@ -461,8 +461,9 @@ TEST_F(LumevarSceneTest, TexturedTriangleMeshesDrawTheirOwnTriangles)
     ASSERT_NE(geometry, nullptr);
     auto* vertices = dynamic_cast<osg::Vec3Array*>(geometry->getVertexArray());
     ASSERT_NE(vertices, nullptr);
-    // Drawn for the first time, the mesh is split into its two triangles.
-    ASSERT_EQ(vertices->size(), 6u);
+    // Drawn for the first time, the mesh keeps its two triangles over its
+    // four points.
+    ASSERT_EQ(vertices->size(), 4u);
     ASSERT_EQ(geometry->getNumPrimitiveSets(), 1u);
     EXPECT_EQ(geometry->getPrimitiveSet(0)->getNumIndices(), 6u);
     EXPECT_EQ(geometry->getPrimitiveSet(0)->index(2), 2u);
@@ -695,5 +696,146 @@ TEST_F(LumevarSceneTest, DirectlyAddedEntityMovedLaterCarriesEveryDrawnPart)
         EXPECT_NEAR(drawn.x(), x0, 1e-6);
         EXPECT_NEAR(drawn.y(), y0, 1e-6);
         EXPECT_NEAR(drawn.z(), 10, 1e-6);
+    }
+}
+
+namespace {
+
+// What an entity's scene holds of its drawn geometry, drawable by drawable
+// in scene order: kind of the drawable, vertices (local to the scene
+// origin), normals, colours with their binding, primitive sets and whether
+// a state set of its own was made.
+std::string drawnGeometryOf(QnDbEntity* entity)
+{
+    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
+    if (!node || !node->osgNode())
+        return "no scene group";
+    std::string out;
+    const auto vec = [&out](const float* v, int n) {
+        for (int i = 0; i < n; ++i)
+            out += std::to_string(v[i]) + (i + 1 < n ? "," : " ");
+    };
+    for (osg::Geometry* g : nodesOf<osg::Geometry>(node->osgNode())) {
+        out += std::string(g->className()) + " \"" + g->getName() + "\"\n  v ";
+        if (const auto* v = dynamic_cast<const osg::Vec3Array*>(g->getVertexArray()))
+            for (const osg::Vec3& p : *v)
+                vec(p.ptr(), 3);
+        out += "\n  n ";
+        if (const auto* n = dynamic_cast<const osg::Vec3Array*>(g->getNormalArray()))
+            for (const osg::Vec3& p : *n)
+                vec(p.ptr(), 3);
+        out += "\n  c ";
+        if (const auto* c = dynamic_cast<const osg::Vec4Array*>(g->getColorArray())) {
+            out += std::to_string(int(c->getBinding())) + ": ";
+            for (const osg::Vec4& p : *c)
+                vec(p.ptr(), 4);
+        }
+        for (unsigned s = 0; s < g->getNumPrimitiveSets(); ++s) {
+            const osg::PrimitiveSet* set = g->getPrimitiveSet(s);
+            out += "\n  p " + std::to_string(set->getMode()) + ": ";
+            for (unsigned i = 0; i < set->getNumIndices(); ++i)
+                out += std::to_string(set->index(i)) + " ";
+        }
+        out += std::string("\n  state ") + (g->getStateSet() ? "own" : "none") + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(LumevarSceneTest, AHandOverDrawsTheMeshesEachEntityDrawsAlone)
+{
+    // A hand-over draws many entities before it fills their meshes; each
+    // entity's geometry must come out as when it is drawn on its own, in
+    // the same order among what else it draws.
+    const std::vector<QnGePoint> points = {
+        QnGePoint(500000, 3500000, 10), QnGePoint(500002, 3500000, 10),
+        QnGePoint(500002, 3500001, 11), QnGePoint(500000, 3500001, 12)};
+    const std::vector<int32_t> two = {0, 1, 2, 0, 2, 3};
+    const std::vector<int32_t> oneLeftOut = {0, 1, 2, 0, 2, 9, 1, 2, 3};
+    const std::vector<int32_t> noneLeft = {0, 1, 9, -1, 2, 3};
+    struct Case {
+        const char* what;
+        std::function<int(QnGiWorldGeometry*)> draw;
+    };
+    const auto mesh = [&](QnGiWorldGeometry* g, const std::vector<int32_t>& corners,
+                          const VyDbCmColor& colour, int32_t wireframe = 0) {
+        return g->indexedMesh(points.data(), int32_t(points.size()), corners.data(),
+                              int32_t(corners.size()), colour, wireframe);
+    };
+    const Case cases[] = {
+        {"one mesh", [&](QnGiWorldGeometry* g) { return mesh(g, two, VyDbCmColor(200, 0, 0)); }},
+        {"a triangle naming no point left out",
+         [&](QnGiWorldGeometry* g) { return mesh(g, oneLeftOut, VyDbCmColor(0, 200, 0)); }},
+        {"no triangle left",
+         [&](QnGiWorldGeometry* g) { return mesh(g, noneLeft, VyDbCmColor(0, 0, 200)); }},
+        {"meshes around a line and a wireframe mesh",
+         [&](QnGiWorldGeometry* g) {
+             int drawn = mesh(g, two, VyDbCmColor(10, 20, 30));
+             drawn += g->polyline(points.data(), int32_t(points.size()), 2.0, false, 0);
+             drawn += mesh(g, oneLeftOut, VyDbCmColor(40, 50, 60), 1);
+             drawn += mesh(g, two, VyDbCmColor(70, 80, 90));
+             return drawn;
+         }},
+        {"points, then a mesh",
+         [&](QnGiWorldGeometry* g) {
+             return g->points(points.data(), 3) + mesh(g, two, VyDbCmColor(1, 2, 3));
+         }},
+        {"a mesh and a triangle",
+         [&](QnGiWorldGeometry* g) {
+             return mesh(g, two, VyDbCmColor(5, 6, 7)) +
+                    g->triangle(points[0], points[1], points[3], VyDbCmColor(8, 9, 10));
+         }},
+    };
+    // Each case three times over, so that the hand-over draws them in a
+    // batch with the others.
+    std::vector<std::pair<const Case*, TestShape*>> shapes;
+    std::vector<int> answers;
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases) {
+            const size_t at = answers.size();
+            answers.push_back(-1);
+            shapes.emplace_back(
+                &c, appendShape([&c, &answers,
+                                 at](QnGiWorldGeometry* g) { return answers[at] = c.draw(g); },
+                                VyDbCmColor(255, 255, 255)));
+        }
+    handOver();
+    std::vector<std::string> handed;
+    const std::vector<int> handedAnswers = answers;
+    for (const auto& [c, shape] : shapes)
+        handed.push_back(drawnGeometryOf(shape));
+    // Each drawn again on its own, as an entity changed later is.
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        SCOPED_TRACE(std::string(shapes[k].first->what) + " #" + std::to_string(k));
+        auto* node = dynamic_cast<QnGsOsgNode*>(shapes[k].second->gsNode());
+        ASSERT_NE(node, nullptr);
+        node->setGeometryChanged(1);
+        model->DealSingleEntRelation(shapes[k].second);
+        EXPECT_EQ(answers[k], handedAnswers[k]);
+        EXPECT_EQ(drawnGeometryOf(shapes[k].second), handed[k]);
+        // Something was drawn, but for the mesh without a triangle.
+        EXPECT_EQ(handed[k].empty(), handedAnswers[k] == 0);
+    }
+}
+
+TEST_F(LumevarSceneTest, AnEntityDrawnAgainAfterAHandOverKeepsToItsOwnGroups)
+{
+    // The entity handed over last leaves its groups in the scene; one drawn
+    // again afterwards must not draw into them.
+    auto* first = new TestMesh;
+    first->setRectangle(500000, 3500000, 10, 2, 1);
+    auto* last = new TestMesh;
+    last->setRectangle(500010, 3500000, 10, 2, 1);
+    db->addWqDbEntity(first);
+    db->addWqDbEntity(last);
+    handOver();
+    ASSERT_EQ(nodesOf<osg::Geometry>(dynamic_cast<QnGsOsgNode*>(last->gsNode())->osgNode()).size(),
+              1u);
+    ASSERT_TRUE(model->modi(first));
+    for (TestMesh* mesh : {first, last}) {
+        auto* node = dynamic_cast<QnGsOsgNode*>(mesh->gsNode());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(nodesOf<osg::Geometry>(node->osgNode()).size(), 1u);
     }
 }

@@ -222,6 +222,18 @@ inline osg::Vec3d worldVertex(osg::Geometry* geometry, unsigned i)
     return osg::Vec3d((*vertices)[i]) * m;
 }
 
+// The vertex at corner k of a geometry's first primitive set.
+inline unsigned cornerVertex(osg::Geometry* geometry, unsigned k)
+{
+    return geometry->getPrimitiveSet(0)->index(k);
+}
+
+// The world position of corner k of a geometry's first primitive set.
+inline osg::Vec3d worldCorner(osg::Geometry* geometry, unsigned k)
+{
+    return worldVertex(geometry, cornerVertex(geometry, k));
+}
+
 // A move by (x, y, z) (row vectors: the translation in the fourth row).
 inline QnGeMatrix translation(double x, double y, double z)
 {

@@ -735,18 +735,21 @@ TEST_F(MaterialTextureTest, SplitRangesTakeTheCornersAndTheFirstUnitsPairsInOrde
             EXPECT_EQ(range->first[0], c.ranges[r].first) << r;
             ASSERT_EQ(range->first[1], c.ranges[r].second) << r;
             auto* g = static_cast<osg::Geometry*>(range->extra);
-            ASSERT_EQ(g->getVertexArray()->getNumElements(), size_t(3 * range->first[1])) << r;
+            // Drawn indexed over the points its triangles name: the whole
+            // strip over all 42, a range of n triangles over n + 2.
+            const size_t points = r == 0 && records.size() == 1 ? 42 : size_t(range->first[1] + 2);
+            ASSERT_EQ(g->getVertexArray()->getNumElements(), points) << r;
             const osg::Vec2Array* st = coordsOf(g, 0);
             ASSERT_NE(st, nullptr);
-            ASSERT_EQ(st->size(), size_t(3 * range->first[1]));
+            ASSERT_EQ(st->size(), points);
             ASSERT_EQ(g->getNumPrimitiveSets(), 1u);
+            ASSERT_EQ(g->getPrimitiveSet(0)->getNumIndices(), unsigned(3 * range->first[1]));
             for (int k = 0; k < 3 * range->first[1]; ++k) {
                 // Corner k of the range is corner 3 first + k of the strip.
                 const int point = strip[size_t(3 * range->first[0] + k)];
-                EXPECT_NEAR(worldVertex(g, unsigned(k)).x(), point, 1e-6);
-                EXPECT_NEAR(worldVertex(g, unsigned(k)).y(), point % 2, 1e-6);
-                EXPECT_EQ((*st)[size_t(k)], osg::Vec2(point, -point));
-                EXPECT_EQ(g->getPrimitiveSet(0)->index(unsigned(k)), unsigned(k));
+                EXPECT_NEAR(worldCorner(g, unsigned(k)).x(), point, 1e-6);
+                EXPECT_NEAR(worldCorner(g, unsigned(k)).y(), point % 2, 1e-6);
+                EXPECT_EQ((*st)[cornerVertex(g, unsigned(k))], osg::Vec2(point, -point));
             }
             EXPECT_EQ(g->getStateSet(), geode->getDrawable(0)->getStateSet());
         }
@@ -783,17 +786,21 @@ TEST_F(MaterialTextureTest, RefilledTriangleRangesTakeTheFirstUnitsPairsPerVerte
 
         auto* g = static_cast<osg::Geometry*>(mesh->GetEntityOperGeom());
         ASSERT_NE(g, nullptr);
-        ASSERT_EQ(g->getVertexArray()->getNumElements(), 6u);
+        // Drawn indexed: one vertex a point.
+        ASSERT_EQ(g->getVertexArray()->getNumElements(), 4u);
         const osg::Vec2Array* st = coordsOf(g, 0);
         ASSERT_NE(st, nullptr);
-        ASSERT_EQ(st->size(), 6u);
+        ASSERT_EQ(st->size(), 4u);
+        ASSERT_EQ(g->getPrimitiveSet(0)->getNumIndices(), 6u);
         const int corners[6] = {0, 1, 2, 0, 2, 3};
         for (int k = 0; k < 6; ++k) {
             const int v = corners[k];
             const osg::Vec2 want =
                 v < c.pairs ? osg::Vec2(0.25f * v, 1.0f - 0.25f * v) : osg::Vec2(0, 0);
-            EXPECT_EQ((*st)[size_t(k)], want) << "corner " << k;
-            EXPECT_NEAR(worldVertex(g, unsigned(k)).x(), mesh->Get3dPtrArrayOriginal()->at(v)->x,
+            EXPECT_EQ((*st)[cornerVertex(g, unsigned(k))], want) << "corner " << k;
+            EXPECT_NEAR(worldCorner(g, unsigned(k)).x(), mesh->Get3dPtrArrayOriginal()->at(v)->x,
+                        1e-6);
+            EXPECT_NEAR(worldCorner(g, unsigned(k)).y(), mesh->Get3dPtrArrayOriginal()->at(v)->y,
                         1e-6);
         }
     }
