@@ -11,12 +11,19 @@ else()
   set(VY_TEST_TIMEOUT_SCALE 1)
 endif()
 
-# vy_add_gtest(<target> [WINDOW] SOURCES ... LIBS ... [TIMEOUT sec] [LABELS ...])
+# vy_add_gtest(<target> [WINDOW] SOURCES ... [TSAN_SOURCES ...] LIBS ...
+#              [TIMEOUT sec] [LABELS ...])
 # WINDOW marks a program whose every test drives the program's window; with
 # VY_WINDOW_TESTS off (the sanitised trees, where those tests do not run) it
 # is left out of the build and registers no test.
+# TSAN_SOURCES, where given, is the part of SOURCES the thread-sanitised tree
+# builds: the files holding the tests that tree runs (tools/test.sh) and the
+# helpers they need. The other trees build all of SOURCES.
 function(vy_add_gtest target)
-  cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;TSAN_SOURCES;LIBS;LABELS" ${ARGN})
+  if(VY_SANITIZE_THREAD AND ARG_TSAN_SOURCES)
+    set(ARG_SOURCES ${ARG_TSAN_SOURCES})
+  endif()
   if(ARG_WINDOW AND NOT VY_WINDOW_TESTS)
     add_executable(${target} EXCLUDE_FROM_ALL ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -130,6 +130,9 @@ VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse
 # a thread beside the one that makes their entities, and such a load stopped
 # midway. (The program makes entities on its window's thread: the
 # document's database is not shared across threads.)
+# The test programs are narrowed as well: in this tree each builds only the
+# files that hold these tests (TSAN_SOURCES of vy_add_gtest), so a test
+# added to the list below needs its file among them.
 # (The program's window tests are not here yet: Qt's posted events hand data
 # between threads in an order the sanitizer cannot see, and they would report
 # that.)

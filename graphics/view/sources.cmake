@@ -46,6 +46,11 @@ list(APPEND LUMEVAR_VIEW_SOURCES
   ${_v}/src/ViewControl.cpp
   ${_v}/src/ViewSideAnswers.cpp
 )
+list(APPEND LUMEVAR_VIEW_TSAN_TESTS
+  ${_v}/tests/view_window_test.cpp
+  ${_v}/tests/device_test.cpp
+  ${_v}/tests/view_export_test.cpp
+)
 list(APPEND LUMEVAR_VIEW_TESTS
   ${_v}/tests/scene_roots_test.cpp
   ${_v}/tests/manipulator_test.cpp

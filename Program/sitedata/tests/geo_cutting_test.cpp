@@ -3,18 +3,16 @@
 // body where it is drawn, and the result tree.
 #include <gtest/gtest.h>
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/clip.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Surface_mesh.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 
 #include "CGeoMeshTrangular3d.h"
+#include "CgalReference.h"
 #include "adapter_required.h"
 #include "VyDbLayerTable.h"
 #include "geo_cut_support.h"
@@ -24,9 +22,8 @@ using namespace geocut;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using CMesh = CGAL::Surface_mesh<K::Point_3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
+using CMesh = CgalReference::Mesh;
+using CgalReference::Plane;
 
 const wchar_t* const kStart = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><root/>";
 
@@ -35,33 +32,28 @@ protected:
     // The entity as CGAL sees it, at its drawn place.
     static CMesh cgalMesh(const DbObjectId& id)
     {
-        CMesh out;
-        const std::vector<QnGePoint> pts = worldPoints(id);
-        std::vector<CMesh::Vertex_index> v;
-        for (const QnGePoint& p : pts)
-            v.push_back(out.add_vertex(K::Point_3(p.x, p.y, p.z)));
+        std::vector<CgalReference::Point> points;
+        for (const QnGePoint& p : worldPoints(id))
+            points.push_back({p.x, p.y, p.z});
+        std::vector<std::array<int, 3>> faces;
         QnDbEntity* e = nullptr;
-        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) != Ncad::eOk)
-            return out;
-        const auto& faces = VySpTriMesh::cast(e)->FaceIndexArray();
-        for (int i = 0; i < faces.length(); ++i)
-            out.add_face(v[size_t(faces[i]->a)], v[size_t(faces[i]->b)], v[size_t(faces[i]->c)]);
-        e->close();
-        return out;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) == Ncad::eOk) {
+            const auto& f = VySpTriMesh::cast(e)->FaceIndexArray();
+            for (int i = 0; i < f.length(); ++i)
+                faces.push_back({int(f[i]->a), int(f[i]->b), int(f[i]->c)});
+            e->close();
+        }
+        return CMesh::indexed(points, faces);
     }
     // CGAL's volume of the part of the body on the negative side of the
     // plane a x + b y + c z + d = 0.
-    static double cgalClippedVolume(const DbObjectId& body, const K::Plane_3& plane)
+    static double cgalClippedVolume(const DbObjectId& body, const Plane& plane)
     {
         CMesh m = cgalMesh(body);
-        PMP::clip(m, plane, CGAL::parameters::clip_volume(true));
-        return CGAL::to_double(PMP::volume(m));
+        m.clip(plane, true);
+        return m.volume();
     }
-    static double area(const DbObjectId& id)
-    {
-        const CMesh m = cgalMesh(id);
-        return CGAL::to_double(PMP::area(m));
-    }
+    static double area(const DbObjectId& id) { return cgalMesh(id).area(); }
     static unsigned long colourOf(const DbObjectId& id)
     {
         QnDbEntity* e = nullptr;
@@ -142,9 +134,9 @@ TEST_F(CuttingTest, HorizontalCutOfABoxGivesTwoClosedPieces)
     std::vector<double> volumes;
     for (const DbObjectId& piece : r.pieces) {
         const CMesh m = cgalMesh(piece);
-        EXPECT_TRUE(CGAL::is_closed(m));
-        EXPECT_TRUE(PMP::is_outward_oriented(m));
-        volumes.push_back(CGAL::to_double(PMP::volume(m)));
+        EXPECT_TRUE(m.closed());
+        EXPECT_TRUE(m.outwardOriented());
+        volumes.push_back(m.volume());
         sum += volumes.back();
         // Colour and properties of the body, under a GUID of its own.
         EXPECT_EQ(colourOf(piece), 0x3366CCul);
@@ -156,8 +148,8 @@ TEST_F(CuttingTest, HorizontalCutOfABoxGivesTwoClosedPieces)
     EXPECT_NEAR(sum, 24.0, 1e-9 * 24.0);
     std::sort(volumes.begin(), volumes.end());
     // CGAL clipping the same box gives the same two parts.
-    const double below = cgalClippedVolume(body, K::Plane_3(0, 0, 1, -0.7));
-    const double above = cgalClippedVolume(body, K::Plane_3(0, 0, -1, 0.7));
+    const double below = cgalClippedVolume(body, Plane{0, 0, 1, -0.7});
+    const double above = cgalClippedVolume(body, Plane{0, 0, -1, 0.7});
     EXPECT_NEAR(volumes[0], std::min(below, above), 1e-9);
     EXPECT_NEAR(volumes[1], std::max(below, above), 1e-9);
     EXPECT_NEAR(below, 4 * 3 * 0.7, 1e-9);
@@ -208,7 +200,7 @@ TEST_F(CuttingTest, UprightAndInclinedCutsOfALayeredBody)
         ASSERT_EQ(r.pieces.size(), 6u);
         const Vask::CGeoVector3d& n = plane.normal();
         const Vask::CGeoPoint3d& o = plane.pointOnPlane();
-        const K::Plane_3 negative(n.x, n.y, n.z, -(n.x * o.x + n.y * o.y + n.z * o.z));
+        const Plane negative{n.x, n.y, n.z, -(n.x * o.x + n.y * o.y + n.z * o.z)};
         // Each layer's two pieces: closed, its colour, and the two parts CGAL
         // clips off the layer.
         for (size_t i = 0; i < 3; ++i) {
@@ -217,8 +209,8 @@ TEST_F(CuttingTest, UprightAndInclinedCutsOfALayeredBody)
                 if (colourOf(piece) != colours[i])
                     continue;
                 const CMesh m = cgalMesh(piece);
-                EXPECT_TRUE(CGAL::is_closed(m));
-                mine.push_back(CGAL::to_double(PMP::volume(m)));
+                EXPECT_TRUE(m.closed());
+                mine.push_back(m.volume());
             }
             ASSERT_EQ(mine.size(), 2u);
             std::sort(mine.begin(), mine.end());
@@ -253,7 +245,7 @@ TEST_F(CuttingTest, PiecesOfAPlacedBodyStayWhereItIsDrawn)
             EXPECT_GE(p.y, 50 - 1e-9);
             EXPECT_LE(p.y, 51 + 1e-9);
         }
-        volumes.push_back(CGAL::to_double(PMP::volume(cgalMesh(piece))));
+        volumes.push_back(cgalMesh(piece).volume());
     }
     std::sort(volumes.begin(), volumes.end());
     EXPECT_NEAR(volumes[0], 0.25, 1e-9);

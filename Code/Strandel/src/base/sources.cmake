@@ -23,6 +23,7 @@ list(APPEND STRANDEL_SOURCES
   src/base/GeoPath.cpp
   src/base/GeoPredicates.cpp
 )
+list(APPEND STRANDEL_TSAN_TEST_SOURCES tests/base/strandel_frame_test.cpp)
 list(APPEND STRANDEL_TEST_SOURCES
   tests/base/curve_convert_test.cpp
   tests/base/line2d_test.cpp

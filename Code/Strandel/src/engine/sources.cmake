@@ -67,7 +67,7 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_meshedit_test.cpp
-  LIBS Strandel StrandelTesting CGAL::CGAL OpenMP::OpenMP_CXX
+  LIBS Strandel StrandelTesting StrandelCgalReference CGAL::CGAL OpenMP::OpenMP_CXX
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                            ${CMAKE_CURRENT_LIST_DIR}/../trimesh)

@@ -13,6 +13,7 @@ list(APPEND STRANDEL_SOURCES
   src/interp/CInterpolationKriging.cpp
   src/interp/CInterpolationRBF.cpp
 )
+list(APPEND STRANDEL_TSAN_TEST_SOURCES tests/interp/interpolation_test.cpp)
 list(APPEND STRANDEL_TEST_SOURCES
   tests/interp/octree_test.cpp
   tests/interp/ribbon_test.cpp

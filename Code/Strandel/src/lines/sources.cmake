@@ -28,6 +28,7 @@ vy_add_gtest(StrandelLinesTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/lines_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/parallel_fits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/kernel_services_test.cpp
+  TSAN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../../tests/lines/parallel_fits_test.cpp
   LIBS Strandel Eigen3::Eigen CGAL::CGAL OpenMP::OpenMP_CXX
   TIMEOUT 300)
 target_include_directories(StrandelLinesTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests/base)

@@ -71,7 +71,12 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_solidclip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_tetra_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_weld_test.cpp
-  LIBS Strandel assimp::assimp CGAL::CGAL
+  TSAN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_boolean_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_weld_test.cpp
+  LIBS Strandel StrandelCgalReference assimp::assimp CGAL::CGAL
   TIMEOUT 300)
 # The solid-clipping tests reach the engine's store and classes.
 target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../engine)

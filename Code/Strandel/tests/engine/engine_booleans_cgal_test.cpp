@@ -8,18 +8,12 @@
 #include "MeshEngineBridge.h"
 #include "engine_bodies.h"
 
-#include <CGAL/Polygon_mesh_processing/clip.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include "CgalReference.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/intersection.h>
-#include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <list>
+#include <array>
 #include <set>
 
 using namespace QmdTriMesh;
@@ -28,34 +22,24 @@ using Vask::CGeoPoint3d;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using P3 = K::Point_3;
-using Mesh = CGAL::Surface_mesh<P3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
+using CgalReference::Mesh;
 
 const CGeoPoint3d kShifts[] = {CGeoPoint3d(0, 0, 0), CGeoPoint3d(5e5, 3.5e6, 1e3)};
 
 Mesh toCgal(const Body& b)
 {
-    Mesh m;
-    std::vector<Mesh::Vertex_index> v;
+    std::vector<CgalReference::Point> points;
     for (const CGeoPoint3d& p : b.points)
-        v.push_back(m.add_vertex(P3(p.x, p.y, p.z)));
+        points.push_back({p.x, p.y, p.z});
+    std::vector<std::array<int, 3>> faces;
     for (const auto& t : b.tris)
-        m.add_face(v[t[0]], v[t[1]], v[t[2]]);
-    return m;
+        faces.push_back({t[0], t[1], t[2]});
+    return Mesh::indexed(points, faces);
 }
 
 double cgalIntersectionLength(const Body& a, const Body& b)
 {
-    Mesh ma = toCgal(a), mb = toCgal(b);
-    std::list<std::vector<P3>> lines;
-    PMP::surface_intersection(ma, mb, std::back_inserter(lines));
-    double l = 0;
-    for (const auto& line : lines)
-        for (size_t k = 1; k < line.size(); ++k)
-            l += std::sqrt(CGAL::to_double(CGAL::squared_distance(line[k - 1], line[k])));
-    return l;
+    return CgalReference::length(CgalReference::surfaceIntersection(toCgal(a), toCgal(b)));
 }
 
 } // namespace
@@ -140,12 +124,15 @@ double volumeOf(const Body& b)
 // difference.
 double cgalVolume(const Body& a, const Body& b, int op)
 {
-    Mesh ma = toCgal(a), mb = toCgal(b), out;
-    const bool ok = op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-                    : op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                              : PMP::corefine_and_compute_difference(ma, mb, out);
+    using CgalReference::Boolean;
+    Mesh out;
+    const bool ok = CgalReference::corefine(toCgal(a), toCgal(b),
+                                            op == 0   ? Boolean::Union
+                                            : op == 1 ? Boolean::Intersection
+                                                      : Boolean::Difference,
+                                            out);
     EXPECT_TRUE(ok);
-    return out.number_of_faces() == 0 ? 0.0 : CGAL::to_double(PMP::volume(out));
+    return out.numberOfFaces() == 0 ? 0.0 : out.volume();
 }
 
 } // namespace
@@ -219,8 +206,7 @@ TEST(EngineSolidBooleanCgal, BooleansOfSolidsAreClosedAndHaveCgalsVolumes)
                 }
                 const Body r = bodyOf(ma);
                 EXPECT_TRUE(closedOnce(r));
-                Mesh mr = toCgal(r);
-                EXPECT_FALSE(PMP::does_self_intersect(mr));
+                EXPECT_FALSE(toCgal(r).selfIntersects());
                 v[op] = volumeOf(r);
                 EXPECT_NEAR(v[op], expected, 1e-9 * std::max(1.0, expected));
             }
@@ -327,7 +313,7 @@ double areaOf(const Body& b)
     return s;
 }
 
-double cgalArea(const Mesh& m) { return m.number_of_faces() ? PMP::area(m) : 0.0; }
+double cgalArea(const Mesh& m) { return m.numberOfFaces() ? m.area() : 0.0; }
 
 } // namespace
 
@@ -356,8 +342,7 @@ TEST(EngineCuttingCgal, ASolidCutByASolidGivesCgalsDifferenceAndIntersection)
             const Body parts[2] = {bodyOf(first), bodyOf(second)};
             for (int k = 0; k < 2; ++k) {
                 EXPECT_TRUE(closedOnce(parts[k]));
-                Mesh m = toCgal(parts[k]);
-                EXPECT_FALSE(PMP::does_self_intersect(m));
+                EXPECT_FALSE(toCgal(parts[k]).selfIntersects());
                 EXPECT_NEAR(volumeOf(parts[k]), expected[k], 1e-9 * expected[k]);
             }
         }
@@ -377,8 +362,8 @@ TEST(EngineCuttingCgal, ASolidCutByASheetSplitsAtTheSheetLikeCgalsClip)
             // The part below the sheet (inside it, against its upward
             // facing) is what CGAL keeps on the plane's negative side.
             Mesh below = toCgal(solid);
-            PMP::clip(below, K::Plane_3(-0.2, 0.1, 1.0, -0.1), CGAL::parameters::clip_volume(true));
-            const double vBelow = CGAL::to_double(PMP::volume(below));
+            below.clip(CgalReference::Plane{-0.2, 0.1, 1.0, -0.1}, true);
+            const double vBelow = below.volume();
             const Body above = bodyOf(first), under = bodyOf(second);
             EXPECT_TRUE(closedOnce(above));
             EXPECT_TRUE(closedOnce(under));
@@ -401,7 +386,7 @@ TEST(EngineCuttingCgal, ASurfaceIsSplitByASurfaceOrTrimmedByASolidWithoutLosingA
             Vask::CGeoMeshTinSurface3d first, second;
             ASSERT_TRUE(meshCutting(a, b, first, second));
             Mesh under = toCgal(sheet);
-            PMP::clip(under, K::Plane_3(0.3, -0.25, 1.0, -0.2));
+            under.clip(CgalReference::Plane{0.3, -0.25, 1.0, -0.2}, false);
             EXPECT_NEAR(areaOf(bodyOf(second)), cgalArea(under), 1e-9);
             EXPECT_NEAR(areaOf(bodyOf(first)) + areaOf(bodyOf(second)), areaOf(sheet), 1e-9);
         }
@@ -410,8 +395,8 @@ TEST(EngineCuttingCgal, ASurfaceIsSplitByASurfaceOrTrimmedByASolidWithoutLosingA
             const Vask::CGeoMeshTinSolid3d b(sphere.moved(s.x, s.y, s.z).topology(), false);
             Vask::CGeoMeshTinSurface3d first, second;
             ASSERT_TRUE(meshCutting(a, b, first, second));
-            Mesh inside = toCgal(sheet), clipper = toCgal(sphere);
-            PMP::clip(inside, clipper);
+            Mesh inside = toCgal(sheet);
+            inside.clip(toCgal(sphere), false);
             EXPECT_NEAR(areaOf(bodyOf(second)), cgalArea(inside), 1e-9);
             EXPECT_NEAR(areaOf(bodyOf(first)) + areaOf(bodyOf(second)), areaOf(sheet), 1e-9);
         }

@@ -14,12 +14,8 @@
 #include "TopologyMerge.h"
 #include "engine_bodies.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/clip.h>
-#include <CGAL/Polygon_mesh_processing/connected_components.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
-#include <CGAL/Surface_mesh.h>
+#include "CgalReference.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -38,10 +34,7 @@ using Vask::CGeoTriangle3d;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using P3 = K::Point_3;
-using Mesh = CGAL::Surface_mesh<P3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
+using CgalReference::Mesh;
 
 const CGeoPoint3d kShifts[] = {CGeoPoint3d(0, 0, 0), CGeoPoint3d(5e5, 3.5e6, 1e3)};
 
@@ -92,13 +85,13 @@ double area(const std::vector<CGeoTriangle3d>& tris, const CGeoPoint3d& s)
 
 Mesh toCgal(const Body& b, const CGeoPoint3d& s)
 {
-    Mesh m;
-    std::vector<Mesh::Vertex_index> v;
+    std::vector<CgalReference::Point> points;
     for (const CGeoPoint3d& p : b.points)
-        v.push_back(m.add_vertex(P3(p.x - s.x, p.y - s.y, p.z - s.z)));
+        points.push_back({p.x - s.x, p.y - s.y, p.z - s.z});
+    std::vector<std::array<int, 3>> faces;
     for (const auto& t : b.tris)
-        m.add_face(v[t[0]], v[t[1]], v[t[2]]);
-    return m;
+        faces.push_back({t[0], t[1], t[2]});
+    return Mesh::indexed(points, faces);
 }
 
 // The plan outline (counter-clockwise) extruded over z in [-100, 100]: a
@@ -106,19 +99,19 @@ Mesh toCgal(const Body& b, const CGeoPoint3d& s)
 Mesh prism(const std::vector<CGeoPoint2d>& ring)
 {
     Mesh m;
-    std::vector<Mesh::Vertex_index> lo, hi;
+    std::vector<std::size_t> lo, hi;
     for (const CGeoPoint2d& p : ring) {
-        lo.push_back(m.add_vertex(P3(p.x, p.y, -100)));
-        hi.push_back(m.add_vertex(P3(p.x, p.y, 100)));
+        lo.push_back(m.addVertex({p.x, p.y, -100}));
+        hi.push_back(m.addVertex({p.x, p.y, 100}));
     }
     const size_t n = ring.size();
-    m.add_face(std::vector<Mesh::Vertex_index>(lo.rbegin(), lo.rend()));
-    m.add_face(hi);
+    m.addFace(std::vector<std::size_t>(lo.rbegin(), lo.rend()));
+    m.addFace(hi);
     for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
-        m.add_face(lo[i], lo[j], hi[j], hi[i]);
+        m.addFace({lo[i], lo[j], hi[j], hi[i]});
     }
-    PMP::triangulate_faces(m);
+    m.triangulateFaces();
     return m;
 }
 
@@ -127,9 +120,8 @@ double cgalAreaInside(const Body& terrainBody, const CGeoPoint3d& s,
                       const std::vector<CGeoPoint2d>& ring)
 {
     Mesh t = toCgal(terrainBody, s);
-    Mesh p = prism(ring);
-    PMP::clip(t, p, CGAL::parameters::clip_volume(false));
-    return PMP::area(t);
+    t.clip(prism(ring), false);
+    return t.area();
 }
 
 std::vector<CGeoPoint2d> movedRing(const std::vector<CGeoPoint2d>& ring, const CGeoPoint3d& s,
@@ -403,27 +395,13 @@ TEST(EngineMeshExplode, PartsAndVolumesMatchCgalComponentsWithCavitiesInTheirShe
             reversed(bodies::sheet(-30, 20, -25, 25, 3, 3)),
         };
         const Body all = joined(pieces).moved(s.x, s.y, s.z);
-        Mesh cg = toCgal(all, s);
-        std::vector<std::size_t> fcc(num_faces(cg));
-        const std::size_t components = PMP::connected_components(cg, CGAL::make_property_map(fcc));
+        const std::vector<double> componentVolumes = toCgal(all, s).componentVolumes();
+        const std::size_t components = componentVolumes.size();
         ASSERT_EQ(components, pieces.size());
         // CGAL's volume of each closed component, by its face count.
-        std::map<std::size_t, std::vector<Mesh::Face_index>> faces;
-        for (Mesh::Face_index f : cg.faces())
-            faces[fcc[f]].push_back(f);
         std::multiset<long> cgalVolumes;
-        for (const auto& kv : faces) {
-            double v = 0;
-            for (Mesh::Face_index f : kv.second) {
-                std::vector<P3> p;
-                for (auto h : CGAL::halfedges_around_face(cg.halfedge(f), cg))
-                    p.push_back(cg.point(cg.target(h)));
-                v += CGAL::to_double(CGAL::determinant(p[0] - CGAL::ORIGIN, p[1] - CGAL::ORIGIN,
-                                                       p[2] - CGAL::ORIGIN)) /
-                     6;
-            }
+        for (double v : componentVolumes)
             cgalVolumes.insert(std::lround(v * 1e6));
-        }
         std::vector<Vask::CGeoMeshTinSolid3d> parts;
         ASSERT_TRUE(surfaceOf(all).explode(parts));
         // The cavity joins the box holding it; nothing else is lost.

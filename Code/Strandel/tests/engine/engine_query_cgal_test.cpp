@@ -7,15 +7,9 @@
 #include "CQnMeshData.h"
 #include "CQnMeshQuery.h"
 #include "CGeoTriangleTopology.h"
+#include "CgalReference.h"
 #include "StrandelTesting.h"
 
-#include <CGAL/AABB_face_graph_triangle_primitive.h>
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/intersection.h>
-#include <CGAL/Side_of_triangle_mesh.h>
-#include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,16 +26,19 @@ using Vask::CGeoVector3d;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using P3 = K::Point_3;
-using Mesh = CGAL::Surface_mesh<P3>;
-using Primitive = CGAL::AABB_face_graph_triangle_primitive<Mesh>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
+using CgalReference::Mesh;
 
 // A triangle soup with shared corners; triangles counter-clockwise seen
 // from outside.
 using Body = strandeltest::TestMesh;
-Mesh cgalMesh(const Body& b) { return strandeltest::cgalMeshOf<Mesh>(b); }
+Mesh cgalMesh(const Body& b)
+{
+    std::vector<CgalReference::Point> points;
+    points.reserve(b.points.size());
+    for (const CGeoPoint3d& p : b.points)
+        points.push_back({p.x, p.y, p.z});
+    return Mesh::indexed(points, b.tris);
+}
 
 // The surface of a union of unit voxels of size s (filled[x][y][z]):
 // a square face wherever a filled voxel meets an empty one.
@@ -224,10 +221,7 @@ TEST(EngineUbietyCgal, PointPositionMatchesSideOfTriangleMesh)
         store.setTopology(b.topology(), true, 1e-10);
         ASSERT_EQ(store.triangles().size(), b.tris.size());
         CQnMeshQuery query(&store);
-        const Mesh m = cgalMesh(b);
-        const CGAL::Side_of_triangle_mesh<Mesh, K> side(m);
-        Tree tree(faces(m).first, faces(m).second, m);
-        tree.accelerate_distance_queries();
+        const CgalReference::Locator cgal(cgalMesh(b));
         // Each axis padded by a fifth of the body's own extent along it, so
         // that thin bodies get inside points too.
         const double px = 0.2 * (store.maxX - store.minX), py = 0.2 * (store.maxY - store.minY),
@@ -237,12 +231,11 @@ TEST(EngineUbietyCgal, PointPositionMatchesSideOfTriangleMesh)
         int tested = 0, inside = 0, wrong = 0;
         for (int k = 0; k < 4000 && tested < 1500; ++k) {
             const CGeoPoint3d p(ux(rng), uy(rng), uz(rng));
-            const P3 q(p.x, p.y, p.z);
-            if (tree.squared_distance(q) < 1e-6)
+            const CgalReference::Point q{p.x, p.y, p.z};
+            if (cgal.squaredDistance(q) < 1e-6)
                 continue;
             ++tested;
-            const CGAL::Bounded_side expected = side(q);
-            const int want = expected == CGAL::ON_BOUNDED_SIDE ? 2 : 1;
+            const int want = cgal.inside(q) ? 2 : 1;
             inside += want == 2;
             const int got = query.ubietyOfPoint(p, CGeoVector3d(0, 0, 1));
             if (got != want && ++wrong <= 5)
@@ -438,23 +431,17 @@ TEST(EngineDrapeCgal, DrapedLengthMatchesTheWallIntersection)
 
         // CGAL: the terrain against the vertical wall over the path.
         Mesh wall;
-        std::vector<Mesh::Vertex_index> lo, hi;
+        std::vector<std::size_t> lo, hi;
         for (const CGeoPoint3d& p : path) {
-            lo.push_back(wall.add_vertex(P3(p.x, p.y, shift.z - 50)));
-            hi.push_back(wall.add_vertex(P3(p.x, p.y, shift.z + 50)));
+            lo.push_back(wall.addVertex({p.x, p.y, shift.z - 50}));
+            hi.push_back(wall.addVertex({p.x, p.y, shift.z + 50}));
         }
         for (size_t k = 1; k < path.size(); ++k) {
-            wall.add_face(lo[k - 1], lo[k], hi[k]);
-            wall.add_face(lo[k - 1], hi[k], hi[k - 1]);
+            wall.addFace({lo[k - 1], lo[k], hi[k]});
+            wall.addFace({lo[k - 1], hi[k], hi[k - 1]});
         }
-        Mesh ground = cgalMesh(b);
-        std::vector<std::vector<P3>> lines;
-        CGAL::Polygon_mesh_processing::surface_intersection(ground, wall,
-                                                            std::back_inserter(lines));
-        double theirs = 0;
-        for (const auto& l : lines)
-            for (size_t k = 1; k < l.size(); ++k)
-                theirs += std::sqrt(CGAL::squared_distance(l[k - 1], l[k]));
+        const double theirs =
+            CgalReference::length(CgalReference::surfaceIntersection(cgalMesh(b), wall));
         EXPECT_GT(ours, 100.0);
         EXPECT_NEAR(ours, theirs, 1e-6 * theirs);
     }
@@ -466,20 +453,18 @@ TEST(EngineDrapeCgal, TopHeightMatchesAVerticalRay)
     CQnMeshData store;
     store.setTopology(b.topology(), true, 1e-10);
     CQnMeshQuery query(&store);
-    const Mesh m = cgalMesh(b);
-    Tree tree(faces(m).first, faces(m).second, m);
+    const CgalReference::Locator cgal(cgalMesh(b));
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 90.0);
     for (int k = 0; k < 300; ++k) {
         const double x = 5e5 + u(rng), y = 3.5e6 + u(rng);
-        const K::Ray_3 ray(P3(x, y, 2e3), K::Vector_3(0, 0, -1));
-        const auto hit = tree.first_intersection(ray);
-        ASSERT_TRUE(hit);
-        const P3* p = boost::get<P3>(&hit->first);
-        ASSERT_NE(p, nullptr);
+        bool isPoint = false;
+        CgalReference::Point p;
+        ASSERT_TRUE(cgal.firstHit({x, y, 2e3}, {0, 0, -1}, isPoint, p));
+        ASSERT_TRUE(isPoint);
         double z = 0;
         ASSERT_TRUE(query.topZAt(x, y, z, 1e-6));
-        EXPECT_NEAR(z, p->z(), 1e-7);
+        EXPECT_NEAR(z, p.z, 1e-7);
     }
     double z = 42;
     EXPECT_FALSE(query.topZAt(5e5 - 10, 3.5e6, z, 1e-6));

@@ -8,11 +8,6 @@
 #include "trimesh_cgal.h"
 #include "trimesh_fixtures.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
-#include <CGAL/Surface_mesh.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,9 +23,7 @@ using namespace Vask;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<K::Point_3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
+using Mesh = TrimeshCgal::Mesh;
 
 Mesh cgalOf(const CGeoMeshTrangular3d& m) { return TrimeshCgal::meshOf(m); }
 
@@ -38,10 +31,10 @@ Mesh cgalOf(const CGeoMeshTrangular3d& m) { return TrimeshCgal::meshOf(m); }
 void expectClosedSolid(const CGeoMeshTrangular3d& m, double volume, double tol)
 {
     const Mesh c = cgalOf(m);
-    ASSERT_FALSE(c.is_empty());
-    EXPECT_TRUE(CGAL::is_closed(c));
-    EXPECT_FALSE(PMP::does_self_intersect(c));
-    EXPECT_NEAR(PMP::volume(c), volume, tol);
+    ASSERT_FALSE(c.empty());
+    EXPECT_TRUE(c.closed());
+    EXPECT_FALSE(c.selfIntersects());
+    EXPECT_NEAR(c.volume(), volume, tol);
 }
 
 CGeoMeshTinSolid3d cube(double x0, double y0 = 0.0, double z0 = 0.0, double size = 1.0)
@@ -307,9 +300,9 @@ TEST(EngineSideBySide, LargeOperandsGiveTheSameSolidEveryRun)
             ASSERT_GE(b.numTriangles(), 16384u);
             const bool ok = runBoolean(a, b, op, nullptr);
             const Mesh c = cgalOf(a);
-            ASSERT_FALSE(c.is_empty());
-            EXPECT_TRUE(CGAL::is_closed(c));
-            EXPECT_NEAR(PMP::volume(c), volumes[op], 1e-9);
+            ASSERT_FALSE(c.empty());
+            EXPECT_TRUE(c.closed());
+            EXPECT_NEAR(c.volume(), volumes[op], 1e-9);
             std::vector<double> coords;
             std::vector<uint64_t> idx;
             a.toArrays(coords, idx, true);

@@ -7,10 +7,7 @@
 
 #include "adapter_required.h"
 
-#include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
-#include <CGAL/Simple_cartesian.h>
-#include <CGAL/Surface_mesh.h>
+#include "CgalReference.h"
 
 #include <gtest/gtest.h>
 
@@ -26,33 +23,26 @@ using namespace TrimeshFixtures;
 
 namespace {
 
-using K = CGAL::Simple_cartesian<double>;
-using Mesh = CGAL::Surface_mesh<K::Point_3>;
 using Pairs = std::set<std::pair<uint32_t, uint32_t>>;
+
+std::vector<CgalReference::Triangle> cgalTriangles(const std::vector<CGeoTriangle3d>& tris)
+{
+    std::vector<CgalReference::Triangle> out;
+    for (const CGeoTriangle3d& t : tris) {
+        CgalReference::Triangle c;
+        for (unsigned k = 0; k < 3; ++k)
+            c[k] = {t[k].x, t[k].y, t[k].z};
+        out.push_back(c);
+    }
+    return out;
+}
 
 // CGAL's crossing pairs of the faces in order (corners shared where equal).
 Pairs cgalPairs(const std::vector<CGeoTriangle3d>& tris)
 {
-    Mesh mesh;
-    std::map<std::array<double, 3>, Mesh::Vertex_index> vertices;
-    auto vertex = [&](const CGeoPoint3d& p) {
-        const std::array<double, 3> key = {p.x, p.y, p.z};
-        auto it = vertices.find(key);
-        if (it == vertices.end())
-            it = vertices.emplace(key, mesh.add_vertex(K::Point_3(p.x, p.y, p.z))).first;
-        return it->second;
-    };
-    for (const CGeoTriangle3d& t : tris) {
-        const Mesh::Face_index f = mesh.add_face(vertex(t.A()), vertex(t.B()), vertex(t.C()));
-        EXPECT_NE(f, Mesh::null_face());
-    }
-    std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> found;
-    CGAL::Polygon_mesh_processing::self_intersections(mesh, std::back_inserter(found));
-    Pairs pairs;
-    for (const auto& [a, b] : found) {
-        const uint32_t i = static_cast<uint32_t>(a.idx()), j = static_cast<uint32_t>(b.idx());
-        pairs.emplace(std::min(i, j), std::max(i, j));
-    }
+    bool allFacesAdded = false;
+    Pairs pairs = CgalReference::doubleSelfIntersections(cgalTriangles(tris), allFacesAdded);
+    EXPECT_TRUE(allFacesAdded);
     return pairs;
 }
 
@@ -60,24 +50,7 @@ Pairs cgalPairs(const std::vector<CGeoTriangle3d>& tris)
 // faces outward.
 bool cgalSoundSolid(const std::vector<CGeoTriangle3d>& tris)
 {
-    Mesh mesh;
-    std::map<std::array<double, 3>, Mesh::Vertex_index> vertices;
-    for (const CGeoTriangle3d& t : tris) {
-        Mesh::Vertex_index v[3];
-        for (unsigned k = 0; k < 3; ++k) {
-            const std::array<double, 3> key = {t[k].x, t[k].y, t[k].z};
-            auto it = vertices.find(key);
-            if (it == vertices.end())
-                it = vertices.emplace(key, mesh.add_vertex(K::Point_3(key[0], key[1], key[2])))
-                         .first;
-            v[k] = it->second;
-        }
-        if (mesh.add_face(v[0], v[1], v[2]) == Mesh::null_face())
-            return false;
-    }
-    namespace PMP = CGAL::Polygon_mesh_processing;
-    return CGAL::is_closed(mesh) && !PMP::does_self_intersect(mesh) &&
-           PMP::is_outward_oriented(mesh);
+    return CgalReference::doubleSoundSolid(cgalTriangles(tris));
 }
 
 // Our pairs, recovered from the records of the solid's crossing faces.

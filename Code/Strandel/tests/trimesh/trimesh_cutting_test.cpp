@@ -9,7 +9,6 @@
 
 #include "adapter_required.h"
 
-#include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -369,8 +368,6 @@ TEST(Cutting, APartThatCannotBeMadeFailsTheCut)
 
 namespace {
 
-using CgalK = TrimeshCgal::K;
-
 // An upright rectangle x = x0 over [y0, y1] x [z0, z1], as two triangles.
 std::vector<CGeoTriangle3d> uprightPatch(double x0, double y0, double y1, double z0, double z1)
 {
@@ -408,9 +405,8 @@ TEST(SectionLines, ALargeMeshMeetsASmallPatchAsCgalFindsOnTheWholeMeshes)
         std::vector<CGeoPolyline3d> lines;
         EXPECT_EQ(solid.intersectWith(patch, lines), c.lines > 0);
         ASSERT_EQ(lines.size(), c.lines);
-        std::vector<std::vector<CgalK::Point_3>> peer;
-        CGAL::Polygon_mesh_processing::surface_intersection(whole, TrimeshCgal::meshOf(patch),
-                                                            std::back_inserter(peer));
+        const std::vector<CgalReference::Polyline> peer =
+            CgalReference::surfaceIntersection(whole, TrimeshCgal::meshOf(patch));
         ASSERT_EQ(peer.size(), c.lines);
         double length = 0, peerLength = 0;
         for (const CGeoPolyline3d& l : lines) {
@@ -422,9 +418,7 @@ TEST(SectionLines, ALargeMeshMeetsASmallPatchAsCgalFindsOnTheWholeMeshes)
             for (const CGeoPoint3d& p : pts)
                 EXPECT_NEAR(p.x, c.patch[0][0].x, 1e-12);
         }
-        for (const auto& l : peer)
-            for (size_t i = 0; i + 1 < l.size(); ++i)
-                peerLength += std::sqrt(CGAL::to_double(CGAL::squared_distance(l[i], l[i + 1])));
+        peerLength = CgalReference::length(peer);
         EXPECT_NEAR(length, peerLength, 1e-9 * std::max(1.0, peerLength));
     }
 }

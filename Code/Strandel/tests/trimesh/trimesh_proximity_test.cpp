@@ -5,10 +5,7 @@
 
 #include "adapter_required.h"
 
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include "CgalReference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +13,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <list>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -25,44 +22,41 @@ using namespace TrimeshFixtures;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Triangle = K::Triangle_3;
-using Point = K::Point_3;
-using Primitive = CGAL::AABB_triangle_primitive<K, std::list<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
+CgalReference::Point toCgal(const CGeoPoint3d& p) { return {p.x, p.y, p.z}; }
 
-Point toCgal(const CGeoPoint3d& p) { return Point(p.x, p.y, p.z); }
-
-Triangle toCgal(const CGeoTriangleFace& f)
+CgalReference::Triangle toCgal(const CGeoTriangleFace& f)
 {
-    return Triangle(toCgal(f[0]), toCgal(f[1]), toCgal(f[2]));
+    return {toCgal(f[0]), toCgal(f[1]), toCgal(f[2])};
+}
+
+std::vector<CgalReference::Triangle> trianglesOf(const CGeoMeshTrangular3d& m)
+{
+    std::vector<CgalReference::Triangle> out;
+    for (const CGeoTriangleFace& f : m.faces())
+        out.push_back(toCgal(f));
+    return out;
 }
 
 // CGAL's answer: the smallest distance of a vertex of `a` to the faces of
 // `b`, and the AABB tree over b's faces for further questions.
 struct NearestOracle {
-    std::list<Triangle> faces;
-    Tree tree;
+    CgalReference::TriangleTree tree;
     double best = std::numeric_limits<double>::infinity();
 
-    NearestOracle(const CGeoMeshTrangular3d& a, const CGeoMeshTrangular3d& b)
+    NearestOracle(const CGeoMeshTrangular3d& a, const CGeoMeshTrangular3d& b) : tree(trianglesOf(b))
     {
-        for (const CGeoTriangleFace& f : b.faces())
-            faces.push_back(toCgal(f));
-        tree.insert(faces.begin(), faces.end());
-        tree.accelerate_distance_queries();
         for (const CGeoTriangleFace& f : a.faces())
             for (unsigned k = 0; k < 3; ++k)
                 best = std::min(best, distance(f[k]));
     }
     double distance(const CGeoPoint3d& p) const
     {
-        return std::sqrt(CGAL::to_double(tree.squared_distance(toCgal(p))));
+        return std::sqrt(tree.squaredDistance(toCgal(p)));
     }
     CGeoPoint3d closest(const CGeoPoint3d& p) const
     {
-        const Point q = tree.closest_point(toCgal(p));
-        return CGeoPoint3d(q.x(), q.y(), q.z());
+        const CgalReference::Point q = tree.closest(toCgal(p));
+        return CGeoPoint3d(q.x, q.y, q.z);
     }
 };
 
@@ -119,7 +113,7 @@ std::multiset<FaceKey> meetingFaces(const CGeoMeshTrangular3d& a, const CGeoMesh
         const CGeoMeshTrangular3d& o = side == 0 ? b : a;
         for (const CGeoTriangleFace& f : m.faces())
             for (const CGeoTriangleFace& g : o.faces())
-                if (CGAL::do_intersect(toCgal(f), toCgal(g))) {
+                if (CgalReference::intersect(toCgal(f), toCgal(g))) {
                     out.insert(keyOf(f));
                     break;
                 }

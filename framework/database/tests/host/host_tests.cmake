@@ -39,6 +39,7 @@ file(WRITE ${ORV_HOST_DIR}/OrvandelixHostTests.dlcfg "OrvHostModB.dll\nOrvHostMo
 
 vy_add_gtest(OrvandelixHostTests
   SOURCES ${ORV_HOST_SRC}/host_startup_test.cpp ${ORV_HOST_SRC}/host_view_test.cpp
+  TSAN_SOURCES ${ORV_HOST_SRC}/host_startup_test.cpp
   LIBS Orvandelix OrvHostTestLog
   TIMEOUT 120)
 set_target_properties(OrvandelixHostTests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORV_HOST_DIR}
