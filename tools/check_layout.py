@@ -65,11 +65,10 @@ DELIVERABLES = [
 ]
 
 # Places that break a rule for now, each with why: "path|rule|why". The
-# mesh engine's benchmarks set a floor filled into the store's own records
-# and edit stores through the engine's classes beside CGAL; they reach the
-# engine's folders until those parts move into StrandelTesting.
+# mesh engine's editing benchmark edits stores through the engine's classes
+# beside CGAL; it reaches the engine's folders until that part moves into
+# StrandelTesting.
 ALLOWED = [
-    "bench/strandel_engine.cmake|private-include|the floor fills the mesh store's own records",
     "bench/strandel_meshedit.cmake|private-include|stores edited through the engine's classes",
 ]
 
