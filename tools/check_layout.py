@@ -64,13 +64,8 @@ DELIVERABLES = [
     "fuzz",
 ]
 
-# Places that break a rule for now, each with why: "path|rule|why". The
-# mesh engine's editing benchmark edits stores through the engine's classes
-# beside CGAL; it reaches the engine's folders until that part moves into
-# StrandelTesting.
-ALLOWED = [
-    "bench/strandel_meshedit.cmake|private-include|stores edited through the engine's classes",
-]
+# Places that break a rule for now, each with why: "path|rule|why".
+ALLOWED = []
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
