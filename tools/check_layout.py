@@ -9,7 +9,7 @@ Rules:
                    builds from)
   relative-include a relative include ("../...") that leaves its deliverable
   mainframe        MainFrame.h included outside Program/app/frame/ and
-                   Program/app/main.cpp
+                   Program/app/main.cpp (tests and benchmarks aside)
   os-headers       operating-system headers in shipped code outside platform/
   commands         command numbers outside the command table
   gs-view          graphics/gs/ including graphics/view/ headers
@@ -329,9 +329,13 @@ def rule_relative_include(tree):
 
 
 def rule_mainframe(tree):
-    """MainFrame.h outside the frame room and the program's main."""
+    """MainFrame.h outside the frame room and the program's main. The other
+    rooms reach the frame through signals or small interfaces; the tests and
+    benchmarks that drive the whole window may hold the frame itself."""
     for path in tree.sources:
         if path.startswith("Program/app/frame/") or path == "Program/app/main.cpp":
+            continue
+        if re.search(r"(^|/)(tests|testing)/|^bench/", path):
             continue
         for line, _, name in includes(tree, path):
             if os.path.basename(name) == "MainFrame.h":
@@ -480,6 +484,7 @@ CLEAN = {
     "Program/app/commands/CommandTable.h": "enum Id { kViewTop = 32774 };\n",
     "Program/app/commands/ViewHandlers.cpp": "int a = cmd::kViewTop;\n",
     "Program/app/tests/command_table_test.cpp": "int b = cmd::kViewTop;\n",
+    "Program/app/tests/ProgramHarness.h": '#include "MainFrame.h"\n',
     "Program/app/tests/view_test.cpp":
         'void f() { frame->runCommand("view.top"); } // not cmd::kViewTop\n',
     "graphics/gs/include/GsNode.h": "#pragma once\n",
@@ -526,8 +531,8 @@ BROKEN = {
     "mainframe": [
         ({"Program/app/panes/TreePane.cpp": '#include "frame/MainFrame.h"\n'},
          "Program/app/panes/TreePane.cpp:1"),
-        ({"Program/app/tests/view_test.cpp": "#include <MainFrame.h>\n"},
-         "Program/app/tests/view_test.cpp:1"),
+        ({"Program/app/dialogs/ProgressDialog.cpp": "#include <MainFrame.h>\n"},
+         "Program/app/dialogs/ProgressDialog.cpp:1"),
     ],
     "os-headers": [
         ({"Code/Strandel/src/engine/Delaunay.cpp": "#include <vector>\n#include <malloc.h>\n"},
