@@ -81,7 +81,8 @@ OS_HEADERS = re.compile(
 # support libraries, benchmarks, fuzz targets).
 OS_HEADERS_ALLOWED = re.compile(r"^platform/|(^|/)(tests|testing)/|^bench/|^fuzz/")
 
-COMMAND_TABLE = re.compile(r"^Program/app/commands/")
+# The command table (its ids, rows and layout) and the handlers by area.
+COMMAND_TABLE = re.compile(r"^Program/app/(shell/Command|commands/)")
 # The table's own test holds the numbers stored settings and peers rely on.
 COMMAND_TABLE_TEST = "Program/app/tests/command_table_test.cpp"
 COMMAND_REF = re.compile(r"\bcmd::(k[A-Z]\w*|Id\b)")
@@ -481,7 +482,7 @@ CLEAN = {
     "Program/app/frame/MainFrame.h": "#pragma once\n",
     "Program/app/frame/Ribbon.cpp": '#include "MainFrame.h"\n',
     "Program/app/main.cpp": '#include "MainFrame.h"\n',
-    "Program/app/commands/CommandTable.h": "enum Id { kViewTop = 32774 };\n",
+    "Program/app/shell/CommandTable.h": "enum Id { kViewTop = 32774 };\n",
     "Program/app/commands/ViewHandlers.cpp": "int a = cmd::kViewTop;\n",
     "Program/app/tests/command_table_test.cpp": "int b = cmd::kViewTop;\n",
     "Program/app/tests/ProgramHarness.h": '#include "MainFrame.h"\n',
