@@ -12,7 +12,9 @@
 #                                      break it, and fail if one passes
 #
 # VY_LAYOUT_PENDING="rule ..." leaves rules out while the work that makes the
-# tree keep them has not landed (names: mainframe, areas, gs-view, ...).
+# tree keep them is under way (the names the report prints in brackets:
+# private-include, relative-include, mainframe, os-headers, commands,
+# gs-view, areas).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exec python3 "$root/tools/check_layout.py" "$@"
