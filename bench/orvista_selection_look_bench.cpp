@@ -130,7 +130,7 @@ void BM_TransparencyOfTheSelectionToNextFrame(benchmark::State& state)
 {
     changeToFrame(state, [](OrvistaApp* app, int round) {
         auto* slider = app->mainFrame()->ribbon()->findChild<QSlider*>(
-            QStringLiteral("slider-%1").arg(int(cmd::kTransparency)));
+            QStringLiteral("slider-%1").arg(commandId("entity.transparency")));
         if (!slider)
             return false;
         const int value = round % 2 ? 30 : 60;

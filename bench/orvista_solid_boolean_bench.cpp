@@ -134,7 +134,7 @@ void BM_UnionCommandVsKernelCall(benchmark::State& state)
             double ours = 0, build = 0, unite = 0;
             const auto command = [&] {
                 const auto start = std::chrono::steady_clock::now();
-                frame->runCommand(cmd::kSolidUnion);
+                frame->runCommand("solid.union");
                 ours = seconds(start);
             };
             // The kernel: the two solids built from the same triangles with

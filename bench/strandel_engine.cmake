@@ -6,7 +6,4 @@ if(TARGET Strandel)
   vy_add_benchmark(StrandelEngineBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_engine_bench.cpp
     LIBS Strandel StrandelTesting CGAL::CGAL)
-  # The floor fills the store's own records.
-  target_include_directories(StrandelEngineBench PRIVATE
-    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine)
 endif()

@@ -38,16 +38,12 @@
 
 #include "bench_pairs.h"
 
-#include "CGeoTol.h"
-#include "CQnMeshData.h"
-#include "MeshPrimitives.h"
+#include "StoreFloor.h"
 #include "StrandelTesting.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Projection_traits_xy_3.h>
-#include <CGAL/Triangulation_face_base_with_info_2.h>
-#include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,17 +71,6 @@ using CDTH =
     CGAL::Constrained_Delaunay_triangulation_2<KH, CGAL::Default, CGAL::Exact_predicates_tag>;
 using Vask::CGeoPoint3d;
 using Vask::CGeoPolyline3d;
-
-// CGAL's triangulation for the floor: each vertex and face keeps the store
-// record made for it.
-struct FaceRecord {
-    QmdTriMesh::MeshTriangle* triangle = nullptr;
-};
-using FloorVb = CGAL::Triangulation_vertex_base_with_info_2<QmdTriMesh::MeshVertex*, KH>;
-using FloorFb = CGAL::Constrained_triangulation_face_base_2<
-    KH, CGAL::Triangulation_face_base_with_info_2<FaceRecord, KH>>;
-using CDTF = CGAL::Constrained_Delaunay_triangulation_2<
-    KH, CGAL::Triangulation_data_structure_2<FloorVb, FloorFb>, CGAL::Exact_predicates_tag>;
 
 size_t gPoints = 1000000;
 size_t gConstrainedPoints = 100000;
@@ -180,120 +165,6 @@ std::vector<CGeoPolyline3d> crossingSegments(size_t n, unsigned seed)
         out.push_back(CGeoPolyline3d({{x, y, 0}, {x + d(rng), y + d(rng), 0}}));
     }
     return out;
-}
-
-// Records of one kind in one block of a known size, backed when made.
-template <class T> class RecordBlock {
-public:
-    explicit RecordBlock(size_t count)
-        : m_items(static_cast<T*>(QmdTriMesh::storeAllocate(count * sizeof(T)))),
-          m_count(count)
-    {
-    }
-    RecordBlock(const RecordBlock&) = delete;
-    RecordBlock& operator=(const RecordBlock&) = delete;
-    ~RecordBlock()
-    {
-        for (size_t i = 0; i < m_used; ++i)
-            m_items[i].~T();
-        QmdTriMesh::storeRelease(m_items, m_count * sizeof(T));
-    }
-    // Null when the block is full.
-    T* make() { return m_used < m_count ? new (m_items + m_used++) T() : nullptr; }
-    size_t size() const { return m_used; }
-    const T& operator[](size_t i) const { return m_items[i]; }
-
-private:
-    T* m_items;
-    size_t m_count;
-    size_t m_used = 0;
-};
-
-struct FloorRecords {
-    FloorRecords(size_t vertices, size_t triangles, size_t edges)
-        : vertices(vertices),
-          triangles(triangles),
-          edges(edges)
-    {
-    }
-    RecordBlock<QmdTriMesh::MeshVertex> vertices;
-    RecordBlock<QmdTriMesh::MeshTriangle> triangles;
-    RecordBlock<QmdTriMesh::MeshEdge> edges;
-};
-
-// Fills the store's records from CGAL's triangulation (a triangulated disc:
-// edges = vertices + faces - 1). False when a block runs out.
-bool fillRecords(CDTF& cdt, std::unique_ptr<FloorRecords>& out)
-{
-    using namespace QmdTriMesh;
-    const size_t v = cdt.number_of_vertices(), f = cdt.number_of_faces();
-    out = std::make_unique<FloorRecords>(v, f, v + f - 1);
-    FloorRecords& r = *out;
-    const double eq = Vask::CGeoContext::gTol.equalPoint();
-    for (auto it = cdt.finite_vertices_begin(); it != cdt.finite_vertices_end(); ++it) {
-        MeshVertex* m = r.vertices.make();
-        if (!m)
-            return false;
-        m->x = it->point().x();
-        m->y = it->point().y();
-        m->z = it->point().z();
-        it->info() = m;
-    }
-    for (auto it = cdt.finite_faces_begin(); it != cdt.finite_faces_end(); ++it) {
-        MeshTriangle* t = r.triangles.make();
-        if (!t)
-            return false;
-        for (int i = 0; i < 3; ++i)
-            t->v[i] = it->vertex(i)->info();
-        it->info().triangle = t;
-        for (int i = 0; i < 3; ++i)
-            t->v[i]->triangles.insert(t);
-        // Edge i joins corners i and i + 1: CGAL's edge opposite corner i + 2.
-        for (int i = 0; i < 3; ++i) {
-            const auto n = it->neighbor((i + 2) % 3);
-            MeshEdge* e;
-            if (const MeshTriangle* done = n->info().triangle) {
-                e = done->e[(n->index(it) + 1) % 3];
-                e->t1 = t;
-            } else {
-                e = r.edges.make();
-                if (!e)
-                    return false;
-                MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
-                if (!tolerantPointLess(p->x, p->y, p->z, q->x, q->y, q->z, eq))
-                    std::swap(p, q);
-                e->end0 = p;
-                e->end1 = q;
-                e->t0 = t;
-            }
-            t->e[i] = e;
-        }
-    }
-    return true;
-}
-
-// The filled records are linked as the store links them: every triangle is
-// in its corners' triangle sets and named by each of its edges, which join
-// its corners in the tolerant order; every edge is used.
-bool floorLinksHold(const FloorRecords& r)
-{
-    using namespace QmdTriMesh;
-    for (size_t k = 0; k < r.triangles.size(); ++k) {
-        const MeshTriangle* t = &r.triangles[k];
-        for (int i = 0; i < 3; ++i) {
-            const MeshEdge* e = t->e[i];
-            const MeshVertex *p = t->v[i], *q = t->v[(i + 1) % 3];
-            if (!t->v[i]->triangles.contains(const_cast<MeshTriangle*>(t)) || !e ||
-                (e->t0 != t && e->t1 != t) ||
-                !((e->end0 == p && e->end1 == q) || (e->end0 == q && e->end1 == p)) ||
-                tolerantPointLess(e->end1->point(), e->end0->point()))
-                return false;
-        }
-    }
-    size_t ends = 0;
-    for (size_t k = 0; k < r.edges.size(); ++k)
-        ends += (r.edges[k].t0 ? 1 : 0) + (r.edges[k].t1 ? 1 : 0);
-    return ends == 3 * r.triangles.size();
 }
 
 // The points as CGAL points with their heights.
@@ -446,20 +317,18 @@ void BM_RandomPointsEngineOverCgal(benchmark::State& state)
             cgalRun = s.seconds;
         };
         auto runFloor = [&](int) {
-            std::unique_ptr<FloorRecords> records;
+            strandeltest::StoreFloor records;
             bool filled = false;
             double fill = 0.0;
             const Step s = measure([&](Meter& m) {
-                const std::vector<P3> in = withHeights(pts);
-                CDTF cdt;
-                cdt.insert(in.begin(), in.end());
-                const double c0 = cpuSeconds();
-                filled = fillRecords(cdt, records);
+                double c0 = 0.0;
+                filled = records.run(pts, [&] { c0 = cpuSeconds(); });
                 fill = cpuSeconds() - c0;
-                m.stop(records->triangles.size());
+                m.stop(records.triangles());
+                records.dropTriangulation();
             });
-            if (!filled || !floorLinksHold(*records) ||
-                records->edges.size() != records->vertices.size() + s.triangles - 1) {
+            if (!filled || !records.linksHold() ||
+                records.edges() != records.vertices() + s.triangles - 1) {
                 state.SkipWithError("the floor's records are not linked as the store's");
                 ok = false;
                 return;

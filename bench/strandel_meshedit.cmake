@@ -6,8 +6,5 @@ if(TARGET Strandel)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(StrandelMeshEditBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_meshedit_bench.cpp
-    LIBS Strandel CGAL::CGAL)
-  target_include_directories(StrandelMeshEditBench PRIVATE
-    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine
-    ${CMAKE_SOURCE_DIR}/Code/Strandel/src/trimesh)
+    LIBS Strandel StrandelTesting CGAL::CGAL)
 endif()

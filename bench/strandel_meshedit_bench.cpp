@@ -30,9 +30,7 @@
 #include "CGeoContext.h"
 #include "CGeoTriangle3d.h"
 #include "CGeoTriangleTopology.h"
-#include "CQnMeshData.h"
-#include "CQnMeshTrans.h"
-#include "TopologyMerge.h"
+#include "MeshEditTesting.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
@@ -56,8 +54,7 @@ using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using P3 = K::Point_3;
 using Mesh = CGAL::Surface_mesh<P3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
-using QmdTriMesh::CQnMeshData;
-using QmdTriMesh::CQnMeshTrans;
+using strandeltest::EditStore;
 using Vask::CGeoPoint3d;
 
 int gDigGrid = 708;    // 2 * 708^2 = 1,002,528 triangles
@@ -92,11 +89,11 @@ struct Soup {
                 tris.push_back({a, a + n + 2, a + n + 1});
             }
     }
-    void load(CQnMeshData& store) const
+    void load(EditStore& store) const
     {
         Vask::CGeoTriangleTopology topo;
         topo.set(points, tris);
-        store.setTopology(topo, true, 1e-10);
+        store.load(topo, 1e-10);
     }
     Mesh cgal() const
     {
@@ -143,17 +140,6 @@ Mesh prism(const std::vector<CGeoPoint3d>& ring)
     return m;
 }
 
-double storeArea(const CQnMeshData& store)
-{
-    double a = 0;
-    for (const QmdTriMesh::MeshTriangle* t : store.triangles()) {
-        const Vask::CGeoVector3d u = t->v[1]->point() - t->v[0]->point();
-        const Vask::CGeoVector3d v = t->v[2]->point() - t->v[0]->point();
-        a += u.crossProduct(v).length() / 2;
-    }
-    return a;
-}
-
 void BM_StrandelDigVsCgalClip(benchmark::State& state)
 {
     Soup terrain;
@@ -164,12 +150,11 @@ void BM_StrandelDigVsCgalClip(benchmark::State& state)
     for (auto _ : state) {
         double t0 = cpuSeconds();
         {
-            CQnMeshData store;
+            EditStore store;
             terrain.load(store);
-            CQnMeshTrans trans(&store);
-            trans.dig(ring, 0);
+            store.dig(ring, 0);
             engine += cpuSeconds() - t0;
-            engineArea = storeArea(store);
+            engineArea = store.area();
         }
         t0 = cpuSeconds();
         Mesh m = terrain.cgal();
@@ -210,50 +195,6 @@ template <class Run> void timedParts(double& seconds, std::vector<size_t>& sizes
     seconds += cpuSeconds() - t0;
 }
 
-// Each part's faces (index triples over `points`, numbers in `faces`)
-// filled into a store of its own, each distinct corner once: the plainest
-// way to the engine's records from a labelling.
-template <class FacesOf>
-std::vector<std::unique_ptr<CQnMeshData>> fillStores(const std::vector<CGeoPoint3d>& points,
-                                                     size_t partCount, FacesOf facesOf)
-{
-    std::vector<std::unique_ptr<CQnMeshData>> stores(partCount);
-    std::vector<uint32_t> stamp(points.size(), UINT32_MAX);
-    std::vector<uint32_t> local(points.size());
-    std::vector<QmdTriMesh::MeshVertex*> verts;
-    std::vector<std::array<int, 3>> tris;
-    for (size_t p = 0; p < partCount; ++p) {
-        stores[p] = std::make_unique<CQnMeshData>();
-        verts.clear();
-        tris.clear();
-        facesOf(p, [&](const std::vector<int>& t) {
-            std::array<int, 3> out;
-            for (int i = 0; i < 3; ++i) {
-                const size_t v = static_cast<size_t>(t[i]);
-                if (stamp[v] != p) {
-                    stamp[v] = static_cast<uint32_t>(p);
-                    local[v] = static_cast<uint32_t>(verts.size());
-                    verts.push_back(stores[p]->addNewVertex(points[v]));
-                }
-                out[i] = static_cast<int>(local[v]);
-            }
-            tris.push_back(out);
-        });
-        stores[p]->addMeshTriangles(verts, tris.data(), tris.size());
-    }
-    return stores;
-}
-
-std::vector<std::unique_ptr<CQnMeshData>>
-partStores(const std::vector<CGeoPoint3d>& points, const std::vector<std::vector<int>>& faces,
-           const std::vector<std::vector<uint32_t>>& parts)
-{
-    return fillStores(points, parts.size(), [&](size_t p, auto&& add) {
-        for (uint32_t f : parts[p])
-            add(faces[f]);
-    });
-}
-
 // The faces of each labelled part in face order.
 std::vector<std::vector<uint32_t>> cgalLabelled(const Soup& soup)
 {
@@ -266,9 +207,9 @@ std::vector<std::vector<uint32_t>> cgalLabelled(const Soup& soup)
     return parts;
 }
 
-std::vector<std::unique_ptr<CQnMeshData>> cgalLabelledStores(const Soup& soup)
+std::vector<EditStore> cgalLabelledStores(const Soup& soup)
 {
-    return partStores(soup.points, soup.tris, cgalLabelled(soup));
+    return strandeltest::partStores(soup.points, soup.tris, cgalLabelled(soup));
 }
 
 // The parts as CGAL meshes of their own, each face copied with its
@@ -328,7 +269,7 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
         std::vector<std::array<int32_t, 3>> faces(parts.tris.size());
         for (size_t f = 0; f < faces.size(); ++f)
             faces[f] = {parts.tris[f][0], parts.tris[f][1], parts.tris[f][2]};
-        indexed = QmdTriMesh::explodeIndexed(parts.points, faces, zero, radius, out) && indexed;
+        indexed = strandeltest::explodeIndexed(parts.points, faces, zero, radius, out) && indexed;
     };
     // One untimed run first: the route timed first would otherwise pay
     // alone for the fresh pages the process's first large lists take.
@@ -343,7 +284,7 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
         timed(lists, listSizes, [&](std::vector<std::vector<uint32_t>>& out) {
             Vask::CGeoTriangleTopology topo;
             topo.set(parts.points, parts.tris);
-            indexed = QmdTriMesh::explodeIndexed(topo, zero, radius, out) && indexed;
+            indexed = strandeltest::explodeIndexed(topo, zero, radius, out) && indexed;
         });
         // The kernel's mesh: its faces merged into a topology with a list
         // per face, or into flat triples.
@@ -351,26 +292,25 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
             Vask::CGeoTriangleTopology topo;
             topo.set(unshared);
             topo.DuplicateRemoval(radius);
-            indexed = QmdTriMesh::explodeIndexed(topo, zero, radius, out) && indexed;
+            indexed = strandeltest::explodeIndexed(topo, zero, radius, out) && indexed;
         });
         timed(kernelFlat, kernelFlatSizes, [&](std::vector<std::vector<uint32_t>>& out) {
             std::vector<CGeoPoint3d> points;
             std::vector<std::array<int32_t, 3>> faces;
-            Vask::mergedFaceTriples(unshared, radius, points, faces);
-            indexed = QmdTriMesh::explodeIndexed(points, faces, zero, radius, out) && indexed;
+            strandeltest::mergedFaceTriples(unshared, radius, points, faces);
+            indexed = strandeltest::explodeIndexed(points, faces, zero, radius, out) && indexed;
         });
         // The store's own explode, loading the whole mesh first.
         double t0 = cpuSeconds();
         {
-            CQnMeshData store;
+            EditStore store;
             parts.load(store);
             load += cpuSeconds() - t0;
-            std::vector<std::unique_ptr<CQnMeshData>> out;
-            CQnMeshTrans(&store).explode(out);
+            const std::vector<EditStore> out = store.explode();
             storeRoute += cpuSeconds() - t0;
             storeSizes.clear();
-            for (const auto& s : out)
-                storeSizes.push_back(s->triangles().size());
+            for (const EditStore& s : out)
+                storeSizes.push_back(s.triangles());
         }
         t0 = cpuSeconds();
         Mesh m = parts.cgal();
@@ -388,19 +328,19 @@ void BM_StrandelExplodeVsCgalComponents(benchmark::State& state)
                 sizes.push_back(pm.number_of_faces());
         });
         timedParts(records, recordSizes, [&](std::vector<size_t>& sizes) {
-            const std::vector<std::unique_ptr<CQnMeshData>> stores = cgalLabelledStores(parts);
-            for (const auto& st : stores)
-                sizes.push_back(st->triangles().size());
+            const std::vector<EditStore> stores = cgalLabelledStores(parts);
+            for (const EditStore& st : stores)
+                sizes.push_back(st.triangles());
         });
         // Ours with the same records: the parts found, then each filled
         // into a store of its own.
         timedParts(engineRecords, engineRecordSizes, [&](std::vector<size_t>& sizes) {
             std::vector<std::vector<uint32_t>> found;
             flatRoute(found);
-            const std::vector<std::unique_ptr<CQnMeshData>> stores =
-                partStores(parts.points, parts.tris, found);
-            for (const auto& st : stores)
-                sizes.push_back(st->triangles().size());
+            const std::vector<EditStore> stores =
+                strandeltest::partStores(parts.points, parts.tris, found);
+            for (const EditStore& st : stores)
+                sizes.push_back(st.triangles());
         });
     }
     std::sort(splitSizes.begin(), splitSizes.end());
@@ -449,13 +389,13 @@ double pressSeconds(int n, size_t& triangles)
     Soup a, b;
     a.grid(n, 0, 0, 20, dome);
     b.grid(n, -0.37, -0.29, 20.5, valley);
-    CQnMeshData sa, sb;
+    EditStore sa, sb;
     a.load(sa);
     b.load(sb);
     const double t0 = cpuSeconds();
-    CQnMeshTrans(&sa).movePart(sb);
+    sa.movePart(sb);
     const double t = cpuSeconds() - t0;
-    triangles = sa.triangles().size();
+    triangles = sa.triangles();
     return t / static_cast<double>(a.tris.size());
 }
 

@@ -38,6 +38,11 @@ function(vy_add_library name)
   endif()
 
   add_library(${name} ${kind} ${ARG_SOURCES})
+  # A library other deliverables' tests may name in TEST_DEPS (a module is
+  # loaded, never linked).
+  if(NOT kind STREQUAL "MODULE")
+    set_target_properties(${name} PROPERTIES VY_PUBLIC_LIBRARY TRUE)
+  endif()
   set(export_dir ${CMAKE_CURRENT_BINARY_DIR}/export)
   set(extra_content "${ARG_EXPORT_EXTRA}")
   generate_export_header(${name}

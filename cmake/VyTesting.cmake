@@ -12,17 +12,27 @@ else()
 endif()
 
 # vy_add_gtest(<target> [WINDOW] SOURCES ... [TSAN_SOURCES ...] LIBS ...
-#              [TIMEOUT sec] [LABELS ...])
+#              [TEST_DEPS ...] [TIMEOUT sec] [LABELS ...])
 # WINDOW marks a program whose every test drives the program's window; with
 # VY_WINDOW_TESTS off (the sanitised trees, where those tests do not run) it
 # is left out of the build and registers no test.
 # TSAN_SOURCES, where given, is the part of SOURCES the thread-sanitised tree
 # builds: the files holding the tests that tree runs (tools/test.sh) and the
 # helpers they need. The other trees build all of SOURCES.
+# TEST_DEPS names what a test takes from other deliverables: only their
+# test-support libraries (`<Name>Testing`) and their public libraries (those
+# declared with vy_add_library, modules excepted) are accepted; anything else
+# (a test helper, an object library, another deliverable's internals) stops
+# the configuration. They are linked as LIBS are.
 function(vy_add_gtest target)
-  cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;TSAN_SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;TSAN_SOURCES;LIBS;TEST_DEPS;LABELS" ${ARGN})
   if(VY_SANITIZE_THREAD AND ARG_TSAN_SOURCES)
     set(ARG_SOURCES ${ARG_TSAN_SOURCES})
+  endif()
+  if(ARG_TEST_DEPS)
+    set_property(GLOBAL APPEND PROPERTY VY_TEST_DEPS_TARGETS ${target})
+    set_property(GLOBAL PROPERTY VY_TEST_DEPS_OF_${target} "${ARG_TEST_DEPS}")
+    list(APPEND ARG_LIBS ${ARG_TEST_DEPS})
   endif()
   if(ARG_WINDOW AND NOT VY_WINDOW_TESTS)
     add_executable(${target} EXCLUDE_FROM_ALL ${ARG_SOURCES})
@@ -51,6 +61,35 @@ function(vy_add_gtest target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
 endfunction()
+
+# The TEST_DEPS of every test program, checked once all deliverables are
+# declared (a test may name a library declared after it).
+function(_vy_check_test_deps)
+  get_property(targets GLOBAL PROPERTY VY_TEST_DEPS_TARGETS)
+  set(errors "")
+  foreach(target IN LISTS targets)
+    get_property(deps GLOBAL PROPERTY VY_TEST_DEPS_OF_${target})
+    foreach(dep IN LISTS deps)
+      set(why "")
+      if(NOT TARGET ${dep})
+        set(why "is not a target")
+      elseif(dep MATCHES "Testing$")
+      else()
+        get_target_property(public ${dep} VY_PUBLIC_LIBRARY)
+        if(NOT public)
+          set(why "is neither a test-support library (*Testing) nor a public library")
+        endif()
+      endif()
+      if(why)
+        string(APPEND errors "\n  ${target}: TEST_DEPS ${dep} ${why}")
+      endif()
+    endforeach()
+  endforeach()
+  if(errors)
+    message(FATAL_ERROR "vy_add_gtest:${errors}")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vy_check_test_deps)
 
 # vy_gtest_run_alone(<target> <test name>...)
 # Tests of <target> (discovered when CTest starts) that read what the shared

@@ -2,6 +2,6 @@
 # lib3ds, evaluated, and given normals as the import does.
 if(TARGET OrvistaLoaders)
   vy_add_fuzz(three_ds SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/three_ds_fuzz.cpp
-              LIBS OrvistaLoaders ${LIB3DS_LIBRARY})
+              LIBS OrvistaLoaders OrvistaLoadersTesting ${LIB3DS_LIBRARY})
   target_include_directories(three_ds_fuzz SYSTEM PRIVATE ${LIB3DS_INCLUDE_DIR})
 endif()

@@ -3,8 +3,8 @@
 // it can be evaluated, walked and given corner normals without a fault.
 #include "fuzz_support.h"
 
-#include "../Program/loaders/3ds/ChunkCheck3ds.h"
-#include "../Program/loaders/3ds/CornerNormals.h"
+#include "ChunkCheck3ds.h"
+#include "CornerNormals.h"
 
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>

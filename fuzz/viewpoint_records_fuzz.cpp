@@ -5,8 +5,8 @@
 #include "fuzz_support.h"
 
 #include <QnRoamOperate.h>
+#include <ViewPointReaders.h>
 #include <ViewPointRecord.h>
-#include <ViewPointXml.h>
 
 #include <vyplat/Text.h>
 
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ViewPointRecord directly;
         ViewPointRecord throughDom = directly;
         const std::wstring before = directly.ToJson();
-        if (viewpoints::readWrittenViewRecord(text, directly)) {
-            viewpoints::readViewRecordThroughDom(text, throughDom);
+        if (viewpointstest::readWrittenViewRecord(text, directly)) {
+            viewpointstest::readViewRecordThroughDom(text, throughDom);
             check(directly.ToXml() == throughDom.ToXml() &&
                   directly.ToJson() == throughDom.ToJson());
         } else {

@@ -65,9 +65,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 bash "$root/tools/format.sh"
 # Numbers written or read as text go through the C-locale helpers.
 bash "$root/tools/check-locale.sh"
-# The kernel's areas include only the areas they declare.
-bash "$root/tools/check-areas.sh"
-phase "format and locale checks"
+# The layering rules, the kernel areas' declared dependencies among them (its
+# self-test first: every rule must catch its broken tree). Rules whose
+# tree-wide work is still under way are left out by name.
+bash "$root/tools/check-layout.sh" --self-test
+VY_LAYOUT_PENDING="${VY_LAYOUT_PENDING-commands}" \
+  bash "$root/tools/check-layout.sh"
+phase "format, locale and layout checks"
 # intercept_tls_get_addr=0: the sanitizer's record of each thread's dynamic
 # thread-local blocks goes stale when a library with such blocks (the GL
 # driver) is unloaded, and the leak check at exit then reads through it and

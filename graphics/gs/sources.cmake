@@ -56,7 +56,6 @@ list(APPEND LUMEVAR_GS_TESTS
   ${LUMEVAR_GS_DIR}/tests/gs_scene_test.cpp
   ${LUMEVAR_GS_DIR}/tests/handover_appearance_test.cpp
   ${LUMEVAR_GS_DIR}/tests/read_erase_pick_test.cpp
-  ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_frame_test.cpp
   ${LUMEVAR_GS_DIR}/tests/entity_node_test.cpp
   ${LUMEVAR_GS_DIR}/tests/value_mesh_test.cpp

@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -309,6 +310,19 @@ KeptThreadProcessors::~KeptThreadProcessors()
     std::memcpy(&set, m_set, sizeof(set));
     ::sched_setaffinity(0, sizeof(set), &set);
 }
+
+void keepLargeBlocksInHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // Address space only: a page is backed when it is first touched. Each
+    // growth takes the process's address-space lock for writing, and waits
+    // there while other threads back pages ahead (HeapRoomAhead) under it:
+    // growing by a mesh's arrays at a time would wait at every few meshes.
+    mallopt(M_TOP_PAD, 64 << 20);
+}
+
+void releaseFreeHeap() { malloc_trim(0); }
 
 HeapRoomAhead::~HeapRoomAhead() { wait(); }
 

@@ -22,7 +22,6 @@
 #include "orvista/ProjectContainer.h"
 #include "orvista/Utilities.h"
 
-#include <malloc.h>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -594,7 +593,7 @@ void Document::closeModel()
     m_app->command(QStringLiteral("redrawall"));
     // The heap keeps freed blocks while models are read (see main); a closed
     // model's memory goes back to the system.
-    malloc_trim(0);
+    vyplat::releaseFreeHeap();
 }
 
 DbObjectId Document::findEntity(const std::wstring& guid) const

@@ -1,7 +1,7 @@
 // The monitoring row of the loader: a point workbook confirmed into the
 // monitoring database, and the database itself, become one monitoring
 // point entity per point on the monitoring layer, bound to the point's ID.
-#include "../../sitedata/tests/workbook_fixtures.h"
+#include "workbook_fixtures.h"
 #include "MonitorImport.h"
 #include "MonitorQueries.h"
 #include "load_test_support.h"

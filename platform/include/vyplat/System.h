@@ -120,6 +120,17 @@ private:
     bool m_kept = false;
 };
 
+// The C library's heap. keepLargeBlocksInHeap() (once, at the start of a
+// program that passes through arrays of hundreds of megabytes) keeps freed
+// blocks of any size in the heap instead of handing them back to the system
+// at once, and grows the heap by 64 MiB more than asked at a time: the next
+// such array reuses their pages instead of the system mapping, clearing and
+// unmapping fresh ones every time. releaseFreeHeap() hands what is free at
+// the heap's ends and in its middle back to the system now (after a large
+// model is closed or a large run is done).
+VYPLAT_API void keepLargeBlocksInHeap();
+VYPLAT_API void releaseFreeHeap();
+
 // Room made ahead on the calling thread's heap for what it is about to
 // allocate. make() takes that many bytes from the heap at once, in blocks of
 // 32 MiB, 64 MiB and so on, and returns; a helper thread (with up to `threads`

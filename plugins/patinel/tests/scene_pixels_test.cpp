@@ -2,6 +2,7 @@
 // a placement command shows its system texture on the textured face, read
 // back from an off-screen frame (needs an X display: the tests run under
 // Xvfb) and compared with the texture image file itself.
+#include "LumevarPixelBuffer.h"
 #include "OrvPending.h"
 #include "patinel_fixture.h"
 #include "QnGsOsgModel.h"
@@ -45,30 +46,15 @@ public:
     bool open(osg::Node* scene)
     {
         PATINEL_GL_DRIVER_SCOPE;
-        osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-        traits->width = traits->height = kPixels;
-        traits->red = traits->green = traits->blue = traits->alpha = 8;
-        traits->depth = 24;
-        traits->pbuffer = true;
-        traits->doubleBuffer = false;
-        traits->readDISPLAY();
-        traits->setUndefinedScreenDetailsToDefaultScreen();
-        osg::ref_ptr<osg::GraphicsContext> context =
-            osg::GraphicsContext::createGraphicsContext(traits.get());
-        if (!context)
+        osg::ref_ptr<osg::Image> pixels = new osg::Image;
+        viewer = makePixelBufferViewer(kPixels, kPixels, pixels.get());
+        if (!viewer)
             return false;
-        viewer = new osgViewer::Viewer;
-        viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        frameImage = pixels;
         viewer->setLightingMode(osg::View::NO_LIGHT);
         osg::Camera* camera = viewer->getCamera();
-        camera->setGraphicsContext(context.get());
-        camera->setViewport(0, 0, kPixels, kPixels);
-        camera->setDrawBuffer(GL_FRONT);
-        camera->setReadBuffer(GL_FRONT);
         camera->setClearColor(kBackground);
         camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
-        frameImage = new osg::Image;
-        camera->attach(osg::Camera::COLOR_BUFFER, frameImage.get());
         osg::ref_ptr<osg::Group> lit = new osg::Group;
         osg::StateSet* state = lit->getOrCreateStateSet();
         osg::ref_ptr<osg::LightModel> ambient = new osg::LightModel;

@@ -8,6 +8,7 @@
 #include <osgViewer/Viewer>
 
 #include "CQnGpViewBaseUtils.h"
+#include "LumevarPixelBuffer.h"
 #include "LumevarViewControl.h"
 #include "QnGsClient.h"
 #include "QnGsManager.h"
@@ -118,35 +119,16 @@ private:
     bool open(int width, int height)
     {
         m_viewer = nullptr;
-        osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-        traits->width = width;
-        traits->height = height;
-        traits->red = traits->green = traits->blue = 8;
-        traits->alpha = 8;
-        traits->depth = 24;
-        traits->doubleBuffer = false;
-        traits->pbuffer = true;
-        traits->windowDecoration = false;
-        traits->readDISPLAY();
-        traits->setUndefinedScreenDetailsToDefaultScreen();
-        osg::ref_ptr<osg::GraphicsContext> gc =
-            osg::GraphicsContext::createGraphicsContext(traits.get());
-        if (!gc)
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        m_viewer = makePixelBufferViewer(width, height, image.get());
+        if (!m_viewer)
             return false;
-        m_viewer = new osgViewer::Viewer;
-        m_viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        m_image = image;
         // Realizing would otherwise tie the calling thread, and every thread
         // and program it starts afterwards, to the first processor.
         m_viewer->setUseConfigureAffinity(false);
         m_viewer->setCameraManipulator(nullptr);
-        osg::Camera* camera = m_viewer->getCamera();
-        camera->setGraphicsContext(gc.get());
-        camera->setViewport(0, 0, width, height);
-        camera->setDrawBuffer(GL_FRONT);
-        camera->setReadBuffer(GL_FRONT);
-        m_image = new osg::Image;
-        m_image->allocateImage(width, height, 1, GL_RGB, GL_UNSIGNED_BYTE);
-        camera->attach(osg::Camera::COLOR_BUFFER, m_image.get());
         {
             // Realizing sets the calling thread's processors: it keeps its own.
             const vyplat::KeptThreadProcessors kept;

@@ -9,7 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <malloc.h>
+#include <vyplat/System.h>
 #include <stdexcept>
 #include <tuple>
 
@@ -993,7 +993,7 @@ bool CQnDelaunay::build()
             // them from adding to the store's own (a small run's pages are
             // not worth the walk over the heap).
             if (kept.size() >= kTrimAfterTriangles)
-                malloc_trim(0);
+                vyplat::releaseFreeHeap();
             if (triangulated) {
                 m_store->addMeshTriangles(verts, kept.data(), kept.size(), rising);
                 if (!allUsed)

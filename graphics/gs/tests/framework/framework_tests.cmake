@@ -11,8 +11,8 @@ target_include_directories(LumevarModuleLoadTests PRIVATE ${_f})
 add_dependencies(LumevarModuleLoadTests Lumevar)
 
 vy_add_gtest(LumevarRedrawTests
-  SOURCES ${_f}/gs_redraw_test.cpp ${_f}/../lumevar_test_support.cpp
-  LIBS Lumevar OrvandelixTesting
+  SOURCES ${_f}/gs_redraw_test.cpp
+  LIBS Lumevar LumevarTesting OrvandelixTesting
   LABELS gl
   TIMEOUT 120)
 target_include_directories(LumevarRedrawTests PRIVATE ${_f} ${_f}/..)

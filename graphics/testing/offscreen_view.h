@@ -10,6 +10,7 @@
 #include <osgDB/WriteFile>
 #include <osgViewer/Viewer>
 
+#include "LumevarPixelBuffer.h"
 #include "VyDbCmColor.h"
 #include "lumevar_test_support.h"
 
@@ -32,32 +33,15 @@ public:
     bool open(osg::Group* scene)
     {
         LUMEVAR_GL_DRIVER_SCOPE;
-        osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-        traits->width = kSize;
-        traits->height = kSize;
-        traits->red = traits->green = traits->blue = traits->alpha = 8;
-        traits->depth = 24;
-        traits->doubleBuffer = false;
-        traits->pbuffer = true;
-        traits->windowDecoration = false;
-        traits->readDISPLAY();
-        traits->setUndefinedScreenDetailsToDefaultScreen();
-        osg::ref_ptr<osg::GraphicsContext> gc =
-            osg::GraphicsContext::createGraphicsContext(traits.get());
-        if (!gc)
+        osg::ref_ptr<osg::Image> pixels = new osg::Image;
+        viewer = makePixelBufferViewer(kSize, kSize, pixels.get());
+        if (!viewer)
             return false;
-        viewer = new osgViewer::Viewer;
-        viewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        image = pixels;
         viewer->setLightingMode(osg::View::NO_LIGHT);
         osg::Camera* camera = viewer->getCamera();
-        camera->setGraphicsContext(gc.get());
-        camera->setViewport(0, 0, kSize, kSize);
-        camera->setDrawBuffer(GL_FRONT);
-        camera->setReadBuffer(GL_FRONT);
         camera->setClearColor(osg::Vec4(1, 1, 1, 1));
         camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
-        image = new osg::Image;
-        camera->attach(osg::Camera::COLOR_BUFFER, image.get());
 
         osg::ref_ptr<osg::Group> lit = new osg::Group;
         osg::ref_ptr<osg::LightSource> source = new osg::LightSource;

@@ -1,0 +1,668 @@
+#!/usr/bin/env python3
+"""The layering rules of the README, checked over the tree's sources.
+
+Each rule is a function that yields (file, line, message) for every place
+that breaks it; tools/check-layout.sh runs them all and fails when any yields.
+Rules:
+  private-include  an include path into another deliverable's src/ or tests/
+                   (an #include line, or a folder or source a CMake file
+                   builds from)
+  relative-include a relative include ("../...") that leaves its deliverable
+  mainframe        MainFrame.h included outside Program/app/frame/ and
+                   Program/app/main.cpp (tests and benchmarks aside)
+  os-headers       operating-system headers in shipped code outside platform/
+  commands         command numbers outside the command table
+  gs-view          graphics/gs/ including graphics/view/ headers
+  areas            Strandel areas including areas they do not declare
+                   (tools/check-areas.sh, when the tree has it)
+
+--self-test runs each rule over a small tree made to break it and fails
+unless the rule reports it (and passes a tree that keeps every rule).
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+SOURCE_EXT = (".c", ".cc", ".cpp", ".cxx", ".h", ".hpp", ".inl")
+
+# Deliverable folders, as the README's layout table has them. A file belongs
+# to the longest of these its path starts with; other files belong to their
+# top-level folder. The graphics module's parts (view/, gs/, qt/, interface/),
+# the libraries' qt/ dialog layers and the loaders' format folders belong to
+# the deliverable around them.
+DELIVERABLES = [
+    "platform",
+    "framework/rxclass",
+    "framework/geometry",
+    "framework/database",
+    "Code/Strandel",
+    "adapters/quorrin",
+    "graphics",
+    "libs/materials",
+    "libs/colorscheme",
+    "libs/timeaxis",
+    "plugins/formwell/shape",
+    "plugins/timeaxis",
+    "plugins/octavel",
+    "plugins/meshvane",
+    "plugins/patinel",
+    "plugins/formwellui",
+    "plugins/scrivel",
+    "plugins/testing",
+    "Program/core",
+    "Program/app",
+    "Program/loaders",
+    "Program/loaders/geology",
+    "Program/sitedata",
+    "Program/viewpoints",
+    "Program/package",
+    "Program",
+    "bench",
+    "fuzz",
+]
+
+# Places that break a rule for now, each with why: "path|rule|why".
+ALLOWED = []
+
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+OS_HEADERS = re.compile(
+    r"^(unistd\.h|sys/.+|dlfcn\.h|pthread\.h|fcntl\.h|dirent\.h|spawn\.h|sched\.h|"
+    r"pwd\.h|grp\.h|netdb\.h|arpa/.+|netinet/.+|net/.+|semaphore\.h|syslog\.h|"
+    r"link\.h|termios\.h|poll\.h|glob\.h|libgen\.h|ftw\.h|fnmatch\.h|execinfo\.h|"
+    r"linux/.+|asm/.+|malloc\.h|signal\.h|utime\.h|utmp\.h|wordexp\.h|ucontext\.h|"
+    r"mqueue\.h|aio\.h|langinfo\.h|nl_types\.h|ifaddrs\.h|err\.h|features\.h)$")
+
+# Where the operating system's headers stay allowed: the platform layer, and
+# code that is neither shipped nor linked into what ships (tests, their
+# support libraries, benchmarks, fuzz targets).
+OS_HEADERS_ALLOWED = re.compile(r"^platform/|(^|/)(tests|testing)/|^bench/|^fuzz/")
+
+# The command table (its ids, rows and layout) and the handlers by area.
+COMMAND_TABLE = re.compile(r"^Program/app/(shell/Command|commands/)")
+# The table's own test holds the numbers stored settings and peers rely on.
+COMMAND_TABLE_TEST = "Program/app/tests/command_table_test.cpp"
+COMMAND_REF = re.compile(r"\bcmd::(k[A-Z]\w*|Id\b)")
+COMMAND_NUMBER = re.compile(r"\b(runCommand|findCommand)\s*\(\s*\d+\s*\)")
+
+# CMake commands whose words are not folders or files a target is built from.
+CMAKE_NOT_PATHS = {"set", "foreach", "if", "elseif", "else", "endif", "message", "option",
+                   "add_custom_command", "add_custom_target", "add_test", "file",
+                   "set_tests_properties", "target_compile_definitions"}
+
+
+class Tree:
+    """The files of a source tree, read once."""
+
+    def __init__(self, root):
+        self.root = os.path.abspath(root)
+        self.files = self._list()
+        self.sources = [f for f in self.files if f.endswith(SOURCE_EXT)]
+        self.cmake = [f for f in self.files
+                      if f.endswith("CMakeLists.txt") or f.endswith(".cmake")]
+        self.dirs = set()
+        for f in self.files:
+            d = os.path.dirname(f)
+            while d and d not in self.dirs:
+                self.dirs.add(d)
+                d = os.path.dirname(d)
+        self._text = {}
+        self.code = {}
+
+    def _list(self):
+        if os.path.exists(os.path.join(self.root, ".git")):
+            out = subprocess.run(
+                ["git", "-C", self.root, "ls-files", "-z", "--cached", "--others",
+                 "--exclude-standard"], check=True, stdout=subprocess.PIPE).stdout
+            names = [n for n in out.decode("utf-8", "replace").split("\0") if n]
+            return sorted(n for n in names if os.path.isfile(os.path.join(self.root, n)))
+        found = []
+        for d, subdirs, names in os.walk(self.root):
+            subdirs[:] = [s for s in subdirs if not s.startswith((".", "build"))]
+            rel = os.path.relpath(d, self.root)
+            for n in names:
+                found.append(n if rel == "." else os.path.join(rel, n))
+        return sorted(found)
+
+    def lines(self, path):
+        if path not in self._text:
+            with open(os.path.join(self.root, path), "rb") as fh:
+                self._text[path] = fh.read().decode("utf-8", "replace").split("\n")
+        return self._text[path]
+
+    def exists(self, path):
+        return path in self.dirs or os.path.exists(os.path.join(self.root, path))
+
+
+# The loaders' format rows kept in a format's own folder (the geology
+# model's row beside the geology library) are part of the loaders.
+LOADER_ROWS = re.compile(r"^Program/loaders/[^/]+/[^/]+Import\.(h|cpp)$")
+
+
+def deliverable(path):
+    if LOADER_ROWS.match(path):
+        return "Program/loaders"
+    best = ""
+    for d in DELIVERABLES:
+        if (path == d or path.startswith(d + "/")) and len(d) > len(best):
+            best = d
+    return best or path.split("/", 1)[0]
+
+
+def within(path, folder):
+    return folder == "" or path == folder or path.startswith(folder + "/")
+
+
+def private_part(path):
+    """The deliverable whose src/ or tests/ holds path, or None."""
+    owner = deliverable(path)
+    rest = path[len(owner):].lstrip("/") if path.startswith(owner) else path
+    parts = rest.split("/")
+    if "src" in parts or "tests" in parts:
+        return owner
+    return None
+
+
+def normalise(path):
+    """A path relative to the root, or None when it leaves the tree."""
+    p = os.path.normpath(path)
+    if p == "." or p.startswith("..") or os.path.isabs(p):
+        return None if p != "." else ""
+    return p
+
+
+COMMENT_RE = re.compile(r'("(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\')|//[^\n]*|/\*.*?\*/', re.S)
+
+
+def code_lines(tree, path):
+    """The lines of a source with comments blanked (strings kept)."""
+    if path not in tree.code:
+        text = "\n".join(tree.lines(path))
+        text = COMMENT_RE.sub(
+            lambda m: m.group(1) if m.group(1) is not None else "\n" * m.group(0).count("\n"),
+            text)
+        tree.code[path] = text.split("\n")
+    return tree.code[path]
+
+
+def includes(tree, path):
+    for number, line in enumerate(code_lines(tree, path), 1):
+        m = INCLUDE_RE.match(line)
+        if m:
+            yield number, m.group(1), m.group(2)
+
+
+# --- CMake include directories -------------------------------------------------
+
+def cmake_commands(tree, path):
+    """(line, command name, argument text) of each command in a CMake file."""
+    text = "\n".join(re.sub(r"(?<![\"$\\])#.*$", "", l) for l in tree.lines(path))
+    for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\(", text):
+        depth = 1
+        i = m.end()
+        while i < len(text) and depth:
+            if text[i] == "(":
+                depth += 1
+            elif text[i] == ")":
+                depth -= 1
+            i += 1
+        yield text.count("\n", 0, m.start()) + 1, m.group(1), text[m.end():i - 1]
+
+
+def cmake_source_dir(tree, path):
+    """CMAKE_CURRENT_SOURCE_DIR for a CMake file: its own folder for a
+    CMakeLists.txt, the nearest folder above with one for an included file."""
+    d = os.path.dirname(path)
+    if path.endswith("CMakeLists.txt"):
+        return d
+    while d and not os.path.isfile(os.path.join(tree.root, d, "CMakeLists.txt")):
+        d = os.path.dirname(d)
+    return d
+
+
+def cmake_paths(tree, path):
+    """(line, path relative to the root) of each folder or file a CMake file
+    builds from (include directories, sources); variables set in the same
+    file and foreach lists are followed."""
+    root = tree.root
+    source_dir = os.path.join(root, cmake_source_dir(tree, path))
+    values = {
+        "CMAKE_SOURCE_DIR": [root],
+        "PROJECT_SOURCE_DIR": [root],
+        "CMAKE_CURRENT_SOURCE_DIR": [source_dir],
+        "CMAKE_CURRENT_LIST_DIR": [os.path.join(root, os.path.dirname(path))],
+    }
+
+    def expand(word):
+        results = [word]
+        for _ in range(8):
+            changed = False
+            nxt = []
+            for w in results:
+                m = re.search(r"\$\{(\w+)\}", w)
+                if not m:
+                    nxt.append(w)
+                    continue
+                changed = True
+                for v in values.get(m.group(1), [None]):
+                    if v is not None:
+                        nxt.append(w[:m.start()] + v + w[m.end():])
+            results = nxt
+            if not changed:
+                break
+        return [r for r in results if "${" not in r]
+
+    for line, name, args in cmake_commands(tree, path):
+        lname = name.lower()
+        words = re.findall(r'"[^"]*"|[^\s"]+', args)
+        words = [w.strip('"') for w in words]
+        if lname == "set" and words:
+            vals = []
+            for w in words[1:]:
+                if w in ("CACHE", "PARENT_SCOPE"):
+                    break
+                vals.extend(expand(w))
+            values[words[0]] = vals or [""]
+        elif lname == "foreach" and words:
+            items = [w for w in words[1:] if w not in ("IN", "ITEMS", "LISTS")]
+            vals = []
+            if len(words) > 1 and words[1] == "IN" and "LISTS" in words:
+                for lst in items:
+                    vals.extend(values.get(lst, []))
+            else:
+                for w in items:
+                    vals.extend(expand(w))
+            values[words[0]] = vals
+        elif lname not in CMAKE_NOT_PATHS:
+            for w in words:
+                if w.startswith("$<") or ("/" not in w and "${" not in w):
+                    continue
+                for v in expand(w):
+                    # Relative folders are taken from the current source folder.
+                    rel = normalise(os.path.relpath(os.path.join(source_dir, v), root))
+                    if rel:
+                        yield line, rel
+
+
+# --- The rules -------------------------------------------------------------------
+
+def rule_private_include(tree):
+    """Include paths into another deliverable's src/ or tests/."""
+    for path in tree.sources:
+        mine = deliverable(path)
+        here = os.path.dirname(path)
+        for line, _, name in includes(tree, path):
+            if "src/" not in name and "tests/" not in name:
+                continue
+            for base in (here, ""):
+                target = normalise(os.path.join(base, name))
+                if target and tree.exists(target):
+                    owner = private_part(target)
+                    if owner is not None and owner != mine:
+                        yield (path, line, "includes %s from the private folders of %s"
+                               % (name, owner))
+                    break
+    # A CMake file builds the deliverables at and below its own folder
+    # (Program/CMakeLists.txt declares the core's and the loaders' libraries).
+    for path in tree.cmake:
+        here = cmake_source_dir(tree, path)
+        mine = deliverable(path)
+        for line, folder in cmake_paths(tree, path):
+            owner = private_part(folder)
+            if owner is not None and owner != mine and not within(owner, here):
+                yield (path, line, "%s is in the private folders of %s" % (folder, owner))
+
+
+def rule_relative_include(tree):
+    """Relative includes that leave the including file's deliverable."""
+    for path in tree.sources:
+        mine = deliverable(path)
+        here = os.path.dirname(path)
+        for line, _, name in includes(tree, path):
+            if not name.startswith("../"):
+                continue
+            target = normalise(os.path.join(here, name))
+            if target is None or deliverable(target) != mine:
+                yield (path, line, "relative include %s leaves %s" % (name, mine))
+
+
+def rule_mainframe(tree):
+    """MainFrame.h outside the frame room and the program's main. The other
+    rooms reach the frame through signals or small interfaces; the tests and
+    benchmarks that drive the whole window may hold the frame itself."""
+    for path in tree.sources:
+        if path.startswith("Program/app/frame/") or path == "Program/app/main.cpp":
+            continue
+        if re.search(r"(^|/)(tests|testing)/|^bench/", path):
+            continue
+        for line, _, name in includes(tree, path):
+            if os.path.basename(name) == "MainFrame.h":
+                yield path, line, "includes MainFrame.h outside Program/app/frame/"
+
+
+def rule_os_headers(tree):
+    """Operating-system headers in shipped code outside platform/."""
+    for path in tree.sources:
+        if OS_HEADERS_ALLOWED.search(path):
+            continue
+        for line, kind, name in includes(tree, path):
+            if kind == "<" and OS_HEADERS.match(name):
+                yield (path, line, "includes the operating-system header <%s>: only platform/ "
+                       "calls the system (vyplat/System.h)" % name)
+
+
+def rule_commands(tree):
+    """Command numbers outside the command table."""
+    for path in tree.sources:
+        if COMMAND_TABLE.match(path) or path == COMMAND_TABLE_TEST:
+            continue
+        for number, line in enumerate(code_lines(tree, path), 1):
+            code = re.sub(r'"(?:\\.|[^"\\])*"', '""', line)
+            for m in COMMAND_REF.finditer(code):
+                yield (path, number, "command number cmd::%s outside the command table "
+                       "(run commands by name)" % m.group(1))
+            for m in COMMAND_NUMBER.finditer(code):
+                yield (path, number, "command number in %s outside the command table" % m.group(0))
+
+
+def rule_gs_view(tree):
+    """graphics/gs/ including headers of graphics/view/."""
+    view = set()
+    gs = set()
+    for f in tree.files:
+        if f.startswith("graphics/view/") and f.endswith((".h", ".hpp")):
+            view.add(os.path.basename(f))
+        elif f.startswith("graphics/gs/") and f.endswith((".h", ".hpp")):
+            gs.add(os.path.basename(f))
+    for path in tree.sources:
+        if not path.startswith("graphics/gs/"):
+            continue
+        here = os.path.dirname(path)
+        for line, _, name in includes(tree, path):
+            target = normalise(os.path.join(here, name))
+            base = os.path.basename(name)
+            if (target and target.startswith("graphics/view/")) or name.startswith("view/") \
+                    or (base in view and base not in gs):
+                yield path, line, "graphics/gs/ includes %s of graphics/view/" % name
+    for path in tree.cmake:
+        if not path.startswith("graphics/gs/"):
+            continue
+        for line, folder in cmake_paths(tree, path):
+            if folder == "graphics/view" or folder.startswith("graphics/view/"):
+                yield path, line, "graphics/gs/ builds from %s" % folder
+
+
+def rule_areas(tree):
+    """Strandel areas including areas their sources.cmake does not declare."""
+    script = os.path.join(tree.root, "tools", "check-areas.sh")
+    if not os.path.isfile(script):
+        return
+    run = subprocess.run(["bash", script], cwd=tree.root, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT)
+    if run.returncode != 0:
+        text = run.stdout.decode("utf-8", "replace").strip() or "failed"
+        for l in text.split("\n"):
+            m = re.match(r"^([^:\s]+):(\d+):\s*(.*)$", l)
+            if m:
+                yield m.group(1), int(m.group(2)), m.group(3)
+            else:
+                yield "tools/check-areas.sh", 0, l
+
+
+RULES = [
+    ("private-include", rule_private_include),
+    ("relative-include", rule_relative_include),
+    ("mainframe", rule_mainframe),
+    ("os-headers", rule_os_headers),
+    ("commands", rule_commands),
+    ("gs-view", rule_gs_view),
+    ("areas", rule_areas),
+]
+
+
+def check(root, pending=(), only=None, quiet=False):
+    tree = Tree(root)
+    failed = 0
+    for name, rule in RULES:
+        if only is not None and name not in only:
+            continue
+        if name in pending:
+            if not quiet:
+                print("check-layout: %s: left out (VY_LAYOUT_PENDING)" % name)
+            continue
+        allowed = {tuple(a.split("|")[:2]) for a in ALLOWED}
+        for path, line, message in rule(tree):
+            if (path, name) in allowed:
+                continue
+            if not quiet:
+                print("%s:%d: [%s] %s" % (path, line, name, message))
+            failed += 1
+    return tree, failed
+
+
+# --- Self-test -------------------------------------------------------------------
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as fh:
+            fh.write(text)
+
+
+# A tree that keeps every rule, including the near misses each rule must let
+# pass: a deliverable's own src/ from its tests, its own relative includes,
+# a testing/ library of another deliverable, platform's system headers, a
+# command name, the command table's own numbers, gs/'s own headers.
+CLEAN = {
+    "CMakeLists.txt": "add_subdirectory(Code/Strandel)\n",
+    "Program/CMakeLists.txt":
+        "add_library(Core STATIC core/src/Utilities.cpp)\n"
+        "target_include_directories(Core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core/src)\n",
+    "Code/Strandel/CMakeLists.txt":
+        "include(src/engine/sources.cmake)\n"
+        "target_include_directories(StrandelTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)\n",
+    "Code/Strandel/src/engine/sources.cmake":
+        "target_include_directories(T PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests/base)\n",
+    "Code/Strandel/src/engine/Mesh.h": "#pragma once\n",
+    "Code/Strandel/tests/base/fixtures.h": "#pragma once\n",
+    "Code/Strandel/tests/engine/mesh_test.cpp":
+        '#include "../../src/engine/Mesh.h"\n#include "../base/fixtures.h"\n',
+    "Code/Strandel/testing/StrandelFixtures.h": "#pragma once\n",
+    "bench/CMakeLists.txt": "include(strandel.cmake)\n",
+    "bench/strandel.cmake":
+        "target_include_directories(B PRIVATE ${CMAKE_SOURCE_DIR}/Code/Strandel/testing)\n",
+    "bench/strandel_bench.cpp":
+        '#include "StrandelFixtures.h"\n// #include "../Code/Strandel/src/engine/Mesh.h"\n',
+    "platform/src/System.cpp": "#include <unistd.h>\n#include <sys/stat.h>\n",
+    "Program/core/tests/config_test.cpp": "#include <unistd.h>\n",
+    "Program/app/frame/MainFrame.h": "#pragma once\n",
+    "Program/app/frame/Ribbon.cpp": '#include "MainFrame.h"\n',
+    "Program/app/main.cpp": '#include "MainFrame.h"\n',
+    "Program/app/shell/CommandTable.h": "enum Id { kViewTop = 32774 };\n",
+    "Program/app/commands/ViewHandlers.cpp": "int a = cmd::kViewTop;\n",
+    "Program/app/tests/command_table_test.cpp": "int b = cmd::kViewTop;\n",
+    "Program/app/tests/ProgramHarness.h": '#include "MainFrame.h"\n',
+    "Program/app/tests/view_test.cpp":
+        'void f() { frame->runCommand("view.top"); } // not cmd::kViewTop\n',
+    "graphics/gs/include/GsNode.h": "#pragma once\n",
+    "graphics/gs/src/GsNode.cpp": '#include "GsNode.h"\n#include "Shared.h"\n',
+    "graphics/gs/include/Shared.h": "#pragma once\n",
+    "graphics/view/include/Shared.h": "#pragma once\n",
+    "graphics/view/include/View.h": "#pragma once\n",
+    "graphics/view/tests/view_test.cpp": '#include "../../gs/src/GsNode.cpp"\n',
+}
+
+# Per rule: files added to the clean tree that break it, and the place the
+# rule must name.
+BROKEN = {
+    "private-include": [
+        ({"bench/strandel_bench.cpp": '#include "Code/Strandel/src/engine/Mesh.h"\n'},
+         "bench/strandel_bench.cpp:1"),
+        ({"bench/strandel.cmake":
+              "set(_s ${CMAKE_SOURCE_DIR}/Code/Strandel)\n"
+              "target_include_directories(B PRIVATE\n  ${_s}/src/engine)\n"},
+         "bench/strandel.cmake:2"),
+        ({"Program/core/CMakeLists.txt":
+              "foreach(part engine trimesh)\n"
+              "  target_include_directories(C PRIVATE ${CMAKE_SOURCE_DIR}/Code/Strandel/src/${part})\n"
+              "endforeach()\n"},
+         "Program/core/CMakeLists.txt:2"),
+        ({"Program/sitedata/CMakeLists.txt":
+              "target_include_directories(S PRIVATE ../../Code/Strandel/tests/base)\n"},
+         "Program/sitedata/CMakeLists.txt:1"),
+        ({"Program/CMakeLists.txt": "add_library(Core core/src/Utilities.cpp)\n",
+          "Program/sitedata/CMakeLists.txt":
+              "add_library(S STATIC src/S.cpp ../core/src/Utilities.cpp)\n"},
+         "Program/sitedata/CMakeLists.txt:1"),
+        ({"plugins/timeaxis/CMakeLists.txt":
+              "vy_add_gtest(T\n  SOURCES t.cpp ${CMAKE_SOURCE_DIR}/libs/timeaxis/tests/s.cpp)\n"},
+         "plugins/timeaxis/CMakeLists.txt:1"),
+    ],
+    "relative-include": [
+        ({"fuzz/mesh_fuzz.cpp": '#include "../Code/Strandel/testing/StrandelFixtures.h"\n'},
+         "fuzz/mesh_fuzz.cpp:1"),
+        ({"Program/loaders/tests/monitoring_test.cpp":
+              '\n#include "../../sitedata/tests/workbook_fixtures.h"\n'},
+         "Program/loaders/tests/monitoring_test.cpp:2"),
+    ],
+    "mainframe": [
+        ({"Program/app/panes/TreePane.cpp": '#include "frame/MainFrame.h"\n'},
+         "Program/app/panes/TreePane.cpp:1"),
+        ({"Program/app/dialogs/ProgressDialog.cpp": "#include <MainFrame.h>\n"},
+         "Program/app/dialogs/ProgressDialog.cpp:1"),
+    ],
+    "os-headers": [
+        ({"Code/Strandel/src/engine/Delaunay.cpp": "#include <vector>\n#include <malloc.h>\n"},
+         "Code/Strandel/src/engine/Delaunay.cpp:2"),
+        ({"Program/app/document/Document.cpp": "#include <sys/mman.h>\n"},
+         "Program/app/document/Document.cpp:1"),
+        ({"plugins/scrivel/src/Writer.cpp": "  #  include <unistd.h>\n"},
+         "plugins/scrivel/src/Writer.cpp:1"),
+    ],
+    "commands": [
+        ({"Program/app/tests/view_test.cpp": "void f() {\n  frame->runCommand(cmd::kViewTop);\n}\n"},
+         "Program/app/tests/view_test.cpp:2"),
+        ({"Program/app/panes/Pane.cpp": "void g() { frame->runCommand(32774); }\n"},
+         "Program/app/panes/Pane.cpp:1"),
+        ({"bench/view_bench.cpp": "cmd::Id id;\n"}, "bench/view_bench.cpp:1"),
+    ],
+    "gs-view": [
+        ({"graphics/gs/src/GsNode.cpp": '#include "GsNode.h"\n#include "View.h"\n'},
+         "graphics/gs/src/GsNode.cpp:2"),
+        ({"graphics/gs/src/Other.cpp": '#include "../../view/include/Shared.h"\n'},
+         "graphics/gs/src/Other.cpp:1"),
+        ({"graphics/gs/gs.cmake":
+              "target_include_directories(G PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../view/src)\n"},
+         "graphics/gs/gs.cmake:1"),
+    ],
+    "areas": [
+        ({"tools/check-areas.sh":
+              'echo "Code/Strandel/src/base/Point.cpp:3: base includes engine"; exit 1\n'},
+         "Code/Strandel/src/base/Point.cpp:3"),
+    ],
+}
+
+
+def run_rule(root, name):
+    import io
+    import contextlib
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        _, failed = check(root, only={name})
+    return failed, out.getvalue()
+
+
+# vy_add_gtest's TEST_DEPS, configured in a small project: the test-support
+# and public libraries pass, anything else stops the configuration.
+TEST_DEPS_PROJECT = """cmake_minimum_required(VERSION 3.21)
+project(testdeps CXX)
+list(APPEND CMAKE_MODULE_PATH "%(cmake)s")
+include(VyTesting)
+include(VyLibrary)
+file(WRITE ${CMAKE_BINARY_DIR}/a.cpp "int a() { return 1; }\\n")
+vy_add_library(Public SOURCES ${CMAKE_BINARY_DIR}/a.cpp)
+vy_add_library(Plugin MODULE SOURCES ${CMAKE_BINARY_DIR}/a.cpp)
+add_library(Helper STATIC ${CMAKE_BINARY_DIR}/a.cpp)
+vy_add_gtest(T SOURCES ${CMAKE_BINARY_DIR}/a.cpp TEST_DEPS Public LaterTesting ${DEP})
+# Declared after the test that names it.
+add_library(LaterTesting INTERFACE)
+"""
+
+
+def self_test_test_deps(tmp):
+    src = os.path.join(tmp, "testdeps")
+    os.makedirs(src)
+    cmake_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake")
+    with open(os.path.join(src, "CMakeLists.txt"), "w") as fh:
+        fh.write(TEST_DEPS_PROJECT % {"cmake": os.path.abspath(cmake_dir)})
+    bad = 0
+    for dep, accepted in (("", True), ("Helper", False), ("Plugin", False), ("Nowhere", False)):
+        run = subprocess.run(["cmake", "-S", src, "-B", os.path.join(tmp, "td-" + (dep or "ok")),
+                              "-DDEP=" + dep], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        said = run.stdout.decode("utf-8", "replace")
+        if accepted and run.returncode != 0:
+            print("self-test: TEST_DEPS refuses public and test-support libraries:\n" + said)
+            bad += 1
+        elif not accepted and (run.returncode == 0 or "TEST_DEPS " + dep not in said):
+            print("self-test: TEST_DEPS accepts %s" % dep)
+            bad += 1
+    return bad
+
+
+def self_test():
+    bad = 0
+    with tempfile.TemporaryDirectory(prefix="check-layout-") as tmp:
+        clean = os.path.join(tmp, "clean")
+        write_tree(clean, CLEAN)
+        for name, _ in RULES:
+            failed, out = run_rule(clean, name)
+            if failed:
+                print("self-test: %s reports the clean tree:\n%s" % (name, out))
+                bad += 1
+        for name, cases in BROKEN.items():
+            for i, (files, where) in enumerate(cases):
+                root = os.path.join(tmp, "%s-%d" % (name, i))
+                tree = dict(CLEAN)
+                tree.update(files)
+                write_tree(root, tree)
+                failed, out = run_rule(root, name)
+                if not failed or (where + ":") not in out:
+                    print("self-test: %s misses %s (said: %r)" % (name, where, out))
+                    bad += 1
+        bad += self_test_test_deps(tmp)
+        for name, _ in RULES:
+            if name not in BROKEN:
+                print("self-test: %s has no broken tree" % name)
+                bad += 1
+    if bad:
+        print("check-layout self-test: %d failures" % bad)
+        return 1
+    print("check-layout self-test: every rule reports its broken trees, TEST_DEPS refuses "
+          "what it must")
+    return 0
+
+
+def main(argv):
+    if "--self-test" in argv:
+        return self_test()
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    pending = set(os.environ.get("VY_LAYOUT_PENDING", "").split())
+    unknown = pending - {n for n, _ in RULES}
+    if unknown:
+        print("check-layout: unknown rules in VY_LAYOUT_PENDING: %s" % " ".join(sorted(unknown)))
+        return 2
+    tree, failed = check(root, pending)
+    if failed:
+        print("check-layout: %d places break the layering rules (README, Conventions)" % failed)
+        return 1
+    print("check-layout: %d sources and %d CMake files keep the layering rules"
+          % (len(tree.sources), len(tree.cmake)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
