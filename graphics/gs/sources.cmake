@@ -45,7 +45,6 @@ list(APPEND LUMEVAR_GS_SOURCES
   ${LUMEVAR_GS_DIR}/src/TranslucentPasses.cpp
   ${LUMEVAR_GS_DIR}/src/ViewSide.cpp)
 list(APPEND LUMEVAR_GS_TSAN_TESTS
-  ${LUMEVAR_GS_DIR}/tests/lumevar_test_support.cpp
   ${LUMEVAR_GS_DIR}/tests/value_mesh_test.cpp
   ${LUMEVAR_GS_DIR}/tests/geometry_operation_test.cpp)
 list(APPEND LUMEVAR_GS_TESTS
