@@ -98,9 +98,9 @@ inline void putValue(QnDbFiler* f, const QnGeDriverPathPoint& v) { f->writeDrive
 inline void takeValue(QnDbFiler* f, QnGeDriverPathPoint& v) { f->readDriverPathPoint(&v); }
 
 // The bytes a value takes in the record (for checking counts).
-template <class T> constexpr uint64_t kWireBytes = sizeof(T);
-template <> constexpr uint64_t kWireBytes<QnGePoint> = 24;
-template <> constexpr uint64_t kWireBytes<QnGeDriverPathPoint> = 64;
+template <class T> inline constexpr uint64_t kWireBytes = sizeof(T);
+template <> inline constexpr uint64_t kWireBytes<QnGePoint> = 24;
+template <> inline constexpr uint64_t kWireBytes<QnGeDriverPathPoint> = 64;
 
 // A status a nested object answered becomes the filer's (when it has none
 // yet), so that the record's read or write answers it.
