@@ -491,6 +491,25 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     for (int x = loA; x <= hiA; x += 3)
         differing += sun.pixel(x, view->height() / 2) != tunnel.pixel(x, view->height() / 2);
     EXPECT_GT(differing, (hiA - loA) / 6);
+    // Each light command gives its own set-up's picture, and the three
+    // differ.
+    const struct {
+        const char* command;
+        LightController::Setup setup;
+    } lights[] = {{"light.sun", LightController::Setup::Sun},
+                  {"light.tunnel", LightController::Setup::Tunnel},
+                  {"light.scene", LightController::Setup::Scene}};
+    std::vector<QImage> pictures;
+    for (const auto& l : lights) {
+        frame()->runCommand("view.shaded"); // another command between
+        frame()->lights().light(l.setup);
+        pictures.push_back(grabView());
+        ASSERT_TRUE(runNamed(frame(), l.command));
+        EXPECT_EQ(grabView(), pictures.back()) << l.command;
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_NE(pictures[1], pictures[2]);
     frame()->runCommand("light.scene");
 
     // The wire mesh lets the background through between the edges: pixels
