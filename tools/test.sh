@@ -69,7 +69,7 @@ bash "$root/tools/check-locale.sh"
 # self-test first: every rule must catch its broken tree). Rules whose
 # tree-wide work is still under way are left out by name.
 bash "$root/tools/check-layout.sh" --self-test
-VY_LAYOUT_PENDING="${VY_LAYOUT_PENDING-commands}" \
+VY_LAYOUT_PENDING="${VY_LAYOUT_PENDING-}" \
   bash "$root/tools/check-layout.sh"
 phase "format, locale and layout checks"
 # intercept_tls_get_addr=0: the sanitizer's record of each thread's dynamic

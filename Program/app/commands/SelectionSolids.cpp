@@ -255,7 +255,7 @@ void GeoCutSession::begin(int cutMode, double elevation, double cellLength, doub
         return;
     // The model is chosen in the geology tree, which the geology view
     // shows (and builds when it was not shown yet).
-    m_shell.trees().setTreeKind(cmd::kTreeGeology);
+    m_shell.trees().setTreeKind(TreeController::Kind::Geology);
     CutModelDialog dialog(
         m_shell.geologyPane()->data().GetGeoTreeXml(),
         [doc](const CString& guid) { return doc->host().findEntity(guid); }, m_shell.mainWindow());

@@ -30,6 +30,19 @@ ClassTreeCommand treeRule(int id)
         return kCmdNewItem;
     }
 }
+
+// The pane's kind a tree-kind command shows.
+TreeController::Kind treeKindOf(int id)
+{
+    switch (id) {
+    case cmd::kTreeGeology:
+        return TreeController::Kind::Geology;
+    case cmd::kTreeMonitoring:
+        return TreeController::Kind::Monitoring;
+    default:
+        return TreeController::Kind::Integrated;
+    }
+}
 } // namespace
 
 namespace handlers {
@@ -39,11 +52,14 @@ void treeCommand(ShellContext& shell, const Command& c)
     shell.trees().treeCommand(treeRule(c.id));
 }
 
-void treeKind(ShellContext& shell, const Command& c) { shell.trees().setTreeKind(c.id); }
+void treeKind(ShellContext& shell, const Command& c)
+{
+    shell.trees().setTreeKind(treeKindOf(c.id));
+}
 
 bool treeKindShown(const ShellContext& shell, const Command& c)
 {
-    return shell.trees().treeKind() == c.id;
+    return shell.trees().treeKind() == treeKindOf(c.id);
 }
 
 const char* hideLabel(const ShellContext& shell)

@@ -30,7 +30,22 @@ void zoomSelection(ShellContext& shell, const Command&) { shell.showing().zoomTo
 
 void zoomAll(ShellContext& shell, const Command&) { shell.view()->zoomAll(1.0); }
 
-void light(ShellContext& shell, const Command& c) { shell.lights().light(c.id); }
+void light(ShellContext& shell, const Command& c)
+{
+    switch (c.id) {
+    case cmd::kLightSun:
+        shell.lights().light(LightController::Setup::Sun);
+        break;
+    case cmd::kLightScene:
+        shell.lights().light(LightController::Setup::Scene);
+        break;
+    case cmd::kLightTunnel:
+        shell.lights().light(LightController::Setup::Tunnel);
+        break;
+    default:
+        break;
+    }
+}
 
 void skyBox(ShellContext& shell, const Command&) { shell.lights().chooseSkyBox(); }
 
@@ -48,10 +63,18 @@ void backgroundColour(ShellContext& shell, const Command&)
 
 void legend(ShellContext& shell, const Command&) { shell.legend().toggle(); }
 
+// The setting keeps the chosen look's command id: settings stored by earlier
+// runs name their look by that number.
 void look(ShellContext& shell, const Command& c)
 {
     shell.applyLook(c.id);
     QSettings().setValue(QStringLiteral("ApplicationLook"), c.id);
+}
+
+void restoreLook(ShellContext& shell)
+{
+    shell.applyLook(
+        QSettings().value(QStringLiteral("ApplicationLook"), cmd::kLookWindows7).toInt());
 }
 
 bool legendShown(const ShellContext& shell, const Command&) { return shell.legend().shown(); }

@@ -231,12 +231,6 @@ bool MainFrame::runCommand(int id)
     return true;
 }
 
-bool MainFrame::runCommand(const std::string& name)
-{
-    const Command* c = findCommand(name);
-    return c && runCommand(c->id);
-}
-
 QAction* MainFrame::action(const std::string& name) const
 {
     const Command* c = findCommand(name);

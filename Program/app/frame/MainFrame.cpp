@@ -3,6 +3,7 @@
 #include "AssociationPane.h"
 #include "ClassTreePane.h"
 #include "DeliveryPane.h"
+#include "CommandHandlers.h"
 #include "CommandTable.h"
 #include "Document.h"
 #include "EntityHelpers.h"
@@ -107,7 +108,7 @@ MainFrame::MainFrame(OrvistaApp* app)
     connect(m_roam, &RoamControl::stateChanged, this, &MainFrame::commandStatesChanged);
     buildAssociationPane();
     // The look the user chose last time.
-    applyLook(QSettings().value(QStringLiteral("ApplicationLook"), cmd::kLookWindows7).toInt());
+    handlers::restoreLook(*this);
     // Points under the cursor and clicked points reach the status bar and
     // the model position dialog through the editor's event reactor.
     connect(m_view, &ModelView::cursorOffModel, this,

@@ -42,8 +42,8 @@ public:
     QAction* action(const std::string& name) const;
     // Runs a command of the table by id or by name; false for an unknown
     // one. The commands' states follow.
+    using ShellContext::runCommand;
     bool runCommand(int id) override;
-    bool runCommand(const std::string& name);
     // Brings the actions' enabled and checked states and texts in step with
     // the commands' rules.
     void commandStatesChanged() override;

@@ -258,7 +258,7 @@ void AssociationPane::roamMenu(const QPoint& at)
         m_roamList->setCurrentItem(hit);
         addCommandItems(&menu, commandLayout().roamMenu, m_actions);
     } else {
-        addCommandItems(&menu, {cmd::kRoamImport}, m_actions);
+        addCommandItems(&menu, commandLayout().roamListMenu, m_actions);
     }
     menu.exec(m_roamList->viewport()->mapToGlobal(at));
 }

@@ -31,6 +31,19 @@
 #include <algorithm>
 
 namespace {
+// The tree rules' own names of the pane's kinds.
+ClassTreeKind ruleKind(TreeController::Kind kind)
+{
+    switch (kind) {
+    case TreeController::Kind::Geology:
+        return kTreeGeology;
+    case TreeController::Kind::Monitoring:
+        return kTreeMonitoring;
+    case TreeController::Kind::Integrated:
+        break;
+    }
+    return kTreeIntegrated;
+}
 
 QString qs(const wchar_t* text) { return QString::fromWCharArray(text); }
 
@@ -55,7 +68,7 @@ void TreeController::loadTreeXml(const std::wstring& xml)
     m_shell.app()->setTreeEventsEnabled(false);
     m_classPane->loadTreeXml(CString(xml));
     // The geology tree follows the integrated tree while it is shown.
-    if (m_treeKind == cmd::kTreeGeology)
+    if (m_treeKind == Kind::Geology)
         showGeologyTree();
     m_shell.app()->setTreeEventsEnabled(events);
 }
@@ -120,23 +133,21 @@ void TreeController::highlightEntities(const std::vector<DbObjectId>& ids, bool 
         m_assoc->refreshDocumentList();
 }
 
-void TreeController::setTreeKind(int kind)
+void TreeController::setTreeKind(Kind kind)
 {
-    if (kind != cmd::kTreeGeology && kind != cmd::kTreeMonitoring)
-        kind = cmd::kTreeIntegrated;
     if (kind == m_treeKind)
         return;
     m_treeKind = kind;
     m_shell.commandStatesChanged();
-    if (kind == cmd::kTreeGeology) {
+    if (kind == Kind::Geology) {
         showGeologyTree();
         return;
     }
     // The integrated and the monitoring tree show every layer again.
-    if (kind == cmd::kTreeMonitoring && m_assoc && m_assoc->isVisible())
+    if (kind == Kind::Monitoring && m_assoc && m_assoc->isVisible())
         m_assoc->showTab(AssociationPane::kCharts);
-    m_stack->setCurrentWidget(kind == cmd::kTreeMonitoring ? static_cast<QWidget*>(m_monitorTree)
-                                                           : static_cast<QWidget*>(m_classPane));
+    m_stack->setCurrentWidget(kind == Kind::Monitoring ? static_cast<QWidget*>(m_monitorTree)
+                                                       : static_cast<QWidget*>(m_classPane));
     SetLayersOffExceptGeology(false);
     m_shell.app()->command(QStringLiteral("redrawall"));
 }
@@ -266,7 +277,8 @@ void TreeController::treeCommand(int command)
     if (chosen && !chosen->isSelected())
         chosen =
             m_classPane->selectedItems().isEmpty() ? nullptr : m_classPane->selectedItems().front();
-    const CString warning = ClassTreeCommandWarning(command, m_treeKind, chosen != nullptr);
+    const CString warning =
+        ClassTreeCommandWarning(command, ruleKind(m_treeKind), chosen != nullptr);
     if (!warning.IsEmpty()) {
         QMessageBox::warning(m_shell.mainWindow(), caption, qs(warning.GetString()));
         return;
@@ -287,7 +299,7 @@ void TreeController::treeCommand(int command)
     case kCmdMoveUp:
     case kCmdMoveDown:
     case kCmdMoveBottom:
-        (ClassTreeMovesGeologyTree(m_treeKind) ? m_geoPane : m_classPane)
+        (ClassTreeMovesGeologyTree(ruleKind(m_treeKind)) ? m_geoPane : m_classPane)
             ->moveCurrent(ClassTreeMoveKey(command));
         break;
     case kCmdRename:

@@ -56,11 +56,11 @@ public:
     void loadMonitoringTreeXml(const std::wstring& xml);
     std::vector<orvista::TreeItem> treeItems() const;
     std::vector<DbObjectId> selectedEntityIds() const;
-    // The pane's kind (its command: cmd::kTreeIntegrated, cmd::kTreeGeology
-    // with only the engineering-geology layer switched on, or
-    // cmd::kTreeMonitoring).
-    void setTreeKind(int kind);
-    int treeKind() const { return m_treeKind; }
+    // The pane's kind: the integrated tree, the geology tree with only the
+    // engineering-geology layer switched on, or the monitoring tree.
+    enum class Kind { Integrated, Geology, Monitoring };
+    void setTreeKind(Kind kind);
+    Kind treeKind() const { return m_treeKind; }
     // The entities on the layers a geology item lists after its first
     // element; empty for an unknown item.
     std::vector<DbObjectId> geoItemEntityIds(const CString& itemId) const;
@@ -115,6 +115,6 @@ private:
     QDockWidget* m_deliveryDock;
     AssociationPane* m_assoc = nullptr;
     std::function<void(ClassTreePane&)> m_geologyTreeBuilt;
-    int m_treeKind = cmd::kTreeIntegrated;
+    Kind m_treeKind = Kind::Integrated;
     std::vector<DbObjectId> m_highlighted;
 };

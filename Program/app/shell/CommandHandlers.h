@@ -37,6 +37,9 @@ void noSkyBox(ShellContext& shell, const Command& c);
 void backgroundColour(ShellContext& shell, const Command& c);
 void legend(ShellContext& shell, const Command& c);
 void look(ShellContext& shell, const Command& c);
+// The look the user chose last time (the Windows 7 look when none was, or
+// the stored one is unknown).
+void restoreLook(ShellContext& shell);
 bool legendShown(const ShellContext& shell, const Command& c);
 bool lookInUse(const ShellContext& shell, const Command& c);
 // Roaming.

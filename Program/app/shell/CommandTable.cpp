@@ -640,6 +640,7 @@ CommandLayout buildLayout()
     l.viewpointMenu = {kViewpointNew,    kViewpointNewFolder, 0, kViewpointApply, 0,
                        kViewpointRename, kViewpointDelete};
     l.roamMenu = {kRoamPlay, 0, kRoamImport, kRoamEditInfo, kRoamDelete};
+    l.roamListMenu = {kRoamImport};
     l.documentMenu = {kDocumentAttach, kDocumentOpen, 0, kDocumentDelete, 0, kDocumentLocate, 0,
                       kDocumentShowAll};
     return l;

@@ -291,6 +291,8 @@ struct CommandLayout {
     // its document list.
     std::vector<int> viewpointMenu;
     std::vector<int> roamMenu;
+    // The roam list's menu off its items.
+    std::vector<int> roamListMenu;
     std::vector<int> documentMenu;
     static constexpr int kRecentFiles = -1;
 };

@@ -32,11 +32,6 @@
 
 namespace {
 
-// A topic category's data word is the classification mode the pane's tree
-// commands send.
-static_assert(int(orvista::kCategoryIntegrated) == int(cmd::kTreeIntegrated));
-static_assert(int(orvista::kCategoryMonitoring) == int(cmd::kTreeMonitoring));
-
 // The drop-down of a collapsed panel; it says when it hides, so that the
 // row it holds goes back into its panel before the drop-down goes.
 class PanelPopup : public QFrame {
@@ -283,9 +278,9 @@ QWidget* Ribbon::addCategory(const QString& name)
     layout->addStretch(1);
     auto* category = new CategoryScroller(page);
     int index = addTab(category, name);
-    // The command a category sends when it becomes active, until its rule
-    // names another.
-    tabBar()->setTabData(index, cmd::kTreeIntegrated);
+    // The classification mode a category sends when it becomes active,
+    // until its rule names another.
+    tabBar()->setTabData(index, orvista::kCategoryIntegrated);
     return category;
 }
 

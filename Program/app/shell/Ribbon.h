@@ -47,6 +47,7 @@ public:
     // Category visibility and ids from the configuration; the category at
     // index 1, when there is one, becomes active.
     void init(const orvista::IniFile& config);
+    // The classification mode (orvista::CategoryMode) a category sends.
     int categoryCommand(int index) const;
     bool isCategoryShown(int index) const;
 

@@ -120,8 +120,10 @@ public:
     // Whether a pane is shown (as its visibility last changed).
     bool paneShown(const QDockWidget* pane) const { return m_paneShown.value(pane, true); }
 
-    // Runs a command of the table by id; false for an unknown one.
+    // Runs a command of the table by id or by name; false for an unknown
+    // one.
     virtual bool runCommand(int id) = 0;
+    bool runCommand(const std::string& name);
     // Brings the commands' enabled and checked states and texts in step
     // with their rules.
     virtual void commandStatesChanged() = 0;

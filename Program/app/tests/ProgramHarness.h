@@ -69,6 +69,47 @@ extern char** environ;
 
 namespace harness {
 
+// The id of a command of the table, for the parts of the window that are
+// keyed by it (the ribbon's split buttons, sliders and colour buttons, an
+// action's data); a name the table does not know fails the test.
+inline int commandNamed(const std::string& name)
+{
+    const Command* c = findCommand(name);
+    if (!c) {
+        ADD_FAILURE() << "no command is named \"" << name << "\"";
+        return -1;
+    }
+    return c->id;
+}
+
+// The name of a command id (what a split button remembers); "" for none.
+inline std::string commandName(int id)
+{
+    const Command* c = findCommand(id);
+    return c ? c->name : "";
+}
+
+// Runs a command of the table by name; a name the table does not know fails
+// the test.
+inline bool runNamed(MainFrame* frame, const std::string& name)
+{
+    const int id = commandNamed(name);
+    return id > 0 && frame->runCommand(id);
+}
+
+// A command's action in the window is checked, enabled; a name the table
+// does not know fails the test (and answers false).
+inline bool isChecked(MainFrame* frame, const std::string& name)
+{
+    QAction* a = commandNamed(name) > 0 ? frame->action(name) : nullptr;
+    return a && a->isChecked();
+}
+inline bool isEnabled(MainFrame* frame, const std::string& name)
+{
+    QAction* a = commandNamed(name) > 0 ? frame->action(name) : nullptr;
+    return a && a->isEnabled();
+}
+
 // Folders of one test process; they go when the process ends.
 inline std::vector<std::string>& scratchDirs()
 {

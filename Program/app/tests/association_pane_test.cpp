@@ -158,7 +158,7 @@ TEST_F(AssociationPaneInTheWindow, TheToggleShowsAndHidesThePaneWithItsFourTabs)
     frame->runCommand("pane.association");
     EXPECT_TRUE(pane->isVisible());
     frame->commandStatesChanged();
-    EXPECT_TRUE(frame->action("pane.association")->isChecked());
+    EXPECT_TRUE(isChecked(frame, "pane.association"));
     ASSERT_EQ(pane->tabs()->count(), 4);
     const QString tabs[] = {QStringLiteral("视点"), QStringLiteral("漫游"),
                             QStringLiteral("关联文档"), QStringLiteral("过程线/分布图")};
@@ -169,7 +169,7 @@ TEST_F(AssociationPaneInTheWindow, TheToggleShowsAndHidesThePaneWithItsFourTabs)
     frame->runCommand("pane.association");
     EXPECT_FALSE(pane->isVisible());
     frame->commandStatesChanged();
-    EXPECT_FALSE(frame->action("pane.association")->isChecked());
+    EXPECT_FALSE(isChecked(frame, "pane.association"));
 }
 
 TEST_F(AssociationPaneInTheWindow, ViewpointsAreAddedIntoFoldersRenamedAppliedAndDeleted)
@@ -334,7 +334,7 @@ TEST_F(AssociationPaneInTheWindow, DocumentsGoWithTheirEntitiesIntoTheProjectAnd
     EXPECT_EQ(list->rowCount(), 0);
     frame->runCommand("document.showAll");
     frame->commandStatesChanged();
-    EXPECT_TRUE(frame->action("document.showAll")->isChecked());
+    EXPECT_TRUE(isChecked(frame, "document.showAll"));
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->item(rowOf(list, QStringLiteral("D-01")), 4)->text(), paper);
 

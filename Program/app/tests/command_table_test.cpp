@@ -11,7 +11,10 @@
 #include "VyFramework.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -40,8 +43,9 @@ std::multimap<int, std::string> placedIds()
         add(p.id, "view toolbar");
     for (const CommandPlace& p : l.editMenu)
         add(p.id, "edit menu");
-    for (const auto* list : {&l.quickAccess, &l.helpMenu, &l.looks, &l.treeKinds, &l.treeToolBar,
-                             &l.treeMenu, &l.viewpointMenu, &l.roamMenu, &l.documentMenu})
+    for (const auto* list :
+         {&l.quickAccess, &l.helpMenu, &l.looks, &l.treeKinds, &l.treeToolBar, &l.treeMenu,
+          &l.viewpointMenu, &l.roamMenu, &l.roamListMenu, &l.documentMenu})
         for (int id : *list)
             add(id, "menu or toolbar");
     return ids;
@@ -216,4 +220,36 @@ TEST(FrameworkWords, TheCommandsSendWordsOfTheTableAndTheShellAnswersItsOwn)
     EXPECT_EQ(vyStandardViewIndex(L"leftfront"), 6);
     EXPECT_EQ(vyStandardViewIndex(L"Top"), -1);
     EXPECT_EQ(vyStandardViewIndex(nullptr), -1);
+}
+
+// A mistyped name given to the frame's runCommand or action would run
+// nothing, or find no action, without a word: every name the shell, its
+// tests and the benchmarks run or look up that way is one of the table (the
+// one unknown name is the tests' own, to show it runs nothing).
+TEST(CommandTable, TheNamesTheSourcesRunAreCommands)
+{
+    namespace fs = std::filesystem;
+    const std::regex call(R"re(\b(?:runCommand|action)\(\s*"([^"]*)"\s*\))re");
+    int found = 0;
+    for (const char* folder : {"Program/app", "bench"}) {
+        const fs::path root = fs::path(ORVISTA_SOURCE_DIR) / folder;
+        ASSERT_TRUE(fs::is_directory(root)) << root;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+            const std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            std::ifstream in(e.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number)
+                for (std::sregex_iterator m(line.begin(), line.end(), call), end; m != end; ++m) {
+                    ++found;
+                    const std::string name = (*m)[1];
+                    if (name != "view.nowhere")
+                        EXPECT_NE(findCommand(name), nullptr)
+                            << e.path().string() << ":" << number << ": \"" << name << "\"";
+                }
+        }
+    }
+    // The shell's tests run a good many commands by name.
+    EXPECT_GT(found, 100);
 }

@@ -77,7 +77,7 @@ protected:
     {
         ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
             << doc()->lastError().toStdString();
-        s_app->mainFrame()->runCommand(cmd::kViewTop);
+        s_app->mainFrame()->runCommand("view.top");
         s_app->mainFrame()->view()->zoomAll();
         before = grabView();
         // Two body pixels of the view, far apart.
@@ -101,7 +101,8 @@ protected:
     // Runs a command whose dialog is modal; `act` gets the dialog once it is
     // shown, and the dialog is closed with Cancel afterwards unless `act` closed
     // it. False when the dialog never came (within 30 s).
-    static bool withFieldGraphDialog(int command, const std::function<void(FieldGraphDialog&)>& act)
+    static bool withFieldGraphDialog(const char* command,
+                                     const std::function<void(FieldGraphDialog&)>& act)
     {
         bool seen = false;
         QTimer timer;
@@ -123,12 +124,12 @@ protected:
                 timer.stop();
         });
         timer.start();
-        s_app->mainFrame()->runCommand(command);
+        EXPECT_TRUE(runNamed(s_app->mainFrame(), command)) << command;
         return seen;
     }
     // Runs an analysis command and hands its window, once filled, to `act`;
     // the window is closed afterwards. False when it never came (30 s).
-    static bool withAnalysisDialog(int command,
+    static bool withAnalysisDialog(const char* command,
                                    const std::function<void(orvista::MonitorAnalysisDialog&)>& act)
     {
         bool seen = false;
@@ -150,7 +151,7 @@ protected:
                 timer.stop();
         });
         timer.start();
-        s_app->mainFrame()->runCommand(command);
+        EXPECT_TRUE(runNamed(s_app->mainFrame(), command)) << command;
         return seen;
     }
     static std::vector<DbObjectId> visibleBodies()
@@ -201,7 +202,7 @@ TEST_F(FieldGraphWindow, ElevationColoursTheBodiesAndOkKeepsTheColours)
     const std::vector<DbObjectId> bodies = visibleBodies();
     ASSERT_GE(bodies.size(), 2u);
     size_t bandColours = 0;
-    ASSERT_TRUE(withFieldGraphDialog(cmd::kElevationCloud, [&](FieldGraphDialog& d) {
+    ASSERT_TRUE(withFieldGraphDialog("field.elevationCloud", [&](FieldGraphDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("地质场图"));
         EXPECT_FALSE(d.indexList()->isEnabled());
         EXPECT_EQ(d.indexList()->currentText(), QStringLiteral("高程"));
@@ -238,7 +239,7 @@ TEST_F(FieldGraphWindow, ElevationColoursTheBodiesAndOkKeepsTheColours)
 
     // "渐变" repaints the preview, flat or blended, and leaves the model.
     const Body coloured = bodyOf(bodies.front());
-    ASSERT_TRUE(withFieldGraphDialog(cmd::kElevationCloud, [&](FieldGraphDialog& d) {
+    ASSERT_TRUE(withFieldGraphDialog("field.elevationCloud", [&](FieldGraphDialog& d) {
         auto previewImage = [&] {
             QApplication::processEvents();
             return d.preview()->grab().toImage();
@@ -254,7 +255,7 @@ TEST_F(FieldGraphWindow, ElevationColoursTheBodiesAndOkKeepsTheColours)
     EXPECT_EQ(bodyOf(bodies.front()).field, coloured.field);
 
     // "确定(&O)" keeps the colours only (elevation mode).
-    ASSERT_TRUE(withFieldGraphDialog(cmd::kElevationPatches, [&](FieldGraphDialog& d) {
+    ASSERT_TRUE(withFieldGraphDialog("field.elevationPatches", [&](FieldGraphDialog& d) {
         EXPECT_FALSE(d.session().gradient);
         d.setBandColour(0, 0x0000FF);
         d.onOk();
@@ -270,7 +271,7 @@ TEST_F(FieldGraphWindow, UnreadableSettingsAreReportedAndTheBuiltInBandTaken)
                        CString(L"FieldGraph"));
     size_t colours = 0;
     const std::vector<QString> texts = answeringBoxes(QMessageBox::Ok, [&] {
-        ASSERT_TRUE(withFieldGraphDialog(cmd::kElevationContoursCloud, [&](FieldGraphDialog& d) {
+        ASSERT_TRUE(withFieldGraphDialog("field.elevationContoursCloud", [&](FieldGraphDialog& d) {
             colours = d.session().colors.size();
             EXPECT_TRUE(d.session().isolines);
         }));
@@ -306,7 +307,7 @@ TEST_F(FieldGraphWindow, SamplesImportedInIndexModeColourByInverseDistance)
     EXPECT_FALSE(modelSamples.str().empty());
     SetNamedObjectText(CString(), CString(L"QnTavrel"), CString(L"Sampling"));
     std::vector<QString> texts;
-    ASSERT_TRUE(withFieldGraphDialog(cmd::kPhysicalIndex, [&](FieldGraphDialog& d) {
+    ASSERT_TRUE(withFieldGraphDialog("field.physicalIndex", [&](FieldGraphDialog& d) {
         // No samples yet: an empty index list, no band rows, no scale.
         EXPECT_EQ(d.indexList()->count(), 0);
         EXPECT_EQ(d.bandList()->topLevelItemCount(), 0);
@@ -354,7 +355,7 @@ TEST_F(FieldGraphWindow, SamplesImportedInIndexModeColourByInverseDistance)
 
     // Opened again, the index is there and chosen, its samples where the
     // file put them (also when the user's locale writes decimal commas).
-    ASSERT_TRUE(withFieldGraphDialog(cmd::kPhysicalIndex, [&](FieldGraphDialog& d) {
+    ASSERT_TRUE(withFieldGraphDialog("field.physicalIndex", [&](FieldGraphDialog& d) {
         EXPECT_EQ(d.indexList()->currentText(), QStringLiteral("cohesion"));
         ASSERT_EQ(d.session().samples.size(), 4u);
         for (const orvista::FieldSample& s : d.session().samples) {
@@ -406,7 +407,7 @@ TEST_F(FieldGraphWindow, MonitoringDaysStepOnWithEachApply)
     ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(handle);
 
-    ASSERT_TRUE(withFieldGraphDialog(cmd::kMonitoringFieldGraph, [&](FieldGraphDialog& d) {
+    ASSERT_TRUE(withFieldGraphDialog("field.monitoring", [&](FieldGraphDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("监测场图"));
         EXPECT_TRUE(d.datePicker()->isVisible());
         EXPECT_FALSE(d.intervalBox()->isVisible());
@@ -451,7 +452,7 @@ TEST_F(FieldGraphWindow, MonitoringDaysStepOnWithEachApply)
     sqlite3_close(handle);
     std::vector<QString> texts;
     texts = answeringBoxes(QMessageBox::Ok, [&] {
-        ASSERT_TRUE(withFieldGraphDialog(cmd::kMonitoringFieldGraph, [&](FieldGraphDialog& d) {
+        ASSERT_TRUE(withFieldGraphDialog("field.monitoring", [&](FieldGraphDialog& d) {
             EXPECT_TRUE(d.session().samples.empty());
             EXPECT_FALSE(d.session().scaleShown());
         }));
@@ -481,16 +482,16 @@ TEST_F(FieldGraphWindow, TheMonitoringAnalysesOpenFromTheirCommands)
     sqlite3_close(handle);
 
     struct Case {
-        int command;
+        const char* command;
         const char* caption;
         int rows;
         QString cell; // of the first row, column 4 (when rows)
     };
     const Case cases[] = {
-        {cmd::kAnalysisCurrent, "当前数据", 1, QStringLiteral("13.000")},
-        {cmd::kAnalysisCharacteristic, "当前特征值", 1, QStringLiteral("13.000")},
-        {cmd::kAnalysisTimeEffect, "时效数据", 1, QStringLiteral("2021-04-24")},
-        {cmd::kAnalysisRegression, "回归分析", 0, QString()},
+        {"monitor.analysisCurrent", "当前数据", 1, QStringLiteral("13.000")},
+        {"monitor.analysisCharacteristic", "当前特征值", 1, QStringLiteral("13.000")},
+        {"monitor.analysisTimeEffect", "时效数据", 1, QStringLiteral("2021-04-24")},
+        {"monitor.analysisRegression", "回归分析", 0, QString()},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(withAnalysisDialog(c.command, [&](orvista::MonitorAnalysisDialog& d) {

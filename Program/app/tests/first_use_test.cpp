@@ -176,7 +176,7 @@ TEST_F(FirstUse, ThePanesTransparencyFollowsTheSlider)
     QTreeWidget* grid = frame->propertiesPane()->grid();
     ASSERT_NE(gridRow(grid, QStringLiteral("透明度")), nullptr);
     auto* slider = frame->ribbon()->findChild<QSlider*>(
-        QStringLiteral("slider-%1").arg(int(cmd::kTransparency)));
+        QStringLiteral("slider-%1").arg(commandNamed("entity.transparency")));
     ASSERT_TRUE(slider);
     for (int value : {40, 75, 0}) {
         slider->setValue(value);
@@ -206,10 +206,10 @@ TEST_F(FirstUse, FrontViewAndZoomAllShowAWideModelWhole)
     osg::Camera* camera = osgViewOf(view)->kernel()->getCamera();
     const QnGePoint lo = all.minPoint(), hi = all.maxPoint();
     // The front view, zoom all (after a turn) and an isometric view.
-    for (int command : {cmd::kViewFront, cmd::kZoomAll, cmd::kViewNorthWest}) {
-        if (command == cmd::kZoomAll)
+    for (const std::string command : {"view.front", "view.zoomAll", "view.northWest"}) {
+        if (command == "view.zoomAll")
             frame->runCommand("view.back");
-        frame->runCommand(command);
+        ASSERT_TRUE(runNamed(frame, command));
         const QImage image = grabView();
         const osg::Matrixd m = camera->getViewMatrix() * camera->getProjectionMatrix() *
                                camera->getViewport()->computeWindowMatrix();

@@ -147,7 +147,7 @@ protected:
     void TearDown() override
     {
         frame()->trees().setSelection({});
-        frame()->trees().setTreeKind(cmd::kTreeIntegrated);
+        frame()->trees().setTreeKind(TreeController::Kind::Integrated);
         if (frame()->associationPane()->isVisible())
             frame()->runCommand("pane.association");
         vygsGetOrCreateRibbonColorData()->ClearColor();
@@ -225,7 +225,7 @@ TEST_F(GeologyJob, StrataThatTouchAlongTheirContactTakeTheBooleans)
 // and keeps the settings.
 TEST_F(GeologyJob, TheFieldGraphsOkColoursTheModel)
 {
-    frame()->runCommand(cmd::kViewTop);
+    frame()->runCommand("view.top");
     frame()->view()->zoomAll();
     const QImage before = grabView();
     const DbObjectId body = named(L"粉质黏土");
@@ -247,7 +247,7 @@ TEST_F(GeologyJob, TheFieldGraphsOkColoursTheModel)
         }
     });
     timer.start();
-    frame()->runCommand(cmd::kElevationCloud);
+    frame()->runCommand("field.elevationCloud");
     timer.stop();
     ASSERT_TRUE(seen);
     // The body carries a value per vertex, its height, and is drawn by them.
@@ -292,9 +292,9 @@ TEST_F(GeologyJob, MonitoringIsImportedChartedAndBackWithTheProject)
     ASSERT_TRUE(writeWorkbook(data, "数据", rows));
 
     importing(QStringLiteral("LoadDialog"), points,
-              [&] { frame()->runCommand(cmd::kImportMonitorPoints); });
+              [&] { frame()->runCommand("monitor.importPoints"); });
     importing(QStringLiteral("MonitorDataDialog"), data,
-              [&] { frame()->runCommand(cmd::kImportMonitorData); });
+              [&] { frame()->runCommand("monitor.importData"); });
 
     QTreeWidget* tree = frame()->monitoringTree();
     const std::vector<QString> imported = monitoringNames(tree);
@@ -320,7 +320,7 @@ TEST_F(GeologyJob, MonitoringIsImportedChartedAndBackWithTheProject)
     EXPECT_FALSE(chart.endsWith(QStringLiteral("/0"))) << chart.toStdString();
     keepShot(frame()->associationPane()->chartWindow()->grab().toImage(), "monitoring-chart.png");
     frame()->runCommand("pane.association");
-    frame()->trees().setTreeKind(cmd::kTreeIntegrated);
+    frame()->trees().setTreeKind(TreeController::Kind::Integrated);
 
     // Saved, another model opened, and a new session's empty tree: the
     // project opened again brings its monitoring tree and its charts.
@@ -343,7 +343,7 @@ TEST_F(GeologyJob, MonitoringIsImportedChartedAndBackWithTheProject)
 TEST_F(GeologyJob, TheRootItemAndTheHiddenTerrainAsTheTreeGivesThem)
 {
     MainFrame* f = frame();
-    f->trees().setTreeKind(cmd::kTreeIntegrated);
+    f->trees().setTreeKind(TreeController::Kind::Integrated);
     ClassTreePane* pane = f->classPane();
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -466,6 +466,6 @@ TEST_F(GeologyJob, AVerticalCutSplitsEveryStratumOfModelsOfTheSameStructure)
         EXPECT_EQ(top->child(top->childCount() - 1)->childCount(), 2);
         keepShot(grabView(), (std::string("vertical-cut-") + version + ".png").c_str());
         GeoCutSession::of(*f).exit();
-        f->trees().setTreeKind(cmd::kTreeIntegrated);
+        f->trees().setTreeKind(TreeController::Kind::Integrated);
     }
 }

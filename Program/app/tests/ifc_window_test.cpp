@@ -47,7 +47,7 @@ TEST_F(ProgramUi, AnIfcHouseShowsItsStoreysInTheTreeAndIsDrawn)
     MainFrame* frame = s_app->mainFrame();
     frame->runCommand("file.close");
     FileDialogAnswer answer(QStringLiteral("LoadDialog"), QString::fromStdString(house));
-    frame->runCommand(cmd::kLoadModel);
+    frame->runCommand("model.load");
     ASSERT_TRUE(answer.answered);
     // The house's 110 shown products, each one entity.
     EXPECT_GE(model().count(), 100u);
@@ -134,7 +134,7 @@ TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
         });
         watch.start();
         FileDialogAnswer answer(QStringLiteral("LoadDialog"), QString::fromStdString(large));
-        frame->runCommand(cmd::kLoadModel);
+        frame->runCommand("model.load");
         watch.stop();
         ASSERT_TRUE(answer.answered);
         ASSERT_GT(stoppedAt, 0) << "the load ended before the progress window offered to stop it";
@@ -150,7 +150,7 @@ TEST_F(ProgramUi, ALongIfcLoadStoppedFromItsProgressWindowLeavesTheModelAsItWas)
     // The program goes on: the next load adds the whole file, and the tree
     // takes clicks again.
     FileDialogAnswer answer(QStringLiteral("LoadDialog"), QString::fromStdString(small));
-    frame->runCommand(cmd::kLoadModel);
+    frame->runCommand("model.load");
     ASSERT_TRUE(answer.answered);
     EXPECT_EQ(model().count(), before.size() + 12);
     tree->setCurrentItem(nullptr);

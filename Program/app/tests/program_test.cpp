@@ -429,11 +429,11 @@ TEST_F(ProgramUi, TheRibbonCollapsesItsLastPanelsInANarrowWindowInsteadOfCutting
     frame->resize(rowWidth + frame->width() - page->width() + 4, original.height());
     settle([&] { return !ribbonPanels(page).back().second; });
     const struct {
-        int command;
+        const char* command;
         bool collapsed;
-    } labels[] = {{cmd::kLightSun, false}, {cmd::kLightScene, true}, {cmd::kLightSun, false}};
+    } labels[] = {{"light.sun", false}, {"light.scene", true}, {"light.sun", false}};
     for (const auto& label : labels) {
-        frame->runCommand(label.command);
+        ASSERT_TRUE(runNamed(frame, label.command));
         settle([&] {
             return ribbonPanels(page).back().second == label.collapsed &&
                    page->viewport()->height() == rowHeight;
@@ -1045,10 +1045,10 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
     expectModelAtCentre(grabView(), "opened after a standard view of nothing");
     // Each standard view frames the model: it lies wholly inside the view
     // and spans a good part of it (turned from afar, it would be a speck).
-    for (int id : {cmd::kViewTop, cmd::kViewBottom, cmd::kViewLeft, cmd::kViewRight,
-                   cmd::kViewFront, cmd::kViewBack, cmd::kViewSouthWest, cmd::kViewSouthEast,
-                   cmd::kViewNorthEast, cmd::kViewNorthWest}) {
-        s_app->mainFrame()->runCommand(id);
+    for (const char* id :
+         {"view.top", "view.bottom", "view.left", "view.right", "view.front", "view.back",
+          "view.southWest", "view.southEast", "view.northEast", "view.northWest"}) {
+        ASSERT_TRUE(runNamed(s_app->mainFrame(), id));
         const QImage image = grabView();
         expectModelAtCentre(image, "standard view");
         QRect box;
@@ -1061,7 +1061,9 @@ TEST_F(ProgramUi, StandardViewsAndPlacementThroughTheShell)
         EXPECT_TRUE(QRect(1, 1, image.width() - 2, image.height() - 2).contains(box))
             << id << ": the model is cut by the view's edge";
     }
-    EXPECT_EQ(s_app->mainFrame()->ribbon()->getSplitCommand(cmd::kViewSplit), cmd::kViewNorthWest);
+    EXPECT_EQ(
+        commandName(s_app->mainFrame()->ribbon()->getSplitCommand(commandNamed("view.standard"))),
+        "view.northWest");
     // Appending in mode 2 centres the new model on the current one.
     ASSERT_TRUE(doc()->append(QString::fromStdString(sampleFile()), 0));
     ASSERT_EQ(model().count(), 2u);
@@ -1090,7 +1092,7 @@ TEST_F(ProgramUi, AnOpenAndAStandardViewMeasureTheModelOnce)
     saveShot(image, "open_measured_once");
     expectModelAtCentre(image, "opened");
     before = vyModelExtentsMeasured();
-    s_app->mainFrame()->runCommand(cmd::kViewTop);
+    s_app->mainFrame()->runCommand("view.top");
     EXPECT_EQ(vyModelExtentsMeasured() - before, 1u);
     image = grabView();
     saveShot(image, "top_view_measured_once");
@@ -1103,12 +1105,12 @@ TEST_F(ProgramUi, NavigationModesAndWindowZoom)
     ModelView* view = s_app->mainFrame()->view();
     // What the left button does in the view follows the mode commands.
     const struct {
-        int command;
+        const char* command;
         int code;
     } modes[] = {
-        {cmd::kOrbitFree, 11}, {cmd::kPan, 1}, {cmd::kZoomInOut, 5}, {cmd::kOrbitConstrained, 14}};
+        {"view.orbit", 11}, {"view.pan", 1}, {"view.zoom", 5}, {"view.orbitConstrained", 14}};
     for (const auto& m : modes) {
-        s_app->mainFrame()->runCommand(m.command);
+        ASSERT_TRUE(runNamed(s_app->mainFrame(), m.command));
         EXPECT_EQ(view->viewStatus().operationMode, m.code) << m.command;
     }
 
@@ -1552,7 +1554,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
         << doc()->lastError().toStdString();
     MainFrame* frame = s_app->mainFrame();
     ModelView* view = frame->view();
-    ASSERT_EQ(frame->trees().treeKind(), 142);
+    ASSERT_EQ(frame->trees().treeKind(), TreeController::Kind::Integrated);
     grabView();
     int geology = 0, other = 0;
     pickGrid(view, geology, other);
@@ -1560,7 +1562,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     ASSERT_GT(other, 50); // the hydro-geology and survey models lie over it
 
     frame->runCommand("tree.geology");
-    EXPECT_EQ(frame->trees().treeKind(), 143);
+    EXPECT_EQ(frame->trees().treeKind(), TreeController::Kind::Geology);
     EXPECT_TRUE(frame->geologyPane()->isVisible());
     EXPECT_FALSE(frame->classPane()->isVisible());
     std::vector<DbObjectId> layers;
@@ -1604,7 +1606,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
 
     // Back to the integrated tree: every layer is on again.
     frame->runCommand("tree.integrated");
-    EXPECT_EQ(frame->trees().treeKind(), 142);
+    EXPECT_EQ(frame->trees().treeKind(), TreeController::Kind::Integrated);
     EXPECT_TRUE(frame->classPane()->isVisible());
     for (const DbObjectId& layer : layers)
         EXPECT_EQ(IsLayerOff(layer), 0);
@@ -1618,7 +1620,7 @@ TEST_F(ProgramUi, TheGeologyKindLeavesOnlyTheEngineeringGeologyModelInTheView)
     // tree, and every layer on.
     frame->runCommand("tree.geology");
     frame->runCommand("tree.monitoring");
-    EXPECT_EQ(frame->trees().treeKind(), 144);
+    EXPECT_EQ(frame->trees().treeKind(), TreeController::Kind::Monitoring);
     EXPECT_TRUE(frame->monitoringTree()->isVisible());
     EXPECT_FALSE(frame->classPane()->isVisible());
     EXPECT_FALSE(frame->geologyPane()->isVisible());
@@ -1722,15 +1724,15 @@ TEST_F(ProgramUi, TreeCommandsMakeMoveAndDeleteItemsAndTheViewAndProjectFollow)
     const QString first = top()->child(0)->text(0);
     tree->setCurrentItem(added);
     const struct {
-        int command;
+        const char* command;
         int index; // of the category afterwards
-    } moves[] = {{cmd::kTreeMoveTop, 0},
-                 {cmd::kTreeMoveDown, 1},
-                 {cmd::kTreeMoveUp, 0},
-                 {cmd::kTreeMoveBottom, 1},
-                 {cmd::kTreeMoveDown, 1}};
+    } moves[] = {{"tree.moveTop", 0},
+                 {"tree.moveDown", 1},
+                 {"tree.moveUp", 0},
+                 {"tree.moveBottom", 1},
+                 {"tree.moveDown", 1}};
     for (const auto& m : moves) {
-        frame->runCommand(m.command);
+        ASSERT_TRUE(runNamed(frame, m.command));
         ASSERT_EQ(top()->childCount(), 2);
         EXPECT_EQ(top()->child(m.index)->text(0), QStringLiteral("第二份")) << m.command;
         EXPECT_EQ(top()->child(1 - m.index)->text(0), first) << m.command;
@@ -1956,7 +1958,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     ASSERT_TRUE(roam->recording());
     EXPECT_EQ(view->mode(), ModelView::Mode::Walk);
     EXPECT_EQ(view->viewStatus().navigation, lumevar::kNavigationWalk);
-    EXPECT_FALSE(frame->action("roam.play")->isEnabled());
+    EXPECT_FALSE(isEnabled(frame, "roam.play"));
     waitFrames(2); // the pose the walk starts from is sampled
     osg::Vec3d eye0, centre0, up0, eye1, centre1, up1;
     ASSERT_TRUE(cameraPoseOf(view, eye0, centre0, up0));
@@ -2045,7 +2047,7 @@ TEST_F(ProgramUi, AWalkRecordedAsARoamPlaysBackPausesGoesOnAndStops)
     frame->runCommand("roam.play");
     ASSERT_TRUE(roam->playing());
     EXPECT_TRUE(view->isPlayingPath());
-    EXPECT_FALSE(frame->action("roam.record")->isEnabled());
+    EXPECT_FALSE(isEnabled(frame, "roam.record"));
     // The view's route player plays it, in the route navigation mode.
     EXPECT_EQ(view->viewStatus().navigation, lumevar::kNavigationRoute);
     ASSERT_NE(osgViewOf(view), nullptr);
@@ -2642,7 +2644,7 @@ namespace {
 // user would: the placement item chosen (when the dialog has the group),
 // the files typed into the name field (in one folder), accepted. Answers
 // the item the placement group had when it came up (0 when it has none).
-int answerFileDialog(MainFrame* frame, int command, const char* dialogName,
+int answerFileDialog(MainFrame* frame, const char* command, const char* dialogName,
                      const std::vector<std::string>& files, int placementItem = 0)
 {
     int preselected = 0;
@@ -2689,7 +2691,7 @@ int answerFileDialog(MainFrame* frame, int command, const char* dialogName,
         }
     });
     timer.start();
-    frame->runCommand(command);
+    EXPECT_TRUE(runNamed(frame, command)) << command;
     EXPECT_TRUE(answered) << dialogName;
     return preselected;
 }
@@ -2761,7 +2763,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     const std::string dir = scratchDir();
     const std::string far1 = writeTriangle(dir + "/远1.stl", 5000, 7000, 30);
     const std::string far2 = writeTriangle(dir + "/远2.stl", -900, 400, 8);
-    answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {far1}, 1039);
+    answerFileDialog(frame, "model.load", "LoadDialog", {far1}, 1039);
     ASSERT_EQ(model().count(), 2u);
     const DbObjectId centred = model().allIds().back();
     for (int k = 0; k < 3; ++k)
@@ -2773,7 +2775,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     // The dialog comes up on that choice; "自动-原点" with two files keeps
     // both where their files put them, one tree item each.
     const int items = frame->classPane()->topLevelItem(0)->childCount();
-    EXPECT_EQ(answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {far1, far2}, 1037), 1039);
+    EXPECT_EQ(answerFileDialog(frame, "model.load", "LoadDialog", {far1, far2}, 1037), 1039);
     ASSERT_EQ(model().count(), 4u);
     EXPECT_EQ(frame->classPane()->topLevelItem(0)->childCount(), items + 2);
     std::set<std::pair<double, double>> corners;
@@ -2788,7 +2790,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
     std::vector<DbObjectId> earlier;
     CollectAllEntityIds(earlier);
     const orvista::Box3 current = drawnBox(earlier);
-    answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1039);
+    answerFileDialog(frame, "model.loadGeology", "LoadDialog", {geologyFile()}, 1039);
     ASSERT_EQ(earlier.size(), 4u);
     // The model's bodies: the triangle meshes it added.
     std::vector<DbObjectId> bodies;
@@ -2835,7 +2837,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
                                  plan.min[1], plan.max[0], plan.max[1])
                    .toLatin1());
     side.close();
-    answerFileDialog(frame, cmd::kTerrainImage, "TerrainImageDialog", {picture.toStdString()});
+    answerFileDialog(frame, "model.terrainImage", "TerrainImageDialog", {picture.toStdString()});
     QnDbEntity* entity = nullptr;
     ASSERT_EQ(vydbOpenQnDbEntity(entity, terrain[0], WqDb::kForWrite), Ncad::eOk);
     auto* mesh = VySpTriMesh::cast(entity);
@@ -2854,7 +2856,7 @@ TEST_F(ProgramUi, DocumentCommandsLoadWithPlacementUnloadAndDrapeTheTerrain)
 
     // "手动-两点定位" opens the model position dialog for the new bodies;
     // with two terrain surfaces the picture is refused.
-    answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1041);
+    answerFileDialog(frame, "model.loadGeology", "LoadDialog", {geologyFile()}, 1041);
     ASSERT_NE(frame->placement().dialog(), nullptr);
     frame->placement().dialog()->close();
     texts = answeringBoxes(QMessageBox::Ok, [&] { frame->runCommand("model.terrainImage"); });
@@ -2946,10 +2948,10 @@ TEST_F(ProgramUi, UnloadChosenFromTheRibbonTakesTheChosenStlAndKeepsTheGeologyMo
 {
     MainFrame* frame = s_app->mainFrame();
     frame->runCommand("file.close"); // close
-    answerFileDialog(frame, cmd::kLoadGeology, "LoadDialog", {geologyFile()}, 1037);
+    answerFileDialog(frame, "model.loadGeology", "LoadDialog", {geologyFile()}, 1037);
     ASSERT_FALSE(model().allIds().empty());
     const size_t before = model().count();
-    answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {sampleFile()}, 1037);
+    answerFileDialog(frame, "model.load", "LoadDialog", {sampleFile()}, 1037);
     ASSERT_EQ(model().count(), before + 1);
     const DbObjectId stl = model().allIds().back();
     QTreeWidget* tree = frame->classPane();
@@ -3073,7 +3075,7 @@ TEST_F(ProgramUi, TheDeliveryFolderCommandListsItsDocumentsInTheTree)
     FILE* f = std::fopen((folder + "/报告.pdf").c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    answerFileDialog(frame, cmd::kDeliveryFolder, "DeliveryFolderDialog", {folder});
+    answerFileDialog(frame, "model.deliveryFolder", "DeliveryFolderDialog", {folder});
     // The folder's group is the tree's top item.
     ASSERT_EQ(frame->classPane()->topLevelItemCount(), 1);
     QTreeWidgetItem* group = frame->classPane()->topLevelItem(0);
@@ -3276,7 +3278,7 @@ TEST_F(ProgramUi, AModelThatGoesTakesItsPlacementSearchAndNameWithIt)
     // loaded into the empty document.
     frame->runCommand("file.close");
     const std::string other = writeTriangle(scratchDir() + "/其他.stl", 0, 0, 0);
-    answerFileDialog(frame, cmd::kLoadModel, "LoadDialog", {other}, 1037);
+    answerFileDialog(frame, "model.load", "LoadDialog", {other}, 1037);
     ASSERT_EQ(model().count(), 1u);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("岫衡BIM汇景浏览器"));
 }

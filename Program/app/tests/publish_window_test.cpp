@@ -448,7 +448,7 @@ TEST_F(PublishInTheWindow, PublishingRefusesWhileALoadRuns)
 TEST_F(PublishInTheWindow, APublishedGeologyModelOpensAgainWithItsTreeAndMeshes)
 {
     MainFrame* frame = s_app->mainFrame();
-    frame->trees().setTreeKind(cmd::kTreeIntegrated);
+    frame->trees().setTreeKind(TreeController::Kind::Integrated);
     auto nodes = [&] {
         std::vector<std::string> seen;
         QTreeWidget* tree = frame->classPane();

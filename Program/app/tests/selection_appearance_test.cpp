@@ -320,7 +320,8 @@ TEST_F(SelectionAppearance, TheColourButtonColoursTheSelectionAndBlackChangesNot
             EXPECT_EQ(l.shown, 0x0000FFul);
         }
     EXPECT_EQ(looksOf(other)[0].own, otherBefore[0].own);
-    EXPECT_EQ(frame()->ribbon()->colourButtonColour(cmd::kEntityColour), QColor(Qt::red));
+    EXPECT_EQ(frame()->ribbon()->colourButtonColour(commandNamed("entity.colour")),
+              QColor(Qt::red));
     // Seen without the selection's highlight.
     frame()->trees().setSelection({});
     const QImage shot = grabView();
@@ -334,7 +335,7 @@ TEST_F(SelectionAppearance, TheColourButtonColoursTheSelectionAndBlackChangesNot
     // Black, from the palette or by clicking the button showing it, is no
     // colour: nothing changes.
     swatch("000000")->click();
-    QToolButton* button = frame()->ribbon()->colourButtons(cmd::kEntityColour).value(0);
+    QToolButton* button = frame()->ribbon()->colourButtons(commandNamed("entity.colour")).value(0);
     ASSERT_TRUE(button);
     button->click();
     EXPECT_EQ(looksOf(m_body)[0].own, 0x0000FFul);
@@ -354,27 +355,27 @@ TEST_F(SelectionAppearance, TheSlidersApplyTransparencyAndReflectanceUpTo89)
     ASSERT_FALSE(multi.isNull());
     frame()->trees().setSelection({m_body, multi});
     struct Case {
-        int slider;
+        std::string slider;
         int value;
         unsigned expected; // on the entity and each part afterwards
     };
     const Case cases[] = {
-        {cmd::kTransparency, 40, 40},      {cmd::kTransparency, 89, 89},
-        {cmd::kTransparency, 90, 89},      {cmd::kTransparency, 100, 89},
-        {cmd::kTransparency, 0, 0},        {cmd::kEntityReflectance, 89, 89},
-        {cmd::kEntityReflectance, 95, 89}, {cmd::kEntityReflectance, 12, 12},
+        {"entity.transparency", 40, 40}, {"entity.transparency", 89, 89},
+        {"entity.transparency", 90, 89}, {"entity.transparency", 100, 89},
+        {"entity.transparency", 0, 0},   {"entity.reflectance", 89, 89},
+        {"entity.reflectance", 95, 89},  {"entity.reflectance", 12, 12},
     };
     for (const Case& c : cases) {
-        QSlider* slider = ribbonSlider(c.slider);
+        QSlider* slider = ribbonSlider(commandNamed(c.slider));
         ASSERT_TRUE(slider) << c.slider;
         slider->setValue(c.value);
         for (const DbObjectId& id : {m_body, multi})
             for (const Look& l : looksOf(id))
-                EXPECT_EQ(c.slider == cmd::kTransparency ? l.transparency : l.reflectance,
+                EXPECT_EQ(c.slider == "entity.transparency" ? l.transparency : l.reflectance,
                           c.expected)
                     << c.slider << " at " << c.value;
     }
-    ribbonSlider(cmd::kTransparency)->setValue(60);
+    ribbonSlider(commandNamed("entity.transparency"))->setValue(60);
     saveShot(grabView(), "transparency-60.png");
     // With another category active there is no slider to read: the
     // command changes nothing.
@@ -383,12 +384,12 @@ TEST_F(SelectionAppearance, TheSlidersApplyTransparencyAndReflectanceUpTo89)
     const int roam = ribbon->count() - 1;
     ribbon->setTabVisible(roam, true);
     ribbon->setCurrentIndex(roam);
-    EXPECT_EQ(ribbon->getSliderPos(cmd::kTransparency), -1);
-    frame()->runCommand(cmd::kTransparency);
+    EXPECT_EQ(ribbon->getSliderPos(commandNamed("entity.transparency")), -1);
+    frame()->runCommand("entity.transparency");
     ribbon->setCurrentIndex(home);
     ribbon->setTabVisible(roam, false);
     EXPECT_EQ(looksOf(m_body)[0].transparency, 60u);
-    ribbonSlider(cmd::kTransparency)->setValue(0);
+    ribbonSlider(commandNamed("entity.transparency"))->setValue(0);
 }
 
 // The ribbon's colour buttons and sliders by category, on a ribbon of its

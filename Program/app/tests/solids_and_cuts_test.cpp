@@ -145,7 +145,7 @@ protected:
     {
         GeoCutSession::of(*frame()).exit();
         frame()->trees().setSelection({});
-        frame()->trees().setTreeKind(cmd::kTreeIntegrated);
+        frame()->trees().setTreeKind(TreeController::Kind::Integrated);
     }
     static MainFrame* frame() { return s_app->mainFrame(); }
 

@@ -3,6 +3,7 @@
 // and the find dialog choose entities, the panes follow through the
 // editor's reactors, and lights, render modes, the background and the
 // legend change what the view shows.
+#include "CommandHandlers.h"
 #include "FieldGraphApply.h"
 #include "OpenedObject.h"
 #include "ProgramHarness.h"
@@ -174,7 +175,8 @@ TEST_F(ViewCommands, AWindowDraggedInTheViewSelectsTheEntitiesWhollyInsideIt)
     frame()->runCommand("select.window");
     EXPECT_EQ(view->mode(), ModelView::Mode::FrameSelect);
     EXPECT_EQ(view->viewStatus().operationMode, lumevar::kOperationBoxSelect);
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSelectSplit), cmd::kSelectWindow);
+    EXPECT_EQ(commandName(frame()->ribbon()->getSplitCommand(commandNamed("select.modes"))),
+              "select.window");
     const QRectF boxA = windowRectOf(view, dbA), boxB = windowRectOf(view, dbB);
     ASSERT_FALSE(boxA.isEmpty());
     ASSERT_FALSE(boxB.isEmpty());
@@ -269,7 +271,8 @@ TEST_F(ViewCommands, SelectionCommandsAndTheReactorsKeepThePanesInStep)
     SetEntitiesVisibility({dbB}, false);
     frame()->runCommand("select.invert");
     EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSelectAllSplit), cmd::kSelectInvert);
+    EXPECT_EQ(commandName(frame()->ribbon()->getSplitCommand(commandNamed("select.allModes"))),
+              "select.invert");
     SetEntitiesVisibility({dbB}, true);
     frame()->runCommand("select.invert");
     EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA});
@@ -355,7 +358,8 @@ TEST_F(ViewCommands, FindGoesThroughNamesAndCodesAndAsksBeforeStartingAgain)
     // selection and is zoomed to.
     findNext(QStringLiteral("ALPHA"), false, false);
     EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbA});
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kZoomSplit), cmd::kZoomSelection);
+    EXPECT_EQ(commandName(frame()->ribbon()->getSplitCommand(commandNamed("view.zoomModes"))),
+              "view.zoomSelection");
     findNext(QStringLiteral("ALPHA"), false, false);
     EXPECT_EQ(frame()->trees().selection(), std::vector<DbObjectId>{dbB});
     // At the end the user is asked; No leaves the selection.
@@ -481,11 +485,31 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     const QImage sun = grabView();
     frame()->runCommand("light.tunnel");
     const QImage tunnel = grabView();
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kLightSplit), cmd::kLightTunnel);
+    EXPECT_EQ(commandName(frame()->ribbon()->getSplitCommand(commandNamed("light.modes"))),
+              "light.tunnel");
     int differing = 0;
     for (int x = loA; x <= hiA; x += 3)
         differing += sun.pixel(x, view->height() / 2) != tunnel.pixel(x, view->height() / 2);
     EXPECT_GT(differing, (hiA - loA) / 6);
+    // Each light command gives its own set-up's picture, and the three
+    // differ.
+    const struct {
+        const char* command;
+        LightController::Setup setup;
+    } lights[] = {{"light.sun", LightController::Setup::Sun},
+                  {"light.tunnel", LightController::Setup::Tunnel},
+                  {"light.scene", LightController::Setup::Scene}};
+    std::vector<QImage> pictures;
+    for (const auto& l : lights) {
+        frame()->runCommand("view.shaded"); // another command between
+        frame()->lights().light(l.setup);
+        pictures.push_back(grabView());
+        ASSERT_TRUE(runNamed(frame(), l.command));
+        EXPECT_EQ(grabView(), pictures.back()) << l.command;
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_NE(pictures[1], pictures[2]);
     frame()->runCommand("light.scene");
 
     // The wire mesh lets the background through between the edges: pixels
@@ -503,7 +527,8 @@ TEST_F(ViewCommands, LightsRenderModesBackgroundAndTheLegendChangeTheView)
     EXPECT_EQ(backgroundPixels(grabView()), 0);
     frame()->runCommand("view.wireframe");
     EXPECT_TRUE(view->wireframe());
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kShadeSplit), cmd::kWireframe);
+    EXPECT_EQ(commandName(frame()->ribbon()->getSplitCommand(commandNamed("view.shadeModes"))),
+              "view.wireframe");
     EXPECT_GT(backgroundPixels(grabView()), 31 * 31 / 20);
     frame()->runCommand("view.shaded");
     EXPECT_FALSE(view->wireframe());
@@ -1017,7 +1042,7 @@ TEST_F(ViewCommands, TheTransparencySliderActsOnTheSelection)
     const QRgb opaque = grabView().pixel(onA.toPoint());
     // Moved as a user moves it.
     auto* slider = frame()->ribbon()->findChild<QSlider*>(
-        QStringLiteral("slider-%1").arg(int(cmd::kTransparency)));
+        QStringLiteral("slider-%1").arg(commandNamed("entity.transparency")));
     ASSERT_TRUE(slider);
     frame()->trees().setSelection({dbA});
     slider->setValue(60);
@@ -1045,14 +1070,47 @@ TEST_F(ViewCommands, TheChosenLookColoursTheWindowAndIsRemembered)
     frame()->runCommand("look.office2007Black");
     QApplication::processEvents();
     EXPECT_EQ(frame()->look(), 216);
-    EXPECT_TRUE(frame()->action("look.office2007Black")->isChecked());
-    EXPECT_FALSE(frame()->action("look.windows7")->isChecked());
+    EXPECT_TRUE(isChecked(frame(), "look.office2007Black"));
+    EXPECT_FALSE(isChecked(frame(), "look.windows7"));
     EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 216);
     EXPECT_EQ(barColour(), 0x353535u);
     frame()->runCommand("look.windows7");
     QApplication::processEvents();
     EXPECT_EQ(QSettings().value(QStringLiteral("ApplicationLook")).toInt(), 219);
     EXPECT_EQ(barColour(), 0xF0F0F0u);
+}
+
+TEST_F(ViewCommands, TheStoredLookComesBackAtStart)
+{
+    // What the window does at start, after runs that stored a look (their
+    // numbers), none, or a number this program does not know.
+    const QString key = QStringLiteral("ApplicationLook");
+    const struct {
+        QVariant stored; // null: no setting
+        const char* look;
+    } cases[] = {
+        {216, "look.office2007Black"}, {205, "look.windows2000"},
+        {218, "look.office2007Aqua"},  {219, "look.windows7"},
+        {QVariant(), "look.windows7"}, {commandNamed("view.top"), "look.windows7"},
+        {-1, "look.windows7"},
+    };
+    for (const auto& c : cases) {
+        if (c.stored.isNull())
+            QSettings().remove(key);
+        else
+            QSettings().setValue(key, c.stored);
+        handlers::restoreLook(*frame());
+        EXPECT_TRUE(isChecked(frame(), c.look)) << c.look << " from " << c.stored.toInt();
+        EXPECT_EQ(frame()->look(), commandNamed(c.look)) << c.stored.toInt();
+    }
+    // A look chosen now is the one the next start shows.
+    frame()->runCommand("look.office2007Silver");
+    frame()->applyLook(commandNamed("look.windows7"));
+    ASSERT_FALSE(isChecked(frame(), "look.office2007Silver"));
+    handlers::restoreLook(*frame());
+    EXPECT_TRUE(isChecked(frame(), "look.office2007Silver"));
+    EXPECT_EQ(QSettings().value(key).toInt(), 217);
+    frame()->runCommand("look.windows7");
 }
 
 TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
@@ -1094,10 +1152,10 @@ TEST_F(ViewCommands, SectionsCutTheModelAndTheirEndShowsItWhole)
               cut.pixel(QPoint(onB.x(), y - 20)) == background);
 
     // The split button runs the box whatever section item ran last.
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kSectionSplit), -1);
+    EXPECT_EQ(frame()->ribbon()->getSplitCommand(commandNamed("section.modes")), -1);
     QToolButton* button = nullptr;
     for (QToolButton* b : frame()->findChildren<QToolButton*>())
-        if (b->property("command").toInt() == cmd::kSectionSplit)
+        if (b->property("command").toInt() == commandNamed("section.modes"))
             button = b;
     ASSERT_NE(button, nullptr);
     button->click();
@@ -1297,20 +1355,22 @@ TEST_F(ViewCommands, TheViewsToolBarAndEditMenuRunTheViewCommands)
     QApplication::processEvents();
     // Its buttons, from the top, run their commands: the top view is
     // remembered by the ribbon's view button.
-    std::vector<int> ids;
+    // Separators show as "-".
+    std::vector<std::string> names;
     QAction* top = nullptr;
     for (QAction* a : bar->actions()) {
-        ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
-        if (a->data().toInt() == cmd::kViewTop)
+        names.push_back(a->isSeparator() ? "-" : commandName(a->data().toInt()));
+        if (names.back() == "view.top")
             top = a;
     }
-    EXPECT_EQ(ids,
-              (std::vector<int>{cmd::kViewSouthWest, 0, cmd::kViewTop, cmd::kViewFront,
-                                cmd::kViewSouthWest, 0, cmd::kPan, cmd::kZoomWindow,
-                                cmd::kOrbitConstrained, 0, cmd::kSelectPick, cmd::kSelectWindow}));
+    EXPECT_EQ(names, (std::vector<std::string>{"view.southWest", "-", "view.top", "view.front",
+                                               "view.southWest", "-", "view.pan", "view.zoomWindow",
+                                               "view.orbitConstrained", "-", "select.pick",
+                                               "select.window"}));
     ASSERT_NE(top, nullptr);
     top->trigger();
-    EXPECT_EQ(frame()->ribbon()->getSplitCommand(cmd::kViewSplit), cmd::kViewTop);
+    EXPECT_EQ(commandName(frame()->ribbon()->getSplitCommand(commandNamed("view.standard"))),
+              "view.top");
 
     auto rightButton = [&](QEvent::Type type, const QPointF& at) {
         QMouseEvent e(type, at, view->mapToGlobal(at), Qt::RightButton,
@@ -1396,14 +1456,15 @@ TEST_F(ViewCommands, CommandsRunByNameAndTheirButtonsShowTheTablesTexts)
     }
     EXPECT_EQ(frame()->action("view.nowhere"), nullptr);
     EXPECT_FALSE(frame()->runCommand("view.nowhere"));
-    EXPECT_FALSE(frame()->runCommand(0));
+    // A separator of the layout is no command.
+    EXPECT_FALSE(frame()->runCommand(CommandPlace().id));
     EXPECT_EQ(frame()->action("file.open")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 
     // A split item run by name becomes its button's item, with its label,
     // tooltip and description; the button then runs it.
     QToolButton* zoom = nullptr;
     for (QToolButton* b : frame()->ribbon()->findChildren<QToolButton*>())
-        if (b->property("command").toInt() == cmd::kZoomSplit)
+        if (b->property("command").toInt() == commandNamed("view.zoomModes"))
             zoom = b;
     ASSERT_NE(zoom, nullptr);
     EXPECT_TRUE(frame()->runCommand("view.zoomWindow"));

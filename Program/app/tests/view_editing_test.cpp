@@ -263,7 +263,7 @@ TEST_F(ViewEditing, ExplodingTwiceBringsEveryBodyBackAndKeepsTheUsersMoves)
         },
         [] { frame()->runCommand("geology.explode"); });
     ASSERT_TRUE(frame()->modelEditing()->exploded());
-    EXPECT_TRUE(frame()->action("geology.explode")->isChecked());
+    EXPECT_TRUE(isChecked(frame(), "geology.explode"));
     int movedBodies = 0;
     for (size_t i = 0; i < meshes.size(); ++i) {
         const auto offset = frame()->modelEditing()->explodeOffset(meshes[i]);
@@ -561,14 +561,14 @@ TEST_F(ViewEditing, FrameLinesAreWorkedOutShownAndDeletedOnAMultiMesh)
 
     // Shown and hidden again by the switch.
     frame()->trees().setSelection({});
-    EXPECT_FALSE(frame()->action("model.outlines")->isChecked());
+    EXPECT_FALSE(isChecked(frame(), "model.outlines"));
     frame()->runCommand("model.outlines");
-    EXPECT_TRUE(frame()->action("model.outlines")->isChecked());
+    EXPECT_TRUE(isChecked(frame(), "model.outlines"));
     const QImage shown =
         grabUntil([&](const QImage& i) { return darkPixels(i) > darkPixels(plain) + 50; });
     EXPECT_GT(darkPixels(shown), darkPixels(plain) + 50);
     frame()->runCommand("model.outlines");
-    EXPECT_FALSE(frame()->action("model.outlines")->isChecked());
+    EXPECT_FALSE(isChecked(frame(), "model.outlines"));
     const QImage hidden =
         grabUntil([&](const QImage& i) { return darkPixels(i) < darkPixels(plain) + 10; });
     EXPECT_LT(darkPixels(hidden), darkPixels(plain) + 10);
@@ -610,7 +610,7 @@ TEST_F(ViewEditing, TheDeliveryPaneListsTheChosenItemsEntitiesOrItsDeliveryFiles
     EXPECT_FALSE(f->deliveryDock()->isVisible());
     f->runCommand("pane.delivery");
     EXPECT_TRUE(f->deliveryDock()->isVisible());
-    EXPECT_TRUE(f->action("pane.delivery")->isChecked());
+    EXPECT_TRUE(isChecked(f, "pane.delivery"));
 
     // An item with entities: its entities with their codes and names.
     ClassTreePane* tree = f->classPane();

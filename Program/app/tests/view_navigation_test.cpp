@@ -59,11 +59,11 @@ QRect modelRect(const QImage& image)
 class ViewNavigation : public ProgramUi {
 protected:
     // The geology model at survey coordinates, seen in a standard view.
-    static ModelView* openGeology(int standardView)
+    static ModelView* openGeology(const char* standardView)
     {
         EXPECT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
             << doc()->lastError().toStdString();
-        s_app->mainFrame()->runCommand(standardView);
+        EXPECT_TRUE(runNamed(s_app->mainFrame(), standardView)) << standardView;
         grabView();
         return s_app->mainFrame()->view();
     }
@@ -113,7 +113,7 @@ TEST_F(ViewNavigation, AClickOnTheEdgeOfABodyPicksWhatThePixelShows)
 TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePointZoomedTo)
 {
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = openGeology(cmd::kViewSouthWest);
+    ModelView* view = openGeology("view.southWest");
     const QPointF centre(std::floor(view->width() / 2.0), std::floor(view->height() / 2.0));
     double x = 0, y = 0, z = 0;
     ASSERT_TRUE(view->pickWorld(centre, x, y, z));
@@ -155,7 +155,7 @@ TEST_F(ViewNavigation, WindowZoomsAtSurveyCoordinatesKeepTheDirectionAndThePoint
 TEST_F(ViewNavigation, AnOrbitAfterAWindowZoomTurnsAboutThePlaceZoomedTo)
 {
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = openGeology(cmd::kViewTop);
+    ModelView* view = openGeology("view.top");
     // A window over a corner of the model, away from its centre.
     const QPointF centre(std::floor(view->width() / 2.0), std::floor(view->height() / 2.0));
     const QPointF corner = centre + QPointF(view->width() / 5.0, view->height() / 5.0);
@@ -230,7 +230,7 @@ TEST_F(ViewNavigation, AWiderOrNarrowerWindowKeepsTheViewAngleAndTheModelsHeight
 TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCuttingIt)
 {
     MainFrame* frame = s_app->mainFrame();
-    ModelView* view = openGeology(cmd::kViewSouthWest);
+    ModelView* view = openGeology("view.southWest");
     CustomManipulator* manipulator = osgViewOf(view)->kernel()->mainManipulator();
     ASSERT_NE(manipulator, nullptr);
     // Every wheel event starts a gesture of its own: each picks the surface
@@ -294,7 +294,7 @@ TEST_F(ViewNavigation, TheWheelZoomsToTheSurfaceUnderTheCursorAndStopsBeforeCutt
 
 TEST_F(ViewNavigation, AWindowZoomBesideTheModelZoomsToItsEdge)
 {
-    ModelView* view = openGeology(cmd::kViewSouthWest);
+    ModelView* view = openGeology("view.southWest");
     QImage image = grabView();
     // A window whose middle lies on the background just left of the model,
     // its right part over the model's edge.
@@ -327,7 +327,7 @@ TEST_F(ViewNavigation, AWindowZoomBesideTheModelZoomsToItsEdge)
 
 TEST_F(ViewNavigation, AnOrbitAfterCentringOnTheSelectionTurnsAboutIt)
 {
-    ModelView* view = openGeology(cmd::kViewTop);
+    ModelView* view = openGeology("view.top");
     MainFrame* frame = s_app->mainFrame();
     // A small entity well away from the model's middle.
     QnDbExtents all;

@@ -183,19 +183,20 @@ void ShowController::toggleLabels()
     m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
-void LightController::light(int id)
+void LightController::light(Setup setup)
 {
+    // The graphics' lighting value and mode of each set-up.
     static const struct {
-        int id;
+        Setup setup;
         unsigned char value;
         int mode;
     } lights[] = {
-        {cmd::kLightSun, 1, 1},
-        {cmd::kLightScene, 0, 2},
-        {cmd::kLightTunnel, 0, 3},
+        {Setup::Sun, 1, 1},
+        {Setup::Scene, 0, 2},
+        {Setup::Tunnel, 0, 3},
     };
     for (const auto& l : lights) {
-        if (l.id != id)
+        if (l.setup != setup)
             continue;
         if (lumevar::ViewControl* control = graphicsControl())
             control->setLightingMode(l.value, l.mode);
@@ -380,7 +381,7 @@ void FindController::findNext(const QString& text, bool wholeWord, bool matchCas
     }
     m_last = found;
     m_shell.trees().setSelection({found});
-    m_shell.runCommand(cmd::kZoomSelection);
+    m_shell.runCommand("view.zoomSelection");
 }
 
 // --- sections ------------------------------------------------------------------

@@ -129,7 +129,9 @@ private:
 class LightController {
 public:
     explicit LightController(ShellContext& shell) : m_shell(shell) {}
-    void light(int commandId);
+    // The view's lighting: the sun, the scene's lights or the tunnel's.
+    enum class Setup { Sun, Scene, Tunnel };
+    void light(Setup setup);
     void chooseBackgroundColour();
     void chooseSkyBox();
 
