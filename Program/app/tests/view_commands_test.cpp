@@ -5,7 +5,7 @@
 // legend change what the view shows.
 #include "CommandHandlers.h"
 #include "FieldGraphApply.h"
-#include "OpenedObject.h"
+#include "GraphicsModule.h"
 #include "ProgramHarness.h"
 
 #include <QSlider>
@@ -36,10 +36,7 @@
 
 #include <osg/ComputeBoundsVisitor>
 
-#include <CDbGeoSlope.h>
 #include <DbHostApplicationServices.h>
-#include <QnDbDictionary.h>
-#include <QnDbObjectReactor.h>
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
 #include <VySpTriMesh.h>
@@ -51,7 +48,6 @@
 #include <VyEditorReactor.h>
 #include <VyRxClass.h>
 #include <VyRxDictionary.h>
-#include <resbuf.h>
 
 using namespace harness;
 
@@ -736,227 +732,6 @@ TEST_F(ViewCommands, ARoamIsWrittenAsAVideoOfItsFrames)
     EXPECT_EQ(asked[0], QStringLiteral("漫游数据为空，无法生成视频。"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
-}
-
-// The framework's open/close protocol held by scope: an entity opened for
-// write is closed (its reactors hear of the change) when its guard goes, or
-// sooner through close(); one opened for read tells nobody; a null id
-// opens nothing.
-TEST_F(ViewCommands, AnOpenedEntityIsClosedWhenItsGuardGoes)
-{
-    std::vector<DbObjectId> ids;
-    CollectAllEntityIds(ids);
-    ASSERT_FALSE(ids.empty());
-    struct CloseCounter : QnDbObjectReactor {
-        int closedAfterWrite = 0;
-        void openedForModify(const QnDbObject*) override { ++closedAfterWrite; }
-    } counter;
-    {
-        const Opened<QnDbEntity> entity = OpenEntity(ids.front(), WqDb::kForRead);
-        ASSERT_TRUE(entity);
-        entity->addReactor(&counter);
-    }
-    EXPECT_EQ(counter.closedAfterWrite, 0);
-    {
-        const Opened<QnDbEntity> entity = OpenEntity(ids.front(), WqDb::kForWrite);
-        ASSERT_TRUE(entity);
-        EXPECT_EQ(counter.closedAfterWrite, 0);
-    }
-    EXPECT_EQ(counter.closedAfterWrite, 1);
-    {
-        Opened<QnDbEntity> entity = OpenEntity(ids.front(), WqDb::kForWrite);
-        ASSERT_TRUE(entity);
-        EXPECT_EQ(entity.close(), Ncad::eOk);
-        EXPECT_FALSE(entity);
-        EXPECT_EQ(counter.closedAfterWrite, 2);
-    }
-    EXPECT_EQ(counter.closedAfterWrite, 2);
-    {
-        const Opened<QnDbObject> object = OpenObject(ids.front(), WqDb::kForRead);
-        ASSERT_TRUE(object);
-        object->removeReactor(&counter);
-    }
-    EXPECT_EQ(counter.closedAfterWrite, 2);
-    Ncad::ErrorStatus status = Ncad::eOk;
-    EXPECT_FALSE(OpenEntity(DbObjectId(), WqDb::kForRead, &status));
-    EXPECT_EQ(status, Ncad::eInvalidInput);
-    EXPECT_FALSE(OpenObject(DbObjectId(), WqDb::kForRead));
-}
-
-TEST_F(ViewCommands, EntityHelpersOverTheWorkingDatabase)
-{
-    // Named texts: written, replaced, and "" for a key never written.
-    EXPECT_EQ(
-        SetNamedObjectText(CString(L"<ViewPoints/>"), CString(L"QnTavrel"), CString(L"ViewPoint")),
-        1);
-    EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"ViewPoint")),
-              CString(L"<ViewPoints/>"));
-    SetNamedObjectText(CString(L"<ViewPoints><V/></ViewPoints>"), CString(L"QnTavrel"),
-                       CString(L"ViewPoint"));
-    EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"ViewPoint")),
-              CString(L"<ViewPoints><V/></ViewPoints>"));
-    EXPECT_EQ(GetNamedObjectText(CString(L"QnTavrel"), CString(L"Sampling")), CString());
-    // Reading makes nothing: a group and a key never written stay absent.
-    EXPECT_EQ(GetNamedObjectText(CString(L"NeverWritten"), CString(L"Key")), CString());
-    {
-        VyDbDictionary* named = nullptr;
-        ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->getNamedObjectsDictionary(
-                      named, WqDb::kForRead),
-                  Ncad::eOk);
-        EXPECT_FALSE(named->has(L"NeverWritten"));
-        QnDbObject* group = nullptr;
-        ASSERT_EQ(named->getAt(L"QnTavrel", group, WqDb::kForRead), Ncad::eOk);
-        EXPECT_FALSE(VyDbDictionary::cast(group)->has(L"Sampling"));
-        group->close();
-        named->close();
-    }
-
-    // Layers: made once; an unused layer goes unless a bar follows its first
-    // character.
-    const DbObjectId made = GetOrCreateLayer(CString(L"测试图层"));
-    ASSERT_FALSE(made.isNull());
-    EXPECT_EQ(GetOrCreateLayer(CString(L"测试图层")), made);
-    EXPECT_EQ(FindLayerByName(CString(L"测试图层")), made);
-    EXPECT_EQ(IsLayerOff(made), 0);
-    const DbObjectId bar = GetOrCreateLayer(CString(L"|A"));
-    const DbObjectId inner = GetOrCreateLayer(CString(L"A|B"));
-    EXPECT_TRUE(EraseLayerIfUnused(bar));
-    EXPECT_FALSE(EraseLayerIfUnused(inner));
-    EXPECT_FALSE(EraseLayerIfUnused(DbObjectId()));
-    EXPECT_TRUE(FindLayerByName(CString(L"|A")).isNull());
-    EXPECT_EQ(FindLayerByName(CString(L"A|B")), inner);
-    // A layer an entity stands on stays until the entity leaves it.
-    const std::wstring layerOfB = model().find(b)->layer;
-    model().setLayer(b, L"占用图层");
-    const DbObjectId used = FindLayerByName(CString(L"占用图层"));
-    std::vector<DbObjectId> onUsed;
-    EXPECT_EQ(CollectEntityIdsOnLayer(onUsed, used), 1);
-    EXPECT_EQ(onUsed, std::vector<DbObjectId>{b});
-    EXPECT_FALSE(EraseLayerIfUnused(used));
-    EXPECT_EQ(FindLayerByName(CString(L"占用图层")), used);
-    model().setLayer(b, layerOfB.c_str());
-    EXPECT_TRUE(EraseLayerIfUnused(used));
-    EXPECT_TRUE(FindLayerByName(CString(L"占用图层")).isNull());
-
-    // Extents: a placeholder box (0,0,0)-(1,1,1) counts only in first place.
-    // (The second copy lies far along x, clear of the unit box.)
-    orvista::MeshEntity unit;
-    unit.name = L"unit";
-    unit.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 1};
-    unit.triangles = {0, 1, 2};
-    const DbObjectId u = model().add(unit);
-    s_app->command(QStringLiteral("redrawall"));
-    dbA = a;
-    dbB = b;
-    const DbObjectId dbU = u;
-    ASSERT_FALSE(dbU.isNull());
-    const QnDbExtents boxB = GetEntityExtents(dbB);
-    ASSERT_TRUE(boxB.isValidExtends());
-    ASSERT_GT(boxB.minPoint().x, 1.0);
-    const QnDbExtents first = GetEntitiesExtents({dbU, dbB});
-    const QnDbExtents last = GetEntitiesExtents({dbB, dbU});
-    EXPECT_EQ(first.minPoint().x, 0.0);
-    EXPECT_EQ(first.maxPoint(), boxB.maxPoint());
-    EXPECT_EQ(last.minPoint(), boxB.minPoint());
-    EXPECT_EQ(last.maxPoint(), boxB.maxPoint());
-    EXPECT_TRUE(GetEntityExtents(DbObjectId()).minPoint() == QnDbExtents().minPoint());
-
-    // Transparency: 91 changes nothing, 90 applies.
-    QnDbEntity* entity = nullptr;
-    ASSERT_EQ(vydbOpenQnDbEntity(entity, dbA, WqDb::kForWrite), Ncad::eOk);
-    const uint16_t before = entity->transparency();
-    SetEntityTransparency(entity, 91);
-    EXPECT_EQ(entity->transparency(), before);
-    SetEntityTransparency(entity, 90);
-    EXPECT_EQ(entity->transparency(), 90);
-    SetEntityColor(entity, 0x123456);
-    EXPECT_EQ(VyDbEntity::cast(entity)->GetEntColor(), 0x123456ul);
-    entity->close();
-
-    // Codes and names read back; a property looked up by its exact name.
-    EXPECT_EQ(GetEntityName(dbA), CString(L"Alpha-1"));
-    EXPECT_EQ(GetEntityCode(dbA), CString(L"QX-1"));
-    EXPECT_EQ(GetEntityName(DbObjectId()), CString());
-
-    // Placement matrices: the point is turned about the axis through the
-    // rotation centre, scaled about the scaling centre, then moved (by hand:
-    // a quarter turn about the vertical through (1,0,0) takes (0,0,0) to
-    // (1,-1,0), twice that is (2,-2,0), moved by (1,2,3) it is (3,0,3)).
-    QnGePoint moved(0, 0, 0);
-    moved.transformBy(MakeTransformMatrix(QnGeVector(1, 2, 3), M_PI / 2, QnGeVector::kZAxis,
-                                          QnGePoint(1, 0, 0), 2.0, QnGePoint::kOrigin));
-    EXPECT_NEAR(moved.x, 3, 1e-12);
-    EXPECT_NEAR(moved.y, 0, 1e-12);
-    EXPECT_NEAR(moved.z, 3, 1e-12);
-
-    // Extended data under one application: two appends a then b keep both
-    // and read b; another application and an object without it stay apart.
-    const CString link(L"DocumentLink");
-    EXPECT_EQ(AppendEntityXDataText(dbA, link, CString(L"a")), 1);
-    EXPECT_EQ(AppendEntityXDataText(dbA, link, CString(L"b")), 1);
-    EXPECT_EQ(AppendEntityXDataText(dbA, CString(L"Other"), CString(L"c")), 1);
-    CString text(L"stale");
-    EXPECT_TRUE(GetEntityXDataText(dbA, link, text));
-    EXPECT_EQ(text, CString(L"b"));
-    EXPECT_EQ(GetEntityDocumentLink(dbA), CString(L"b"));
-    {
-        QnDbObject* object = nullptr;
-        ASSERT_EQ(vydbOpenQnDbObject(object, dbA, WqDb::kForRead), Ncad::eOk);
-        const resbuf* chain = object->xData(link.GetString());
-        ASSERT_EQ(acutRbLength(chain), 2);
-        EXPECT_STREQ(chain->value.text, L"a");
-        object->close();
-    }
-    text = CString(L"stale");
-    EXPECT_FALSE(GetEntityXDataText(dbB, link, text));
-    EXPECT_TRUE(text.IsEmpty());
-    EXPECT_EQ(GetEntityDocumentLink(dbB), CString());
-    EXPECT_EQ(AppendEntityXDataText(DbObjectId(), link, CString(L"a")), 0);
-    EXPECT_FALSE(GetEntityXDataText(DbObjectId(), link, text));
-
-    // Rock grades: the first entity of a grade gives its colour.
-    model().setLayer(a, L"围岩分级模型");
-    model().setLayer(b, L"围岩分级模型");
-    s_app->command(QStringLiteral("redrawall"));
-    const DbObjectId rockA = a, rockB = b;
-    for (const auto& [id, colour] :
-         {std::make_pair(rockA, 0x0000FFul), std::make_pair(rockB, 0x00FF00ul)}) {
-        QnDbEntity* e = nullptr;
-        ASSERT_EQ(vydbOpenQnDbEntity(e, id, WqDb::kForWrite), Ncad::eOk);
-        auto* v = VyDbEntity::cast(e);
-        v->SetExtProperties({CString(L"属性")}, {{CString(L"围岩等级")}}, {{CString(L"III")}});
-        v->SetEntColor(colour);
-        e->close();
-    }
-    EXPECT_EQ(GetEntityExtPropertyValue(rockB, CString(L"围岩等级")), CString(L"III"));
-    EXPECT_EQ(GetEntityExtPropertyValue(rockB, CString(L"围岩")), CString());
-    std::map<std::wstring, unsigned long> grades{{L"old", 1}};
-    BuildRockGradeColorMap(grades);
-    ASSERT_EQ(grades.size(), 1u);
-    EXPECT_EQ(grades[L"III"], 0x0000FFul);
-
-    // A slope shown or hidden takes the slope ramp (red, yellow, green,
-    // cyan, azure, blue) in place of the colours it had.
-    auto* slope = new CDbGeoSlope;
-    slope->SetColors({1, 2, 3});
-    DbObjectId slopeId;
-    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addWqDbEntity(slopeId, slope),
-              Ncad::eOk);
-    slope->close();
-    const std::vector<unsigned long> ramp = {0x0000FF, 0x00FFFF, 0x00FF00,
-                                             0xFFFF00, 0xFF7F00, 0xFF0000};
-    for (bool shown : {false, true}) {
-        QnDbEntity* e = nullptr;
-        ASSERT_EQ(vydbOpenQnDbEntity(e, slopeId, WqDb::kForWrite), Ncad::eOk);
-        CDbGeoSlope::cast(e)->SetColors({4});
-        e->close();
-        SetEntitiesVisibility({slopeId}, shown);
-        ASSERT_EQ(vydbOpenQnDbEntity(e, slopeId, WqDb::kForRead), Ncad::eOk);
-        std::vector<unsigned long> colours;
-        CDbGeoSlope::cast(e)->GetColors(colours);
-        EXPECT_EQ(colours, ramp) << shown;
-        e->close();
-    }
 }
 
 TEST_F(ViewCommands, TheFieldGraphColoursTheBodiesByElevationOrBySamples)

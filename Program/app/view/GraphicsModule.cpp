@@ -1,8 +1,10 @@
 #include "GraphicsModule.h"
 
 #include "EntityHelpers.h"
+#include "OpenedObject.h"
 
 #include <QnDbExtents.h>
+#include <VyDbEntity.h>
 
 #include <QnGsClient.h>
 #include <VyRxClient.h>
@@ -36,4 +38,15 @@ bool centreViewOnEntities(const std::vector<DbObjectId>& ids)
     const QnGePoint lo = box.minPoint(), hi = box.maxPoint();
     control->centreOn({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
     return true;
+}
+
+void RecalcEntityNormals(const DbObjectId& id)
+{
+    const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite);
+    if (!entity || !VyDbEntity::cast(entity.get()))
+        return;
+    entity->SetRegenButNoAllCreateGeometry(true);
+    if (lumevar::ViewControl* control = graphicsControl())
+        control->recalcNormals(entity->gsNode());
+    entity->assertWriteEnabled();
 }

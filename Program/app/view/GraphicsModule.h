@@ -15,3 +15,7 @@ lumevar::ViewControl* graphicsControl();
 // orbits turn about them; false, changing nothing, without entities or a
 // view.
 bool centreViewOnEntities(const std::vector<DbObjectId>& ids);
+
+// The entity's drawn mesh gets smooth normals anew and is drawn again
+// without rebuilding its geometry.
+void RecalcEntityNormals(const DbObjectId& id);

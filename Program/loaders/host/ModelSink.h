@@ -142,3 +142,18 @@ ORVLOADHOST_API CString GetNamedObjectText(VyDbDatabase* db, const CString& grou
                                            const CString& key);
 ORVLOADHOST_API bool SetNamedObjectText(VyDbDatabase* db, const CString& text, const CString& group,
                                         const CString& key);
+
+// The program's working database and its layers, for the shell, the
+// geology load and the geology cuts alike. Each opens what it needs by id
+// and closes it again.
+// The working database; null when the program has none.
+ORVLOADHOST_API VyDbDatabase* WorkingDatabase();
+// The first live layer named exactly so (case counts); null when none.
+ORVLOADHOST_API DbObjectId FindLayerByName(const CString& name);
+// The model entities on a layer, in database order (ids emptied first);
+// their number.
+ORVLOADHOST_API int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& layer);
+// Erases a layer that nothing uses (no model entity on it, not marked in
+// use), unless its name holds "|" after its first character; false when it
+// stays.
+ORVLOADHOST_API bool EraseLayerIfUnused(const DbObjectId& layer);

@@ -138,19 +138,8 @@ ORVGEOLOGY_API CString BoreholeInfoGroupName(int layType);
 // 100, truncated, held to 0..100.
 ORVGEOLOGY_API unsigned short GeoTransparencyPercent(double stored);
 
-// Layers of the program's working database, for the shell and the geology
-// cuts alike. Each opens what it needs by id and closes it again.
-// The working database; null when the program has none.
-ORVGEOLOGY_API VyDbDatabase* WorkingDatabase();
-// The first live layer named exactly so (case counts); null when none.
-ORVGEOLOGY_API DbObjectId FindLayerByName(const CString& name);
-// The model entities on a layer, in database order (ids emptied first);
-// their number.
-ORVGEOLOGY_API int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& layer);
-// Erases a layer that nothing uses (no model entity on it, not marked in
-// use), unless its name holds "|" after its first character; false when it
-// stays.
-ORVGEOLOGY_API bool EraseLayerIfUnused(const DbObjectId& layer);
+// (The working database and its layer look-ups, FindLayerByName and the
+// rest, are the loaders' host's: ModelSink.h, through LoadHost.h.)
 
 // Empties the map and fills it from the entities of the rock-class layer
 // that carry the property "围岩等级": grade to entity colour, the first

@@ -447,69 +447,6 @@ void GeoModelLoader::Impl::discard()
     made = 0;
 }
 
-VyDbDatabase* WorkingDatabase()
-{
-    DbHostApplicationServices* services = dbHostApplicationServices();
-    return services ? services->workingDatabase() : nullptr;
-}
-
-DbObjectId FindLayerByName(const CString& name)
-{
-    DbObjectId found;
-    VyDbDatabase* db = WorkingDatabase();
-    VyDbLayerTable* table = nullptr;
-    if (!db || db->getLayerTable(table, WqDb::kForRead) != Ncad::eOk || !table)
-        return found;
-    VyDbLayerTableIterator* raw = nullptr;
-    if (table->newIterator(raw, true, true) == Ncad::eOk && raw) {
-        std::unique_ptr<VyDbLayerTableIterator> it(raw);
-        for (it->start(true, true); found.isNull() && !it->done(); it->step(true, true)) {
-            VyDbLayerTableRecord* record = nullptr;
-            if (it->getRecord(record, WqDb::kForRead) != Ncad::eOk || !record)
-                continue;
-            if (record->name() && std::wcscmp(record->name(), name.GetString()) == 0)
-                found = record->objectId();
-            record->close();
-        }
-    }
-    table->close();
-    return found;
-}
-
-int CollectEntityIdsOnLayer(std::vector<DbObjectId>& ids, const DbObjectId& layer)
-{
-    ids.clear();
-    DbObjectIdArray all;
-    vyedDbGet(all);
-    for (int i = 0; i < all.length(); ++i) {
-        QnDbEntity* entity = nullptr;
-        if (vydbOpenQnDbEntity(entity, all[i], WqDb::kForRead) != Ncad::eOk || !entity)
-            continue;
-        if (entity->layerId() == layer)
-            ids.push_back(all[i]);
-        entity->close();
-    }
-    return static_cast<int>(ids.size());
-}
-
-bool EraseLayerIfUnused(const DbObjectId& layer)
-{
-    std::vector<DbObjectId> onLayer;
-    if (layer.isNull() || CollectEntityIdsOnLayer(onLayer, layer) > 0)
-        return false;
-    QnDbObject* object = nullptr;
-    if (vydbOpenQnDbObject(object, layer, WqDb::kForWrite) != Ncad::eOk || !object)
-        return false;
-    VyDbLayerTableRecord* record = VyDbLayerTableRecord::cast(object);
-    const wchar_t* name = record ? record->name() : nullptr;
-    const wchar_t* bar = name ? std::wcschr(name, L'|') : nullptr;
-    const bool erase = record && !record->isInUse() && !(bar && bar != name);
-    if (erase)
-        object->erase(true);
-    object->close();
-    return erase;
-}
-
 void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
 {
     const auto t = Clock::now();

@@ -7,6 +7,7 @@
 #include <QnDbExtents.h>
 #include <VyDbDatabase.h>
 #include <VyDbEntity.h>
+#include <VyDbEntityTexture.h>
 #include <VyDbLayerTable.h>
 #include <VyDbOpen.h>
 #include <QnDbDictionary.h>
@@ -23,9 +24,8 @@
 #include <QnGePoint2d.h>
 #include <QnGeContext.h>
 #include <QnGeMatrix.h>
-#include "GraphicsModule.h"
 
-#include "GeoModelLoader.h"
+#include "ModelSink.h"
 #include "OpenedObject.h"
 #include "orvista/GeoImageMapping.h"
 
@@ -385,17 +385,6 @@ void ApplyRenderModeToEntities(const std::vector<DbObjectId>& ids, int mode, int
     }
 }
 
-void RecalcEntityNormals(const DbObjectId& id)
-{
-    const Opened<QnDbEntity> entity = OpenEntity(id, WqDb::kForWrite);
-    if (!entity || !VyDbEntity::cast(entity.get()))
-        return;
-    entity->SetRegenButNoAllCreateGeometry(true);
-    if (lumevar::ViewControl* control = graphicsControl())
-        control->recalcNormals(entity->gsNode());
-    entity->assertWriteEnabled();
-}
-
 namespace {
 
 void setEntityPicture(const DbObjectId& id, const CString& imagePath, double zoom, bool texture)
@@ -501,15 +490,6 @@ CString GetEntityDocumentLink(const DbObjectId& id)
     return text;
 }
 
-void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades)
-{
-    std::map<CString, unsigned long> colours;
-    BuildRockGradeColorMap(WorkingDatabase(), colours);
-    grades.clear();
-    for (const auto& grade : colours)
-        grades.emplace(std::wstring(grade.first.GetString()), grade.second);
-}
-
 DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom)
 {
     std::wstring path(imagePath.GetString());
@@ -524,18 +504,14 @@ DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom
     VyDbTextureTable* textures = nullptr;
     if (db->getSymbolTable(textures, WqDb::kForWrite) != Ncad::eOk)
         textures = nullptr;
-    auto* record = new VyDbMaterialTextureTableRecord;
-    const std::wstring name =
-        std::to_wstring(db->incIdCount()) + L"_VyDbMaterialTextureTableRecord";
-    record->setName(name.c_str());
-    DbObjectId id;
-    if (materials->add(id, record) != Ncad::eOk) {
-        delete record;
+    Opened<VyDbMaterialTextureTableRecord> record(vydbAddMaterialTextureRecord(db, materials));
+    if (!record) {
         materials->close();
         if (textures)
             textures->close();
         return DbObjectId();
     }
+    const DbObjectId id = record->objectId();
     record->TriMeshTyp(TriMeshType(mode));
     DbObjectId imageId;
     if (textures) {
@@ -564,6 +540,7 @@ DbObjectId CreateMaterialTexture(int mode, const CString& imagePath, double zoom
     }
     if (unit && zoom > 0)
         unit->Zoom(vec2d{zoom, zoom});
+    record.close();
     if (textures)
         textures->close();
     materials->close();

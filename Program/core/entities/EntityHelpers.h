@@ -5,10 +5,10 @@
 #include <DbObjectId.h>
 #include <vyplat/CString.h>
 
-// The working database and the layer helpers the geology cuts share
+// The working database and the layer helpers the loaders share
 // (WorkingDatabase, FindLayerByName, CollectEntityIdsOnLayer,
 // EraseLayerIfUnused).
-#include "GeoModelLoader.h"
+#include "ModelSink.h"
 
 #include <map>
 #include <string>
@@ -103,9 +103,6 @@ void SwitchEntityRenderMode(const DbObjectId& id, int mode, const std::vector<do
 // without a picture, or whose picture file is gone, stays as it is; other
 // modes switch without values or material.
 void ApplyRenderModeToEntities(const std::vector<DbObjectId>& ids, int mode, int imageKind);
-// The entity's drawn mesh gets smooth normals anew and is drawn again
-// without rebuilding its geometry.
-void RecalcEntityNormals(const DbObjectId& id);
 // The entity's texture or photo picture (path and zoom); the entity turns
 // white to show it.
 void SetEntityTextureImage(const DbObjectId& id, const CString& imagePath, double zoom);
@@ -128,10 +125,6 @@ int AppendEntityXDataText(const DbObjectId& id, const CString& application, cons
 bool GetEntityXDataText(const DbObjectId& id, const CString& application, CString& text);
 // The documents attached to an entity, as the association pane wrote them.
 CString GetEntityDocumentLink(const DbObjectId& id);
-
-// Rock grade -> colour of the entities of the rock-class layer: the first
-// entity seen with a grade gives its colour.
-void BuildRockGradeColorMap(std::map<std::wstring, unsigned long>& grades);
 
 // A material-texture record of the working database for a picture: named
 // "<n>_VyDbMaterialTextureTableRecord", made for render mode `mode`, its
