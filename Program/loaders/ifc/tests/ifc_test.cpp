@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 #include <vyplat/CommaLocale.h>
+#include <vyplat/System.h>
 #include <vyplat/Text.h>
 
 #include <gtest/gtest.h>
@@ -74,8 +75,12 @@ std::string Box(int id, double dx, double dy, double h)
 
 std::string Write(const std::string& text)
 {
+    // Named after this process too: test programs run side by side, and
+    // one must not read a fixture another is writing.
     static int n = 0;
-    const std::string path = ::testing::TempDir() + "ifc_fixture_" + std::to_string(++n) + ".ifc";
+    const std::string path = ::testing::TempDir() + "ifc_fixture_" +
+                             std::to_string(vyplat::currentProcessId()) + "_" +
+                             std::to_string(++n) + ".ifc";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
