@@ -69,6 +69,6 @@ STRANDEL_API bool exactFaceTriples(const std::vector<CGeoTriangleFace>& faces, d
 // `pointTol` (a positive finite tolerance) joins them; then exactFaceTriples
 // would keep each apart. False when some two are that close or equal, or
 // the test cannot tell.
-STRANDEL_API bool pointsApartForMerge(const std::vector<CGeoPoint3d>& points, double pointTol);
+bool pointsApartForMerge(const std::vector<CGeoPoint3d>& points, double pointTol);
 
 } // namespace Vask
