@@ -416,12 +416,12 @@ def rule_areas(tree):
 
 # Private headers that still carry the export macro, each with why; the rule
 # reports a listed header once it no longer does, so the list only shrinks.
-# The mesh engine's and its bridges' classes and functions that the kernel's
-# own test programs, its testing library and the engine benchmarks reach
-# directly: they go once those reach them through a deliberate test surface.
-PRIVATE_EXPORT_PENDING = {
-    path: "reached by the kernel's own tests, testing library or benchmarks"
-    for path in (
+_ENGINE_WHY = ("the mesh engine's store, triangulation, booleans and their bridges, which "
+               "the kernel's own tests, testing library and engine benchmarks drive directly")
+_DATABASE_WHY = ("the database's implementation classes, which its own tests and testing "
+                 "library reach through VyDbDatabase::ImpDb()")
+PRIVATE_EXPORT_PENDING = dict(
+    [(path, _ENGINE_WHY) for path in (
         "Code/Strandel/src/engine/BoxOctree.h",
         "Code/Strandel/src/engine/CQnDelaunay.h",
         "Code/Strandel/src/engine/CQnDelaunayEx.h",
@@ -439,11 +439,11 @@ PRIVATE_EXPORT_PENDING = {
         "Code/Strandel/src/trimesh/FaceContact.h",
         "Code/Strandel/src/trimesh/MeshEngineBridge.h",
         "Code/Strandel/src/trimesh/TopologyMerge.h",
-        "framework/database/src/filer_zlib.h",
+    )] +
+    [(path, _DATABASE_WHY) for path in (
         "framework/database/src/imp/QnDbImpObject.h",
         "framework/database/src/imp/VyDbImpDatabase.h",
-    )
-}
+    )])
 
 EXPORT_MACRO = re.compile(r"\b[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*_API\b")
 HEADER_EXT = (".h", ".hpp", ".inl")
@@ -640,6 +640,10 @@ BROKEN = {
          "framework/database/src/imp/Record.hpp:2"),
         ({"platform/src/Wide.h": "#pragma once\nVYPLAT_API int wideLength();\n"},
          "platform/src/Wide.h:2"),
+    ] + [
+        # A listed header that exports nothing any more must leave the list.
+        ({path: "#pragma once\nclass Store {};\n"}, path + ":0")
+        for path in sorted(PRIVATE_EXPORT_PENDING)[:1]
     ],
     "areas": [
         ({"tools/check-areas.sh":

@@ -1,6 +1,7 @@
 // The database library's test surface: the few internals that its own test
 // programs drive directly (start-up's path set-up and the colour ramp's
-// release without a whole start-up, the mesh builders' key texts). Outside
+// release without a whole start-up, the mesh builders' key texts, the
+// chunked deflate of large records). Outside
 // the library nothing else calls these: programs and other libraries go
 // through start-up and the ordinary headers.
 #pragma once
@@ -9,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 class QnGePoint2d;
 
@@ -53,3 +56,49 @@ ORVANDELIX_API size_t vertexKey(char* buf, double x, double y, double z, const Q
 ORVANDELIX_API uint64_t numberClass(double value);
 
 } // namespace vymesh
+
+// The zlib streams of object records: level 1, one stream per record. Large
+// records are deflated in chunks of a fixed size on several threads and the
+// chunks joined into one stream that plain zlib inflates. The tests pin the
+// chunked stream's bytes, and the test support writes records as the
+// library does.
+namespace vyfiler {
+
+// Records from this size on are deflated in chunks.
+constexpr size_t kChunkedRecordBytes = size_t(4) << 20;
+// The plain bytes of one chunk: fixed, so that a record's stream is the same
+// on every machine, whatever its number of cores.
+constexpr size_t kDeflateChunkBytes = size_t(1) << 20;
+
+// Bytes that are written over before they are read: grown without being
+// zero-filled first, and without keeping the old content.
+struct ByteBuffer {
+    std::unique_ptr<uint8_t[]> data;
+    size_t capacity = 0;
+    size_t size = 0;
+
+    uint8_t* reserve(size_t n)
+    {
+        if (n > capacity) {
+            data.reset(new (std::nothrow) uint8_t[n]);
+            capacity = data ? n : 0;
+        }
+        return data.get();
+    }
+};
+
+// The threads a large record is deflated on: the cores this process may
+// use, at most 8.
+ORVANDELIX_API unsigned packThreads();
+
+// Deflates the n plain bytes into out as one zlib stream at level 1: the
+// two-byte header of a level-1 stream, then each chunk of
+// kDeflateChunkBytes as raw deflate data with the 32 KiB before it as its
+// dictionary, every chunk but the last ended by a sync flush (which ends it
+// on a byte boundary), then the Adler-32 sum of all n bytes. Up to `threads`
+// threads share the chunks; the bytes do not depend on how many. False when
+// zlib or the memory fails.
+ORVANDELIX_API bool deflateInChunks(const uint8_t* plain, size_t n, unsigned threads,
+                                    ByteBuffer& out);
+
+} // namespace vyfiler
