@@ -436,9 +436,7 @@ PRIVATE_EXPORT_PENDING = dict(
         "Code/Strandel/src/engine/MeshPrimitives.h",
         "Code/Strandel/src/engine/PolylineClip.h",
         "Code/Strandel/src/engine/VertexThinning.h",
-        "Code/Strandel/src/trimesh/FaceContact.h",
         "Code/Strandel/src/trimesh/MeshEngineBridge.h",
-        "Code/Strandel/src/trimesh/TopologyMerge.h",
     )] +
     [(path, _DATABASE_WHY) for path in (
         "framework/database/src/imp/QnDbImpObject.h",
