@@ -15,6 +15,8 @@ Rules:
   gs-view          graphics/gs/ including graphics/view/ headers
   areas            Strandel areas including areas they do not declare
                    (tools/check-areas.sh, when the tree has it)
+  private-export   an export macro (<NAME>_API) in a private header of a
+                   deliverable's src/: only what include/ declares is its surface
 
 --self-test runs each rule over a small tree made to break it and fails
 unless the rule reports it (and passes a tree that keeps every rule).
@@ -412,6 +414,67 @@ def rule_areas(tree):
                 yield "tools/check-areas.sh", 0, l
 
 
+# Private headers that still carry the export macro, each with why; the rule
+# reports a listed header once it no longer does, so the list only shrinks.
+_ENGINE_WHY = ("the mesh engine's store, triangulation, booleans and their bridges, which "
+               "the kernel's own tests, testing library and engine benchmarks drive directly")
+_DATABASE_WHY = ("the database's implementation classes, which its own tests and testing "
+                 "library reach through VyDbDatabase::ImpDb()")
+PRIVATE_EXPORT_PENDING = dict(
+    [(path, _ENGINE_WHY) for path in (
+        "Code/Strandel/src/engine/BoxOctree.h",
+        "Code/Strandel/src/engine/CQnDelaunay.h",
+        "Code/Strandel/src/engine/CQnDelaunayEx.h",
+        "Code/Strandel/src/engine/CQnMeshBoolean.h",
+        "Code/Strandel/src/engine/CQnMeshBorder.h",
+        "Code/Strandel/src/engine/CQnMeshData.h",
+        "Code/Strandel/src/engine/CQnMeshQuery.h",
+        "Code/Strandel/src/engine/CQnMeshTrans.h",
+        "Code/Strandel/src/engine/CQnSolidBoolean.h",
+        "Code/Strandel/src/engine/DelaunayCore.h",
+        "Code/Strandel/src/engine/MeshEditRecords.h",
+        "Code/Strandel/src/engine/MeshPrimitives.h",
+        "Code/Strandel/src/engine/PolylineClip.h",
+        "Code/Strandel/src/engine/VertexThinning.h",
+        "Code/Strandel/src/trimesh/MeshEngineBridge.h",
+    )] +
+    [(path, _DATABASE_WHY) for path in (
+        "framework/database/src/imp/QnDbImpObject.h",
+        "framework/database/src/imp/VyDbImpDatabase.h",
+    )])
+
+EXPORT_MACRO = re.compile(r"\b[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*_API\b")
+HEADER_EXT = (".h", ".hpp", ".inl")
+
+
+def rule_private_export(tree):
+    """Export macros in private headers (a deliverable's src/). A library
+    builds with hidden visibility, so what a header marks is its surface;
+    a private header marking a declaration makes a surface nobody sees."""
+    for path in tree.sources:
+        if not path.endswith(HEADER_EXT) or "src" not in path.split("/")[:-1]:
+            continue
+        if private_part(path) is None:
+            continue
+        found = None
+        for number, line in enumerate(code_lines(tree, path), 1):
+            if line.lstrip().startswith("#"):
+                continue
+            code = re.sub(r'"(?:\\.|[^"\\])*"', '""', line)
+            m = EXPORT_MACRO.search(code)
+            if m:
+                found = (number, m.group(0))
+                break
+        if path in PRIVATE_EXPORT_PENDING:
+            if found is None:
+                yield (path, 0, "listed in PRIVATE_EXPORT_PENDING but exports nothing any "
+                       "more: take it off the list")
+            continue
+        if found:
+            yield (path, found[0], "private header exports a declaration (%s): declare the "
+                   "library's surface in include/, or leave the macro off" % found[1])
+
+
 RULES = [
     ("private-include", rule_private_include),
     ("relative-include", rule_relative_include),
@@ -420,6 +483,7 @@ RULES = [
     ("commands", rule_commands),
     ("gs-view", rule_gs_view),
     ("areas", rule_areas),
+    ("private-export", rule_private_export),
 ]
 
 
@@ -494,6 +558,12 @@ CLEAN = {
     "graphics/view/include/Shared.h": "#pragma once\n",
     "graphics/view/include/View.h": "#pragma once\n",
     "graphics/view/tests/view_test.cpp": '#include "../../gs/src/GsNode.cpp"\n',
+    "Code/Strandel/include/Mesh3d.h":
+        '#include "StrandelExport.h"\nclass STRANDEL_API Mesh3d {};\n',
+    "Code/Strandel/src/engine/Store.h":
+        '#pragma once\n#include "StrandelExport.h"\n'
+        '// was: class STRANDEL_API Store\nclass Store {};\n'
+        'const char* kName = "STRANDEL_API";\n',
 }
 
 # Per rule: files added to the clean tree that break it, and the place the
@@ -558,6 +628,20 @@ BROKEN = {
         ({"graphics/gs/gs.cmake":
               "target_include_directories(G PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../view/src)\n"},
          "graphics/gs/gs.cmake:1"),
+    ],
+    "private-export": [
+        ({"Code/Strandel/src/engine/Store.h":
+              '#pragma once\n#include "StrandelExport.h"\n\nclass STRANDEL_API Store {};\n'},
+         "Code/Strandel/src/engine/Store.h:4"),
+        ({"framework/database/src/imp/Record.hpp":
+              "namespace vy {\nORVANDELIX_API unsigned packThreads();\n}\n"},
+         "framework/database/src/imp/Record.hpp:2"),
+        ({"platform/src/Wide.h": "#pragma once\nVYPLAT_API int wideLength();\n"},
+         "platform/src/Wide.h:2"),
+    ] + [
+        # A listed header that exports nothing any more must leave the list.
+        ({path: "#pragma once\nclass Store {};\n"}, path + ":0")
+        for path in sorted(PRIVATE_EXPORT_PENDING)[:1]
     ],
     "areas": [
         ({"tools/check-areas.sh":

@@ -7,11 +7,10 @@
 
 #include "DbHostApplicationServices.h"
 #include "HostInternal.h"
-#include "PathManagerSetup.h"
+#include "OrvandelixTestSurface.h"
 #include "QnGsClient.h"
 #include "QnGsManager.h"
 #include "QnGsTmContainer.h"
-#include "RibbonColorHolder.h"
 #include "VyApDocManager.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"

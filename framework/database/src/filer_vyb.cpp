@@ -22,7 +22,7 @@
 #include "QnDbObject.h"
 #include "VyRxClass.h"
 #include "filer_internal.h"
-#include "filer_zlib.h"
+#include "OrvandelixTestSurface.h"
 #include "vyplat/System.h"
 #include "vyplat/Text.h"
 

@@ -1,5 +1,5 @@
 // Large records deflated in chunks on several threads.
-#include "filer_zlib.h"
+#include "OrvandelixTestSurface.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,7 +13,7 @@
 #include "VyDbOpen.h"
 #include "VyRxClass.h"
 #include "VyRxDictionary.h"
-#include "filer_zlib.h"
+#include "OrvandelixTestSurface.h"
 
 VYRX_DEFINE_FULL_MEMBERS(TestEntity, QnDbEntity, 1u);
 VYRX_DEFINE_FULL_MEMBERS(TestObject, QnDbObject, 1u);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "MyClient.h"
-#include "PathManagerSetup.h"
+#include "OrvandelixTestSurface.h"
 #include "VyGloPathManger.h"
 #include "vyplat/Paths.h"
 

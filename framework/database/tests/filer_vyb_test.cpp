@@ -12,7 +12,7 @@
 #include <zlib.h>
 
 #include "QnDbVybFiler.h"
-#include "filer_zlib.h"
+#include "OrvandelixTestSurface.h"
 #include "QnGeVector.h"
 #include "VyRxClass.h"
 #include "orv_support.h"

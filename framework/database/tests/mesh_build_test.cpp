@@ -19,7 +19,7 @@
 
 #include "VyMeshBuild.h"
 #include "orv_support.h"
-#include "vymeshkey.h"
+#include "OrvandelixTestSurface.h"
 #include "vyplat/Locale.h"
 
 namespace {

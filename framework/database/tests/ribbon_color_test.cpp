@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RibbonColorHolder.h"
+#include "OrvandelixTestSurface.h"
 #include "VydbRibbonColor.h"
 
 namespace {

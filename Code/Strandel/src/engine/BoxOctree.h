@@ -59,7 +59,7 @@ STRANDEL_API std::array<OctBox, 8> splitBoxOctants(const OctBox& box, double k);
 // takes the payload out before changing what the box is made from).
 using OctBoxOf = OctBox (*)(const void* payload);
 
-class STRANDEL_API BoxOctreeNode {
+class BoxOctreeNode {
 public:
     explicit BoxOctreeNode(const OctBox& box) : m_box(box) {}
     BoxOctreeNode(const BoxOctreeNode&) = delete;

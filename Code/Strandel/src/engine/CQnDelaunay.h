@@ -33,7 +33,7 @@ struct ConstraintEdge {
 };
 
 // What a run could not honour; empty after a clean run.
-struct STRANDEL_API DelaunayReport {
+struct DelaunayReport {
     // Vertices that could not be placed (another vertex stands at the same
     // plan position); they are left out of the result.
     std::vector<CGeoPoint3d> droppedPoints;

@@ -115,8 +115,7 @@ public:
 // The topology of a list of triangles of one store: their corners numbered
 // in coordinate order, repeats within the point tolerance removed; reversed
 // triangles run v1, v0, v2. Writes the numbering into the vertices' index.
-STRANDEL_API Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list,
-                                                            bool reversed);
+Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list, bool reversed);
 
 // Whether the store is a closed, consistently oriented surface: not empty,
 // every edge with two triangles that run it in opposite directions.

@@ -340,8 +340,8 @@ private:
     size_t m_count = 0;
 };
 
-size_t STRANDEL_API hashPoint(double x, double y, double z);
-size_t STRANDEL_API hashPair(const MeshVertex* a, const MeshVertex* b);
+size_t hashPoint(double x, double y, double z);
+size_t hashPair(const MeshVertex* a, const MeshVertex* b);
 
 struct VertexHash {
     size_t operator()(const MeshVertex* v) const { return hashPoint(v->x, v->y, v->z); }
@@ -367,7 +367,7 @@ struct STRANDEL_API TriangleLess {
 
 // A triangle that a load did not store because `edge` had two triangles. The
 // record holds its corners and edges and belongs to no set.
-struct STRANDEL_API RefusedPair {
+struct RefusedPair {
     MeshTriangle* triangle = nullptr;
     MeshEdge* edge = nullptr;
 };
@@ -499,7 +499,7 @@ private:
 // without triangles are kept in a table of their own (every edge without
 // triangles is there). Iteration follows the records' blocks and carries no
 // geometric meaning.
-class STRANDEL_API MeshEdgeSet {
+class MeshEdgeSet {
 public:
     class const_iterator {
     public:

@@ -28,9 +28,8 @@ struct EdgeCut {
 
 // The triangles of the store whose boxes meet the plan box of the points
 // widened by `grow`, over every height (index order).
-STRANDEL_API void trianglesUnderPoints(const CQnMeshData& store,
-                                       const std::vector<CGeoPoint3d>& points, double grow,
-                                       std::vector<MeshTriangle*>& out);
+void trianglesUnderPoints(const CQnMeshData& store, const std::vector<CGeoPoint3d>& points,
+                          double grow, std::vector<MeshTriangle*>& out);
 
 // The parts CQnMeshTrans::explode gives for a store loaded with
 // setTopology(topo moved by -origin, radius), found from the indexed faces
@@ -207,16 +206,16 @@ STRANDEL_API bool pathBetweenPoints(const CGeoPoint3d& a, const CGeoPoint3d& b,
 // segment, 3 a single point.
 // Points of the cut not snapped to a corner are merged with a point
 // already recorded on their edge within sqrt(mergeSquared).
-STRANDEL_API int recordTriangleCut(MeshTriangle* t, int overlap, CGeoPoint3d x, CGeoPoint3d y,
-                                   std::vector<EdgeCut>& cuts, int edgeIndex, double snap,
-                                   double tol, TracePoints& points, EdgePointTable& edges,
-                                   TraceTable& traces, double mergeSquared);
+int recordTriangleCut(MeshTriangle* t, int overlap, CGeoPoint3d x, CGeoPoint3d y,
+                      std::vector<EdgeCut>& cuts, int edgeIndex, double snap, double tol,
+                      TracePoints& points, EdgePointTable& edges, TraceTable& traces,
+                      double mergeSquared);
 
 // The section of the triangle by the plane (o, unit n) from its corners'
 // sides (+1, -1, 0 on the plane) and signed distances, as
 // CQnMeshTrans::splitTriangleByPlane answers it.
-STRANDEL_API int sectionBySides(const MeshTriangle* t, const int side[3], const double dist[3],
-                                const CGeoPoint3d& o, const CGeoVector3d& n, CGeoPoint3d& end1,
-                                CGeoPoint3d& end2, std::vector<EdgeCut>* cuts, int* edgeIndex);
+int sectionBySides(const MeshTriangle* t, const int side[3], const double dist[3],
+                   const CGeoPoint3d& o, const CGeoVector3d& n, CGeoPoint3d& end1,
+                   CGeoPoint3d& end2, std::vector<EdgeCut>* cuts, int* edgeIndex);
 
 } // namespace QmdTriMesh

@@ -103,6 +103,6 @@ private:
 
 // One line "x,y,z,x,y,z,x,y,z" per triangle ("%f"); nothing (no file) for an
 // empty list or a file that cannot be written (an earlier file then stays).
-STRANDEL_API void writeSplitTriangles(const CString& path, const TriangleList& triangles);
+void writeSplitTriangles(const CString& path, const TriangleList& triangles);
 
 } // namespace QmdTriMesh

@@ -118,7 +118,7 @@ private:
 };
 
 // Hilbert-curve order of plan points (indices into xs/ys).
-STRANDEL_API void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
-                               std::vector<int>& order);
+void hilbertOrder(const std::vector<double>& xs, const std::vector<double>& ys,
+                  std::vector<int>& order);
 
 } // namespace QmdTriMesh

@@ -58,7 +58,7 @@ private:
 
 // An edge of the store and the points recorded on it, ordered by their
 // distance from the edge's first end.
-struct STRANDEL_API EdgePoints {
+struct EdgePoints {
     MeshEdge* edge = nullptr;
     std::vector<MeshVertex*> points;
 
@@ -73,9 +73,9 @@ struct EdgeKey {
     std::array<double, 6> c;
     bool operator<(const EdgeKey& o) const { return c < o.c; }
 };
-STRANDEL_API EdgeKey edgeKeyOf(const MeshEdge* e);
+EdgeKey edgeKeyOf(const MeshEdge* e);
 // Table order of two entries.
-STRANDEL_API bool lessEdgeKey(const EdgePoints& a, const EdgePoints& b);
+bool lessEdgeKey(const EdgePoints& a, const EdgePoints& b);
 
 class STRANDEL_API EdgePointTable {
 public:
@@ -113,7 +113,7 @@ struct TriangleKey {
     std::array<double, 12> c;
     bool operator<(const TriangleKey& o) const { return c < o.c; }
 };
-STRANDEL_API TriangleKey triangleKeyOf(const MeshTriangle* t);
+TriangleKey triangleKeyOf(const MeshTriangle* t);
 
 class STRANDEL_API TraceTable {
 public:

@@ -42,7 +42,7 @@ inline bool tolerantPointLess(double ax, double ay, double az, double bx, double
 // 0 inside, -1..-3 for the one edge it lies on; kSideCodeOpen when it lies on
 // two or three edges (the caller decides).
 constexpr int kSideCodeOpen = 99;
-STRANDEL_API int triangleSideCode(const int side[3]);
+int triangleSideCode(const int side[3]);
 
 // Whether the plan segments p1-p2 and q1-q2 cross at a point inside both
 // (exact signs; touching or collinear segments do not cross). `tol` widens
@@ -61,16 +61,16 @@ STRANDEL_API double squaredDistancePointTriangle3d(const CGeoPoint3d& p, const C
 // of P, Q, R furthest apart (a distance, whatever the scale).
 STRANDEL_API bool isCollinear3d(const CGeoPoint3d& p, const CGeoPoint3d& q, const CGeoPoint3d& r);
 
-STRANDEL_API bool lessByX(const CGeoPoint3d& a, const CGeoPoint3d& b);
-STRANDEL_API bool lessByY(const CGeoPoint3d& a, const CGeoPoint3d& b);
-STRANDEL_API bool lessByZ(const CGeoPoint3d& a, const CGeoPoint3d& b);
+bool lessByX(const CGeoPoint3d& a, const CGeoPoint3d& b);
+bool lessByY(const CGeoPoint3d& a, const CGeoPoint3d& b);
+bool lessByZ(const CGeoPoint3d& a, const CGeoPoint3d& b);
 // (a1, a2) < (b1, b2): by the second values when a1 and b1 are the same
 // object, else by the first values.
-STRANDEL_API bool pairValueLess(const std::pair<const double*, const double*>& a,
-                                const std::pair<const double*, const double*>& b);
+bool pairValueLess(const std::pair<const double*, const double*>& a,
+                   const std::pair<const double*, const double*>& b);
 // Centroid order with the equal-point tolerance in x and y (explicit
 // comparisons only, see tolerantPointLess).
-STRANDEL_API bool triangleCentroidLessTol(const MeshTriangle* a, const MeshTriangle* b);
+bool triangleCentroidLessTol(const MeshTriangle* a, const MeshTriangle* b);
 
 // 0 none, 1 point, 2 the segment lies in the plane. The same segment gives
 // the same point whichever end comes first.
@@ -98,10 +98,9 @@ STRANDEL_API int intersectTriangles3d(const CGeoPoint3d& a1, const CGeoPoint3d& 
                                       const CGeoPoint3d& b2, const CGeoPoint3d& c2, CGeoPoint3d& e1,
                                       CGeoPoint3d& e2, double tol);
 // The section of the triangle by the vertical wall over the plan segment s-t.
-STRANDEL_API bool sectionTriangleByWall(const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                        const CGeoPoint3d& c, const CGeoPoint3d& s,
-                                        const CGeoPoint3d& t, CGeoPoint3d& e1, CGeoPoint3d& e2,
-                                        double tol);
+bool sectionTriangleByWall(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c,
+                           const CGeoPoint3d& s, const CGeoPoint3d& t, CGeoPoint3d& e1,
+                           CGeoPoint3d& e2, double tol);
 // Collinear segments: 0 none, 1 one common point e1, 2 common part e1-e2.
 STRANDEL_API int overlapCollinearSegments3d(const CGeoPoint3d& a, const CGeoPoint3d& b,
                                             const CGeoPoint3d& c, const CGeoPoint3d& d,

@@ -5,8 +5,6 @@
 // both of its vertical halves.
 #pragma once
 
-#include "StrandelExport.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,7 +14,7 @@ namespace QmdTriMesh {
 struct MeshTriangle;
 class MeshTriangleSet;
 
-class STRANDEL_API PlanGrid {
+class PlanGrid {
 public:
     // Cells about as many as the triangles, at most 4096 a side.
     explicit PlanGrid(const MeshTriangleSet& triangles);

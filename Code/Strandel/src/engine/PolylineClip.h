@@ -16,14 +16,14 @@ namespace QmdTriMesh {
 // pieces running along B count as kept with keepOnBound. Pieces that meet
 // end to end are joined. False when P has fewer than 2 or B fewer than 3
 // vertices (out untouched); else out is replaced and the result is true.
-STRANDEL_API bool clipPolylineByBound(const Vask::CGeoPolyline3d& P, const Vask::CGeoPolyline3d& B,
-                                      std::vector<Vask::CGeoPolyline3d>& out, double t,
-                                      bool keepInside, bool keepOnBound);
+bool clipPolylineByBound(const Vask::CGeoPolyline3d& P, const Vask::CGeoPolyline3d& B,
+                         std::vector<Vask::CGeoPolyline3d>& out, double t, bool keepInside,
+                         bool keepOnBound);
 // The single crossing points of the segments of A and B (closing segments
 // of closed polylines included), merged; out is emptied first. True when
 // there is one.
-STRANDEL_API bool polylineCrossPoints(const Vask::CGeoPolyline3d& A, const Vask::CGeoPolyline3d& B,
-                                      std::vector<Vask::CGeoPoint3d>& out);
+bool polylineCrossPoints(const Vask::CGeoPolyline3d& A, const Vask::CGeoPolyline3d& B,
+                         std::vector<Vask::CGeoPoint3d>& out);
 // Each polyline gets the other's vertices lying on it (within t of a vertex
 // that vertex moves onto it); along shared stretches both end up with the
 // same vertices.
@@ -31,14 +31,13 @@ STRANDEL_API void insertCrossPoints(Vask::CGeoPolyline3d& self, Vask::CGeoPolyli
                                     double t);
 // As insertCrossPoints, with the proper crossing points of the two added to
 // both.
-STRANDEL_API void insertCrossPointsEx(Vask::CGeoPolyline3d& self, Vask::CGeoPolyline3d& other,
-                                      double t);
+void insertCrossPointsEx(Vask::CGeoPolyline3d& self, Vask::CGeoPolyline3d& other, double t);
 // Vertices a..b of the polyline keep their two ends and, between them,
 // exactly the points of R that lie on the run, in the run's order.
-STRANDEL_API void revertexRun(Vask::CGeoPolyline3d& polyline, int a, int b,
-                              const std::vector<Vask::CGeoPoint3d>& R);
+void revertexRun(Vask::CGeoPolyline3d& polyline, int a, int b,
+                 const std::vector<Vask::CGeoPoint3d>& R);
 // revertexRun on every run of self's vertices that lie on other.
-STRANDEL_API void revertexSharedRuns(Vask::CGeoPolyline3d& self, const Vask::CGeoPolyline3d& other,
-                                     const std::vector<Vask::CGeoPoint3d>& R, double t);
+void revertexSharedRuns(Vask::CGeoPolyline3d& self, const Vask::CGeoPolyline3d& other,
+                        const std::vector<Vask::CGeoPoint3d>& R, double t);
 
 } // namespace QmdTriMesh

@@ -4,7 +4,6 @@
 // set of triangles; the store makes a new one after the triangles changed.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPoint3d.h"
 #include "GeoBoxDistance.h"
 
@@ -17,7 +16,7 @@ namespace QmdTriMesh {
 struct MeshTriangle;
 class MeshTriangleSet;
 
-class STRANDEL_API TriangleTree {
+class TriangleTree {
 public:
     struct Box {
         double lo[3];

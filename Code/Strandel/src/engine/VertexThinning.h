@@ -21,16 +21,15 @@ namespace QmdTriMesh {
 STRANDEL_API bool sparsePointList(Vask::CGeoPolyline3d& result, const Vask::CGeoPolyline3d& source,
                                   const std::vector<Vask::CGeoPoint3d>& keep, double d, double t);
 // Some listed point lies at distance 0 from p or closer than t.
-STRANDEL_API bool containsPointWithin(const std::vector<Vask::CGeoPoint3d>& list,
-                                      const Vask::CGeoPoint3d& p, double t);
+bool containsPointWithin(const std::vector<Vask::CGeoPoint3d>& list, const Vask::CGeoPoint3d& p,
+                         double t);
 // Drops unprotected interior vertices lying on the chord of their neighbours.
-STRANDEL_API void dropCollinearVertices(Vask::CGeoPolyline3d& line,
-                                        const std::vector<Vask::CGeoPoint3d>& keep, double t);
+void dropCollinearVertices(Vask::CGeoPolyline3d& line, const std::vector<Vask::CGeoPoint3d>& keep,
+                           double t);
 // Repeatedly drops the unprotected interior vertex nearest (at most d) to
 // the chord of its neighbours.
-STRANDEL_API void dropNearChordVertices(Vask::CGeoPolyline3d& line,
-                                        const std::vector<Vask::CGeoPoint3d>& keep, double d,
-                                        double t);
+void dropNearChordVertices(Vask::CGeoPolyline3d& line, const std::vector<Vask::CGeoPoint3d>& keep,
+                           double d, double t);
 // A closed border, simplified, starting at its lowest corner and turning
 // counter-clockwise in plan; it stays closed (first vertex repeated at the
 // end). Open polylines and those of fewer than three vertices are left alone.

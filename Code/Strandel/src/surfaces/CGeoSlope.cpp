@@ -4,7 +4,7 @@
 #include "CGeoConvexHull.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPlane.h"
-#include "SlopeNodeGrid.h"
+#include "StrandelTestSurface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // by the mesh queries (kernel internal).
 #pragma once
 
-#include "StrandelExport.h"
+#include "StrandelTestSurface.h"
 #include "CGeoPoint3d.h"
 #include "CGeoTol.h"
 #include "CGeoTriangle3d.h"
@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace Vask {
+
+// The contact tests worked out both ways and the corner merges are declared
+// in the kernel's test surface (StrandelTestSurface.h), which the kernel's
+// tests reach them through.
 
 // CGeoVector3d::crossProduct and length as the face tests' inner loops use
 // them, worked out in place (the same operations in the same order, so the
@@ -177,32 +181,10 @@ inline bool segmentMeetsTriangle(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
     TriangleEdgesOnce edges(t);
     return segmentMeetsTriangle(p0, p1, t, edges, tol);
 }
-// segmentMeetsTriangle for segment p0-p1 and t within tol, past its plane
-// test, worked out both ways: `clear` whether clearOfAnEdge gives its quick
-// answer, `full` the answer of the tests in full. False (and both false)
-// when the plane test answers.
-STRANDEL_API bool segmentMeetsTriangleBothWays(const CGeoPoint3d& p0, const CGeoPoint3d& p1,
-                                               const CGeoTriangle3d& t, double tol, bool& clear,
-                                               bool& full);
 // Whether the two triangles have a point in common within tol: an edge of
 // one meets the other (coplanar overlaps count). `ea` and `eb` are the
 // triangles' edges.
 bool trianglesMeet(const CGeoTriangle3d& a, TriangleEdgesOnce& ea, const CGeoTriangle3d& b,
                    TriangleEdgesOnce& eb, double tol);
-// trianglesMeet for a and b within tol, and in `byEdges` the answer of
-// segmentMeetsTriangle asked for each of the six edges on its own.
-STRANDEL_API bool trianglesMeetBothWays(const CGeoTriangle3d& a, const CGeoTriangle3d& b,
-                                        double tol, bool& byEdges);
-// Merges points equal under tol: `kept` receives one point per cluster in
-// exact lexicographic order (the first of a run survives), slot[i] the
-// cluster of point i.
-STRANDEL_API void mergeCorners(const std::vector<CGeoPoint3d>& pts, const CGeoTol& tol,
-                               std::vector<int>& slot, std::vector<CGeoPoint3d>& kept);
-// When mergeCorners would merge only exactly equal points (no two points of
-// different coordinates are equal under tol): slot[i] the first point with
-// point i's coordinates, and true. False otherwise, and for points too far
-// out for a grid of cells of the tolerance; slot is then unspecified.
-STRANDEL_API bool mergeExactWhenApart(const std::vector<CGeoPoint3d>& pts, const CGeoTol& tol,
-                                      std::vector<uint32_t>& slot);
 
 } // namespace Vask

@@ -1,5 +1,5 @@
 #include "GeoMeshFile.h"
-#include "AsciiStlParts.h"
+#include "StrandelTestSurface.h"
 
 #include "GeoNumber.h"
 #include "GeoParallel.h"

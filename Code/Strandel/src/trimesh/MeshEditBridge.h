@@ -7,7 +7,6 @@
 // operation succeeds.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangle3d.h"
@@ -24,22 +23,19 @@ enum class DigMethod { Trace, Embed };
 // triangles inside the outline and outside every hole, outer the rest.
 // Both results are cleared first; an empty part stays empty. False when the
 // outline cannot be laid in or nothing results.
-STRANDEL_API bool meshDig(const Vask::CGeoMeshTrangular3d& mesh,
-                          const std::vector<Vask::CGeoPoint3d>& outline,
-                          const std::vector<Vask::CGeoPolyline3d>* holes, DigMethod method,
-                          Vask::CGeoMeshTrangular3d& inner, Vask::CGeoMeshTrangular3d& outer);
+bool meshDig(const Vask::CGeoMeshTrangular3d& mesh, const std::vector<Vask::CGeoPoint3d>& outline,
+             const std::vector<Vask::CGeoPolyline3d>* holes, DigMethod method,
+             Vask::CGeoMeshTrangular3d& inner, Vask::CGeoMeshTrangular3d& outer);
 // The mesh's parts (CQnMeshTrans::explode), each as a triangle list.
-STRANDEL_API bool meshExplode(const Vask::CGeoMeshTrangular3d& mesh,
-                              std::vector<std::vector<Vask::CGeoTriangle3d>>& parts);
-STRANDEL_API bool meshMoveVertices(Vask::CGeoMeshTrangular3d& mesh,
-                                   const std::vector<Vask::CGeoPoint3d>& points,
-                                   const std::vector<Vask::CGeoPoint3d>& outline);
-STRANDEL_API bool meshMoveVertex(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPoint3d& point,
-                                 double dz, double radius, int mode);
-STRANDEL_API bool meshAmendEdge(Vask::CGeoMeshTrangular3d& mesh, double degrees);
-STRANDEL_API bool meshMovePart(Vask::CGeoMeshTrangular3d& mesh,
-                               const Vask::CGeoMeshTrangular3d& other, double clearance);
-STRANDEL_API bool meshIsAcross(const Vask::CGeoMeshTrangular3d& mesh,
-                               const Vask::CGeoMeshTrangular3d& other);
+bool meshExplode(const Vask::CGeoMeshTrangular3d& mesh,
+                 std::vector<std::vector<Vask::CGeoTriangle3d>>& parts);
+bool meshMoveVertices(Vask::CGeoMeshTrangular3d& mesh, const std::vector<Vask::CGeoPoint3d>& points,
+                      const std::vector<Vask::CGeoPoint3d>& outline);
+bool meshMoveVertex(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPoint3d& point, double dz,
+                    double radius, int mode);
+bool meshAmendEdge(Vask::CGeoMeshTrangular3d& mesh, double degrees);
+bool meshMovePart(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoMeshTrangular3d& other,
+                  double clearance);
+bool meshIsAcross(const Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoMeshTrangular3d& other);
 
 } // namespace QmdTriMesh

@@ -5,7 +5,7 @@
 #include "CGeoSlope.h"
 #include "adapter_required.h"
 #include "GeoMeshEngine.h"
-#include "SlopeNodeGrid.h"
+#include "StrandelTestSurface.h"
 #include "../trimesh/trimesh_fixtures.h"
 
 #include <gtest/gtest.h>

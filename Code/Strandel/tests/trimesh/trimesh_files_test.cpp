@@ -2,7 +2,7 @@
 // topology and triangle-list files; STL files of other programs read as
 // assimp reads them; hostile files refused with the mesh unchanged.
 #include "CGeoMeshTrangular3d.h"
-#include "AsciiStlParts.h"
+#include "StrandelTestSurface.h"
 #include "GeoMeshFile.h"
 #include "trimesh_fixtures.h"
 

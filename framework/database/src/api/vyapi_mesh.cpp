@@ -17,7 +17,7 @@
 #include "QnGeContext.h"
 #include "QnGeVector.h"
 #include "WqLogger.h"
-#include "vymeshkey.h"
+#include "OrvandelixTestSurface.h"
 #include "vyplat/System.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "PathManagerSetup.h"
+#include "OrvandelixTestSurface.h"
 #include "VyGloPathManger.h"
 
 namespace {

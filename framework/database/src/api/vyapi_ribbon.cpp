@@ -3,7 +3,7 @@
 #include <mutex>
 #include <new>
 
-#include "RibbonColorHolder.h"
+#include "OrvandelixTestSurface.h"
 #include "VydbRibbonColor.h"
 
 namespace {

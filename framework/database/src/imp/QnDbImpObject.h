@@ -39,7 +39,7 @@ public:
 // block for it: nearly every entity of a model sits on one of a few layers,
 // so a million entities keep a few names instead of a million copies. The
 // block goes when the last record holding it lets it go.
-class ORVANDELIX_API QnDbSharedName {
+class QnDbSharedName {
 public:
     QnDbSharedName() = default;
     ~QnDbSharedName() { reset(); }
