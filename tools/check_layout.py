@@ -89,6 +89,8 @@ COMMAND_TABLE = re.compile(r"^Program/app/(shell/Command|commands/)")
 COMMAND_TABLE_TEST = "Program/app/tests/command_table_test.cpp"
 COMMAND_REF = re.compile(r"\bcmd::(k[A-Z]\w*|Id\b)")
 COMMAND_NUMBER = re.compile(r"\b(runCommand|findCommand)\s*\(\s*\d+\s*\)")
+# The ids' names taken in whole: what follows uses them without cmd::.
+COMMAND_NAMESPACE = re.compile(r"\busing\s+namespace\s+cmd\s*;")
 
 # CMake commands whose words are not folders or files a target is built from.
 CMAKE_NOT_PATHS = {"set", "foreach", "if", "elseif", "else", "endif", "message", "option",
@@ -368,6 +370,9 @@ def rule_commands(tree):
                        "(run commands by name)" % m.group(1))
             for m in COMMAND_NUMBER.finditer(code):
                 yield (path, number, "command number in %s outside the command table" % m.group(0))
+            if COMMAND_NAMESPACE.search(code):
+                yield (path, number, "the command numbers taken in whole (using namespace cmd) "
+                       "outside the command table")
 
 
 def rule_gs_view(tree):
@@ -619,6 +624,8 @@ BROKEN = {
         ({"Program/app/panes/Pane.cpp": "void g() { frame->runCommand(32774); }\n"},
          "Program/app/panes/Pane.cpp:1"),
         ({"bench/view_bench.cpp": "cmd::Id id;\n"}, "bench/view_bench.cpp:1"),
+        ({"Program/app/shell/Looks.cpp": "void h() {\n  using namespace cmd;\n}\n"},
+         "Program/app/shell/Looks.cpp:2"),
     ],
     "gs-view": [
         ({"graphics/gs/src/GsNode.cpp": '#include "GsNode.h"\n#include "View.h"\n'},

@@ -231,12 +231,11 @@ void AssociationPane::saveViewpoints()
 
 void AssociationPane::viewpointMenu(const QPoint& at)
 {
-    using namespace cmd;
     QMenu menu(this);
     if (m_tree->currentItem())
         addCommandItems(&menu, commandLayout().viewpointMenu, m_actions);
     else
-        addCommandItems(&menu, {kViewpointNew, kViewpointNewFolder}, m_actions);
+        addCommandItems(&menu, commandLayout().viewpointTreeMenu, m_actions);
     menu.exec(m_tree->viewport()->mapToGlobal(at));
 }
 
@@ -446,12 +445,11 @@ void AssociationPane::toggleShowAllDocuments()
 
 void AssociationPane::documentMenu(const QPoint& at)
 {
-    using namespace cmd;
     if (!m_docList->itemAt(at))
         m_docList->clearSelection();
     QMenu menu(this);
     if (m_docList->selectionModel()->selectedRows().isEmpty())
-        addCommandItems(&menu, {kDocumentAttach, 0, kDocumentShowAll}, m_actions);
+        addCommandItems(&menu, commandLayout().documentListMenu, m_actions);
     else
         addCommandItems(&menu, commandLayout().documentMenu, m_actions);
     menu.exec(m_docList->viewport()->mapToGlobal(at));

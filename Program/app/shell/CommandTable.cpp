@@ -639,10 +639,12 @@ CommandLayout buildLayout()
                   kTreeMoveTop, kTreeMoveUp, kTreeMoveDown, kTreeMoveBottom};
     l.viewpointMenu = {kViewpointNew,    kViewpointNewFolder, 0, kViewpointApply, 0,
                        kViewpointRename, kViewpointDelete};
+    l.viewpointTreeMenu = {kViewpointNew, kViewpointNewFolder};
     l.roamMenu = {kRoamPlay, 0, kRoamImport, kRoamEditInfo, kRoamDelete};
     l.roamListMenu = {kRoamImport};
     l.documentMenu = {kDocumentAttach, kDocumentOpen, 0, kDocumentDelete, 0, kDocumentLocate, 0,
                       kDocumentShowAll};
+    l.documentListMenu = {kDocumentAttach, 0, kDocumentShowAll};
     return l;
 }
 

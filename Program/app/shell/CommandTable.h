@@ -290,10 +290,14 @@ struct CommandLayout {
     // The association pane's menus: its viewpoint tree, its roam list and
     // its document list.
     std::vector<int> viewpointMenu;
+    // The viewpoint tree's menu off its items.
+    std::vector<int> viewpointTreeMenu;
     std::vector<int> roamMenu;
     // The roam list's menu off its items.
     std::vector<int> roamListMenu;
     std::vector<int> documentMenu;
+    // The document list's menu with nothing selected.
+    std::vector<int> documentListMenu;
     static constexpr int kRecentFiles = -1;
 };
 const CommandLayout& commandLayout();

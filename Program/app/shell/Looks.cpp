@@ -7,33 +7,37 @@
 #include <QPalette>
 #include <QStyle>
 
+#include <string>
+
 namespace {
 
 struct Look {
-    int id;
+    const char* command; // the look command's name
     QRgb window, button, highlight;
     bool dark;
 };
 
-// The looks' palettes; an unknown look is the last one, Windows 7.
+// The looks' palettes, by their commands' names; an unknown look is the
+// last one, Windows 7.
 const Look& lookOf(int id)
 {
-    using namespace cmd;
     static const Look looks[] = {
-        {kLookWindows2000, 0xD4D0C8, 0xD4D0C8, 0x0A246A, false},
-        {kLookOfficeXP, 0xF0F0F0, 0xFFFFFF, 0x316AC5, false},
-        {kLookWindowsXP, 0xECE9D8, 0xECE9D8, 0x316AC5, false},
-        {kLookOffice2003, 0xC3DAF9, 0xDDECFE, 0x4B6CB7, false},
-        {kLookVS2005, 0xEEEDE5, 0xF5F4EE, 0x3169C6, false},
-        {kLookVS2008, 0xE9ECEE, 0xF2F4F6, 0x3399FF, false},
-        {kLookOffice2007Blue, 0xBFDBFF, 0xDCE8F8, 0x3D7BD4, false},
-        {kLookOffice2007Black, 0x353535, 0x474747, 0xE0A030, true},
-        {kLookOffice2007Silver, 0xDDE1E6, 0xEEF0F3, 0x6E7F96, false},
-        {kLookOffice2007Aqua, 0xC9E3E6, 0xE1F0F1, 0x2C8C99, false},
-        {kLookWindows7, 0xF0F0F0, 0xF7F7F7, 0x3399FF, false},
+        {"look.windows2000", 0xD4D0C8, 0xD4D0C8, 0x0A246A, false},
+        {"look.officeXP", 0xF0F0F0, 0xFFFFFF, 0x316AC5, false},
+        {"look.windowsXP", 0xECE9D8, 0xECE9D8, 0x316AC5, false},
+        {"look.office2003", 0xC3DAF9, 0xDDECFE, 0x4B6CB7, false},
+        {"look.visualStudio2005", 0xEEEDE5, 0xF5F4EE, 0x3169C6, false},
+        {"look.visualStudio2008", 0xE9ECEE, 0xF2F4F6, 0x3399FF, false},
+        {"look.office2007Blue", 0xBFDBFF, 0xDCE8F8, 0x3D7BD4, false},
+        {"look.office2007Black", 0x353535, 0x474747, 0xE0A030, true},
+        {"look.office2007Silver", 0xDDE1E6, 0xEEF0F3, 0x6E7F96, false},
+        {"look.office2007Aqua", 0xC9E3E6, 0xE1F0F1, 0x2C8C99, false},
+        {"look.windows7", 0xF0F0F0, 0xF7F7F7, 0x3399FF, false},
     };
+    const Command* c = findCommand(id);
+    const std::string name = c ? c->name : "";
     for (const Look& l : looks)
-        if (l.id == id)
+        if (name == l.command)
             return l;
     return looks[10];
 }
@@ -48,7 +52,11 @@ std::vector<std::pair<int, QString>> applicationLooks()
     return looks;
 }
 
-int knownLook(int id) { return lookOf(id).id; }
+int knownLook(int id)
+{
+    const Command* c = findCommand(lookOf(id).command);
+    return c ? c->id : 0;
+}
 
 void applyApplicationLook(int id)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The application looks: each is the Fusion style with a palette of its
-// own, chosen by its command id (cmd::kLookWindows2000 ... kLookWindows7).
+// own, chosen by its command (look.windows2000 ... look.windows7).
 #include <QString>
 
 #include <utility>
