@@ -487,12 +487,29 @@ void BM_RoamVideoExportVsEncoderAlone(benchmark::State& state)
         vybench::failLoudly("the bare JPEG writer's bytes differ from the view's writer's");
 
     // Neither the view nor the bare camera has tied this thread to fewer
-    // processors than it started with.
-    const cpu_set_t now = threadProcessors();
-    if (!CPU_EQUAL(&now, &kStartProcessors))
+    // processors than it started with. A driver may widen it instead (the
+    // software renderer's start-up does, under a pinned run): the pairs are
+    // then put back on the processors the run was given, so both sides of
+    // every pair run where the caller pinned them.
+    cpu_set_t now = threadProcessors();
+    cpu_set_t kept;
+    CPU_AND(&kept, &now, &kStartProcessors);
+    if (!CPU_EQUAL(&kept, &kStartProcessors))
         vybench::failLoudly("the main thread runs on " + std::to_string(CPU_COUNT(&now)) +
-                            " processors, not the " + std::to_string(CPU_COUNT(&kStartProcessors)) +
-                            " it started with");
+                            " processors, fewer than the " +
+                            std::to_string(CPU_COUNT(&kStartProcessors)) + " it started with");
+    if (!CPU_EQUAL(&now, &kStartProcessors)) {
+        if (pthread_setaffinity_np(pthread_self(), sizeof(kStartProcessors), &kStartProcessors) !=
+            0)
+            vybench::failLoudly("the main thread could not be put back on the " +
+                                std::to_string(CPU_COUNT(&kStartProcessors)) +
+                                " processors it started with");
+        now = threadProcessors();
+        if (!CPU_EQUAL(&now, &kStartProcessors))
+            vybench::failLoudly("the main thread stays on " + std::to_string(CPU_COUNT(&now)) +
+                                " processors after being put back on " +
+                                std::to_string(CPU_COUNT(&kStartProcessors)));
+    }
 
     const QString ours = dir + QStringLiteral("/export.mp4"),
                   peer = dir + QStringLiteral("/alone.mp4"),
