@@ -2,6 +2,12 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# Each tree's test programs keep their scratch files in a folder of the
+# tree's own (GoogleTest's TempDir()): two trees or two clones testing side by
+# side would otherwise write and read the same fixed-name files in /tmp.
+set(VY_TEST_SCRATCH ${CMAKE_BINARY_DIR}/test-scratch)
+file(MAKE_DIRECTORY ${VY_TEST_SCRATCH})
+
 set(VY_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test (seconds)")
 # A sanitised test runs several times slower than the optimised one, and
 # slower again on a busy machine: its timeout, given or default, is scaled.
@@ -59,7 +65,7 @@ function(vy_add_gtest target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ENVIRONMENT "TEST_TMPDIR=${VY_TEST_SCRATCH}/")
 endfunction()
 
 # The TEST_DEPS of every test program, checked once all deliverables are
