@@ -231,8 +231,9 @@ TEST(SelfCheck, FindsFacesOverlappingInTheirPlane)
         SCOPED_TRACE(c.name);
         CGeoMeshTinSurface3d surface(c.tris, false);
         EXPECT_EQ(surface.selfChecking(), c.valid);
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(surface.getLastErrorMsg().str(), L"三角网自相交");
+        }
         EXPECT_EQ(cgalPairs(c.tris).empty(), c.valid);
     }
 }
