@@ -105,6 +105,24 @@ void runInTurns(const std::vector<Side>& sides, int rep, Times& times)
     std::exit(2);
 }
 
+// A generated input kept in /tmp between runs under a name that says what
+// it holds: written when missing, to a name of this process's own and then
+// renamed into place, so that runs side by side never read one another's
+// half-written file. write(path) answers whether it wrote the file.
+template <typename Write> bool cachedInput(const std::string& path, Write write)
+{
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    const std::string part = path + "." + std::to_string(::getpid()) + ".part";
+    if (!write(part) || std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
 // R's gstat as a peer, run only with VY_BENCH_GSTAT=1 and gstat installed
 // (the benchmark is skipped with a message otherwise). write(dir) puts the
 // data into a fresh temporary folder and answers the R lines that work on it

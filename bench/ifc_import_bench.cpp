@@ -84,7 +84,8 @@ void BM_ManyWalls(benchmark::State& state)
 {
     const int walls = envInt("ORV_IFC_BENCH_WALLS", 10000);
     const std::string path = "/tmp/orv_ifc_bench_walls_" + std::to_string(walls) + ".ifc";
-    if (!std::ifstream(path).good() && !ifcbench::WriteWalls(path, walls))
+    if (!vybench::cachedInput(
+            path, [&](const std::string& part) { return ifcbench::WriteWalls(part, walls); }))
         vybench::failLoudly("cannot write the walls file " + path);
     compare(state, path);
 }
@@ -93,7 +94,8 @@ void BM_LargeTin(benchmark::State& state)
 {
     const int triangles = envInt("ORV_IFC_BENCH_TIN", 200000);
     const std::string path = "/tmp/orv_ifc_bench_tin_" + std::to_string(triangles) + ".ifc";
-    if (!std::ifstream(path).good() && !ifcbench::WriteTin(path, triangles))
+    if (!vybench::cachedInput(
+            path, [&](const std::string& part) { return ifcbench::WriteTin(part, triangles); }))
         vybench::failLoudly("cannot write the network file " + path);
     compare(state, path);
 }
@@ -288,7 +290,8 @@ void BM_TinSweep(benchmark::State& state)
 {
     const int triangles = static_cast<int>(state.range(0));
     const std::string path = "/tmp/orv_ifc_bench_tin_" + std::to_string(triangles) + ".ifc";
-    if (!std::ifstream(path).good() && !ifcbench::WriteTin(path, triangles)) {
+    if (!vybench::cachedInput(
+            path, [&](const std::string& part) { return ifcbench::WriteTin(part, triangles); })) {
         state.SkipWithError("cannot write the network file");
         return;
     }
@@ -320,7 +323,8 @@ void BM_WallsMemory(benchmark::State& state)
 {
     const int walls = envInt("ORV_IFC_BENCH_MEMORY_WALLS", 100000);
     const std::string path = "/tmp/orv_ifc_bench_walls_" + std::to_string(walls) + ".ifc";
-    if (!std::ifstream(path).good() && !ifcbench::WriteWalls(path, walls)) {
+    if (!vybench::cachedInput(
+            path, [&](const std::string& part) { return ifcbench::WriteWalls(part, walls); })) {
         state.SkipWithError("cannot write the walls file");
         return;
     }

@@ -13,7 +13,7 @@
 // with the number of layers shows as a larger one at 2n.
 #include <benchmark/benchmark.h>
 
-#include <sys/stat.h>
+#include "bench_pairs.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -93,15 +93,12 @@ std::string modelPath(int n = bodies(), int triangles = 20000)
 {
     const std::string path =
         "/tmp/orv_geo_bench_" + std::to_string(n) + "x" + std::to_string(triangles) + ".qnqmd";
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        GeoFixtureOptions o;
-        o.extraBodies = n;
-        o.bodyTriangles = triangles;
-        const std::string part = path + ".part";
-        if (!WriteGeoFixture(part, o) || std::rename(part.c_str(), path.c_str()) != 0)
-            return std::string();
-    }
+    GeoFixtureOptions o;
+    o.extraBodies = n;
+    o.bodyTriangles = triangles;
+    if (!vybench::cachedInput(path,
+                              [&](const std::string& part) { return WriteGeoFixture(part, o); }))
+        return std::string();
     return path;
 }
 

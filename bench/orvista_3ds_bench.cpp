@@ -72,13 +72,8 @@ void ensureRegistry()
     (void)done;
 }
 
-std::string writeModel(int meshes)
+bool writeModelTo(const std::string& path, int meshes)
 {
-    const std::string path = "/tmp/orv_3ds_bench_" + std::to_string(meshes) + ".3ds";
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        return path;
-    }
     Lib3dsFile* file = lib3ds_file_new();
     for (int m = 0; m < meshes; ++m) {
         const std::string name = "M" + std::to_string(m);
@@ -131,7 +126,14 @@ std::string writeModel(int meshes)
     }
     const bool saved = lib3ds_file_save(file, path.c_str());
     lib3ds_file_free(file);
-    if (!saved)
+    return saved;
+}
+
+std::string writeModel(int meshes)
+{
+    const std::string path = "/tmp/orv_3ds_bench_" + std::to_string(meshes) + ".3ds";
+    if (!vybench::cachedInput(path,
+                              [&](const std::string& part) { return writeModelTo(part, meshes); }))
         vybench::failLoudly("cannot write " + path);
     return path;
 }
