@@ -423,9 +423,29 @@ TEST_F(ProgramUi, TheRibbonCollapsesItsLastPanelsInANarrowWindowInsteadOfCutting
     frame->runCommand("light.sun"); // "日光"
     settle([&] { return !ribbonPanels(page).back().second; });
     const int rowHeight = page->viewport()->height();
-    int rowWidth = 0;
-    for (const auto& p : ribbonPanels(page))
-        rowWidth = std::max(rowWidth, p.first->mapTo(page, QPoint(p.first->width(), 0)).x());
+    // The row's width once its layout has taken in the shorter text: on a
+    // loaded machine that can take longer than the first settling, and a
+    // width measured before it leaves room for the longer text.
+    auto rowEnd = [&] {
+        int end = 0;
+        for (const auto& p : ribbonPanels(page))
+            end = std::max(end, p.first->mapTo(page, QPoint(p.first->width(), 0)).x());
+        return end;
+    };
+    int rowWidth = rowEnd();
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (int steady = 0; steady < 3 && clock.elapsed() < 5000;) {
+            QElapsedTimer poll;
+            poll.start();
+            while (poll.elapsed() < 100)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            const int end = rowEnd();
+            steady = end == rowWidth ? steady + 1 : 0;
+            rowWidth = end;
+        }
+    }
     frame->resize(rowWidth + frame->width() - page->width() + 4, original.height());
     settle([&] { return !ribbonPanels(page).back().second; });
     const struct {
