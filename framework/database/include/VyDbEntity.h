@@ -103,6 +103,10 @@ public:
     QnGeMatrix GetVyDbHeftEntityMartix() const;
     void SetVyDbPlaceHolderEntityMartix(QnGeMatrix matrix);
     QnGeMatrix GetVyDbPlaceHolderEntityMartix() const;
+    // True while no shape-entity, heft or place-holder matrix differing from
+    // the identity was ever kept: all three are then the identity bit for
+    // bit. False says nothing about them.
+    bool placementMatricesUnset() const { return !m_frames && !m_placements; }
     void SetTransRotateScaleMatrix(QnGeMatrix trans, QnGeMatrix rotate, QnGeMatrix scale);
     void GetTransRotateScaleMatrix(QnGeMatrix& trans, QnGeMatrix& rotate, QnGeMatrix& scale) const;
 

@@ -129,9 +129,11 @@ static QnGeMatrix combinedOf(const VyDbEntity& entity)
 // exactly the identity, and so is its placement.
 static bool placedAsDrawn(const VyDbEntity& entity)
 {
-    return isExactIdentity(entity.GetVyDbShapeEntityMartix()) &&
-           isExactIdentity(entity.GetVyDbPlaceHolderEntityMartix()) &&
-           isExactIdentity(entity.GetVyDbHeftEntityMartix());
+    // Most entities never kept a matrix: none is formed and compared.
+    return entity.placementMatricesUnset() ||
+           (isExactIdentity(entity.GetVyDbShapeEntityMartix()) &&
+            isExactIdentity(entity.GetVyDbPlaceHolderEntityMartix()) &&
+            isExactIdentity(entity.GetVyDbHeftEntityMartix()));
 }
 
 QnGeMatrix entityPlacement(const VyDbEntity& entity)

@@ -218,8 +218,9 @@ bool stripForeignMaterials(osg::Node& node, const MaterialSweepRecord* record)
 {
     if (node.getNodeMask() == 0)
         return false;
-    // Only entity groups (which carry user data) are ever recorded.
-    if (record && node.getUserData() && record->isClean(node))
+    // Only entity groups (which carry user data) are ever recorded; a node
+    // without a user data container is told without a call.
+    if (record && node.getUserDataContainer() && node.getUserData() && record->isClean(node))
         return true;
     stripForeignMaterial(node.getStateSet());
     bool complete = true;

@@ -627,11 +627,12 @@ struct DrawnEntity {
 
 // The entities of a pass, their node objects found a few entities ahead.
 // An entity handed over a second time in one hand-over was last touched a
-// whole pass before: the entity, its record, its node object, its group and
-// the group's parts are read ahead of it, each the nearer the further down
-// that chain it lies, so that the waits for them overlap. Finding a node
-// early finds the same node: handing an entity over changes no other
-// entity's node (see DealEntArrRelation).
+// whole pass before: the entity, its record, its node object, its group,
+// the group's parts (its lists of children and parents, user data, state
+// set), its delegate and the delegate's list of children are read ahead of
+// it, each the nearer the further down that chain it lies, so that the
+// waits for them overlap. Finding a node early finds the same node: handing
+// an entity over changes no other entity's node (see DealEntArrRelation).
 template <class FindNode> class EntityReadAhead {
 public:
     EntityReadAhead(const std::vector<QnDbEntity*>& entities, FindNode find)
@@ -663,30 +664,52 @@ public:
             lumevar::readAhead(found.node);
         if (osg::Node* group = groupAt(i + kGroupAhead))
             lumevar::readAhead(group, sizeof(osg::Group));
-        if (osg::Node* group = groupAt(i + kPartsAhead)) {
-            // Up to the state set's user data: the mark of a shared one.
-            constexpr size_t kStateBytes = 128;
+        if (osg::Group* group = groupAt(i + kListsAhead)) {
+            lumevar::readAhead(lumevar::ChildList::of(*group), 1);
+            // The constant form: the other one answers a copy of the list.
+            const osg::Node& filed = *group;
+            lumevar::readAhead(filed.getParents().data(), 1);
             lumevar::readAhead(group->getUserDataContainer(),
                                sizeof(osg::DefaultUserDataContainer));
-            lumevar::readAhead(group->getStateSet(), kStateBytes);
         }
+        if (osg::Group* group = groupAt(i + kPartsAhead)) {
+            // Up to the state set's user data: the mark of a shared one.
+            constexpr size_t kStateBytes = 128;
+            lumevar::readAhead(group->getStateSet(), kStateBytes);
+            if (osg::UserDataContainer* container = group->getUserDataContainer())
+                lumevar::readAhead(container->getUserData(), sizeof(OsgNodeUserData));
+            if (osg::Node* delegate = firstChild(*group))
+                lumevar::readAhead(delegate, sizeof(osg::Group));
+        }
+        if (osg::Group* group = groupAt(i + kDelegateListAhead))
+            if (osg::Node* delegate = firstChild(*group))
+                if (osg::Group* holder = delegate->asGroup())
+                    lumevar::readAhead(lumevar::ChildList::of(*holder), 1);
         return node;
     }
 
 private:
-    static constexpr size_t kEntityAhead = 12;
-    static constexpr size_t kRecordAhead = 9;
-    static constexpr size_t kNodeAhead = 6;
-    static constexpr size_t kGroupAhead = 3;
-    static constexpr size_t kPartsAhead = 1;
+    static constexpr size_t kEntityAhead = 14;
+    static constexpr size_t kRecordAhead = 11;
+    static constexpr size_t kNodeAhead = 7;
+    static constexpr size_t kGroupAhead = 4;
+    static constexpr size_t kListsAhead = 3;
+    static constexpr size_t kPartsAhead = 2;
+    static constexpr size_t kDelegateListAhead = 1;
     static constexpr size_t kKept = 8;
 
     QnDbEntity* at(size_t i) const { return i < m_entities.size() ? m_entities[i] : nullptr; }
     // The group of a node found before.
-    osg::Node* groupAt(size_t i) const
+    osg::Group* groupAt(size_t i) const
     {
         QnGsOsgNode* node = i < m_entities.size() ? m_found[i % kKept].node : nullptr;
-        return node ? node->osgNode() : nullptr;
+        osg::Node* group = node ? node->osgNode() : nullptr;
+        return group ? group->asGroup() : nullptr;
+    }
+    // The group's first child, or null.
+    static osg::Node* firstChild(const osg::Group& group)
+    {
+        return group.getNumChildren() > 0 ? lumevar::ChildList::of(group)->get() : nullptr;
     }
 
     struct Found {

@@ -539,7 +539,8 @@ void OsgNodeUserData::setRelObj(osg::Node* sceneNode, QnGiDrawable* drawable)
 {
     if (!m_node)
         return;
-    if (sceneNode)
+    // Bound again (a later pass of a hand-over), the node keeps it as it is.
+    if (sceneNode && sceneNode->getUserData() != this)
         sceneNode->setUserData(this);
     if (drawable) {
         drawable->setGsNode(m_node);

@@ -7,6 +7,8 @@
 // needed after all costs nothing but the time to start it.
 #include <cstddef>
 
+#include <osg/Group>
+
 namespace lumevar {
 
 // Starts reading the cache lines of the first `size` bytes at `object`.
@@ -18,5 +20,14 @@ inline void readAhead(const void* object, size_t size)
 }
 
 template <class T> void readAhead(const T* object) { readAhead(object, sizeof(T)); }
+
+// Where a group keeps its list of children: read from the group itself,
+// without waiting for the list (which lives apart from the group).
+struct ChildList : osg::Group {
+    static const osg::ref_ptr<osg::Node>* of(const osg::Group& group)
+    {
+        return (group.*(&ChildList::_children)).data();
+    }
+};
 
 } // namespace lumevar

@@ -110,6 +110,14 @@ public:
         __builtin_prefetch(reinterpret_cast<const char*>(&m_layerId + 1) - 1);
         __builtin_prefetch(&m_erased);
     }
+    // The same for the whole record (ids, flags, database and graphics
+    // node alike).
+    void prefetchWhole() const
+    {
+        const char* bytes = reinterpret_cast<const char*>(this);
+        for (size_t at = 0; at < sizeof(QnDbImpObject); at += 64)
+            __builtin_prefetch(bytes + at);
+    }
     QnDbDebugInfoProvider* debugInfoProvider() const
     {
         return m_extras ? m_extras->debugInfo : nullptr;

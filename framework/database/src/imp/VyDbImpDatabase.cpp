@@ -251,9 +251,21 @@ void VyDbImpDatabase::announceAdded()
     const std::vector<QnDbObject*>& objects = m_addedObjects.ordered();
     for (size_t i = 0; i < objects.size(); ++i)
         m_cachedModel->onadd(objects[i]);
+    // Each entity's object and then its record are read ahead of it: an
+    // announcement of many appended entities would otherwise wait for the
+    // two in turn at every entity.
+    constexpr size_t kObjectAhead = 8;
+    constexpr size_t kRecordAhead = 4;
     const std::vector<QnDbEntity*>& entities = m_addedEntities.ordered();
-    for (size_t i = 0; i < entities.size(); ++i)
+    for (size_t i = 0; i < entities.size(); ++i) {
+        const size_t count = entities.size();
+        if (i + kObjectAhead < count)
+            __builtin_prefetch(entities[i + kObjectAhead]);
+        if (i + kRecordAhead < count)
+            if (const QnDbImpObject* record = entities[i + kRecordAhead]->ImpObject())
+                record->prefetchWhole();
         m_cachedModel->onadd(entities[i]);
+    }
 }
 
 void VyDbImpDatabase::passPendingLists()
