@@ -418,8 +418,6 @@ def rule_areas(tree):
 # reports a listed header once it no longer does, so the list only shrinks.
 _ENGINE_WHY = ("the mesh engine's store, triangulation, booleans and their bridges, which "
                "the kernel's own tests, testing library and engine benchmarks drive directly")
-_DATABASE_WHY = ("the database's implementation classes, which its own tests and testing "
-                 "library reach through VyDbDatabase::ImpDb()")
 PRIVATE_EXPORT_PENDING = dict(
     [(path, _ENGINE_WHY) for path in (
         "Code/Strandel/src/engine/BoxOctree.h",
@@ -437,10 +435,6 @@ PRIVATE_EXPORT_PENDING = dict(
         "Code/Strandel/src/engine/PolylineClip.h",
         "Code/Strandel/src/engine/VertexThinning.h",
         "Code/Strandel/src/trimesh/MeshEngineBridge.h",
-    )] +
-    [(path, _DATABASE_WHY) for path in (
-        "framework/database/src/imp/QnDbImpObject.h",
-        "framework/database/src/imp/VyDbImpDatabase.h",
     )])
 
 EXPORT_MACRO = re.compile(r"\b[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*_API\b")
