@@ -419,35 +419,6 @@ def rule_areas(tree):
                 yield "tools/check-areas.sh", 0, l
 
 
-# Private headers that still carry the export macro, each with why; the rule
-# reports a listed header once it no longer does, so the list only shrinks.
-_ENGINE_WHY = ("the mesh engine's store, triangulation, booleans and their bridges, which "
-               "the kernel's own tests, testing library and engine benchmarks drive directly")
-_DATABASE_WHY = ("the database's implementation classes, which its own tests and testing "
-                 "library reach through VyDbDatabase::ImpDb()")
-PRIVATE_EXPORT_PENDING = dict(
-    [(path, _ENGINE_WHY) for path in (
-        "Code/Strandel/src/engine/BoxOctree.h",
-        "Code/Strandel/src/engine/CQnDelaunay.h",
-        "Code/Strandel/src/engine/CQnDelaunayEx.h",
-        "Code/Strandel/src/engine/CQnMeshBoolean.h",
-        "Code/Strandel/src/engine/CQnMeshBorder.h",
-        "Code/Strandel/src/engine/CQnMeshData.h",
-        "Code/Strandel/src/engine/CQnMeshQuery.h",
-        "Code/Strandel/src/engine/CQnMeshTrans.h",
-        "Code/Strandel/src/engine/CQnSolidBoolean.h",
-        "Code/Strandel/src/engine/DelaunayCore.h",
-        "Code/Strandel/src/engine/MeshEditRecords.h",
-        "Code/Strandel/src/engine/MeshPrimitives.h",
-        "Code/Strandel/src/engine/PolylineClip.h",
-        "Code/Strandel/src/engine/VertexThinning.h",
-        "Code/Strandel/src/trimesh/MeshEngineBridge.h",
-    )] +
-    [(path, _DATABASE_WHY) for path in (
-        "framework/database/src/imp/QnDbImpObject.h",
-        "framework/database/src/imp/VyDbImpDatabase.h",
-    )])
-
 EXPORT_MACRO = re.compile(r"\b[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*_API\b")
 HEADER_EXT = (".h", ".hpp", ".inl")
 
@@ -470,11 +441,6 @@ def rule_private_export(tree):
             if m:
                 found = (number, m.group(0))
                 break
-        if path in PRIVATE_EXPORT_PENDING:
-            if found is None:
-                yield (path, 0, "listed in PRIVATE_EXPORT_PENDING but exports nothing any "
-                       "more: take it off the list")
-            continue
         if found:
             yield (path, found[0], "private header exports a declaration (%s): declare the "
                    "library's surface in include/, or leave the macro off" % found[1])
@@ -645,10 +611,18 @@ BROKEN = {
          "framework/database/src/imp/Record.hpp:2"),
         ({"platform/src/Wide.h": "#pragma once\nVYPLAT_API int wideLength();\n"},
          "platform/src/Wide.h:2"),
-    ] + [
-        # A listed header that exports nothing any more must leave the list.
-        ({path: "#pragma once\nclass Store {};\n"}, path + ":0")
-        for path in sorted(PRIVATE_EXPORT_PENDING)[:1]
+        # The engine's and the database's implementation headers, which once
+        # exported what their tests reach, are held to the rule like any other.
+        ({"Code/Strandel/src/engine/CQnMeshData.h":
+              '#pragma once\n#include "StrandelExport.h"\n\nnamespace QmdTriMesh {\n'
+              'class STRANDEL_API CQnMeshData {};\n}\n'},
+         "Code/Strandel/src/engine/CQnMeshData.h:5"),
+        ({"Code/Strandel/src/trimesh/MeshEngineBridge.h":
+              "#pragma once\nSTRANDEL_API bool refreshMesh();\n"},
+         "Code/Strandel/src/trimesh/MeshEngineBridge.h:2"),
+        ({"framework/database/src/imp/VyDbImpDatabase.h":
+              "#pragma once\nclass ORVANDELIX_API VyDbImpDatabase {};\n"},
+         "framework/database/src/imp/VyDbImpDatabase.h:2"),
     ],
     "areas": [
         ({"tools/check-areas.sh":

@@ -1,5 +1,6 @@
 #include "OrvPending.h"
 
+#include "OrvandelixTestSurface.h"
 #include "VyDbDatabase.h"
 #include "VyDbImpDatabase.h"
 
@@ -7,20 +8,20 @@ namespace orvtest {
 
 void handOverPending(VyDbDatabase* db)
 {
-    db->ImpDb()->announceAdded();
-    db->ImpDb()->passPendingLists();
+    vydbimp::announceAdded(*db->ImpDb());
+    vydbimp::passPendingLists(*db->ImpDb());
 }
 
 void addPendingModified(VyDbDatabase* db, QnDbEntity* entity)
 {
-    db->ImpDb()->addPendingModifiedEntity(entity);
+    vydbimp::addPendingModifiedEntity(*db->ImpDb(), entity);
 }
 
-bool hasPending(VyDbDatabase* db) { return db->ImpDb()->hasPending(); }
+bool hasPending(VyDbDatabase* db) { return vydbimp::hasPending(*db->ImpDb()); }
 
 WqArray<QnDbEntity*> collectModelEntities(VyDbDatabase* db)
 {
-    db->ImpDb()->collectEntities();
+    vydbimp::collectEntities(*db->ImpDb());
     return db->ImpDb()->modelEntities();
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "OrvandelixTestSurface.h"
 #include "QnDbImpObject.h"
 #include "QnDbMemoryFiler.h"
 #include "VyDbBlockReference.h"
@@ -62,11 +63,11 @@ TEST_F(EntityTest, LayerNameKeepsAtMost127CharactersAndMayBeSetFromItself)
     EXPECT_EQ(std::wstring(e->layer()), kept);
 
     // Setting the name it already holds keeps it intact.
-    e->ImpObject()->setLayerName(e->layer());
+    vydbimp::setLayerName(*e->ImpObject(), e->layer());
     EXPECT_EQ(std::wstring(e->layer()), kept);
-    e->ImpObject()->setLayerName(L"P");
+    vydbimp::setLayerName(*e->ImpObject(), L"P");
     EXPECT_STREQ(e->layer(), L"P");
-    e->ImpObject()->setLayerName(nullptr);
+    vydbimp::setLayerName(*e->ImpObject(), nullptr);
     EXPECT_STREQ(e->layer(), L"");
 }
 
@@ -74,34 +75,34 @@ TEST_F(EntityTest, LayerNameKeepsAtMost127CharactersAndMayBeSetFromItself)
 // its own without touching the others'.
 TEST(LayerNameTest, RecordsShareANameAndStillChangeItAlone)
 {
-    auto a = std::make_unique<QnDbImpObject>();
-    auto b = std::make_unique<QnDbImpObject>();
+    auto a = vydbimp::newObjectRecord();
+    auto b = vydbimp::newObjectRecord();
     const std::wstring name = L"Sand";
-    a->setLayerName(name.c_str());
-    b->setLayerName(L"Sand");
+    vydbimp::setLayerName(*a, name.c_str());
+    vydbimp::setLayerName(*b, L"Sand");
     EXPECT_EQ(a->layerName(), b->layerName()); // one block for both
     EXPECT_NE(a->layerName(), name.c_str());
 
-    b->setLayerName(L"Clay");
+    vydbimp::setLayerName(*b, L"Clay");
     EXPECT_STREQ(a->layerName(), L"Sand");
     EXPECT_STREQ(b->layerName(), L"Clay");
-    b->setLayerName(a->layerName());
+    vydbimp::setLayerName(*b, a->layerName());
     a.reset(); // the name outlives the record that first held it
     EXPECT_STREQ(b->layerName(), L"Sand");
     // Cut at 127 characters, the name is shared with one given at that length.
     const std::wstring longName(130, L'q');
-    b->setLayerName(longName.c_str());
-    QnDbImpObject c;
-    c.setLayerName(longName.substr(0, 127).c_str());
-    EXPECT_EQ(c.layerName(), b->layerName());
-    EXPECT_EQ(std::wcslen(c.layerName()), 127u);
+    vydbimp::setLayerName(*b, longName.c_str());
+    auto c = vydbimp::newObjectRecord();
+    vydbimp::setLayerName(*c, longName.substr(0, 127).c_str());
+    EXPECT_EQ(c->layerName(), b->layerName());
+    EXPECT_EQ(std::wcslen(c->layerName()), 127u);
     b.reset();
-    c.setLayerName(L"");
-    EXPECT_STREQ(c.layerName(), L"");
+    vydbimp::setLayerName(*c, L"");
+    EXPECT_STREQ(c->layerName(), L"");
     // A name let go by every record is made anew, from the text given.
-    QnDbImpObject d;
-    d.setLayerName(L"Sand");
-    EXPECT_STREQ(d.layerName(), L"Sand");
+    auto d = vydbimp::newObjectRecord();
+    vydbimp::setLayerName(*d, L"Sand");
+    EXPECT_STREQ(d->layerName(), L"Sand");
 }
 
 // Records made, renamed and deleted on several threads at once, over a few
@@ -124,8 +125,8 @@ TEST(LayerNameTest, RecordsOnSeveralThreadsTakeAndLetGoSharedNames)
                 continue;
             }
             if (!records[at])
-                records[at] = std::make_unique<QnDbImpObject>();
-            records[at]->setLayerName(names[name]);
+                records[at] = vydbimp::newObjectRecord();
+            vydbimp::setLayerName(*records[at], names[name]);
             given[at] = name;
             for (size_t i = 0; i < records.size(); ++i)
                 if (records[i] &&

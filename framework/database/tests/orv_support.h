@@ -16,6 +16,7 @@
 
 #include "DbHostApplicationServices.h"
 #include "OrvTesting.h"
+#include "OrvandelixTestSurface.h"
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
 #include "QnDbMemoryFiler.h"
@@ -276,7 +277,7 @@ inline DbSnapshot dbSnapshot(VyDbDatabase* d)
     s.tables.push_back(streamOf(*i->textureTable()));
     s.tables.push_back(streamOf(*i->materialTextureTable()));
     s.tables.push_back(streamOf(*i->namedObjectsDictionary()));
-    i->collectEntities();
+    vydbimp::collectEntities(*i);
     for (int k = 0; k < i->modelEntities().length(); ++k) {
         QnDbEntity* e = i->modelEntities()[k];
         if (e->isErased() == 0)

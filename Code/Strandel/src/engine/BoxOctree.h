@@ -5,8 +5,6 @@
 // looseness factor so that a box lying across a mid-plane can still sink.
 #pragma once
 
-#include "StrandelExport.h"
-
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -17,7 +15,7 @@
 namespace QmdTriMesh {
 
 // min x, min y, min z, max x, max y, max z; all bounds inclusive.
-struct STRANDEL_API OctBox {
+struct OctBox {
     double lo[3] = {0.0, 0.0, 0.0};
     double hi[3] = {0.0, 0.0, 0.0};
 
@@ -52,7 +50,7 @@ struct STRANDEL_API OctBox {
 // child spans (1 + k) / 2 of the parent from its low or its high end.
 // Slot: 0 (lo,lo,hi) 1 (lo,hi,hi) 2 (hi,hi,hi) 3 (hi,lo,hi)
 //       4 (lo,lo,lo) 5 (lo,hi,lo) 6 (hi,hi,lo) 7 (hi,lo,lo).
-STRANDEL_API std::array<OctBox, 8> splitBoxOctants(const OctBox& box, double k);
+std::array<OctBox, 8> splitBoxOctants(const OctBox& box, double k);
 
 // The box of a payload, for a tree that keeps no boxes of its own: the
 // payload's owner keeps the box unchanged while the payload is filed (it
@@ -84,7 +82,7 @@ private:
     std::unique_ptr<BoxOctreeNode> m_children[8];
 };
 
-class STRANDEL_API BoxOctree {
+class BoxOctree {
 public:
     BoxOctree() = default;
     BoxOctree(const BoxOctree&) = delete;

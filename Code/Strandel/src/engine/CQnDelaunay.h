@@ -5,7 +5,6 @@
 // result covers the convex hull of the points.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPoint3d.h"
 #include "CGeoPolyline3d.h"
 #include "CQnMeshData.h"
@@ -54,7 +53,7 @@ struct DelaunayReport {
     }
 };
 
-class STRANDEL_API CQnDelaunay {
+class CQnDelaunay {
 public:
     explicit CQnDelaunay(CQnMeshData* store = nullptr) : m_store(store) {}
     CQnDelaunay(const CQnDelaunay&) = delete;
@@ -173,13 +172,13 @@ protected:
 // edge u0u1, u1u2, u2u0 (the first such); 0 inside; -1, -2, -3 on that edge
 // (within tol); -4 at a corner. With tol 0 the signs are exact and a point
 // on an edge lies in exactly one of the two triangles sharing it.
-STRANDEL_API int locatePointInTriangle2d(const CGeoPoint3d& p, const CGeoPoint3d& u0,
-                                         const CGeoPoint3d& u1, const CGeoPoint3d& u2, double tol);
+int locatePointInTriangle2d(const CGeoPoint3d& p, const CGeoPoint3d& u0, const CGeoPoint3d& u1,
+                            const CGeoPoint3d& u2, double tol);
 
 // Delaunay triangulation of a simple polygon whose first edge (p0, p1) is the
 // base; index triples, counter-clockwise. False when some part could not be
 // triangulated (nothing is answered then).
-STRANDEL_API bool triangulatePolygonDelaunay(const std::vector<CGeoPoint3d>& points,
-                                             std::vector<std::array<int, 3>>& out);
+bool triangulatePolygonDelaunay(const std::vector<CGeoPoint3d>& points,
+                                std::vector<std::array<int, 3>>& out);
 
 } // namespace QmdTriMesh

@@ -5,7 +5,6 @@
 // operations use it on a mesh's own store before cutting along the lines.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CQnDelaunay.h"
 
 #include <memory>
@@ -13,7 +12,7 @@
 
 namespace QmdTriMesh {
 
-class STRANDEL_API CQnDelaunayEx : public CQnDelaunay {
+class CQnDelaunayEx : public CQnDelaunay {
 public:
     // Crossings are not split; points within 0.01 in plan of a vertex meet it.
     explicit CQnDelaunayEx(CQnMeshData* store = nullptr);

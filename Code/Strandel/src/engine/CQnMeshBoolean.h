@@ -6,7 +6,6 @@
 // stores it works on.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPoint3d.h"
 #include "CGeoTol.h"
 #include "CGeoTriangleTopology.h"
@@ -25,7 +24,7 @@ namespace QmdTriMesh {
 
 using TriangleList = std::vector<MeshTriangle*>;
 
-class STRANDEL_API CQnMeshBoolean {
+class CQnMeshBoolean {
 public:
     CQnMeshBoolean() = default;
     virtual ~CQnMeshBoolean();
@@ -119,6 +118,6 @@ Vask::CGeoTriangleTopology topologyOfTriangles(const TriangleList& list, bool re
 
 // Whether the store is a closed, consistently oriented surface: not empty,
 // every edge with two triangles that run it in opposite directions.
-STRANDEL_API bool isClosedOriented(const CQnMeshData& store);
+bool isClosedOriented(const CQnMeshData& store);
 
 } // namespace QmdTriMesh

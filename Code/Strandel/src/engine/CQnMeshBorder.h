@@ -5,7 +5,6 @@
 // split into connected regions, each giving its outer border and its holes.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangle3d.h"
 #include "CQnMeshData.h"
@@ -14,7 +13,7 @@
 
 namespace QmdTriMesh {
 
-class STRANDEL_API CQnMeshBorder {
+class CQnMeshBorder {
 public:
     explicit CQnMeshBorder(CQnMeshData* store) : m_store(store) {}
     CQnMeshBorder(const CQnMeshBorder&) = delete;

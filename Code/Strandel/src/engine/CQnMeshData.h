@@ -8,7 +8,6 @@
 // end), so a large fill costs a few allocations, not several per record.
 #pragma once
 
-#include "StrandelExport.h"
 #include "BoxOctree.h"
 #include "LargeArray.h"
 #include "CGeoPoint3d.h"
@@ -36,7 +35,7 @@ struct MeshTriangle;
 
 // The triangles at a vertex, ordered by identity (a small sorted array: a
 // vertex has a handful of triangles, held in place up to kInline of them).
-class STRANDEL_API TriangleRefSet {
+class TriangleRefSet {
 public:
     static constexpr uint32_t kInline = 8;
     using const_iterator = MeshTriangle* const*;
@@ -78,7 +77,7 @@ private:
     };
 };
 
-struct STRANDEL_API MeshVertex {
+struct MeshVertex {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -89,7 +88,7 @@ struct STRANDEL_API MeshVertex {
     Vask::CGeoPoint3d point() const { return Vask::CGeoPoint3d(x, y, z); }
 };
 
-struct STRANDEL_API MeshEdge {
+struct MeshEdge {
     MeshVertex* end0 = nullptr;
     MeshVertex* end1 = nullptr;
     MeshTriangle* t0 = nullptr;
@@ -104,7 +103,7 @@ struct STRANDEL_API MeshEdge {
     }
 };
 
-struct STRANDEL_API MeshTriangle {
+struct MeshTriangle {
     MeshVertex* v[3] = {nullptr, nullptr, nullptr};
     MeshEdge* e[3] = {nullptr, nullptr, nullptr}; // e[i] joins v[i] and v[(i + 1) % 3]
     int32_t mark = -1;
@@ -125,8 +124,8 @@ struct STRANDEL_API MeshTriangle {
 // its own that goes back to the system on release, backed at once unless
 // backNow is false (then the caller backs what it uses, see RecordPool).
 // zeroed false allows a mapping reused within a run to keep what it held.
-STRANDEL_API void* storeAllocate(size_t bytes, bool backNow = true, bool zeroed = true);
-STRANDEL_API void storeRelease(void* p, size_t bytes);
+void* storeAllocate(size_t bytes, bool backNow = true, bool zeroed = true);
+void storeRelease(void* p, size_t bytes);
 
 // Records of one kind in blocks that never move (each block twice the one
 // before, up to a few MiB); released records are reused. The pages of a
@@ -351,7 +350,7 @@ struct EdgeHash {
 };
 
 // Exact lexicographic order of points (x, then y, then z).
-struct STRANDEL_API VertexLess {
+struct VertexLess {
     using is_transparent = void;
     bool operator()(const MeshVertex* a, const MeshVertex* b) const;
     bool operator()(const MeshVertex* a, const Vask::CGeoPoint3d& b) const;
@@ -361,7 +360,7 @@ struct STRANDEL_API VertexLess {
 // Exact centroid order; triangles with the same centroid are told apart by
 // their corner triple (rotated to start at the lowest identity), so a face
 // and its reverse, or faces of two solids that touch, are both kept.
-struct STRANDEL_API TriangleLess {
+struct TriangleLess {
     bool operator()(const MeshTriangle* a, const MeshTriangle* b) const;
 };
 
@@ -373,7 +372,7 @@ struct RefusedPair {
 };
 
 // Owns the refused triangle records of one load.
-class STRANDEL_API RefusedList {
+class RefusedList {
 public:
     RefusedList() = default;
     RefusedList(RefusedList&&) noexcept;
@@ -395,7 +394,7 @@ private:
 // (as from the triangulator), by hash from the first that does not.
 // Iterators and references into the order end with the next change of the
 // set.
-class STRANDEL_API MeshVertexSet {
+class MeshVertexSet {
 public:
     using const_iterator = std::vector<MeshVertex*>::const_iterator;
     size_t size() const { return m_count; }
@@ -447,7 +446,7 @@ private:
 
 // The store's triangles: TriangleLess order when read in order. A face is
 // found by its corner triple through the edge set (CQnMeshData::findFace).
-class STRANDEL_API MeshTriangleSet {
+class MeshTriangleSet {
 public:
     using const_iterator = std::vector<MeshTriangle*>::const_iterator;
     size_t size() const { return m_items.size() - m_holes; }
@@ -575,7 +574,7 @@ class VertexFinder;
 class PlanGrid;
 class TriangleTree;
 
-class STRANDEL_API CQnMeshData {
+class CQnMeshData {
 public:
     using VertexSet = MeshVertexSet;
     using TriangleSet = MeshTriangleSet;
@@ -767,7 +766,7 @@ private:
 // vertices lie in plan cells. Vertices the caller adds to the store during
 // the run are handed to added(); any other change of the store's vertices
 // ends the run.
-class STRANDEL_API VertexFinder {
+class VertexFinder {
 public:
     VertexFinder(const CQnMeshData& store, double radius, bool useZ);
     VertexFinder(const VertexFinder&) = delete;

@@ -3,7 +3,6 @@
 // the main border.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoSegment3d.h"
 #include "CGeoVector3d.h"
@@ -19,7 +18,7 @@ struct BorderEdge {
     MeshVertex* b = nullptr;
 };
 
-class STRANDEL_API CQnMeshQuery {
+class CQnMeshQuery {
 public:
     explicit CQnMeshQuery(const CQnMeshData* store) : m_store(store) {}
     CQnMeshQuery(const CQnMeshQuery&) = delete;

@@ -4,7 +4,6 @@
 // triangles by mark.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoVector3d.h"
 #include "CQnMeshData.h"
@@ -40,16 +39,15 @@ void trianglesUnderPoints(const CQnMeshData& store, const std::vector<CGeoPoint3
 // the store decides: merging distinct points that lie near each other,
 // dropping a repeated face, refusing a third face on an edge, or ordering
 // two faces with the same centroid.
-STRANDEL_API bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
-                                 double radius, std::vector<std::vector<uint32_t>>& parts);
+bool explodeIndexed(const Vask::CGeoTriangleTopology& topo, const CGeoPoint3d& origin,
+                    double radius, std::vector<std::vector<uint32_t>>& parts);
 // The same from flat input: the points and one index triple per face (the
 // face numbers in parts count the triples).
-STRANDEL_API bool explodeIndexed(const std::vector<CGeoPoint3d>& points,
-                                 const std::vector<std::array<int32_t, 3>>& faces,
-                                 const CGeoPoint3d& origin, double radius,
-                                 std::vector<std::vector<uint32_t>>& parts);
+bool explodeIndexed(const std::vector<CGeoPoint3d>& points,
+                    const std::vector<std::array<int32_t, 3>>& faces, const CGeoPoint3d& origin,
+                    double radius, std::vector<std::vector<uint32_t>>& parts);
 
-class STRANDEL_API CQnMeshTrans {
+class CQnMeshTrans {
 public:
     explicit CQnMeshTrans(CQnMeshData* store) : m_store(store) {}
     CQnMeshTrans(const CQnMeshTrans&) = delete;
@@ -195,9 +193,9 @@ private:
 // The points of the first polyline holding both a and b that run between
 // them (the shorter way when the point after the first lies on a-b, else
 // the other way about), appended to out; true when out is not empty.
-STRANDEL_API bool pathBetweenPoints(const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                    const std::vector<Vask::CGeoPolyline3d>& polylines,
-                                    std::vector<CGeoPoint3d>& out);
+bool pathBetweenPoints(const CGeoPoint3d& a, const CGeoPoint3d& b,
+                       const std::vector<Vask::CGeoPolyline3d>& polylines,
+                       std::vector<CGeoPoint3d>& out);
 
 // Applies one cut of triangle t (the overlap of a plane section with
 // another segment: `overlap` points x, y) to the run's records: ends near a

@@ -4,7 +4,6 @@
 // joins chosen lists into a result store.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CQnMeshData.h"
 #include "CGeoTriangleTopology.h"
 
@@ -17,7 +16,7 @@ namespace QmdTriMesh {
 
 using TriangleList = std::vector<MeshTriangle*>;
 
-class STRANDEL_API CQnSolidBoolean {
+class CQnSolidBoolean {
 public:
     // The lists, in order: the first mesh inside the second, outside it, on
     // its surface facing the same way, facing the opposite way, undetermined;

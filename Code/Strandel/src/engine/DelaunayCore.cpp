@@ -16,7 +16,8 @@ constexpr int G = DelaunayCore::kGhost;
 // The rotations of the quadrants are carried as two flags (coordinates
 // exchanged, coordinates complemented) instead of being applied to x and y.
 // One digit: the quadrant's number and the flags after it.
-void hilbertDigit(uint32_t bx, uint32_t by, uint32_t& swap, uint32_t& flip, uint32_t& digit)
+constexpr void hilbertDigit(uint32_t bx, uint32_t by, uint32_t& swap, uint32_t& flip,
+                            uint32_t& digit)
 {
     const uint32_t rx = (swap ? by : bx) ^ flip;
     const uint32_t ry = (swap ? bx : by) ^ flip;
@@ -30,15 +31,15 @@ void hilbertDigit(uint32_t bx, uint32_t by, uint32_t& swap, uint32_t& flip, uint
 // four-bit pieces of x and y, the eight bits of position they give and the
 // flag state after them (swap in bit 0, flip in bit 1).
 struct HilbertTable {
-    uint8_t position[4][256];
-    uint8_t state[4][256];
-    HilbertTable()
+    uint8_t position[4][256]{};
+    uint8_t state[4][256]{};
+    constexpr HilbertTable()
     {
         for (uint32_t s = 0; s < 4; ++s)
             for (uint32_t xy = 0; xy < 256; ++xy) {
                 uint32_t swap = s & 1u, flip = s >> 1, bits = 0;
                 for (int k = 3; k >= 0; --k) {
-                    uint32_t digit;
+                    uint32_t digit = 0;
                     hilbertDigit(((xy >> 4) >> k) & 1u, (xy >> k) & 1u, swap, flip, digit);
                     bits = (bits << 2) | digit;
                 }
@@ -51,7 +52,8 @@ struct HilbertTable {
 // Position of cell (x, y) along the curve.
 uint64_t hilbertIndex(uint32_t x, uint32_t y)
 {
-    static const HilbertTable table;
+    // Made by the compiler: read-only data, no state set up at run time.
+    static constexpr HilbertTable table{};
     uint64_t d = 0;
     uint32_t s = 0;
     for (int k = 12; k >= 0; k -= 4) {

@@ -7,7 +7,6 @@
 // input points; z is not looked at.
 #pragma once
 
-#include "StrandelExport.h"
 #include "LargeArray.h"
 
 #include <array>
@@ -17,7 +16,7 @@
 
 namespace QmdTriMesh {
 
-class STRANDEL_API DelaunayCore {
+class DelaunayCore {
 public:
     static constexpr int kGhost = -1;
 

@@ -7,7 +7,6 @@
 // their entries in the same order whatever the records' addresses.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CQnMeshData.h"
 
 #include <array>
@@ -26,7 +25,7 @@ using Vask::CGeoPoint3d;
 // triangles) owned by the list. A point within the tolerance of an earlier
 // one is that earlier point (the first made wins), found through a grid of
 // cells one tolerance wide.
-class STRANDEL_API TracePoints {
+class TracePoints {
 public:
     explicit TracePoints(double tol);
     TracePoints(const TracePoints&) = delete;
@@ -77,7 +76,7 @@ EdgeKey edgeKeyOf(const MeshEdge* e);
 // Table order of two entries.
 bool lessEdgeKey(const EdgePoints& a, const EdgePoints& b);
 
-class STRANDEL_API EdgePointTable {
+class EdgePointTable {
 public:
     using Map = std::map<EdgeKey, EdgePoints>;
 
@@ -99,7 +98,7 @@ private:
 
 using TraceSegment = std::pair<MeshVertex*, MeshVertex*>;
 
-struct STRANDEL_API TriangleTrace {
+struct TriangleTrace {
     MeshTriangle* triangle = nullptr;
     std::vector<TraceSegment> segments;
 
@@ -115,7 +114,7 @@ struct TriangleKey {
 };
 TriangleKey triangleKeyOf(const MeshTriangle* t);
 
-class STRANDEL_API TraceTable {
+class TraceTable {
 public:
     using Map = std::map<TriangleKey, TriangleTrace>;
 
@@ -143,7 +142,7 @@ struct ReconcileReach {
     double nearSquared = 1e-4;
     double edgeReach = 0.01;
 };
-STRANDEL_API void reconcileTraces(EdgePointTable& table, TraceTable& traces,
-                                  const ReconcileReach& reach = ReconcileReach());
+void reconcileTraces(EdgePointTable& table, TraceTable& traces,
+                     const ReconcileReach& reach = ReconcileReach());
 
 } // namespace QmdTriMesh

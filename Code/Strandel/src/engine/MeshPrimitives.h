@@ -3,7 +3,6 @@
 // triangles, and the linking of loose segments into polylines.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPoint3d.h"
 #include "CGeoVector3d.h"
 
@@ -25,7 +24,7 @@ using Vask::CGeoVector3d;
 // x compared with the equal-point tolerance, then y likewise, then z exactly.
 // Not a strict weak order: only for explicit comparisons and for ordering
 // the two ends of one segment, never as the key of an ordered container.
-STRANDEL_API bool tolerantPointLess(const CGeoPoint3d& a, const CGeoPoint3d& b);
+bool tolerantPointLess(const CGeoPoint3d& a, const CGeoPoint3d& b);
 // The same order with the equal-point tolerance given.
 inline bool tolerantPointLess(double ax, double ay, double az, double bx, double by, double bz,
                               double equalPoint)
@@ -47,19 +46,17 @@ int triangleSideCode(const int side[3]);
 // Whether the plan segments p1-p2 and q1-q2 cross at a point inside both
 // (exact signs; touching or collinear segments do not cross). `tol` widens
 // the box pre-test only.
-STRANDEL_API bool segmentsCross2d(const CGeoPoint3d& p1, const CGeoPoint3d& p2,
-                                  const CGeoPoint3d& q1, const CGeoPoint3d& q2, double tol);
+bool segmentsCross2d(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& q1,
+                     const CGeoPoint3d& q2, double tol);
 
-STRANDEL_API double distancePointLine3d(const CGeoPoint3d& p, const CGeoPoint3d& a,
-                                        const CGeoPoint3d& b);
-STRANDEL_API double distancePointSegment3d(const CGeoPoint3d& p, const CGeoPoint3d& a,
-                                           const CGeoPoint3d& b);
+double distancePointLine3d(const CGeoPoint3d& p, const CGeoPoint3d& a, const CGeoPoint3d& b);
+double distancePointSegment3d(const CGeoPoint3d& p, const CGeoPoint3d& a, const CGeoPoint3d& b);
 // -1 when the triangle has no plane.
-STRANDEL_API double squaredDistancePointTriangle3d(const CGeoPoint3d& p, const CGeoPoint3d& a,
-                                                   const CGeoPoint3d& b, const CGeoPoint3d& c);
+double squaredDistancePointTriangle3d(const CGeoPoint3d& p, const CGeoPoint3d& a,
+                                      const CGeoPoint3d& b, const CGeoPoint3d& c);
 // R lies within the equal-point tolerance of the line through the two points
 // of P, Q, R furthest apart (a distance, whatever the scale).
-STRANDEL_API bool isCollinear3d(const CGeoPoint3d& p, const CGeoPoint3d& q, const CGeoPoint3d& r);
+bool isCollinear3d(const CGeoPoint3d& p, const CGeoPoint3d& q, const CGeoPoint3d& r);
 
 bool lessByX(const CGeoPoint3d& a, const CGeoPoint3d& b);
 bool lessByY(const CGeoPoint3d& a, const CGeoPoint3d& b);
@@ -74,53 +71,46 @@ bool triangleCentroidLessTol(const MeshTriangle* a, const MeshTriangle* b);
 
 // 0 none, 1 point, 2 the segment lies in the plane. The same segment gives
 // the same point whichever end comes first.
-STRANDEL_API int intersectSegmentPlane(const CGeoPoint3d& p, const CGeoPoint3d& q,
-                                       const CGeoPoint3d& o, const CGeoVector3d& n,
-                                       CGeoPoint3d& out, double tol);
+int intersectSegmentPlane(const CGeoPoint3d& p, const CGeoPoint3d& q, const CGeoPoint3d& o,
+                          const CGeoVector3d& n, CGeoPoint3d& out, double tol);
 // -1 degenerate triangle, 0 none (the plane crossing is still written), 1
 // point, 2 the line lies in the plane.
-STRANDEL_API int intersectLineTriangle3d(const CGeoPoint3d& p, const CGeoVector3d& d,
-                                         const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                         const CGeoPoint3d& c, CGeoPoint3d& out, double tol);
+int intersectLineTriangle3d(const CGeoPoint3d& p, const CGeoVector3d& d, const CGeoPoint3d& a,
+                            const CGeoPoint3d& b, const CGeoPoint3d& c, CGeoPoint3d& out,
+                            double tol);
 // 0 none, 1 the triangle lies in the plane, 2 section e1-e2.
-STRANDEL_API int sectionTriangleByPlane(const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                        const CGeoPoint3d& c, const CGeoPoint3d& o,
-                                        const CGeoVector3d& n, CGeoPoint3d& e1, CGeoPoint3d& e2,
-                                        double tol);
+int sectionTriangleByPlane(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c,
+                           const CGeoPoint3d& o, const CGeoVector3d& n, CGeoPoint3d& e1,
+                           CGeoPoint3d& e2, double tol);
 // -2 in the plane, 1 on the positive side (touching allowed), -1 on the
 // negative side, 0 across.
-STRANDEL_API int classifyTriangleByPlane(const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                         const CGeoPoint3d& c, const CGeoPoint3d& o,
-                                         const CGeoVector3d& n, double tol);
+int classifyTriangleByPlane(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c,
+                            const CGeoPoint3d& o, const CGeoVector3d& n, double tol);
 // -1 degenerate, 0 none, 1 coplanar, 2 segment e1-e2.
-STRANDEL_API int intersectTriangles3d(const CGeoPoint3d& a1, const CGeoPoint3d& b1,
-                                      const CGeoPoint3d& c1, const CGeoPoint3d& a2,
-                                      const CGeoPoint3d& b2, const CGeoPoint3d& c2, CGeoPoint3d& e1,
-                                      CGeoPoint3d& e2, double tol);
+int intersectTriangles3d(const CGeoPoint3d& a1, const CGeoPoint3d& b1, const CGeoPoint3d& c1,
+                         const CGeoPoint3d& a2, const CGeoPoint3d& b2, const CGeoPoint3d& c2,
+                         CGeoPoint3d& e1, CGeoPoint3d& e2, double tol);
 // The section of the triangle by the vertical wall over the plan segment s-t.
 bool sectionTriangleByWall(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c,
                            const CGeoPoint3d& s, const CGeoPoint3d& t, CGeoPoint3d& e1,
                            CGeoPoint3d& e2, double tol);
 // Collinear segments: 0 none, 1 one common point e1, 2 common part e1-e2.
-STRANDEL_API int overlapCollinearSegments3d(const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                            const CGeoPoint3d& c, const CGeoPoint3d& d,
-                                            CGeoPoint3d& e1, CGeoPoint3d& e2);
+int overlapCollinearSegments3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c,
+                               const CGeoPoint3d& d, CGeoPoint3d& e1, CGeoPoint3d& e2);
 // 0 none, 1 point e1, 2 overlap e1-e2.
-STRANDEL_API int intersectSegments3d(const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                     const CGeoPoint3d& c, const CGeoPoint3d& d, CGeoPoint3d& e1,
-                                     CGeoPoint3d& e2, double tol);
+int intersectSegments3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c,
+                        const CGeoPoint3d& d, CGeoPoint3d& e1, CGeoPoint3d& e2, double tol);
 // Plan crossing of the segment p1-p2 with the infinite line p3-p4 (z along
 // the segment): 0 none, 1 point, 2 collinear.
-STRANDEL_API int intersectSegmentLine2dZ(const CGeoPoint3d& p1, const CGeoPoint3d& p2,
-                                         const CGeoPoint3d& p3, const CGeoPoint3d& p4,
-                                         CGeoPoint3d& out);
+int intersectSegmentLine2dZ(const CGeoPoint3d& p1, const CGeoPoint3d& p2, const CGeoPoint3d& p3,
+                            const CGeoPoint3d& p4, CGeoPoint3d& out);
 // -4/-5/-6 at A/B/C, 4 off the plane, 1/2/3 outside edge AB/BC/CA, 0 inside,
 // -1/-2/-3 on edge AB/BC/CA.
-STRANDEL_API int classifyPointTriangle3d(const CGeoPoint3d& a, const CGeoPoint3d& b,
-                                         const CGeoPoint3d& c, const CGeoPoint3d& p);
+int classifyPointTriangle3d(const CGeoPoint3d& a, const CGeoPoint3d& b, const CGeoPoint3d& c,
+                            const CGeoPoint3d& p);
 // Links the segments (consumed) into polylines appended to `out`; false for
 // an empty list.
-STRANDEL_API bool linkSegmentsToPolylines(std::list<Vask::CGeoLineSeg3d>& segments,
-                                          std::vector<Vask::CGeoPolyline3d>& out);
+bool linkSegmentsToPolylines(std::list<Vask::CGeoLineSeg3d>& segments,
+                             std::vector<Vask::CGeoPolyline3d>& out);
 
 } // namespace QmdTriMesh

@@ -4,7 +4,6 @@
 // on it; along a stretch they share both end up with the same vertices).
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPolyline3d.h"
 
 #include <vector>
@@ -27,8 +26,7 @@ bool polylineCrossPoints(const Vask::CGeoPolyline3d& A, const Vask::CGeoPolyline
 // Each polyline gets the other's vertices lying on it (within t of a vertex
 // that vertex moves onto it); along shared stretches both end up with the
 // same vertices.
-STRANDEL_API void insertCrossPoints(Vask::CGeoPolyline3d& self, Vask::CGeoPolyline3d& other,
-                                    double t);
+void insertCrossPoints(Vask::CGeoPolyline3d& self, Vask::CGeoPolyline3d& other, double t);
 // As insertCrossPoints, with the proper crossing points of the two added to
 // both.
 void insertCrossPointsEx(Vask::CGeoPolyline3d& self, Vask::CGeoPolyline3d& other, double t);

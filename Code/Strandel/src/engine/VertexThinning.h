@@ -2,7 +2,6 @@
 // form and orientation of closed borders.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoPoint3d.h"
 
 #include <vector>
@@ -18,8 +17,8 @@ namespace QmdTriMesh {
 // those within t (in space) of a point of `keep`. False when thinning would
 // leave a closed polyline with two vertices or fewer: the result is then the
 // source again.
-STRANDEL_API bool sparsePointList(Vask::CGeoPolyline3d& result, const Vask::CGeoPolyline3d& source,
-                                  const std::vector<Vask::CGeoPoint3d>& keep, double d, double t);
+bool sparsePointList(Vask::CGeoPolyline3d& result, const Vask::CGeoPolyline3d& source,
+                     const std::vector<Vask::CGeoPoint3d>& keep, double d, double t);
 // Some listed point lies at distance 0 from p or closer than t.
 bool containsPointWithin(const std::vector<Vask::CGeoPoint3d>& list, const Vask::CGeoPoint3d& p,
                          double t);
@@ -33,9 +32,9 @@ void dropNearChordVertices(Vask::CGeoPolyline3d& line, const std::vector<Vask::C
 // A closed border, simplified, starting at its lowest corner and turning
 // counter-clockwise in plan; it stays closed (first vertex repeated at the
 // end). Open polylines and those of fewer than three vertices are left alone.
-STRANDEL_API void normaliseClosedBorder(Vask::CGeoPolyline3d& line);
+void normaliseClosedBorder(Vask::CGeoPolyline3d& line);
 // Plan orientation of a closed point list (a repeated last point is
 // allowed): true when decided, clockwise = 1 for clockwise, 0 otherwise.
-STRANDEL_API bool isClockwise(const std::vector<Vask::CGeoPoint3d>& points, int& clockwise);
+bool isClockwise(const std::vector<Vask::CGeoPoint3d>& points, int& clockwise);
 
 } // namespace QmdTriMesh

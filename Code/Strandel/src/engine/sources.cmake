@@ -3,13 +3,23 @@
 # thinning and mesh borders. The kernel's meshes reach it through their
 # bridges (src/trimesh/MeshEngineBridge.h, MeshEditBridge.h); the engine's
 # stores load and write back the meshes through their public classes only.
+#
+# The engine exports nothing: its sources (STRANDEL_ENGINE_SOURCES, with the
+# bridges) build the internal archive StrandelEngine, which the library
+# takes in whole and the engine's white-box tests, the kernel's testing
+# library and through it the engine benchmarks link for the classes they
+# drive (../../CMakeLists.txt). The polyline members defined here belong to
+# the public CGeoPolyline3d and build with the library's other sources.
 # The areas whose private headers these sources may include (tools/check-areas.sh).
 set(STRANDEL_AREA_ENGINE_DEPENDS base)
-set(STRANDEL_ENGINE_SOURCES
-  src/engine/BoxOctree.cpp
+set(STRANDEL_ENGINE_POLYLINE_SOURCES
   src/engine/CGeoPolyline3dLink.cpp
   src/engine/CGeoPolyline3dMesh.cpp
   src/engine/CGeoPolyline3dPlan.cpp
+)
+list(APPEND STRANDEL_SOURCES ${STRANDEL_ENGINE_POLYLINE_SOURCES})
+set(STRANDEL_ENGINE_SOURCES
+  src/engine/BoxOctree.cpp
   src/engine/CQnDelaunay.cpp
   src/engine/CQnDelaunayEx.cpp
   src/engine/CQnDelaunayInsert.cpp
@@ -36,12 +46,11 @@ set(STRANDEL_ENGINE_SOURCES
   src/engine/TriangleTree.cpp
   src/engine/VertexThinning.cpp
 )
-list(APPEND STRANDEL_SOURCES ${STRANDEL_ENGINE_SOURCES})
 # The engine's calls to its own functions inside the library (the
 # triangulation kernel's predicates and links, the store's record helpers)
 # are bound when the library is linked and may be inlined: nothing outside
 # replaces them.
-set_source_files_properties(${STRANDEL_ENGINE_SOURCES}
+set_source_files_properties(${STRANDEL_ENGINE_SOURCES} ${STRANDEL_ENGINE_POLYLINE_SOURCES}
   PROPERTIES COMPILE_OPTIONS -fno-semantic-interposition)
 
 # The engine's tests check triangulations against CGAL's exact predicates
@@ -67,7 +76,8 @@ vy_add_gtest(StrandelEngineTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_booleans_cgal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/engine/engine_meshedit_test.cpp
-  LIBS Strandel StrandelTesting StrandelCgalReference CGAL::CGAL OpenMP::OpenMP_CXX
+  LIBS Strandel StrandelEngine StrandelTesting StrandelCgalReference CGAL::CGAL
+       OpenMP::OpenMP_CXX
   TIMEOUT 300)
 target_include_directories(StrandelEngineTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                            ${CMAKE_CURRENT_LIST_DIR}/../trimesh)

@@ -208,6 +208,18 @@ double planArea(const std::vector<CGeoPoint3d>& ring)
 
 } // namespace
 
+// The in-house engine lives here, beside the installed one, and nowhere in
+// the engine's own objects: test programs that link those objects keep
+// the process's one instance.
+CGeoMeshEngine& inHouseMeshEngine()
+{
+    // Lives as long as the library, so it outlasts every caller.
+    static QmdTriMesh::CQnMeshEngine engine;
+    return engine;
+}
+
+void installInHouseMeshEngine() { setMeshEngine(&inHouseMeshEngine()); }
+
 CGeoMeshEngine& meshEngine()
 {
     CGeoMeshEngine* e = g_engine.load();

@@ -500,16 +500,3 @@ bool CQnMeshEngine::projectPolyline(const Vask::CGeoMeshTrangular3d& mesh,
 }
 
 } // namespace QmdTriMesh
-
-namespace Vask {
-
-CGeoMeshEngine& inHouseMeshEngine()
-{
-    // Lives as long as the library, so it outlasts every caller.
-    static QmdTriMesh::CQnMeshEngine engine;
-    return engine;
-}
-
-void installInHouseMeshEngine() { setMeshEngine(&inHouseMeshEngine()); }
-
-} // namespace Vask

@@ -5,7 +5,6 @@
 // result back only when the operation succeeds.
 #pragma once
 
-#include "StrandelExport.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPolyline3d.h"
 #include "GeoMeshEngine.h"
@@ -19,47 +18,42 @@ class CQnMeshData;
 // Triangulates the inputs (crossing constraints split, points within 0.01
 // in plan merged; an empty boundary clips nothing) into `mesh`; false (mesh
 // unchanged) when no triangle results.
-STRANDEL_API bool refreshMesh(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& boundary,
-                              const std::vector<Vask::CGeoPolyline3d>& holes,
-                              const std::vector<Vask::CGeoPolyline3d>& constraints,
-                              const std::vector<Vask::CGeoPoint3d>& points);
+bool refreshMesh(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& boundary,
+                 const std::vector<Vask::CGeoPolyline3d>& holes,
+                 const std::vector<Vask::CGeoPolyline3d>& constraints,
+                 const std::vector<Vask::CGeoPoint3d>& points);
 // Swaps every edge of the mesh that a segment of the line crosses strictly
 // in plan (when its quadrilateral allows); true when one was swapped.
-STRANDEL_API bool swapMeshEdges(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& line);
+bool swapMeshEdges(Vask::CGeoMeshTrangular3d& mesh, const Vask::CGeoPolyline3d& line);
 // The border of the triangulation of the points with the most vertices,
 // closed; false when the points give no triangle.
-STRANDEL_API bool pointSetBoundary(const std::vector<Vask::CGeoPoint3d>& points,
-                                   Vask::CGeoPolyline3d& out);
+bool pointSetBoundary(const std::vector<Vask::CGeoPoint3d>& points, Vask::CGeoPolyline3d& out);
 
 // The lines where the two meshes cross, linked into polylines that replace
 // `lines`; false when they do not cross (or either mesh is empty).
-STRANDEL_API bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a,
-                                     const Vask::CGeoMeshTrangular3d& b,
-                                     std::vector<Vask::CGeoPolyline3d>& lines);
+bool meshIntersectLines(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                        std::vector<Vask::CGeoPolyline3d>& lines);
 // Where mesh a lies against mesh b: Geo_Ubiety 32 above, 31 below or
 // level (crossing or not), 255 undetermined.
-STRANDEL_API int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a,
-                                 const Vask::CGeoMeshTrangular3d& b);
+int meshUbietyAbout(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b);
 
 // Trims mesh a by mesh b, keeping the part outside b (keepInside false) or
 // inside it; a is written back only when the engine could cut it.
-STRANDEL_API bool meshTrimBy(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
-                             bool keepInside);
+bool meshTrimBy(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b, bool keepInside);
 // Cuts a along b and removes the piece at the point (removePiece) or keeps
 // only that piece; a is written back when the answer is true.
-STRANDEL_API bool meshTrimByPoint(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
-                                  const Vask::CGeoPoint3d& point, bool removePiece);
+bool meshTrimByPoint(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                     const Vask::CGeoPoint3d& point, bool removePiece);
 // Adds b to a, their borders made to share their points first.
-STRANDEL_API bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
-                            const Vask::CGeoTol& tol);
+bool meshMerge(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+               const Vask::CGeoTol& tol);
 
 enum class SolidOperation { Union, Intersection, Difference };
 // The first steps of a solid boolean: false when either operand crosses
 // itself; else both loaded into the stores (side by side when both are
 // large), and false unless both are closed and consistently oriented.
-STRANDEL_API bool loadSolidOperands(const Vask::CGeoMeshTrangular3d& a,
-                                    const Vask::CGeoMeshTrangular3d& b, CQnMeshData& sa,
-                                    CQnMeshData& sb);
+bool loadSolidOperands(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                       CQnMeshData& sa, CQnMeshData& sb);
 // Replaces solid a by its union, intersection or difference with solid b,
 // cut in the engine. False, with a unchanged, when either mesh is not a
 // closed, consistently oriented solid or crosses itself, when the cut fails
@@ -68,8 +62,8 @@ STRANDEL_API bool loadSolidOperands(const Vask::CGeoMeshTrangular3d& a,
 // with a emptied and not valid, status eMeshInvalidResult and "布尔运算结果为空",
 // as the algorithm adapter answers it; a union is never empty, nor is a
 // result while triangles of either solid could not be placed.
-STRANDEL_API bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
-                               SolidOperation op);
+bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                  SolidOperation op);
 
 // Cuts mesh a by mesh b into first and second (both emptied first), by the
 // kinds of the two: a surface by a surface splits into the part outside b
@@ -80,13 +74,12 @@ STRANDEL_API bool solidBoolean(Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMes
 // part of b inside a, filled only when both are closed solids (a that
 // cannot be cut answers false). A mesh that is neither surface nor solid
 // gives false.
-STRANDEL_API bool meshCutting(const Vask::CGeoMeshTrangular3d& a,
-                              const Vask::CGeoMeshTrangular3d& b, Vask::CGeoMeshTrangular3d& first,
-                              Vask::CGeoMeshTrangular3d& second);
+bool meshCutting(const Vask::CGeoMeshTrangular3d& a, const Vask::CGeoMeshTrangular3d& b,
+                 Vask::CGeoMeshTrangular3d& first, Vask::CGeoMeshTrangular3d& second);
 
 // The engine's operations for the kernel's meshes and point sets: the
 // engine in use unless another is installed with Vask::setMeshEngine.
-class STRANDEL_API CQnMeshEngine : public Vask::CGeoMeshEngine {
+class CQnMeshEngine : public Vask::CGeoMeshEngine {
 public:
     bool borderLines(const Vask::CGeoTriangleTopology& topo,
                      std::vector<Vask::CGeoPolyline3d>& lines) override;

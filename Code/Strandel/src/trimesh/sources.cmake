@@ -34,13 +34,14 @@ list(APPEND STRANDEL_SOURCES
   src/trimesh/SolidTetrahedra.cpp
 )
 # The bridges to the mesh engine: one engine operation each, for the mesh
-# classes above. Compiled as the engine is, so that their calls into the
-# engine bind inside the library.
+# classes above. Built into the engine's archive as the engine is, so that
+# their calls into the engine bind inside the library; the process's one
+# in-house engine instance stays in GeoMeshEngine.cpp.
 set(STRANDEL_TRIMESH_BRIDGES
   src/trimesh/MeshEditBridge.cpp
   src/trimesh/MeshEngineBridge.cpp
 )
-list(APPEND STRANDEL_SOURCES ${STRANDEL_TRIMESH_BRIDGES})
+list(APPEND STRANDEL_ENGINE_SOURCES ${STRANDEL_TRIMESH_BRIDGES})
 set_source_files_properties(${STRANDEL_TRIMESH_BRIDGES}
   PROPERTIES COMPILE_OPTIONS -fno-semantic-interposition)
 
@@ -76,7 +77,7 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_weld_test.cpp
-  LIBS Strandel StrandelCgalReference assimp::assimp CGAL::CGAL
+  LIBS Strandel StrandelEngine StrandelCgalReference assimp::assimp CGAL::CGAL
   TIMEOUT 300)
 # The solid-clipping tests reach the engine's store and classes.
 target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../engine)

@@ -12,6 +12,7 @@
 #include "QnDbExtents.h"
 #include "QnDbFiler.h"
 #include "QnDbObjectReactor.h"
+#include "OrvandelixTestSurface.h"
 #include "QnGsNode.h"
 #include "VyDbDatabase.h"
 #include "resbuf.h"
@@ -70,8 +71,6 @@ template <class List> auto nodeAtOrAfter(List& nodes, const CString& viewName)
 }
 
 } // namespace
-
-QnDbDebugInfoProvider::~QnDbDebugInfoProvider() = default;
 
 void QnDbSharedName::assign(const wchar_t* text, size_t n)
 {
@@ -465,3 +464,31 @@ void QnDbImpObject::removeReactor(QnDbObjectReactor* reactor)
     if (m_extras)
         m_extras->reactors.remove(reactor);
 }
+
+namespace vydbimp {
+
+std::unique_ptr<QnDbImpObject> newObjectRecord() { return std::make_unique<QnDbImpObject>(); }
+
+void setLayerName(QnDbImpObject& record, const wchar_t* name) { record.setLayerName(name); }
+
+void setDebugInfoProvider(QnDbImpObject& record, QnDbDebugInfoProvider* provider)
+{
+    record.setDebugInfoProvider(provider);
+}
+
+const std::map<CString, resbuf*>& xDataMap(const QnDbImpObject& record)
+{
+    return record.xDataMap();
+}
+
+std::vector<std::pair<CString, QnGsNode*>> gsNodes(const QnDbImpObject& record)
+{
+    return record.gsNodes();
+}
+
+const WqArray<QnDbObjectReactor*>& reactors(const QnDbImpObject& record)
+{
+    return record.reactors();
+}
+
+} // namespace vydbimp

@@ -13,7 +13,6 @@
 
 #include "DbObjectId.h"
 #include "NcadErrorStatus.h"
-#include "OrvandelixExport.h"
 #include "VyDbCmColor.h"
 #include "WqArray.h"
 #include "WqDb.h"
@@ -29,9 +28,9 @@ class VyDbDatabase;
 struct resbuf;
 
 // Provider of debugging text for an entity; nothing in the framework fills it.
-class ORVANDELIX_API QnDbDebugInfoProvider {
+class QnDbDebugInfoProvider {
 public:
-    virtual ~QnDbDebugInfoProvider();
+    virtual ~QnDbDebugInfoProvider() = default;
     virtual int debugInfo(char* buffer) = 0;
 };
 
@@ -64,7 +63,7 @@ private:
     Entry* m_entry = nullptr;
 };
 
-class ORVANDELIX_API QnDbImpObject {
+class QnDbImpObject {
 public:
     static constexpr size_t kLayerNameChars = 127; // without the terminator
 

@@ -7,7 +7,6 @@
 
 #include "DbObjectId.h"
 #include "NcadErrorStatus.h"
-#include "OrvandelixExport.h"
 #include "QnDbExtents.h"
 #include "QnGePoint.h"
 #include "VyDbPendingList.h"
@@ -28,7 +27,7 @@ class VyDbMaterialTextureTable;
 class VyDbSymbolTable;
 class VyDbTextureTable;
 
-class ORVANDELIX_API VyDbImpDatabase {
+class VyDbImpDatabase {
 public:
     using EntityList = VyDbPendingList<QnDbEntity>;
     using ObjectList = VyDbPendingList<QnDbObject>;

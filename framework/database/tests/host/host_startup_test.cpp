@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "DbHostApplicationServices.h"
+#include "OrvandelixTestSurface.h"
 #include "QnDbExtents.h"
 #include "QnGsDevice.h"
 #include "QnGsManager.h"
@@ -159,10 +160,10 @@ TEST_F(HostStartup, RedrawAllHandsOverEveryPendingListInsideTheMutex)
     VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
     for (int i = 0; i < 3; ++i)
         db->addWqDbEntity(new HostBoxEntity);
-    ASSERT_TRUE(db->ImpDb()->hasPending());
+    ASSERT_TRUE(vydbimp::hasPending(*db->ImpDb()));
     orvhost::clear();
     ASSERT_EQ(vyedCommand(L"redrawall 0"), kVyCmdRan);
-    EXPECT_FALSE(db->ImpDb()->hasPending());
+    EXPECT_FALSE(vydbimp::hasPending(*db->ImpDb()));
     EXPECT_EQ(orvhost::count("model.onadd"), 3);
     // Appended entities are on the added and the modified list.
     EXPECT_EQ(orvhost::count("model.entities:3:mutex"), 2);
@@ -478,7 +479,7 @@ TEST_F(HostStartup, WinkTimerRecoloursWinkingEntitiesAndRedraws)
 
 int entityCount(VyDbDatabase* db)
 {
-    db->ImpDb()->collectEntities();
+    vydbimp::collectEntities(*db->ImpDb());
     return db->ImpDb()->modelEntities().length();
 }
 
