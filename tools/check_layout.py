@@ -67,7 +67,10 @@ DELIVERABLES = [
 ]
 
 # Places that break a rule for now, each with why: "path|rule|why".
-ALLOWED = []
+ALLOWED = [
+    "framework/database/src/imp/QnDbImpObject.h|private-export|the database's implementation classes are polymorphic and its own tests and testing library use them in inline code: the sanitised tree's vptr check there needs their type information, which hidden visibility keeps inside the library",
+    "framework/database/src/imp/VyDbImpDatabase.h|private-export|the database's implementation classes are polymorphic and its own tests and testing library use them in inline code: the sanitised tree's vptr check there needs their type information, which hidden visibility keeps inside the library",
+]
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
@@ -611,8 +614,9 @@ BROKEN = {
          "framework/database/src/imp/Record.hpp:2"),
         ({"platform/src/Wide.h": "#pragma once\nVYPLAT_API int wideLength();\n"},
          "platform/src/Wide.h:2"),
-        # The engine's and the database's implementation headers, which once
-        # exported what their tests reach, are held to the rule like any other.
+        # The engine's implementation headers, which once exported what their
+        # tests reach, are held to the rule like any other; a database header
+        # that is not on the allowed list as well.
         ({"Code/Strandel/src/engine/CQnMeshData.h":
               '#pragma once\n#include "StrandelExport.h"\n\nnamespace QmdTriMesh {\n'
               'class STRANDEL_API CQnMeshData {};\n}\n'},
@@ -620,9 +624,9 @@ BROKEN = {
         ({"Code/Strandel/src/trimesh/MeshEngineBridge.h":
               "#pragma once\nSTRANDEL_API bool refreshMesh();\n"},
          "Code/Strandel/src/trimesh/MeshEngineBridge.h:2"),
-        ({"framework/database/src/imp/VyDbImpDatabase.h":
-              "#pragma once\nclass ORVANDELIX_API VyDbImpDatabase {};\n"},
-         "framework/database/src/imp/VyDbImpDatabase.h:2"),
+        ({"framework/database/src/imp/VyDbImpTables.h":
+              "#pragma once\nclass ORVANDELIX_API VyDbImpTables {};\n"},
+         "framework/database/src/imp/VyDbImpTables.h:2"),
     ],
     "areas": [
         ({"tools/check-areas.sh":

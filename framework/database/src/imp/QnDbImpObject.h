@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvandelixExport.h"
 // The private record of a database object: ids, the entity properties every
 // object carries, extended data per application, graphics nodes per view,
 // the attached object reactors and a few flags. One record per object, never
@@ -63,7 +64,7 @@ private:
     Entry* m_entry = nullptr;
 };
 
-class QnDbImpObject {
+class ORVANDELIX_API QnDbImpObject {
 public:
     static constexpr size_t kLayerNameChars = 127; // without the terminator
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvandelixExport.h"
 // Implementation record of VyDbDatabase: every piece of database state.
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +28,7 @@ class VyDbMaterialTextureTable;
 class VyDbSymbolTable;
 class VyDbTextureTable;
 
-class VyDbImpDatabase {
+class ORVANDELIX_API VyDbImpDatabase {
 public:
     using EntityList = VyDbPendingList<QnDbEntity>;
     using ObjectList = VyDbPendingList<QnDbObject>;
