@@ -1,34 +1,19 @@
 // The database library's test surface: the few internals that its own test
 // programs drive directly (start-up's path set-up and the colour ramp's
 // release without a whole start-up, the mesh builders' key texts, the
-// chunked deflate of large records, the work of the implementation records
-// behind a database and its objects). Outside the library nothing else calls
+// chunked deflate of large records). Outside the library nothing else calls
 // these: programs and other libraries go through start-up and the ordinary
 // headers.
 #pragma once
 
-#include "NcadErrorStatus.h"
 #include "OrvandelixExport.h"
-#include "WqArray.h"
-#include "vyplat/CString.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <new>
-#include <utility>
-#include <vector>
 
-class QnDbDebugInfoProvider;
-class QnDbEntity;
-class QnDbImpObject;
-class QnDbObject;
-class QnDbObjectReactor;
 class QnGePoint2d;
-class QnGsNode;
-class VyDbImpDatabase;
-struct resbuf;
 
 // What start-up gives the path manager: the manager's folders derived from
 // the framework folder (which ends in '/'), the test data folder
@@ -117,29 +102,3 @@ ORVANDELIX_API bool deflateInChunks(const uint8_t* plain, size_t n, unsigned thr
                                     ByteBuffer& out);
 
 } // namespace vyfiler
-
-// The implementation records of a database (VyDbDatabase::ImpDb()) and of an
-// object (QnDbObject::ImpObject()), which the database's tests and testing
-// library look into: their accessors are inline in the records' headers,
-// and the members that do work in the library are reached through these,
-// each doing what the member of the same name does.
-namespace vydbimp {
-
-// A record of its own, as an object starts with one: no ids, no database,
-// the colour by layer, no layer name.
-ORVANDELIX_API std::unique_ptr<QnDbImpObject> newObjectRecord();
-ORVANDELIX_API void setLayerName(QnDbImpObject& record, const wchar_t* name);
-ORVANDELIX_API void setDebugInfoProvider(QnDbImpObject& record, QnDbDebugInfoProvider* provider);
-ORVANDELIX_API const std::map<CString, resbuf*>& xDataMap(const QnDbImpObject& record);
-ORVANDELIX_API std::vector<std::pair<CString, QnGsNode*>> gsNodes(const QnDbImpObject& record);
-ORVANDELIX_API const WqArray<QnDbObjectReactor*>& reactors(const QnDbImpObject& record);
-
-ORVANDELIX_API Ncad::ErrorStatus addPendingAddedObject(VyDbImpDatabase& db, QnDbObject* object);
-ORVANDELIX_API Ncad::ErrorStatus addPendingModifiedEntity(VyDbImpDatabase& db, QnDbEntity* entity);
-ORVANDELIX_API bool hasPending(const VyDbImpDatabase& db);
-ORVANDELIX_API void forgetEntity(VyDbImpDatabase& db, const QnDbEntity* entity);
-ORVANDELIX_API void announceAdded(VyDbImpDatabase& db);
-ORVANDELIX_API void passPendingLists(VyDbImpDatabase& db);
-ORVANDELIX_API void collectEntities(VyDbImpDatabase& db);
-
-} // namespace vydbimp

@@ -1,6 +1,5 @@
 #include "OrvPending.h"
 
-#include "OrvandelixTestSurface.h"
 #include "VyDbDatabase.h"
 #include "VyDbImpDatabase.h"
 
@@ -8,20 +7,20 @@ namespace orvtest {
 
 void handOverPending(VyDbDatabase* db)
 {
-    vydbimp::announceAdded(*db->ImpDb());
-    vydbimp::passPendingLists(*db->ImpDb());
+    db->ImpDb()->announceAdded();
+    db->ImpDb()->passPendingLists();
 }
 
 void addPendingModified(VyDbDatabase* db, QnDbEntity* entity)
 {
-    vydbimp::addPendingModifiedEntity(*db->ImpDb(), entity);
+    db->ImpDb()->addPendingModifiedEntity(entity);
 }
 
-bool hasPending(VyDbDatabase* db) { return vydbimp::hasPending(*db->ImpDb()); }
+bool hasPending(VyDbDatabase* db) { return db->ImpDb()->hasPending(); }
 
 WqArray<QnDbEntity*> collectModelEntities(VyDbDatabase* db)
 {
-    vydbimp::collectEntities(*db->ImpDb());
+    db->ImpDb()->collectEntities();
     return db->ImpDb()->modelEntities();
 }
 

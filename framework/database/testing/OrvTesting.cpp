@@ -79,9 +79,9 @@ void startForProgram()
 
 void handOverAppended(VyDbDatabase* db)
 {
-    vydbimp::announceAdded(*db->ImpDb());
-    vydbimp::passPendingLists(*db->ImpDb());
-    vydbimp::collectEntities(*db->ImpDb());
+    db->ImpDb()->announceAdded();
+    db->ImpDb()->passPendingLists();
+    db->ImpDb()->collectEntities();
 }
 
 bool writePackedAsRecords(const uint8_t* plain, size_t n, FILE* file)

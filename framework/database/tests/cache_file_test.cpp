@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 
-#include "OrvandelixTestSurface.h"
 #include "QnDbImpObject.h"
 #include "QnDbVybFiler.h"
 #include "VyDbDatahttp.h"
@@ -284,7 +283,7 @@ TEST_F(CacheFileTest, AdoptedEntitiesOwnedByNoBlockRecordGoToModelSpace)
     ASSERT_EQ(cache.entities().length(), 2);
     ASSERT_EQ(cache.relevance(), Ncad::eOk);
     // Both are listed (and owned) by the database now: none is lost or leaked.
-    vydbimp::collectEntities(*other.ImpDb());
+    other.ImpDb()->collectEntities();
     ASSERT_EQ(other.ImpDb()->modelEntities().length(), 2);
     std::set<long> listed;
     for (int i = 0; i < 2; ++i)

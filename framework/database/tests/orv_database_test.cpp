@@ -2,7 +2,6 @@
 // pending lists and their hand-over, reactors, view names and extents.
 #include <memory>
 
-#include "OrvandelixTestSurface.h"
 #include "VyDbOpen.h"
 #include "orv_support.h"
 
@@ -113,7 +112,7 @@ TEST_F(DatabaseTest, PendingMapsKeepTheFirstEntryPerIdInAscendingOrder)
     imp()->pendingAddedObjects().clear();
     for (int i = 0; i < 4; ++i) {
         objects[i].objectId().bind(cases[i].id, &objects[i]);
-        EXPECT_EQ(vydbimp::addPendingAddedObject(*imp(), &objects[i]), cases[i].status);
+        EXPECT_EQ(imp()->addPendingAddedObject(&objects[i]), cases[i].status);
     }
     EXPECT_EQ(imp()->pendingAddedObjects().orderedIds(), (std::vector<int32_t>{10, 20, 30}));
     EXPECT_EQ(imp()->pendingAddedObjects().at(DbObjectId(10)), &objects[1]);
@@ -134,7 +133,7 @@ TEST_F(DatabaseTest, PendingListsHandEachIdOnceInAscendingOrderWhateverTheEntryO
         e[i]->close();
     }
     EXPECT_EQ(imp()->pendingModifiedEntities().size(), 4u);
-    vydbimp::forgetEntity(*imp(), e[2]);
+    imp()->forgetEntity(e[2]);
     EXPECT_EQ(imp()->pendingModifiedEntities().count(e[2]->objectId()), 0u);
     EXPECT_EQ(imp()->pendingAddedEntities().orderedIds(), (std::vector<int32_t>{8, 9, 11}));
 
@@ -146,22 +145,22 @@ TEST_F(DatabaseTest, PendingListsHandEachIdOnceInAscendingOrderWhateverTheEntryO
     imp()->pendingAddedObjects().clear();
     for (int i = kCount - 1; i >= 0; --i) {
         first[i].objectId().bind(1000 + i, &first[i]);
-        ASSERT_EQ(vydbimp::addPendingAddedObject(*imp(), &first[i]), Ncad::eOk) << i;
+        ASSERT_EQ(imp()->addPendingAddedObject(&first[i]), Ncad::eOk) << i;
     }
     for (int i = 0; i < kCount; i += 7) {
         again[i].objectId().bind(1000 + i, &again[i]);
-        ASSERT_EQ(vydbimp::addPendingAddedObject(*imp(), &again[i]), Ncad::eAlreadyInDb) << i;
+        ASSERT_EQ(imp()->addPendingAddedObject(&again[i]), Ncad::eAlreadyInDb) << i;
     }
     EXPECT_EQ(imp()->pendingAddedObjects().at(DbObjectId(1000L + 700)), &first[700]);
 
     FakeModel model;
     db->setGsModel(&model);
-    vydbimp::passPendingLists(*imp());
+    imp()->passPendingLists();
     EXPECT_EQ(model.handedEntities, (std::vector<long>{8, 9, 11, 8, 9, 11}));
     ASSERT_EQ(model.handedObjects.size(), size_t(kCount) + 2); // model space, block table
     for (int i = 0; i < kCount; ++i)
         ASSERT_EQ(model.handedObjects[2 + size_t(i)], 1000 + i) << i;
-    EXPECT_FALSE(vydbimp::hasPending(*imp()));
+    EXPECT_FALSE(imp()->hasPending());
 }
 
 TEST_F(DatabaseTest, ObjectsClosedForWriteWhileHandedOverArePendingAfterwards)
@@ -184,7 +183,7 @@ TEST_F(DatabaseTest, ObjectsClosedForWriteWhileHandedOverArePendingAfterwards)
     db->ClearArray();
     addEntity();
     db->setGsModel(&model);
-    vydbimp::passPendingLists(*imp());
+    imp()->passPendingLists();
     EXPECT_EQ(model.handedObjects, (std::vector<long>{1, 6}));
     EXPECT_EQ(imp()->pendingModifiedObjects().orderedIds(), (std::vector<int32_t>{1, 6}));
     EXPECT_TRUE(imp()->pendingAddedEntities().empty());
@@ -203,8 +202,8 @@ TEST_F(DatabaseTest, HandOverGoesToTheModelOfTheCurrentViewOnly)
 {
     addEntity();
     const size_t modified = imp()->pendingModifiedObjects().size();
-    vydbimp::announceAdded(*imp());
-    vydbimp::passPendingLists(*imp());
+    imp()->announceAdded();
+    imp()->passPendingLists();
     EXPECT_EQ(imp()->pendingAddedEntities().size(), 1u);
     EXPECT_EQ(imp()->pendingModifiedObjects().size(), modified);
 
@@ -213,10 +212,10 @@ TEST_F(DatabaseTest, HandOverGoesToTheModelOfTheCurrentViewOnly)
     db->setGsModel(&model);
     db->setGsModel(&other); // the first model of a view name stays
     EXPECT_EQ(db->gsModel(), &model);
-    vydbimp::announceAdded(*imp());
-    vydbimp::passPendingLists(*imp());
-    vydbimp::collectEntities(*imp());
-    EXPECT_FALSE(vydbimp::hasPending(*imp()));
+    imp()->announceAdded();
+    imp()->passPendingLists();
+    imp()->collectEntities();
+    EXPECT_FALSE(imp()->hasPending());
     EXPECT_EQ(model.onadds, 2 + 1); // "*Model3D", layer "0", the entity
     EXPECT_EQ(model.handedEntities, (std::vector<long>{8, 8}));
     EXPECT_EQ(other.onadds, 0);
@@ -263,7 +262,7 @@ TEST_F(DatabaseTest, UpdateExtUsesVisibleLiveEntitiesOnly)
     hidden->hasBox = true;
     hidden->box = QnDbExtents(QnGePoint(100, 100, 100), QnGePoint(200, 200, 200));
     hidden->setVisibility(WqDb::kInvisible);
-    vydbimp::collectEntities(*imp());
+    imp()->collectEntities();
     db->updateExt();
     EXPECT_EQ(db->extmin().x, -3.0);
     EXPECT_EQ(db->extmin().y, 0.0);
@@ -289,7 +288,7 @@ TEST_F(DatabaseTest, UpdateExtStartsFromTheFirstEntityWithBounds)
     b->box = QnDbExtents(QnGePoint(9, 10, 10), QnGePoint(10, 11, 11));
     db->setExtmin(QnGePoint(-100, -100, -100));
     db->setExtmax(QnGePoint(100, 100, 100));
-    vydbimp::collectEntities(*imp());
+    imp()->collectEntities();
     db->updateExt();
     EXPECT_EQ(db->extmin().x, 9.0);
     EXPECT_EQ(db->extmin().y, 10.0);

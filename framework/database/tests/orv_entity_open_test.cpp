@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "OrvandelixTestSurface.h"
 #include "QnDbImpObject.h"
 #include "QnDbMemoryFiler.h"
 #include "VyDbBlockReference.h"
@@ -63,11 +62,11 @@ TEST_F(EntityTest, LayerNameKeepsAtMost127CharactersAndMayBeSetFromItself)
     EXPECT_EQ(std::wstring(e->layer()), kept);
 
     // Setting the name it already holds keeps it intact.
-    vydbimp::setLayerName(*e->ImpObject(), e->layer());
+    e->ImpObject()->setLayerName(e->layer());
     EXPECT_EQ(std::wstring(e->layer()), kept);
-    vydbimp::setLayerName(*e->ImpObject(), L"P");
+    e->ImpObject()->setLayerName(L"P");
     EXPECT_STREQ(e->layer(), L"P");
-    vydbimp::setLayerName(*e->ImpObject(), nullptr);
+    e->ImpObject()->setLayerName(nullptr);
     EXPECT_STREQ(e->layer(), L"");
 }
 
@@ -75,34 +74,34 @@ TEST_F(EntityTest, LayerNameKeepsAtMost127CharactersAndMayBeSetFromItself)
 // its own without touching the others'.
 TEST(LayerNameTest, RecordsShareANameAndStillChangeItAlone)
 {
-    auto a = vydbimp::newObjectRecord();
-    auto b = vydbimp::newObjectRecord();
+    auto a = std::make_unique<QnDbImpObject>();
+    auto b = std::make_unique<QnDbImpObject>();
     const std::wstring name = L"Sand";
-    vydbimp::setLayerName(*a, name.c_str());
-    vydbimp::setLayerName(*b, L"Sand");
+    a->setLayerName(name.c_str());
+    b->setLayerName(L"Sand");
     EXPECT_EQ(a->layerName(), b->layerName()); // one block for both
     EXPECT_NE(a->layerName(), name.c_str());
 
-    vydbimp::setLayerName(*b, L"Clay");
+    b->setLayerName(L"Clay");
     EXPECT_STREQ(a->layerName(), L"Sand");
     EXPECT_STREQ(b->layerName(), L"Clay");
-    vydbimp::setLayerName(*b, a->layerName());
+    b->setLayerName(a->layerName());
     a.reset(); // the name outlives the record that first held it
     EXPECT_STREQ(b->layerName(), L"Sand");
     // Cut at 127 characters, the name is shared with one given at that length.
     const std::wstring longName(130, L'q');
-    vydbimp::setLayerName(*b, longName.c_str());
-    auto c = vydbimp::newObjectRecord();
-    vydbimp::setLayerName(*c, longName.substr(0, 127).c_str());
-    EXPECT_EQ(c->layerName(), b->layerName());
-    EXPECT_EQ(std::wcslen(c->layerName()), 127u);
+    b->setLayerName(longName.c_str());
+    QnDbImpObject c;
+    c.setLayerName(longName.substr(0, 127).c_str());
+    EXPECT_EQ(c.layerName(), b->layerName());
+    EXPECT_EQ(std::wcslen(c.layerName()), 127u);
     b.reset();
-    vydbimp::setLayerName(*c, L"");
-    EXPECT_STREQ(c->layerName(), L"");
+    c.setLayerName(L"");
+    EXPECT_STREQ(c.layerName(), L"");
     // A name let go by every record is made anew, from the text given.
-    auto d = vydbimp::newObjectRecord();
-    vydbimp::setLayerName(*d, L"Sand");
-    EXPECT_STREQ(d->layerName(), L"Sand");
+    QnDbImpObject d;
+    d.setLayerName(L"Sand");
+    EXPECT_STREQ(d.layerName(), L"Sand");
 }
 
 // Records made, renamed and deleted on several threads at once, over a few
@@ -125,8 +124,8 @@ TEST(LayerNameTest, RecordsOnSeveralThreadsTakeAndLetGoSharedNames)
                 continue;
             }
             if (!records[at])
-                records[at] = vydbimp::newObjectRecord();
-            vydbimp::setLayerName(*records[at], names[name]);
+                records[at] = std::make_unique<QnDbImpObject>();
+            records[at]->setLayerName(names[name]);
             given[at] = name;
             for (size_t i = 0; i < records.size(); ++i)
                 if (records[i] &&

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "OrvandelixTestSurface.h"
 #include "QnDbImpObject.h"
 #include "QnDbMemoryFiler.h"
 #include "orv_support.h"
@@ -158,7 +157,7 @@ TEST_F(ObjectTest, ExtendedDataUpdateProtocolAppendsInOrder)
     appendValue(obj, L"GEO", L"two");
     appendValue(obj, L"GEO", L"three");
     EXPECT_EQ(texts(obj.xData(L"GEO")), (std::vector<std::wstring>{L"one", L"two", L"three"}));
-    const auto& map = vydbimp::xDataMap(*obj.ImpObject());
+    const auto& map = obj.ImpObject()->xDataMap();
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(texts(map.begin()->second),
               (std::vector<std::wstring>{L"GEO", L"one", L"two", L"three"}));
@@ -240,7 +239,7 @@ TEST_F(ObjectTest, NodesOfManyViewsStayApartInNameOrderAndGoWithTheObject)
             obj.setGsNode(made[view]);
         }
         std::vector<std::wstring> names;
-        for (const auto& entry : vydbimp::gsNodes(*obj.ImpObject()))
+        for (const auto& entry : obj.ImpObject()->gsNodes())
             names.push_back(entry.first.c_str());
         EXPECT_EQ(names, (std::vector<std::wstring>{L"A", L"B", L"M", L"Z"}));
         for (const auto& entry : made) {
@@ -277,7 +276,7 @@ TEST_F(ObjectTest, NodesStayFoundAsViewsComeAndGo)
     CString a(L"A"), b(L"B"), c(L"C"), none(L"");
     const auto listed = [&] {
         std::vector<std::wstring> names;
-        for (const auto& entry : vydbimp::gsNodes(*obj.ImpObject()))
+        for (const auto& entry : obj.ImpObject()->gsNodes())
             names.push_back(entry.first.c_str());
         return names;
     };
@@ -352,7 +351,7 @@ TEST_F(ObjectTest, NodeStoringAnotherViewWhileToldKeepsBothEntries)
         db->setCurViewName(side);
         EXPECT_EQ(obj.gsNode(), first->stored);
         std::vector<std::wstring> names;
-        for (const auto& entry : vydbimp::gsNodes(*obj.ImpObject()))
+        for (const auto& entry : obj.ImpObject()->gsNodes())
             names.push_back(entry.first.c_str());
         EXPECT_EQ(names, (std::vector<std::wstring>{L"SIDE", L"TOP"}));
         first->stored->geometryChanged = 0;
@@ -444,16 +443,16 @@ TEST_F(ObjectTest, TheRecordOwnsItsDebugProviderAndItsCloningFiler)
     {
         TestEntity entity;
         EXPECT_FALSE(entity.GetDebugInfo(text)); // none until one is given
-        vydbimp::setDebugInfoProvider(*entity.ImpObject(), nullptr);
+        entity.ImpObject()->setDebugInfoProvider(nullptr);
         EXPECT_EQ(entity.ImpObject()->debugInfoProvider(), nullptr);
 
         auto* first = new CountedProvider(&deaths);
-        vydbimp::setDebugInfoProvider(*entity.ImpObject(), first);
-        vydbimp::setDebugInfoProvider(*entity.ImpObject(), first); // the same one: kept
+        entity.ImpObject()->setDebugInfoProvider(first);
+        entity.ImpObject()->setDebugInfoProvider(first); // the same one: kept
         EXPECT_EQ(deaths, 0);
         EXPECT_TRUE(entity.GetDebugInfo(text));
         EXPECT_STREQ(text, "probe");
-        vydbimp::setDebugInfoProvider(*entity.ImpObject(), new CountedProvider(&deaths));
+        entity.ImpObject()->setDebugInfoProvider(new CountedProvider(&deaths));
         EXPECT_EQ(deaths, 1); // the replaced provider is gone
 
         // The first clone makes the filer; later clones reuse it.
@@ -467,8 +466,8 @@ TEST_F(ObjectTest, TheRecordOwnsItsDebugProviderAndItsCloningFiler)
         delete two;
         // Attaching nothing keeps the object without reactors.
         entity.removeReactor(nullptr);
-        EXPECT_EQ(vydbimp::reactors(*entity.ImpObject()).length(), 0);
-        EXPECT_TRUE(vydbimp::xDataMap(*entity.ImpObject()).empty());
+        EXPECT_EQ(entity.ImpObject()->reactors().length(), 0);
+        EXPECT_TRUE(entity.ImpObject()->xDataMap().empty());
     }
     EXPECT_EQ(deaths, 2); // the second provider goes with the entity
 }

@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <string>
 
-#include "OrvandelixTestSurface.h"
 #include "QnDbImpObject.h"
 #include "QnDbMemoryFiler.h"
 #include "orv_support.h"
@@ -125,7 +124,7 @@ TEST_F(RebindTest, ExtendedDataApplicationWithoutEntriesIsSkipped)
     TestObject object;
     ASSERT_EQ(object.fileInFields(&filer), Ncad::eOk);
     EXPECT_EQ(object.objectId().asIntId(), 41);
-    EXPECT_EQ(vydbimp::xDataMap(*object.ImpObject()).size(), 1u);
+    EXPECT_EQ(object.ImpObject()->xDataMap().size(), 1u);
     EXPECT_EQ(object.xData(L"EMPTY"), nullptr);
     ASSERT_NE(object.xData(L"GEO"), nullptr);
     EXPECT_EQ(object.xData(L"GEO")->value.longValue, 5);

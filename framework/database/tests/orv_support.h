@@ -16,7 +16,6 @@
 
 #include "DbHostApplicationServices.h"
 #include "OrvTesting.h"
-#include "OrvandelixTestSurface.h"
 #include "QnDbEntity.h"
 #include "QnDbExtents.h"
 #include "QnDbMemoryFiler.h"
@@ -277,7 +276,7 @@ inline DbSnapshot dbSnapshot(VyDbDatabase* d)
     s.tables.push_back(streamOf(*i->textureTable()));
     s.tables.push_back(streamOf(*i->materialTextureTable()));
     s.tables.push_back(streamOf(*i->namedObjectsDictionary()));
-    vydbimp::collectEntities(*i);
+    i->collectEntities();
     for (int k = 0; k < i->modelEntities().length(); ++k) {
         QnDbEntity* e = i->modelEntities()[k];
         if (e->isErased() == 0)

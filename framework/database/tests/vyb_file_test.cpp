@@ -25,7 +25,6 @@
 #include "VyDbTextureTable.h"
 #include "VyRxClass.h"
 #include "VyGloPathManger.h"
-#include "OrvandelixTestSurface.h"
 #include "QnDbImpObject.h"
 #include "orv_support.h"
 #include "resbuf.h"
@@ -716,7 +715,7 @@ TEST_F(VybFileTest, OlderLayoutIsRead)
     VyDbDatabase other(false);
     ASSERT_EQ(other.readFile(wpath().c_str()), Ncad::eOk);
     VyDbImpDatabase* i = other.ImpDb();
-    vydbimp::collectEntities(*i);
+    i->collectEntities();
     ASSERT_EQ(i->modelEntities().length(), 1);
     EXPECT_EQ(i->modelEntities()[0]->objectId().asIntId(), e->objectId().asIntId());
     EXPECT_EQ(i->idCounter(), 500);

@@ -12,7 +12,6 @@
 #include "QnDbExtents.h"
 #include "QnDbFiler.h"
 #include "QnDbObjectReactor.h"
-#include "OrvandelixTestSurface.h"
 #include "QnGsNode.h"
 #include "VyDbDatabase.h"
 #include "resbuf.h"
@@ -464,31 +463,3 @@ void QnDbImpObject::removeReactor(QnDbObjectReactor* reactor)
     if (m_extras)
         m_extras->reactors.remove(reactor);
 }
-
-namespace vydbimp {
-
-std::unique_ptr<QnDbImpObject> newObjectRecord() { return std::make_unique<QnDbImpObject>(); }
-
-void setLayerName(QnDbImpObject& record, const wchar_t* name) { record.setLayerName(name); }
-
-void setDebugInfoProvider(QnDbImpObject& record, QnDbDebugInfoProvider* provider)
-{
-    record.setDebugInfoProvider(provider);
-}
-
-const std::map<CString, resbuf*>& xDataMap(const QnDbImpObject& record)
-{
-    return record.xDataMap();
-}
-
-std::vector<std::pair<CString, QnGsNode*>> gsNodes(const QnDbImpObject& record)
-{
-    return record.gsNodes();
-}
-
-const WqArray<QnDbObjectReactor*>& reactors(const QnDbImpObject& record)
-{
-    return record.reactors();
-}
-
-} // namespace vydbimp

@@ -8,7 +8,6 @@
 #include "QnDbEntity.h"
 #include "QnDbImpObject.h"
 #include "QnDbVybFiler.h"
-#include "OrvandelixTestSurface.h"
 #include "QnGsModel.h"
 #include "VyDbBlockTable.h"
 #include "VyDbDatabase.h"
@@ -319,27 +318,3 @@ bool VyDbImpDatabase::setFileName(const wchar_t* name)
     m_fileName.assign(name, n);
     return true;
 }
-
-namespace vydbimp {
-
-Ncad::ErrorStatus addPendingAddedObject(VyDbImpDatabase& db, QnDbObject* object)
-{
-    return db.addPendingAddedObject(object);
-}
-
-Ncad::ErrorStatus addPendingModifiedEntity(VyDbImpDatabase& db, QnDbEntity* entity)
-{
-    return db.addPendingModifiedEntity(entity);
-}
-
-bool hasPending(const VyDbImpDatabase& db) { return db.hasPending(); }
-
-void forgetEntity(VyDbImpDatabase& db, const QnDbEntity* entity) { db.forgetEntity(entity); }
-
-void announceAdded(VyDbImpDatabase& db) { db.announceAdded(); }
-
-void passPendingLists(VyDbImpDatabase& db) { db.passPendingLists(); }
-
-void collectEntities(VyDbImpDatabase& db) { db.collectEntities(); }
-
-} // namespace vydbimp

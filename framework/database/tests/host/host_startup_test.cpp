@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "DbHostApplicationServices.h"
-#include "OrvandelixTestSurface.h"
 #include "QnDbExtents.h"
 #include "QnGsDevice.h"
 #include "QnGsManager.h"
@@ -160,10 +159,10 @@ TEST_F(HostStartup, RedrawAllHandsOverEveryPendingListInsideTheMutex)
     VyDbDatabase* db = dbHostApplicationServices()->workingDatabase();
     for (int i = 0; i < 3; ++i)
         db->addWqDbEntity(new HostBoxEntity);
-    ASSERT_TRUE(vydbimp::hasPending(*db->ImpDb()));
+    ASSERT_TRUE(db->ImpDb()->hasPending());
     orvhost::clear();
     ASSERT_EQ(vyedCommand(L"redrawall 0"), kVyCmdRan);
-    EXPECT_FALSE(vydbimp::hasPending(*db->ImpDb()));
+    EXPECT_FALSE(db->ImpDb()->hasPending());
     EXPECT_EQ(orvhost::count("model.onadd"), 3);
     // Appended entities are on the added and the modified list.
     EXPECT_EQ(orvhost::count("model.entities:3:mutex"), 2);
@@ -479,7 +478,7 @@ TEST_F(HostStartup, WinkTimerRecoloursWinkingEntitiesAndRedraws)
 
 int entityCount(VyDbDatabase* db)
 {
-    vydbimp::collectEntities(*db->ImpDb());
+    db->ImpDb()->collectEntities();
     return db->ImpDb()->modelEntities().length();
 }
 
