@@ -117,6 +117,20 @@ function(vy_gtest_run_alone target)
 endfunction()
 
 # vy_add_benchmark(<target> SOURCES ... LIBS ... [SMOKE_FILTER <regex>])
+# vy_reference_sources(<file> ...): test sources that compile an independent
+# reference into themselves (CGAL, Boost.Geometry) and spend their running
+# time in it. In the address-sanitised tree they build at -O1 without the
+# sanitizers' instrumentation: the reference is not the code under test, and
+# instrumented at -O0 it took twice the compile time and ran tens of times
+# slower. The code under test lives in the libraries these tests link, which
+# keep their instrumentation, and the heap of the whole program stays the
+# sanitizer's. Call it in the folder that declares the test program.
+function(vy_reference_sources)
+  if(VY_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-O1;-fno-sanitize=all")
+  endif()
+endfunction()
+
 # Builds a Google Benchmark program and registers one short smoke run so a
 # broken benchmark is noticed; speed itself is read from full runs by hand.
 # SMOKE_FILTER narrows the smoke run (a leading "-" leaves the matches out),
