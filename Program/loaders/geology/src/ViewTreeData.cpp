@@ -104,8 +104,10 @@ struct CViewTreeData::Xml {
             item->common = record.get();
             // The top item of a loaded text stands for its model: its "root"
             // element, or the items below a "root" that is no item (the
-            // element tree of a package).
-            item->modelRoot = top;
+            // element tree of a package). A written tree marks the later
+            // models that joined its top item ("Model"), so that a reopened
+            // project unloads them one by one as before.
+            item->modelRoot = top || attr(e, "Model") == L"1";
             t.m_vecCommonData.push_back(std::move(record));
             next = item;
         }
@@ -182,6 +184,8 @@ struct CViewTreeData::Xml {
         e.append_attribute("IsHide") = r->m_bHide;
         set(e, "TypeCode", r->m_strTypeCode);
         set(e, "ExtAttribute", r->m_strExtAttribute);
+        if (item->modelRoot && item->parent)
+            e.append_attribute("Model") = 1;
         // A child without a record leaves an empty element.
         for (const auto& child : item->children)
             writeCommon(t, child.get(), e.append_child("Item"));

@@ -629,6 +629,48 @@ TEST_F(GeoTreeTest, UnloadingAChosenItemTakesItsModelOnly)
     EXPECT_EQ(tree.topItems()[0]->text, CString(L"零件"));
 }
 
+// A project's index keeps the tree as written: read back into an empty tree,
+// the models that had joined the first one are still models of their own, so
+// unloading the first model keeps them and each goes alone.
+TEST_F(GeoTreeTest, AWrittenTreeReadBackKeepsItsLaterModels)
+{
+    CViewTreeData tree;
+    link(tree);
+    addMesh(L"G1", L"体");
+    addMesh(L"S1", L"零件");
+    addMesh(L"S2", L"零件二");
+    tree.LoadTreeXml(L"<root ID='G' Type='Node' Name='工程'><Item ID='GM' ParentID='G' "
+                     L"Type='Node' Name='工程地质模型'><Item ID='G1' ParentID='GM' "
+                     L"Type='Entity' Name='体'/></Item></root>");
+    tree.LoadTreeXml(L"<root ID='S' Type='Node' Name='零件' Layer=''><Item ID='S1' "
+                     L"ParentID='S' Type='Entity' Name='零件' Layer=''/></root>");
+    tree.LoadTreeXml(L"<root ID='T' Type='Node' Name='零件二' Layer=''><Item ID='S2' "
+                     L"ParentID='T' Type='Entity' Name='零件二' Layer=''/></root>");
+    const CString written = tree.GetCommonTreeXml();
+
+    CViewTreeData reopened;
+    link(reopened);
+    reopened.LoadTreeXml(written);
+    ASSERT_EQ(reopened.topItems().size(), 1u);
+    const ViewTreeItem* top = reopened.topItems()[0].get();
+    EXPECT_TRUE(top->modelRoot);
+    EXPECT_FALSE(reopened.FindItemById(L"GM")->modelRoot);
+    EXPECT_TRUE(reopened.FindItemById(L"S")->modelRoot);
+    EXPECT_TRUE(reopened.FindItemById(L"T")->modelRoot);
+    // Written again, the text is the same.
+    EXPECT_EQ(reopened.GetCommonTreeXml(), written);
+
+    EXPECT_EQ(reopened.ModelOf(reopened.FindItemById(L"S2")), reopened.FindItemById(L"T"));
+    EXPECT_EQ(reopened.UnloadModel(reopened.FindItemById(L"GM")),
+              (std::vector<DbObjectId>{byGuid[L"G1"]}));
+    ASSERT_EQ(reopened.topItems().size(), 1u);
+    EXPECT_EQ(reopened.topItems()[0]->text, CString(L"零件"));
+    EXPECT_EQ(labels(reopened.topItems()[0].get()), L"零件零件二");
+    EXPECT_EQ(reopened.UnloadModel(reopened.FindItemById(L"S2")),
+              (std::vector<DbObjectId>{byGuid[L"S2"]}));
+    EXPECT_EQ(labels(reopened.topItems()[0].get()), L"零件");
+}
+
 TEST_F(GeoTreeTest, CheckOperationsReachBranchesAncestorsOrOneItem)
 {
     CViewTreeData tree;
