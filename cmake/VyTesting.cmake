@@ -9,6 +9,13 @@ set(VY_TEST_SCRATCH ${CMAKE_BINARY_DIR}/test-scratch)
 file(MAKE_DIRECTORY ${VY_TEST_SCRATCH})
 
 set(VY_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test (seconds)")
+# A test process starts slowly in the address-sanitised tree (its libraries'
+# instrumentation data is relocated and its globals registered at every start,
+# a quarter to a third of a second): there each suite's tests may run in one
+# process, one CTest test per suite.
+option(VY_TESTS_BY_SUITE "One CTest test per GoogleTest suite instead of per test" OFF)
+set(VY_SUITE_TIMEOUT_FACTOR 3 CACHE STRING "A suite's timeout in timeouts of one test")
+set(VY_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VyGtestSuites.cmake)
 # A sanitised test runs several times slower than the optimised one, and
 # slower again on a busy machine: its timeout, given or default, is scaled.
 if(VY_SANITIZE OR VY_SANITIZE_THREAD)
@@ -62,10 +69,38 @@ function(vy_add_gtest target)
     target_compile_options(${target} PRIVATE -O1)
   endif()
   set(labels unit ${ARG_LABELS})
+  if(VY_TESTS_BY_SUITE)
+    _vy_add_suite_tests(${target} ${ARG_TIMEOUT} "${labels}")
+    return()
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ENVIRONMENT "TEST_TMPDIR=${VY_TEST_SCRATCH}/")
+endfunction()
+
+# One CTest test per GoogleTest suite of the program, its tests run in one
+# process, listed just before the tests run (as gtest_discover_tests does in
+# PRE_TEST mode, cmake/VyGtestSuites.cmake). A suite's timeout is that of
+# one test times VY_SUITE_TIMEOUT_FACTOR.
+function(_vy_add_suite_tests target timeout labels)
+  math(EXPR timeout "${timeout} * ${VY_SUITE_TIMEOUT_FACTOR}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  set(exe "$<TARGET_FILE:${target}>")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${list_file}]==] OR [==[${exe}]==] IS_NEWER_THAN [==[${list_file}]==])
+    include([==[${VY_GTEST_SUITES_SCRIPT}]==])
+    vy_write_suite_tests([==[${exe}]==] ${target} [==[${list_file}]==] ${timeout}
+                         [==[${labels}]==] [==[${VY_TEST_SCRATCH}/]==])
+  endif()
+  include([==[${list_file}]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # The TEST_DEPS of every test program, checked once all deliverables are
@@ -109,6 +144,10 @@ function(vy_gtest_run_alone target)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_run_alone.cmake")
   set(content "")
   foreach(name IN LISTS ARGN)
+    # With a test per suite the test's whole suite runs alone.
+    if(VY_TESTS_BY_SUITE)
+      string(REGEX REPLACE "\\.[^.]*$" ".* (${target})" name "${name}")
+    endif()
     string(APPEND content "set_tests_properties(\"${name}\" PROPERTIES RUN_SERIAL TRUE)\n")
   endforeach()
   file(WRITE "${script}" "${content}")
@@ -116,7 +155,6 @@ function(vy_gtest_run_alone target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# vy_add_benchmark(<target> SOURCES ... LIBS ... [SMOKE_FILTER <regex>])
 # vy_reference_sources(<file> ...): test sources that compile an independent
 # reference into themselves (CGAL, Boost.Geometry) and spend their running
 # time in it. In the address-sanitised tree they build at -O1 without the
@@ -131,6 +169,7 @@ function(vy_reference_sources)
   endif()
 endfunction()
 
+# vy_add_benchmark(<target> SOURCES ... LIBS ... [SMOKE_FILTER <regex>])
 # Builds a Google Benchmark program and registers one short smoke run so a
 # broken benchmark is noticed; speed itself is read from full runs by hand.
 # SMOKE_FILTER narrows the smoke run (a leading "-" leaves the matches out),

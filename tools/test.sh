@@ -108,9 +108,13 @@ export LP_NUM_THREADS=0
 # load Qt's platform
 # plugin, which leaves allocations behind in a library unloaded at exit where
 # no suppression can name it: they run in the optimised tree only.
+# In this tree a test program starts in a quarter to a third of a second (its
+# libraries' instrumentation data is relocated and their globals registered):
+# each suite's tests run in one process (VY_TESTS_BY_SUITE), which takes
+# about half the processor time of a process per test.
 VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF \
-  -DVY_WINDOW_TESTS=OFF
+  -DVY_WINDOW_TESTS=OFF -DVY_TESTS_BY_SUITE=ON
 
 # The programs whose tests run threads, once more under ThreadSanitizer, in a
 # tree narrowed to what they need, building and running only them: the

@@ -80,9 +80,12 @@ struct Framework {
     }
     ~Framework()
     {
-        vyUninitialize();
+        // The test's class goes while the class dictionary still stands, as
+        // a module's classes go when it is unloaded: once the framework has
+        // ended, deleting it finds no dictionary and the class is lost.
         if (VyRxClass* cls = TestMesh::desc())
             deleteVyRxClass(cls);
+        vyUninitialize();
         if (hadData)
             setenv("XDG_DATA_HOME", keptData.c_str(), 1);
         else
