@@ -42,6 +42,26 @@ protected:
             return it == byGuid.end() ? DbObjectId() : it->second;
         };
     }
+    // The entities of three models: a geology body G1 and two parts S1, S2.
+    void addThreeModelsEntities()
+    {
+        addMesh(L"G1", L"体");
+        addMesh(L"S1", L"零件");
+        addMesh(L"S2", L"零件二");
+    }
+    // The three models' texts loaded one after the other: the geology model
+    // "工程" (its category GM holding G1), then the parts "零件" (S, S1) and
+    // "零件二" (T, S2), which join it.
+    static void loadThreeModels(CViewTreeData& tree)
+    {
+        tree.LoadTreeXml(L"<root ID='G' Type='Node' Name='工程'><Item ID='GM' ParentID='G' "
+                         L"Type='Node' Name='工程地质模型'><Item ID='G1' ParentID='GM' "
+                         L"Type='Entity' Name='体'/></Item></root>");
+        tree.LoadTreeXml(L"<root ID='S' Type='Node' Name='零件' Layer=''><Item ID='S1' "
+                         L"ParentID='S' Type='Entity' Name='零件' Layer=''/></root>");
+        tree.LoadTreeXml(L"<root ID='T' Type='Node' Name='零件二' Layer=''><Item ID='S2' "
+                         L"ParentID='T' Type='Entity' Name='零件二' Layer=''/></root>");
+    }
 
     TestDocumentLink document; // opening entities needs a current document
     VyDbDocumentLink* previous = nullptr;
@@ -547,17 +567,9 @@ TEST_F(GeoTreeTest, UnloadingTakesTheFirstModelAndKeepsTheLaterOnes)
 {
     CViewTreeData tree;
     link(tree);
-    addMesh(L"G1", L"体");
-    addMesh(L"S1", L"零件");
-    addMesh(L"S2", L"零件二");
+    addThreeModelsEntities();
     EXPECT_TRUE(tree.UnloadFirstModel().empty()); // nothing loaded
-    tree.LoadTreeXml(L"<root ID='G' Type='Node' Name='工程'><Item ID='GM' ParentID='G' "
-                     L"Type='Node' Name='工程地质模型'><Item ID='G1' ParentID='GM' Type='Entity' "
-                     L"Name='体'/></Item></root>");
-    tree.LoadTreeXml(L"<root ID='S' Type='Node' Name='零件' Layer=''><Item ID='S1' ParentID='S' "
-                     L"Type='Entity' Name='零件' Layer=''/></root>");
-    tree.LoadTreeXml(L"<root ID='T' Type='Node' Name='零件二' Layer=''><Item ID='S2' "
-                     L"ParentID='T' Type='Entity' Name='零件二' Layer=''/></root>");
+    loadThreeModels(tree);
     ASSERT_EQ(tree.topItems().size(), 1u);
     const ViewTreeItem* top = tree.topItems()[0].get();
     EXPECT_EQ(top->text, CString(L"工程"));
@@ -592,19 +604,8 @@ TEST_F(GeoTreeTest, UnloadingAChosenItemTakesItsModelOnly)
 {
     CViewTreeData tree;
     link(tree);
-    addMesh(L"G1", L"体");
-    addMesh(L"S1", L"零件");
-    addMesh(L"S2", L"零件二");
-    const auto load = [&tree] {
-        tree.LoadTreeXml(L"<root ID='G' Type='Node' Name='工程'><Item ID='GM' ParentID='G' "
-                         L"Type='Node' Name='工程地质模型'><Item ID='G1' ParentID='GM' "
-                         L"Type='Entity' Name='体'/></Item></root>");
-        tree.LoadTreeXml(L"<root ID='S' Type='Node' Name='零件' Layer=''><Item ID='S1' "
-                         L"ParentID='S' Type='Entity' Name='零件' Layer=''/></root>");
-        tree.LoadTreeXml(L"<root ID='T' Type='Node' Name='零件二' Layer=''><Item ID='S2' "
-                         L"ParentID='T' Type='Entity' Name='零件二' Layer=''/></root>");
-    };
-    load();
+    addThreeModelsEntities();
+    loadThreeModels(tree);
     EXPECT_EQ(tree.ModelOf(nullptr), nullptr);
     EXPECT_TRUE(tree.UnloadModel(nullptr).empty());
     // The second model's group chosen: it goes, the first and third stay.
@@ -623,7 +624,7 @@ TEST_F(GeoTreeTest, UnloadingAChosenItemTakesItsModelOnly)
 
     // With all three loaded again, the first model's category chosen: the
     // later models stay, the first of them the new top item.
-    load();
+    loadThreeModels(tree);
     EXPECT_EQ(tree.UnloadModel(tree.FindItemById(L"GM")), (std::vector<DbObjectId>{byGuid[L"G1"]}));
     ASSERT_EQ(tree.topItems().size(), 1u);
     EXPECT_EQ(tree.topItems()[0]->text, CString(L"零件"));
@@ -636,16 +637,8 @@ TEST_F(GeoTreeTest, AWrittenTreeReadBackKeepsItsLaterModels)
 {
     CViewTreeData tree;
     link(tree);
-    addMesh(L"G1", L"体");
-    addMesh(L"S1", L"零件");
-    addMesh(L"S2", L"零件二");
-    tree.LoadTreeXml(L"<root ID='G' Type='Node' Name='工程'><Item ID='GM' ParentID='G' "
-                     L"Type='Node' Name='工程地质模型'><Item ID='G1' ParentID='GM' "
-                     L"Type='Entity' Name='体'/></Item></root>");
-    tree.LoadTreeXml(L"<root ID='S' Type='Node' Name='零件' Layer=''><Item ID='S1' "
-                     L"ParentID='S' Type='Entity' Name='零件' Layer=''/></root>");
-    tree.LoadTreeXml(L"<root ID='T' Type='Node' Name='零件二' Layer=''><Item ID='S2' "
-                     L"ParentID='T' Type='Entity' Name='零件二' Layer=''/></root>");
+    addThreeModelsEntities();
+    loadThreeModels(tree);
     const CString written = tree.GetCommonTreeXml();
 
     CViewTreeData reopened;
