@@ -167,6 +167,23 @@ function(vy_reference_sources)
   if(VY_SANITIZE)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-O1;-fno-sanitize=all")
   endif()
+  vy_compile_alone(${ARGN})
+endfunction()
+
+# vy_compile_alone(<file> ...): sources that compile on their own instead of
+# in their target's batches (VY_UNITY_BUILD), called where their target is
+# made: files whose local helpers, constants or aliases share a name with a
+# batch neighbour's, and heavy references that would make a batch too large
+# to compile in the memory one job has.
+# TARGET <target> names a target made in another folder that the files join.
+function(vy_compile_alone)
+  cmake_parse_arguments(ARG "" "TARGET" "" ${ARGN})
+  set(scope)
+  if(ARG_TARGET)
+    set(scope TARGET_DIRECTORY ${ARG_TARGET})
+  endif()
+  set_source_files_properties(${ARG_UNPARSED_ARGUMENTS} ${scope}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # vy_add_benchmark(<target> SOURCES ... LIBS ... [SMOKE_FILTER <regex>])

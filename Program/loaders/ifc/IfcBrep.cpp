@@ -26,7 +26,6 @@ struct Tessellator::Surface {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxDegree = 16;
 // Bound points of one B-spline face: each is found on the surface by a
 // search, and each bound triangle becomes 64.
@@ -378,7 +377,7 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
         for (const P3& p : loop) {
             P2 uv = s->parameters(p);
             if (s->periodicU() && !r.empty())
-                uv[0] -= 2 * kPi * std::round((uv[0] - r.back()[0]) / (2 * kPi));
+                uv[0] -= 2 * M_PI * std::round((uv[0] - r.back()[0]) / (2 * M_PI));
             r.push_back(uv);
         }
         rings.push_back(std::move(r));
@@ -391,7 +390,7 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
             const auto& r = rings[i];
             // A loop that comes back turns by about nothing; one around the
             // cylinder by all but its last step.
-            if (std::fabs(r.back()[0] - r.front()[0]) > kPi)
+            if (std::fabs(r.back()[0] - r.front()[0]) > M_PI)
                 around.push_back(i);
         }
         if (around.size() == 2) {
@@ -402,11 +401,11 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
                     std::reverse(r.begin(), r.end());
                 // Start both at the same angle and close the turn.
                 const double base = k == 0 ? r.front()[0] : band.back()[0];
-                const double shift = 2 * kPi * std::round((base - r.front()[0]) / (2 * kPi));
+                const double shift = 2 * M_PI * std::round((base - r.front()[0]) / (2 * M_PI));
                 for (P2& q : r)
                     q[0] += shift;
                 P2 closing = r.front();
-                closing[0] += k == 0 ? 2 * kPi : -2 * kPi;
+                closing[0] += k == 0 ? 2 * M_PI : -2 * M_PI;
                 r.push_back(closing);
                 band.insert(band.end(), r.begin(), r.end());
             }
@@ -477,7 +476,7 @@ void Tessellator::advancedFace(Instance f, const Affine& at, ItemMesh& out)
     // Strips run through every bound point's angle and are no wider than
     // one circle segment, so the side meets its neighbours' edges point
     // for point (past 2,048 angles, even strips only).
-    const double step = 2 * kPi / m_segments, span = hi[0] - lo[0];
+    const double step = 2 * M_PI / m_segments, span = hi[0] - lo[0];
     std::vector<double> angles;
     for (const auto& r : rings)
         for (const P2& q : r)

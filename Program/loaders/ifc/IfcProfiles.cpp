@@ -14,8 +14,6 @@ namespace orvista::ifc {
 namespace {
 
 constexpr int kMaxDepth = 64; // nesting of composite and trimmed curves
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
 // What one curve may make: beyond it the file is refused, not followed.
 constexpr size_t kMaxCurvePoints = size_t(1) << 22;
 constexpr int kMaxDegree = 16;
@@ -164,7 +162,7 @@ void arcThrough(const P3& p1, const P3& p2, const P3& p3, int segments, std::vec
     auto angle = [&](const P3& p) {
         const P3 r = sub(p, centre);
         double t = std::atan2(dot(r, y), dot(r, x));
-        return t < 0 ? t + kTwoPi : t;
+        return t < 0 ? t + 2 * M_PI : t;
     };
     // The normal makes the way from p1 through p2 to p3 counter-clockwise.
     const double total = angle(p3);
@@ -284,7 +282,7 @@ double Tessellator::angleUnit()
             else {
                 const StepValue* name = m_file.argument(unit, 2);
                 if (name && name->plain().text.find("DEG") != std::string::npos)
-                    m_angleUnit = kPi / 180;
+                    m_angleUnit = M_PI / 180;
             }
         }
         break;
@@ -309,7 +307,7 @@ bool Tessellator::conic(Instance c, const CurveTrim* trim, std::vector<P3>& out)
     }
     if (!trim) {
         for (int i = 0; i < m_segments; ++i) {
-            const double a = kTwoPi * i / m_segments;
+            const double a = 2 * M_PI * i / m_segments;
             out.push_back(apply(at, r1 * std::cos(a), r2 * std::sin(a)));
         }
         return true;
@@ -327,12 +325,12 @@ bool Tessellator::conic(Instance c, const CurveTrim* trim, std::vector<P3>& out)
             return false;
     }
     // The opening in the trim's sense: equal ends make the whole circle.
-    double d = std::fmod(a[1] - a[0], kTwoPi);
+    double d = std::fmod(a[1] - a[0], 2 * M_PI);
     const double eps = 1e-10;
     if (trim->sense && d <= eps)
-        d += kTwoPi;
+        d += 2 * M_PI;
     else if (!trim->sense && d >= -eps)
-        d -= kTwoPi;
+        d -= 2 * M_PI;
     const int segments = arcSegments();
     for (int i = 0; i <= segments; ++i) {
         const double t = a[0] + d * i / segments;
@@ -680,10 +678,10 @@ struct Outline {
             add(-hx, hy);
             return;
         }
-        arc(hx - r, -hy + r, r, -kPi / 2, 0, segments);
-        arc(hx - r, hy - r, r, 0, kPi / 2, segments);
-        arc(-hx + r, hy - r, r, kPi / 2, kPi, segments);
-        arc(-hx + r, -hy + r, r, kPi, 3 * kPi / 2, segments);
+        arc(hx - r, -hy + r, r, -M_PI / 2, 0, segments);
+        arc(hx - r, hy - r, r, 0, M_PI / 2, segments);
+        arc(-hx + r, hy - r, r, M_PI / 2, M_PI, segments);
+        arc(-hx + r, -hy + r, r, M_PI, 3 * M_PI / 2, segments);
     }
 };
 
@@ -741,7 +739,7 @@ bool Tessellator::parameterized(Instance p, const std::string& type,
         auto ring = [&](double ra, double rb) {
             std::vector<P2> r;
             for (int i = 0; i < m_segments; ++i) {
-                const double t = kTwoPi * i / m_segments;
+                const double t = 2 * M_PI * i / m_segments;
                 r.push_back({ra * std::cos(t), rb * std::sin(t)});
             }
             return r;
@@ -806,15 +804,15 @@ bool Tessellator::parameterized(Instance p, const std::string& type,
         o.add(-hx, -hy);
         o.add(hx, -hy);
         if (edge)
-            o.arc(hx - re, -hy + t - re, re, 0, kPi / 2, arcs);
+            o.arc(hx - re, -hy + t - re, re, 0, M_PI / 2, arcs);
         else
             o.add(hx, -hy + t);
         if (inner)
-            o.arc(-hx + t + r, -hy + t + r, r, 3 * kPi / 2, kPi, arcs);
+            o.arc(-hx + t + r, -hy + t + r, r, 3 * M_PI / 2, M_PI, arcs);
         else
             o.add(-hx + t, -hy + t);
         if (edge)
-            o.arc(-hx + t - re, hy - re, re, 0, kPi / 2, arcs);
+            o.arc(-hx + t - re, hy - re, re, 0, M_PI / 2, arcs);
         else
             o.add(-hx + t, hy);
         o.add(-hx, hy);

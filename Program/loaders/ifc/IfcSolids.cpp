@@ -18,8 +18,6 @@ namespace orvista::ifc {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
 // The most points one solid may hold: a hostile count (segments, path
 // points) is refused before anything is allocated for it.
 constexpr size_t kMaxPoints = size_t(1) << 22;
@@ -267,7 +265,7 @@ std::vector<P2> polygon(double radius, int sides)
 {
     std::vector<P2> ring;
     for (int i = 0; i < sides; ++i) {
-        const double a = kTwoPi * i / sides;
+        const double a = 2 * M_PI * i / sides;
         ring.push_back({radius * std::cos(a), radius * std::sin(a)});
     }
     return ring;
@@ -287,7 +285,7 @@ void appendMesh(const ItemMesh& m, ItemMesh& out)
 
 int Tessellator::arcSteps(double angle) const
 {
-    const double steps = std::ceil(m_segments * std::fabs(angle) / kTwoPi - 1e-9);
+    const double steps = std::ceil(m_segments * std::fabs(angle) / (2 * M_PI) - 1e-9);
     return static_cast<int>(std::clamp(steps, 3.0, double(std::max(m_segments, 3))));
 }
 
@@ -410,9 +408,9 @@ bool Tessellator::revolution(Instance item, const Affine& at, ItemMesh& out)
     V3 k{dir[0], dir[1], dir[2]};
     if (!unit(k) || std::fabs(angle) < 1e-9)
         return false;
-    const bool full = std::fabs(angle) >= kTwoPi - 1e-6;
+    const bool full = std::fabs(angle) >= 2 * M_PI - 1e-6;
     if (full)
-        angle = angle < 0 ? -kTwoPi : kTwoPi;
+        angle = angle < 0 ? -(2 * M_PI) : (2 * M_PI);
     const int steps = full ? std::max(m_segments, 3) : arcSteps(angle);
     const Affine m = at * position;
     const V3 o{origin[0], origin[1], origin[2]};
@@ -566,7 +564,7 @@ Tessellator::filletCorners(const std::vector<std::array<double, 3>>& path, bool 
         }
         const double cosTurn = std::clamp(dot(a, b), -1.0, 1.0);
         const double opening = std::acos(cosTurn); // angle between the legs
-        if (opening < 1e-6 || opening > kPi - 1e-6) {
+        if (opening < 1e-6 || opening > M_PI - 1e-6) {
             out.push_back(p);
             continue;
         }
@@ -586,7 +584,7 @@ Tessellator::filletCorners(const std::vector<std::array<double, 3>>& path, bool 
             out.push_back(p);
             continue;
         }
-        const double sweepAngle = kPi - opening;
+        const double sweepAngle = M_PI - opening;
         const int steps = arcSteps(sweepAngle);
         for (int s = 0; s <= steps; ++s)
             out.push_back(centre + rotate(from, axis, sweepAngle * s / steps));
@@ -766,7 +764,7 @@ bool Tessellator::primitive(Instance item, const Affine& at, ItemMesh& out)
         const auto n = static_cast<uint32_t>(around);
         add({0, 0, a});
         for (int r = 1; r < rows; ++r) {
-            const double theta = kPi * r / rows;
+            const double theta = M_PI * r / rows;
             for (const P2& q : polygon(a * std::sin(theta), around))
                 add({q[0], q[1], a * std::cos(theta)});
         }
@@ -1007,9 +1005,9 @@ void MergeCoplanarFaces(ItemMesh& mesh)
                     const P2 o = flat(it->second);
                     double turn = std::atan2(o[1] - p[1], o[0] - p[0]) - back;
                     while (turn <= 0)
-                        turn += kTwoPi;
-                    while (turn > kTwoPi)
-                        turn -= kTwoPi;
+                        turn += 2 * M_PI;
+                    while (turn > 2 * M_PI)
+                        turn -= 2 * M_PI;
                     if (turn < bestTurn) {
                         bestTurn = turn;
                         best = it;

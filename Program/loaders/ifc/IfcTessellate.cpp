@@ -8,7 +8,6 @@ namespace orvista::ifc {
 namespace {
 
 constexpr int kMaxDepth = 64; // nesting of placements, maps and booleans
-constexpr double kPi = 3.14159265358979323846;
 
 using P2 = std::array<double, 2>;
 using P3 = std::array<double, 3>;
@@ -217,9 +216,9 @@ bool TriangulatePolygon(const std::vector<std::vector<P2>>& rings,
                 double a = std::atan2(to[1] - v[1], to[0] - v[0]) -
                            std::atan2(from[1] - v[1], from[0] - v[0]);
                 while (a <= 0)
-                    a += 2 * kPi;
-                while (a > 2 * kPi)
-                    a -= 2 * kPi;
+                    a += 2 * M_PI;
+                while (a > 2 * M_PI)
+                    a -= 2 * M_PI;
                 return a;
             };
             if (turn(after, hp) >= turn(after, before))

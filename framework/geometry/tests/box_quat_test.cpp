@@ -8,7 +8,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
 
 void expectBox(const QnGeBox& b, double x0, double y0, double z0, double x1, double y1, double z1)
 {
@@ -182,14 +181,14 @@ TEST_F(BoxTest, OverlapTestLeavesTheSharedToleranceAlone)
 TEST_P(QuatFormTest, MatricesAgreeWithEigen)
 {
     QnGeQuaternion qz;
-    qz.setToRotateAboutZ(kPi / 2);
+    qz.setToRotateAboutZ(M_PI / 2);
     QnGePoint p(1, 0, 0);
     p.transformBy(qz.ToMatrix());
     EXPECT_VEC3_NEAR(p, 0, 1, 0, 1e-15);
 
     // Order of products: qx * qz is qx first, then qz.
     QnGeQuaternion qx;
-    qx.setToRotateAboutX(kPi / 2);
+    qx.setToRotateAboutX(M_PI / 2);
     QnGeVector y1(0, 1, 0), y2(0, 1, 0);
     y1.transformBy((qx * qz).ToMatrix());
     y2.transformBy((qz * qx).ToMatrix());
@@ -200,8 +199,8 @@ TEST_P(QuatFormTest, MatricesAgreeWithEigen)
         Eigen::Vector3d axis;
         double angle;
     };
-    const Case cases[] = {{{1, 2, 3}, 0.7}, {{0, 0, 1}, 3.0},      {{-1, 0.5, 0}, kPi},
-                          {{1, 0, 0}, kPi}, {{0.2, -1, 0.3}, 2.9}, {{0, 1, 0}, -1.3}};
+    const Case cases[] = {{{1, 2, 3}, 0.7},  {{0, 0, 1}, 3.0},      {{-1, 0.5, 0}, M_PI},
+                          {{1, 0, 0}, M_PI}, {{0.2, -1, 0.3}, 2.9}, {{0, 1, 0}, -1.3}};
     for (const Case& c : cases) {
         QnGeQuaternion q;
         q.setToRotateAboutAxis(QnGeVector(c.axis.x(), c.axis.y(), c.axis.z()), c.angle);
@@ -218,23 +217,23 @@ TEST_P(QuatFormTest, MatricesAgreeWithEigen)
         EXPECT_NEAR(back.z, s * q.z, 1e-14);
     }
     // Half turn about x: the x branch, (0, 1, 0, 0).
-    const QnGeQuaternion hx(QnGeMatrix::rotation(kPi, QnGeVector::kXAxis));
+    const QnGeQuaternion hx(QnGeMatrix::rotation(M_PI, QnGeVector::kXAxis));
     EXPECT_NEAR(hx.w, 0.0, 1e-15);
     EXPECT_NEAR(hx.x, 1.0, 1e-15);
 
     // Rotation of a point about a vertical line.
     QnGePoint r(2, 1, 5);
-    r.Rotate(QnGePoint(1, 1, 0), kPi / 2, QnGePoint(100, 100, 100));
+    r.Rotate(QnGePoint(1, 1, 0), M_PI / 2, QnGePoint(100, 100, 100));
     EXPECT_VEC3_NEAR(r, 1, 2, 5, 1e-15);
 }
 
 TEST_F(QuatTest, ConstructionNormalisationAndAngles)
 {
-    const QnGeQuaternion raw(QnGeVector(0, 0, 2), kPi);
+    const QnGeQuaternion raw(QnGeVector(0, 0, 2), M_PI);
     EXPECT_NEAR(raw.w, 0.0, 1e-16);
     EXPECT_EQ(raw.z, 2.0);
     QnGeQuaternion unit;
-    unit.setToRotateAboutAxis(QnGeVector(0, 0, 2), kPi);
+    unit.setToRotateAboutAxis(QnGeVector(0, 0, 2), M_PI);
     EXPECT_EQ(unit.z, 1.0);
     // A zero axis: no rotation but a non-unit quaternion.
     unit.setToRotateAboutAxis(QnGeVector(0, 0, 0), 1.0);
@@ -246,7 +245,7 @@ TEST_F(QuatTest, ConstructionNormalisationAndAngles)
     two.normalize();
     EXPECT_EQ(z.w, 1.0);
     EXPECT_EQ(two.w, 1.0);
-    EXPECT_DOUBLE_EQ(QnGeQuaternion(-1, 0, 0, 0).getRotationAngle(), 2 * kPi);
+    EXPECT_DOUBLE_EQ(QnGeQuaternion(-1, 0, 0, 0).getRotationAngle(), 2 * M_PI);
     EXPECT_VEC3_NEAR(QnGeQuaternion().getRotationAxis(), 1, 0, 0, 0);
     QnGeQuaternion r;
     r.setToRotateAboutAxis(QnGeVector(0, 3, 4), 1.2);
@@ -286,7 +285,7 @@ TEST_F(QuatTest, SlerpAndPowerAgreeWithEigen)
     EXPECT_DOUBLE_EQ(lin.x, 0.5 * a.x + 0.5 * c.x);
 
     QnGeQuaternion qz;
-    qz.setToRotateAboutZ(kPi / 2);
+    qz.setToRotateAboutZ(M_PI / 2);
     const QnGeQuaternion sq = pow(qz, 2.0);
     EXPECT_NEAR(sq.w, 0.0, 1e-15);
     EXPECT_NEAR(sq.z, 1.0, 1e-15);

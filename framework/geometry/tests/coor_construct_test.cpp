@@ -11,7 +11,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 const double kS3 = std::sqrt(3.0) / 2.0;
 
 QnGePoint P(double x, double y, double z = 0.0) { return QnGePoint(x, y, z); }
@@ -22,7 +21,7 @@ class PlanView : public QnGeCoor {
 public:
     QnGePoint FPtoDPF(const QnGePoint& p) const override
     {
-        const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+        const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
         // x to the right, y up; z drawn straight up the screen.
         return QnGePoint(c * p.x - s * p.y, s * p.x + c * p.y + 0.5 * p.z, 0.0);
     }
@@ -99,7 +98,7 @@ TEST(CoorTest, RectanglesProjectionAndInverseProjection)
     EXPECT_EQ(X, 3.0);
     EXPECT_EQ(Y, 0.0);
     EXPECT_EQ(Z, 4.0);
-    plan.FanTouYing2Dto3D(3, 4, 0, kPi / 2, X, Y, Z);
+    plan.FanTouYing2Dto3D(3, 4, 0, M_PI / 2, X, Y, Z);
     EXPECT_NEAR(X, 3.0, 1e-12);
     EXPECT_NEAR(Y, 4.0, 1e-12);
     EXPECT_EQ(Z, 0.0);
@@ -185,10 +184,10 @@ TEST(ConstructTest, PerpendicularAndTangentPointsOfCircles)
     n = 5;
     EXPECT_EQ(GetPerpendicularPointToCircle(0, 0, 2, 0, 0, n, xs, ys), 0);
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(GetPerpendicularPointToArc(0, 0, 2, 0, kPi / 2, 3, 4, n, xs, ys), 1);
+    EXPECT_EQ(GetPerpendicularPointToArc(0, 0, 2, 0, M_PI / 2, 3, 4, n, xs, ys), 1);
     ASSERT_EQ(n, 1);
     EXPECT_NEAR(xs[0], 1.2, 1e-12);
-    EXPECT_EQ(GetPerpendicularPointToArc(0, 0, 2, kPi, 1.2 * kPi, 3, 4, n, xs, ys), 0);
+    EXPECT_EQ(GetPerpendicularPointToArc(0, 0, 2, M_PI, 1.2 * M_PI, 3, 4, n, xs, ys), 0);
 
     EXPECT_EQ(GetTangentPointCircleLine(0, 0, 1, 2, 0, n, xs, ys), 1);
     ASSERT_EQ(n, 2);
@@ -216,7 +215,7 @@ TEST(ConstructTest, PerpendicularAndTangentPointsOfCircles)
         // The first lies left of the direction from the centre to P.
         EXPECT_GT((px - cx) * (ys[0] - cy) - (py - cy) * (xs[0] - cx), 0);
     }
-    EXPECT_EQ(GetTangentPointArcLine(0, 0, 1, 0, kPi, 2, 0, n, xs, ys), 1);
+    EXPECT_EQ(GetTangentPointArcLine(0, 0, 1, 0, M_PI, 2, 0, n, xs, ys), 1);
     ASSERT_EQ(n, 1);
     EXPECT_GT(ys[0], 0);
 }
@@ -237,13 +236,13 @@ TEST(ConstructTest, LinesSegmentsArcsAndCircles)
     EXPECT_EQ(GetInterPoint_LineSection_Circle(0, 0, 2, 0, 0, 0, 1, n, xs, ys), 1);
     ASSERT_EQ(n, 1);
     EXPECT_NEAR(xs[0], 1, 1e-15);
-    EXPECT_EQ(GetInterPoint_LineSection_Arc(-2, 0, 2, 0, 0, 0, 1, kPi / 2, 3 * kPi / 2, n, xs, ys),
-              1);
+    EXPECT_EQ(
+        GetInterPoint_LineSection_Arc(-2, 0, 2, 0, 0, 0, 1, M_PI / 2, 3 * M_PI / 2, n, xs, ys), 1);
     ASSERT_EQ(n, 1);
     EXPECT_NEAR(xs[0], -1, 1e-15);
     // An arc that passes angle 0 (start above end).
-    EXPECT_EQ(GetInterPoint_LineSection_Arc(-2, 0, 2, 0, 0, 0, 1, 1.5 * kPi, 0.5 * kPi, n, xs, ys),
-              1);
+    EXPECT_EQ(
+        GetInterPoint_LineSection_Arc(-2, 0, 2, 0, 0, 0, 1, 1.5 * M_PI, 0.5 * M_PI, n, xs, ys), 1);
     ASSERT_EQ(n, 1);
     EXPECT_NEAR(xs[0], 1, 1e-15);
 
@@ -277,11 +276,12 @@ TEST(ConstructTest, LinesSegmentsArcsAndCircles)
             EXPECT_NEAR(std::hypot(xs[k] - x2, ys[k] - y2), r2, 1e-9);
         }
     }
-    EXPECT_EQ(GetInterSection_Arc_Circle(0, 0, 1, 0, kPi / 2, 1, 0, 1, n, xs, ys), 1);
+    EXPECT_EQ(GetInterSection_Arc_Circle(0, 0, 1, 0, M_PI / 2, 1, 0, 1, n, xs, ys), 1);
     ASSERT_EQ(n, 1);
     EXPECT_GT(ys[0], 0);
-    EXPECT_EQ(GetInterSection_Arc_Arc(0, 0, 1, 0, kPi / 2, 1, 0, 1, kPi, 1.5 * kPi, n, xs, ys), 0);
-    EXPECT_EQ(GetInterSection_Arc_Arc(0, 0, 1, 0, kPi / 2, 1, 0, 1, kPi / 2, kPi, n, xs, ys), 1);
+    EXPECT_EQ(GetInterSection_Arc_Arc(0, 0, 1, 0, M_PI / 2, 1, 0, 1, M_PI, 1.5 * M_PI, n, xs, ys),
+              0);
+    EXPECT_EQ(GetInterSection_Arc_Arc(0, 0, 1, 0, M_PI / 2, 1, 0, 1, M_PI / 2, M_PI, n, xs, ys), 1);
 }
 
 TEST(ConstructTest, AnglesCommonValuesAndOrthoPoints)

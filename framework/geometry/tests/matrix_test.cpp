@@ -13,8 +13,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 Eigen::Matrix4d randomRegular(std::mt19937& rng)
 {
     std::uniform_real_distribution<double> u(-4, 4);
@@ -160,7 +158,7 @@ TEST_P(MatrixFormTest, TransformationBuilders)
     EXPECT_VEC3_NEAR(apply(QnGeMatrix::mirroring(QnGePoint::kOrigin), QnGePoint(1, 2, 3)), -1, -2,
                      -3, 0);
     EXPECT_VEC3_NEAR(apply(QnGeMatrix::mirroring(c), QnGePoint(0, 0, 0)), 2, 4, 6, 0);
-    EXPECT_VEC3_NEAR(apply(QnGeMatrix::rotation(kPi / 2, QnGeVector::kZAxis, QnGePoint(1, 0, 0)),
+    EXPECT_VEC3_NEAR(apply(QnGeMatrix::rotation(M_PI / 2, QnGeVector::kZAxis, QnGePoint(1, 0, 0)),
                            QnGePoint(2, 0, 0)),
                      1, 1, 0, 1e-15);
 
@@ -289,7 +287,7 @@ TEST_P(MatrixFormTest, ProjectionsMapTheFrustumOntoTheClipVolume)
     EXPECT_EIGEN_NEAR(clip(o, -2, -1, n), Eigen::Vector3d(-1, -1, zlo), 1e-12);
     EXPECT_EIGEN_NEAR(clip(o, 2, 1, f), Eigen::Vector3d(1, 1, 1), 1e-12);
     // Field of view: the top of the view cone at 30 degrees maps to y = 1; k scales x.
-    const double fov = kPi / 3, k = 0.5;
+    const double fov = M_PI / 3, k = 0.5;
     const QnGeMatrix pf = QnGeMatrixPerspectiveFov(fov, k, n, f, GetParam());
     const double top = 10.0 * std::tan(fov / 2);
     EXPECT_EIGEN_NEAR(clip(pf, top / k, top, 10.0).head<2>(), Eigen::Vector2d(1, 1), 1e-12);

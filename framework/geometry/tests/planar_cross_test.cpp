@@ -12,14 +12,12 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-const double k2Pi = 2.0 * kPi;
 using V2 = Eigen::Vector2d;
 
 double refAngle(double dx, double dy)
 {
     double a = std::atan2(dy, dx);
-    return a < 0 ? a + k2Pi : a;
+    return a < 0 ? a + 2 * M_PI : a;
 }
 
 // Winding number of a closed polyline around p (sum of turned angles).
@@ -30,7 +28,7 @@ int windingNumber(const std::vector<V2>& poly, const V2& p)
         const V2 a = poly[i] - p, b = poly[(i + 1) % poly.size()] - p;
         sum += std::atan2(a.x() * b.y() - a.y() * b.x(), a.dot(b));
     }
-    return static_cast<int>(std::lround(sum / k2Pi));
+    return static_cast<int>(std::lround(sum / (2 * M_PI)));
 }
 
 struct Vertex {
@@ -77,8 +75,8 @@ TEST(VennickPlanarContain, PointInConvexPolygon)
     // A hexagon against the half-plane test of every edge, on a grid of points.
     std::vector<double> hx, hy;
     for (int i = 0; i < 6; ++i) {
-        hx.push_back(3 + 2 * std::cos(0.3 + i * k2Pi / 6));
-        hy.push_back(-1 + 1.5 * std::sin(0.3 + i * k2Pi / 6));
+        hx.push_back(3 + 2 * std::cos(0.3 + i * (2 * M_PI) / 6));
+        hy.push_back(-1 + 1.5 * std::sin(0.3 + i * (2 * M_PI) / 6));
     }
     const double tol = 0.05;
     for (double x = 0.5; x <= 5.5; x += 0.173) {
@@ -104,15 +102,15 @@ TEST(VennickPlanarContain, PointInCircleArcRingAndBand)
     EXPECT_EQ(ge_test_point_in_circle(2.2, 0, 0, 0, 2, 0.1), 0);
 
     // Arc of radius 2 from 0 to pi/2.
-    EXPECT_EQ(ge_test_point_in_arc(std::sqrt(2.0), std::sqrt(2.0), 0, 0, 2, 0, kPi / 2, 1e-9), 1);
-    EXPECT_EQ(ge_test_point_in_arc(1, 1, 0, 0, 2, 0, kPi / 2, 1e-9), 0);    // off the curve
-    EXPECT_EQ(ge_test_point_in_arc(-2, 0, 0, 0, 2, 0, kPi / 2, 1e-9), 0);   // off the span
-    EXPECT_EQ(ge_test_point_in_arc(-0.05, 2, 0, 0, 2, 0, kPi / 2, 0.1), 1); // within tol
-    EXPECT_EQ(ge_test_point_in_arc(-0.3, 2, 0, 0, 2, 0, kPi / 2, 0.1), 0);
-    EXPECT_EQ(ge_test_point_in_arc(2, -0.05, 0, 0, 2, 0, kPi / 2, 0.1), 1); // below angle 0
-    EXPECT_EQ(ge_test_point_in_arc(2, -0.3, 0, 0, 2, 0, kPi / 2, 0.1), 0);
+    EXPECT_EQ(ge_test_point_in_arc(std::sqrt(2.0), std::sqrt(2.0), 0, 0, 2, 0, M_PI / 2, 1e-9), 1);
+    EXPECT_EQ(ge_test_point_in_arc(1, 1, 0, 0, 2, 0, M_PI / 2, 1e-9), 0);    // off the curve
+    EXPECT_EQ(ge_test_point_in_arc(-2, 0, 0, 0, 2, 0, M_PI / 2, 1e-9), 0);   // off the span
+    EXPECT_EQ(ge_test_point_in_arc(-0.05, 2, 0, 0, 2, 0, M_PI / 2, 0.1), 1); // within tol
+    EXPECT_EQ(ge_test_point_in_arc(-0.3, 2, 0, 0, 2, 0, M_PI / 2, 0.1), 0);
+    EXPECT_EQ(ge_test_point_in_arc(2, -0.05, 0, 0, 2, 0, M_PI / 2, 0.1), 1); // below angle 0
+    EXPECT_EQ(ge_test_point_in_arc(2, -0.3, 0, 0, 2, 0, M_PI / 2, 0.1), 0);
     // An arc passing angle 0.
-    EXPECT_EQ(ge_test_point_in_arc(2, 0, 0, 0, 2, 3 * kPi / 2, kPi / 2, 1e-9), 1);
+    EXPECT_EQ(ge_test_point_in_arc(2, 0, 0, 0, 2, 3 * M_PI / 2, M_PI / 2, 1e-9), 1);
 
     // Ring: middle radius 3, width 1 (radii 2.5 to 3.5), from pi/4 to 3*pi/4.
     struct Case {
@@ -124,9 +122,9 @@ TEST(VennickPlanarContain, PointInCircleArcRingAndBand)
     for (const Case& c : ring) {
         const double d = std::hypot(c.px, c.py);
         const double a = refAngle(c.px, c.py);
-        const bool ref = d > 2.5 && d < 3.5 && a >= kPi / 4 - 1e-12 && a <= 3 * kPi / 4 + 1e-12;
+        const bool ref = d > 2.5 && d < 3.5 && a >= M_PI / 4 - 1e-12 && a <= 3 * M_PI / 4 + 1e-12;
         ASSERT_EQ(ref, c.expect == 1) << "table entry " << c.px << "," << c.py;
-        EXPECT_EQ(ge_test_point_in_partial_ring(c.px, c.py, 0, 0, 3, 1, kPi / 4, 3 * kPi / 4, 0),
+        EXPECT_EQ(ge_test_point_in_partial_ring(c.px, c.py, 0, 0, 3, 1, M_PI / 4, 3 * M_PI / 4, 0),
                   c.expect)
             << c.px << "," << c.py;
     }
@@ -181,10 +179,10 @@ TEST(VennickPlanarContain, CrossingStepOnArcEdges)
     // Regions bounded by arcs, each compared with its own exact description.
     // A disc of radius 2 about (1, -1): two half circles, counter-clockwise
     // (bulge -pi/2) and clockwise (bulge +pi/2).
-    const std::vector<Vertex> ccwDisc = {{3, -1, -kPi / 2}, {-1, -1, -kPi / 2}};
-    const std::vector<Vertex> cwDisc = {{3, -1, kPi / 2}, {-1, -1, kPi / 2}};
+    const std::vector<Vertex> ccwDisc = {{3, -1, -M_PI / 2}, {-1, -1, -M_PI / 2}};
+    const std::vector<Vertex> cwDisc = {{3, -1, M_PI / 2}, {-1, -1, M_PI / 2}};
     // A half disc: diameter from (-1,-1) to (3,-1), then the upper half circle back.
-    const std::vector<Vertex> halfDisc = {{-1, -1, 0}, {3, -1, -kPi / 2}};
+    const std::vector<Vertex> halfDisc = {{-1, -1, 0}, {3, -1, -M_PI / 2}};
     // A circular segment: chord from (0,0) to (4,0) and a shallow arc below it
     // (bulge -0.4, counter-clockwise, bulging right of the chord (4,0)->(0,0)
     // ... i.e. above), then its mirror: arc bulging below.
@@ -258,11 +256,11 @@ TEST(VennickPlanarCross, SegmentAgainstArc)
         double s, e;
         int expect;
     };
-    const Case cases[] = {{0, kPi / 2, 1},
-                          {kPi / 2, kPi, 1},
-                          {kPi / 3, 2 * kPi / 3, 0},
-                          {kPi, 0, 0},
-                          {3 * kPi / 2, kPi / 4, 1}};
+    const Case cases[] = {{0, M_PI / 2, 1},
+                          {M_PI / 2, M_PI, 1},
+                          {M_PI / 3, 2 * M_PI / 3, 0},
+                          {M_PI, 0, 0},
+                          {3 * M_PI / 2, M_PI / 4, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(ge_test_cross_line_section_arc(-3, 1, 3, 1, 0, 0, 2, c.s, c.e, 1e-9), c.expect)
             << c.s << " " << c.e;
@@ -271,7 +269,8 @@ TEST(VennickPlanarCross, SegmentAgainstArc)
             << c.s << " " << c.e;
     }
     // A segment inside the circle meets no arc of it.
-    EXPECT_EQ(ge_test_cross_line_section_arc(-0.5, 0, 0.5, 0, 0, 0, 2, 0, k2Pi - 0.01, 1e-9), 0);
+    EXPECT_EQ(ge_test_cross_line_section_arc(-0.5, 0, 0.5, 0, 0, 0, 2, 0, 2 * M_PI - 0.01, 1e-9),
+              0);
 }
 
 // ----------------------------------------------------- region crossings
@@ -291,8 +290,8 @@ TEST(VennickPlanarCross, DiscsSegmentsAndArcs)
     EXPECT_EQ(ge_test_cross_region_arc_arc(0, 0, 2, 0, 1.5, 0, 0, 2, 1, 3, 1e-9), 1);
     EXPECT_EQ(ge_test_cross_region_arc_arc(0, 0, 2, 0, 1, 0, 0, 2, 2, 3, 1e-9), 0);
     // Crossing circles whose arcs hold / miss the crossings.
-    EXPECT_EQ(ge_test_cross_region_arc_arc(0, 0, 2, 0, kPi, 3, 0, 2, 0, kPi, 1e-9), 1);
-    EXPECT_EQ(ge_test_cross_region_arc_arc(0, 0, 2, kPi / 2, 3 * kPi / 2, 3, 0, 2, 0, kPi, 1e-9),
+    EXPECT_EQ(ge_test_cross_region_arc_arc(0, 0, 2, 0, M_PI, 3, 0, 2, 0, M_PI, 1e-9), 1);
+    EXPECT_EQ(ge_test_cross_region_arc_arc(0, 0, 2, M_PI / 2, 3 * M_PI / 2, 3, 0, 2, 0, M_PI, 1e-9),
               0);
 }
 
@@ -317,16 +316,17 @@ TEST(VennickPlanarCross, DiscAgainstArc)
         // Independent: sample the arc densely and ask whether a sample lies in the disc.
         bool ref = false;
         for (int i = 0; i <= 2000; ++i) {
-            const double a = kPi / 2 * i / 2000.0;
+            const double a = M_PI / 2 * i / 2000.0;
             ref = ref || std::hypot(2 * std::cos(a) - c.cx, 2 * std::sin(a) - c.cy) < c.r + 1e-6;
         }
         ASSERT_EQ(ref, c.expect == 1) << c.what;
-        EXPECT_EQ(ge_test_cross_region_circle_arc(c.cx, c.cy, c.r, 0, 0, 2, 0, kPi / 2, 1e-9),
+        EXPECT_EQ(ge_test_cross_region_circle_arc(c.cx, c.cy, c.r, 0, 0, 2, 0, M_PI / 2, 1e-9),
                   c.expect)
             << c.what;
     }
     // Circles that only touch within tol, with the arc's ends outside the disc.
-    EXPECT_EQ(ge_test_cross_region_circle_arc(3, 0, 1, 0, 0, 2, kPi / 4 - 1, kPi / 4 + 1, 1e-6), 0);
+    EXPECT_EQ(ge_test_cross_region_circle_arc(3, 0, 1, 0, 0, 2, M_PI / 4 - 1, M_PI / 4 + 1, 1e-6),
+              0);
     EXPECT_EQ(ge_test_cross_region_circle_arc(0, 0, 2, 0, 0, 2, 0, 1, 0.0), 1);
 }
 
@@ -347,11 +347,11 @@ TEST(VennickPlanarCross, ConvexPolygons)
     EXPECT_EQ(ge_test_cross_region_circle_tu_polygon(3, 3, 1.3, 4, sx, sy, 1e-9), 0);
     // Arcs: the quarter arc of radius 1 about (3, 1) from pi/2 to pi enters
     // the square only if its radius reaches x = 2.
-    EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 1.5, kPi / 2, kPi, 1e-9), 1);
-    EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 0.9, kPi / 2, kPi, 1e-9), 0);
-    EXPECT_EQ(
-        ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 1.5, -kPi / 4 + k2Pi, kPi / 4, 1e-9),
-        0); // the part of that circle facing away
+    EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 1.5, M_PI / 2, M_PI, 1e-9), 1);
+    EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 0.9, M_PI / 2, M_PI, 1e-9), 0);
+    EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 3, 1, 1.5, -M_PI / 4 + 2 * M_PI,
+                                                  M_PI / 4, 1e-9),
+              0); // the part of that circle facing away
     EXPECT_EQ(ge_test_cross_region_arc_tu_polygon(4, sx, sy, 1, 1, 0.5, 0, 1, 1e-9), 1); // inside
 
     // Polygon against polygon.
@@ -370,7 +370,7 @@ TEST(VennickPlanarCross, ConvexPolygons)
 TEST(VennickPlanarCross, PartialRings)
 {
     // Ring: radii 2 to 4 about the origin, from 0 to pi/2.
-    const double r = 3, w = 2, s = 0, e = kPi / 2;
+    const double r = 3, w = 2, s = 0, e = M_PI / 2;
     // Discs.
     EXPECT_EQ(ge_test_cross_region_circle_partial_ring(2, 2, 0.1, 0, 0, r, w, s, e, 1e-9), 1);
     EXPECT_EQ(ge_test_cross_region_circle_partial_ring(0, 0, 1, 0, 0, r, w, s, e, 1e-9), 0);
@@ -390,9 +390,10 @@ TEST(VennickPlanarCross, PartialRings)
     // Arcs.
     EXPECT_EQ(ge_test_cross_region_arc_partial_ring(0, 0, 3, 1, 2, 0, 0, r, w, s, e, 1e-9), 1);
     EXPECT_EQ(
-        ge_test_cross_region_arc_partial_ring(0, 0, 3, kPi, 1.5 * kPi, 0, 0, r, w, s, e, 1e-9), 0);
-    EXPECT_EQ(ge_test_cross_region_arc_partial_ring(5, 0, 2, kPi / 2, kPi, 0, 0, r, w, s, e, 1e-9),
-              1);
+        ge_test_cross_region_arc_partial_ring(0, 0, 3, M_PI, 1.5 * M_PI, 0, 0, r, w, s, e, 1e-9),
+        0);
+    EXPECT_EQ(
+        ge_test_cross_region_arc_partial_ring(5, 0, 2, M_PI / 2, M_PI, 0, 0, r, w, s, e, 1e-9), 1);
     // Polygons.
     const double ax[] = {2, 3, 3, 2}, ay[] = {2, 2, 3, 3};
     EXPECT_EQ(ge_test_cross_region_tu_polygon_partial_ring(4, ax, ay, 0, 0, r, w, s, e, 1e-9), 1);
@@ -404,11 +405,11 @@ TEST(VennickPlanarCross, PartialRings)
     EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, r, w, 1.0, 2.0,
                                                              1e-9),
               1);
-    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, r, w, kPi,
-                                                             1.5 * kPi, 1e-9),
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, r, w, M_PI,
+                                                             1.5 * M_PI, 1e-9),
               0);
-    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 5, 5, 3, 1, kPi,
-                                                             1.5 * kPi, 1e-9),
+    EXPECT_EQ(ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 5, 5, 3, 1, M_PI,
+                                                             1.5 * M_PI, 1e-9),
               1);
     EXPECT_EQ(
         ge_test_cross_region_partial_ring_partial_ring(0, 0, r, w, s, e, 0, 0, 6, 1, s, e, 1e-9),
@@ -418,10 +419,10 @@ TEST(VennickPlanarCross, PartialRings)
 TEST(VennickPlanarCross, PartialRingsCrossingLikeAPlusSign)
 {
     // A: a thin spoke about the origin, radii 1 to 3 around the +y axis.
-    const double ar = 2, aw = 2, as = kPi / 2 - 0.05, ae = kPi / 2 + 0.05;
+    const double ar = 2, aw = 2, as = M_PI / 2 - 0.05, ae = M_PI / 2 + 0.05;
     // B: a thin band about (0, -8), radii 9.9 to 10.1, also around +y; it
     // runs across the spoke near (0, 2).
-    const double bcy = -8, br = 10, bw = 0.2, bs = kPi / 2 - 0.1, be = kPi / 2 + 0.1;
+    const double bcy = -8, br = 10, bw = 0.2, bs = M_PI / 2 - 0.1, be = M_PI / 2 + 0.1;
     // By hand: (0, 2) is 2 from the origin (within 1..3) and 10 from (0, -8)
     // (within 9.9..10.1), at the polar angle pi/2 of both spans: they overlap.
     // No corner of either lies in the other: A's corners are 9.0 and 11.0 from

@@ -11,8 +11,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-const double k2Pi = 2.0 * kPi;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -21,16 +19,16 @@ using V2 = Eigen::Vector2d;
 double refAngle(double dx, double dy) // polar angle in [0, 2*pi)
 {
     double a = std::atan2(dy, dx);
-    return a < 0 ? a + k2Pi : a;
+    return a < 0 ? a + 2 * M_PI : a;
 }
 
 // Is angle a on the counter-clockwise span from s to e (e >= s)?
 bool onCcwSpan(double a, double s, double e, double eps = 1e-9)
 {
-    double d = std::fmod(a - s, k2Pi);
+    double d = std::fmod(a - s, 2 * M_PI);
     if (d < 0)
-        d += k2Pi;
-    return d <= (e - s) + eps || d >= k2Pi - eps;
+        d += 2 * M_PI;
+    return d <= (e - s) + eps || d >= 2 * M_PI - eps;
 }
 
 double cross2(const V2& a, const V2& b) { return a.x() * b.y() - a.y() * b.x(); }
@@ -70,43 +68,43 @@ TEST(VennickPlanarAngles, PolarAndDirectionAngles)
                     std::hypot(c.x - c.x0, c.y - c.y0), 1e-9);
     }
     // Coincident points and the documented values.
-    EXPECT_DOUBLE_EQ(ge_get_angle(0, 0, 0, 0), kPi / 2);
+    EXPECT_DOUBLE_EQ(ge_get_angle(0, 0, 0, 0), M_PI / 2);
     EXPECT_DOUBLE_EQ(ge_get_line_angle(0, 0, 0, 0), 0.0);
-    EXPECT_DOUBLE_EQ(ge_get_angle(0, 0, -1, 0), kPi);
-    EXPECT_NEAR(ge_get_angle(0, 0, 1, -1), 7 * kPi / 4, 1e-15);
-    EXPECT_DOUBLE_EQ(ge_get_angle(0, 0, 0, -2), 1.5 * kPi);
+    EXPECT_DOUBLE_EQ(ge_get_angle(0, 0, -1, 0), M_PI);
+    EXPECT_NEAR(ge_get_angle(0, 0, 1, -1), 7 * M_PI / 4, 1e-15);
+    EXPECT_DOUBLE_EQ(ge_get_angle(0, 0, 0, -2), 1.5 * M_PI);
 
     // Counter-clockwise angle at a vertex from the first ray to the second.
-    EXPECT_NEAR(ge_get_two_line_angle(1, 0, 0, 0, 0, 1), kPi / 2, 1e-7);
-    EXPECT_NEAR(ge_get_two_line_angle(0, 1, 0, 0, 1, 0), 3 * kPi / 2, 1e-7);
+    EXPECT_NEAR(ge_get_two_line_angle(1, 0, 0, 0, 0, 1), M_PI / 2, 1e-7);
+    EXPECT_NEAR(ge_get_two_line_angle(0, 1, 0, 0, 1, 0), 3 * M_PI / 2, 1e-7);
     EXPECT_NEAR(ge_get_two_line_angle(3, 1, 2, 1, 2 + std::cos(2.0), 1 + std::sin(2.0)), 2.0, 1e-7);
 }
 
 TEST(VennickPlanarAngles, ReductionToOneTurn)
 {
     // Reference: the reduction done in long double arithmetic.
-    const double cases[] = {-0.5,        0.0,   1.0,    kPi,      k2Pi,      3 * kPi,
-                            7 * kPi / 2, -13.0, 100.25, -1000.75, 12345.678, -k2Pi};
+    const double cases[] = {-0.5,         0.0,   1.0,    M_PI,     (2 * M_PI), 3 * M_PI,
+                            7 * M_PI / 2, -13.0, 100.25, -1000.75, 12345.678,  -(2 * M_PI)};
     for (double a : cases) {
-        long double r = std::fmod(static_cast<long double>(a), static_cast<long double>(k2Pi));
+        long double r = std::fmod(static_cast<long double>(a), static_cast<long double>(2 * M_PI));
         if (r < 0)
-            r += k2Pi;
+            r += 2 * M_PI;
         for (double got : {ge_set_2PI(a), ge_set2PI(a)}) {
             EXPECT_GE(got, 0.0) << a;
-            EXPECT_LT(got, k2Pi) << a;
+            EXPECT_LT(got, 2 * M_PI) << a;
             EXPECT_NEAR(got, static_cast<double>(r), 1e-12) << a;
         }
     }
-    EXPECT_NEAR(ge_set_2PI(-0.5), k2Pi - 0.5, 1e-15);
-    EXPECT_EQ(ge_set2PI(k2Pi), 0.0);
+    EXPECT_NEAR(ge_set_2PI(-0.5), 2 * M_PI - 0.5, 1e-15);
+    EXPECT_EQ(ge_set2PI(2 * M_PI), 0.0);
     // A tiny negative angle must not come back as 2*pi itself.
-    EXPECT_LT(ge_set_2PI(-1e-18), k2Pi);
+    EXPECT_LT(ge_set_2PI(-1e-18), 2 * M_PI);
 
     // Angles far beyond a 32-bit turn count still land on the same direction.
     for (double a : {1e10, -3e11, 7.5e12}) {
         const double got = ge_set_2PI(a);
         EXPECT_GE(got, 0.0);
-        EXPECT_LT(got, k2Pi);
+        EXPECT_LT(got, 2 * M_PI);
         EXPECT_NEAR(std::cos(got), std::cos(a), 1e-3) << a;
         EXPECT_NEAR(std::sin(got), std::sin(a), 1e-3) << a;
     }
@@ -115,7 +113,7 @@ TEST(VennickPlanarAngles, ReductionToOneTurn)
     for (double a : {kInf, -kInf, kNaN}) {
         EXPECT_TRUE(std::isnan(ge_set_2PI(a)));
         EXPECT_TRUE(std::isnan(ge_set2PI(a)));
-        EXPECT_EQ(ge_test_angle_in_arc(a, 0.0, kPi, 0.0), 0);
+        EXPECT_EQ(ge_test_angle_in_arc(a, 0.0, M_PI, 0.0), 0);
     }
 }
 
@@ -126,21 +124,21 @@ TEST(VennickPlanarAngles, AngleOnArc)
         int expect;
     };
     const Case cases[] = {
-        {0.0, 3 * kPi / 2, kPi / 2, 0.0, 1}, // arc passes angle 0
-        {kPi, 3 * kPi / 2, kPi / 2, 0.0, 0},
+        {0.0, 3 * M_PI / 2, M_PI / 2, 0.0, 1}, // arc passes angle 0
+        {M_PI, 3 * M_PI / 2, M_PI / 2, 0.0, 0},
         {1.0, 0.5, 2.0, 0.0, 1},
         {2.5, 0.5, 2.0, 0.0, 0},
         {2.05, 0.5, 2.0, 0.1, 1}, // within the angular tolerance
         {0.45, 0.5, 2.0, 0.1, 1},
         {0.3, 0.5, 2.0, 0.1, 0},
-        {1.0 + k2Pi, 0.5, 2.0, 0.0, 1},          // the angle is reduced first
-        {-0.2, 6.0, 0.5, 0.0, 1},                // -0.2 is 2*pi - 0.2
-        {3.0, 1.0, 1.0 + 2 * kPi - 0.5, 0.0, 1}, // end given as start + sweep
-        {0.7, 1.0, 1.0 + 2 * kPi - 0.5, 0.0, 0},
+        {1.0 + 2 * M_PI, 0.5, 2.0, 0.0, 1},       // the angle is reduced first
+        {-0.2, 6.0, 0.5, 0.0, 1},                 // -0.2 is 2*pi - 0.2
+        {3.0, 1.0, 1.0 + 2 * M_PI - 0.5, 0.0, 1}, // end given as start + sweep
+        {0.7, 1.0, 1.0 + 2 * M_PI - 0.5, 0.0, 0},
         // Within the tolerance below a start at angle 0: the reduced angle is
         // almost 2*pi.
-        {2 * kPi - 0.01, 0.0, kPi / 2, 0.05, 1},
-        {2 * kPi - 0.01, 0.0, kPi / 2, 0.005, 0},
+        {2 * M_PI - 0.01, 0.0, M_PI / 2, 0.05, 1},
+        {2 * M_PI - 0.01, 0.0, M_PI / 2, 0.005, 0},
         {-0.01, 0.2, 1.0, 0.05, 0},
         {0.17, 0.2, 1.0, 0.05, 1},
     };
@@ -152,7 +150,7 @@ TEST(VennickPlanarAngles, AngleOnArc)
 TEST(VennickPlanarAngles, MovesAndTurnsMatchEigenRotation)
 {
     const double pts[][2] = {{1, 0}, {0.3, -2.5}, {-4, 7}, {1e5, 2e5}};
-    const double angles[] = {0.0, 0.7, -2.2, kPi, 5.0};
+    const double angles[] = {0.0, 0.7, -2.2, M_PI, 5.0};
     for (const auto& p : pts) {
         for (double a : angles) {
             const V2 turned = Eigen::Rotation2Dd(a) * V2(p[0], p[1]);
@@ -202,8 +200,8 @@ TEST(VennickPlanarMeasures, AreasAndDeterminants)
 TEST(VennickPlanarMeasures, ArcLengthCountsCounterClockwise)
 {
     // Quarter turn counter-clockwise on radius 2, and the long way round.
-    EXPECT_NEAR(ge_get_len_arc(0, 0, 2, 0, 0, 2), 2 * kPi / 2, 1e-12);
-    EXPECT_NEAR(ge_get_len_arc(0, 0, 0, 2, 2, 0), 2 * 3 * kPi / 2, 1e-12);
+    EXPECT_NEAR(ge_get_len_arc(0, 0, 2, 0, 0, 2), 2 * M_PI / 2, 1e-12);
+    EXPECT_NEAR(ge_get_len_arc(0, 0, 0, 2, 2, 0), 2 * 3 * M_PI / 2, 1e-12);
     EXPECT_NEAR(ge_get_len_arc(1, 1, 4, 1, 1 + 3 * std::cos(2.5), 1 + 3 * std::sin(2.5)), 7.5,
                 1e-12);
 }
@@ -485,11 +483,11 @@ TEST(VennickPlanarLines, PerpendicularFeetMatchEigenProjection)
     }
     // Foot on an arc: on the radius through P, only when P's angle is on the arc.
     double fx = 99, fy = 99;
-    EXPECT_EQ(ge_get_perpendicular_point_to_arc(3, 3, 0, 0, 2, 0, kPi / 2, &fx, &fy, 1e-9), 1);
+    EXPECT_EQ(ge_get_perpendicular_point_to_arc(3, 3, 0, 0, 2, 0, M_PI / 2, &fx, &fy, 1e-9), 1);
     EXPECT_NEAR(fx, std::sqrt(2.0), 1e-12);
     EXPECT_NEAR(fy, std::sqrt(2.0), 1e-12);
     fx = 99;
-    EXPECT_EQ(ge_get_perpendicular_point_to_arc(-3, 3, 0, 0, 2, 0, kPi / 2, &fx, &fy, 1e-9), 0);
+    EXPECT_EQ(ge_get_perpendicular_point_to_arc(-3, 3, 0, 0, 2, 0, M_PI / 2, &fx, &fy, 1e-9), 0);
     EXPECT_EQ(fx, 99.0);
 }
 
@@ -535,11 +533,11 @@ TEST(VennickPlanarCircles, ArcThroughThreePointsPassesTheMiddlePoint)
             EXPECT_NEAR((V2(c[2 * i], c[2 * i + 1]) - o).norm(), r, 1e-9);
         // The span runs counter-clockwise from one end point to the other ...
         EXPECT_GE(s, 0.0);
-        EXPECT_LT(s, k2Pi);
+        EXPECT_LT(s, 2 * M_PI);
         EXPECT_GT(e, s);
-        EXPECT_LT(e - s, k2Pi);
+        EXPECT_LT(e - s, 2 * M_PI);
         const double a1 = refAngle(c[0] - cx, c[1] - cy), a2 = refAngle(c[2] - cx, c[3] - cy);
-        const double ae = std::fmod(e, k2Pi);
+        const double ae = std::fmod(e, 2 * M_PI);
         EXPECT_TRUE((std::fabs(s - a1) < 1e-9 && std::fabs(ae - a2) < 1e-9) ||
                     (std::fabs(s - a2) < 1e-9 && std::fabs(ae - a1) < 1e-9));
         // ... and the middle point lies on it.
@@ -553,14 +551,14 @@ TEST(VennickPlanarCircles, ArcThroughThreePointsPassesTheMiddlePoint)
     EXPECT_NEAR(cx, 0.0, 1e-12);
     EXPECT_NEAR(cy, 0.75, 1e-12);
     EXPECT_NEAR(r, 1.25, 1e-12);
-    EXPECT_NEAR(s, kPi + std::atan2(0.75, 1.0), 1e-12);  // about 3.7851
-    EXPECT_NEAR(e, k2Pi - std::atan2(0.75, 1.0), 1e-12); // about 5.6397
+    EXPECT_NEAR(s, M_PI + std::atan2(0.75, 1.0), 1e-12);     // about 3.7851
+    EXPECT_NEAR(e, 2 * M_PI - std::atan2(0.75, 1.0), 1e-12); // about 5.6397
     // Above the chord the arc is the one through (0, 0.5), not its mirror image.
     ASSERT_EQ(ge_arc_func(-1, 0, 1, 0, 0, 0.5, &cx, &cy, &r, &s, &e), 1);
     EXPECT_NEAR(cy, -0.75, 1e-12);
     EXPECT_NEAR(r, 1.25, 1e-12);
     EXPECT_NEAR(s, std::atan2(0.75, 1.0), 1e-12);
-    EXPECT_NEAR(e, kPi - std::atan2(0.75, 1.0), 1e-12);
+    EXPECT_NEAR(e, M_PI - std::atan2(0.75, 1.0), 1e-12);
 
     // Degenerate: collinear, coincident, or far too small.
     cx = 77;
@@ -612,12 +610,12 @@ TEST(VennickPlanarCircles, SegmentAgainstArc)
         int expect;
         double ax;
     };
-    const double c30 = std::cos(kPi / 6);
-    const Case cases[] = {{0, kPi / 2, 1, c30},
-                          {kPi / 2, kPi, 1, -c30},
-                          {0, kPi, 2, c30},
-                          {kPi, 2 * kPi - 0.1, 0, 0},
-                          {3 * kPi / 2, 0.6, 1, c30}};
+    const double c30 = std::cos(M_PI / 6);
+    const Case cases[] = {{0, M_PI / 2, 1, c30},
+                          {M_PI / 2, M_PI, 1, -c30},
+                          {0, M_PI, 2, c30},
+                          {M_PI, 2 * M_PI - 0.1, 0, 0},
+                          {3 * M_PI / 2, 0.6, 1, c30}};
     for (const Case& c : cases) {
         double ax = 99, ay = 99, bx, by;
         const int n = ge_get_inter_point_line_section_arc(-2, 0.5, 2, 0.5, 0, 0, 1, c.s, c.e, &ax,
@@ -680,30 +678,32 @@ TEST(VennickPlanarCircles, CircleAgainstArcAndArcAgainstArc)
     double ax = 99, ay = 99, bx, by;
     // The arc on circle 2 covers only the upper crossing.
     EXPECT_EQ(
-        ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, kPi / 2, kPi, &ax, &ay, &bx, &by, 1e-9), 1);
+        ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, M_PI / 2, M_PI, &ax, &ay, &bx, &by, 1e-9),
+        1);
     EXPECT_NEAR(ax, 1.5, 1e-9);
     EXPECT_NEAR(ay, h, 1e-9);
     // Only the lower one: copied into the first pair.
-    EXPECT_EQ(
-        ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, kPi, 3 * kPi / 2, &ax, &ay, &bx, &by, 1e-9),
-        1);
+    EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, M_PI, 3 * M_PI / 2, &ax, &ay, &bx,
+                                            &by, 1e-9),
+              1);
     EXPECT_NEAR(ay, -h, 1e-9);
-    EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, 3 * kPi / 2, kPi / 2, &ax, &ay, &bx,
+    EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 3, 0, 2, 3 * M_PI / 2, M_PI / 2, &ax, &ay, &bx,
                                             &by, 1e-9),
               0);
     EXPECT_EQ(ge_get_inter_point_circle_arc(0, 0, 2, 0, 0, 2, 1, 2, &ax, &ay, &bx, &by, 1e-9), -1);
 
     // Arc against arc: a crossing counts when it lies on both arcs.
     EXPECT_EQ(
-        ge_get_inter_point_arc_arc(0, 0, 2, 0, kPi, 3, 0, 2, 0, kPi, &ax, &ay, &bx, &by, 1e-9), 1);
+        ge_get_inter_point_arc_arc(0, 0, 2, 0, M_PI, 3, 0, 2, 0, M_PI, &ax, &ay, &bx, &by, 1e-9),
+        1);
     EXPECT_NEAR(ay, h, 1e-9);
     EXPECT_EQ(ge_get_inter_point_arc_arc(0, 0, 2, down - 0.1, up + 0.1, 3, 0, 2, up2 - 0.1,
                                          down2 + 0.1, &ax, &ay, &bx, &by, 1e-9),
               2);
     EXPECT_NEAR(ay, h, 1e-9);
     EXPECT_NEAR(by, -h, 1e-9);
-    EXPECT_EQ(ge_get_inter_point_arc_arc(0, 0, 2, kPi, 3 * kPi / 2, 3, 0, 2, 0, kPi, &ax, &ay, &bx,
-                                         &by, 1e-9),
+    EXPECT_EQ(ge_get_inter_point_arc_arc(0, 0, 2, M_PI, 3 * M_PI / 2, 3, 0, 2, 0, M_PI, &ax, &ay,
+                                         &bx, &by, 1e-9),
               0);
     // Two arcs of one circle: overlapping gives -1, apart gives 0.
     EXPECT_EQ(
@@ -770,14 +770,14 @@ TEST(VennickPlanarCircles, RayAgainstArc)
         int expect;
         double firstX;
     };
-    const double c30 = std::cos(kPi / 6);
+    const double c30 = std::cos(M_PI / 6);
     const Case cases[] = {
-        {0, kPi, 2, 0}, // both (order of the ray)
-        {kPi / 2, kPi, 1, -c30},
-        {0, kPi / 2, 1, c30},
-        {kPi, 2 * kPi - 0.1, 0, 0},
-        {kPi + 0.5, kPi / 2 + 2 * kPi, 1, c30}, // end beyond 2*pi: passes angle 0
-        {kPi + 0.5, kPi / 2, 1, c30},           // the same arc with e < s
+        {0, M_PI, 2, 0}, // both (order of the ray)
+        {M_PI / 2, M_PI, 1, -c30},
+        {0, M_PI / 2, 1, c30},
+        {M_PI, 2 * M_PI - 0.1, 0, 0},
+        {M_PI + 0.5, M_PI / 2 + 2 * M_PI, 1, c30}, // end beyond 2*pi: passes angle 0
+        {M_PI + 0.5, M_PI / 2, 1, c30},            // the same arc with e < s
     };
     for (const Case& c : cases) {
         double xs[2] = {99, 99}, ys[2] = {99, 99};

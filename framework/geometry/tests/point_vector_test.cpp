@@ -14,10 +14,6 @@
 #include "QnGeVector.h"
 #include "test_support.h"
 
-namespace {
-const double kPi = 3.14159265358979323846;
-}
-
 using PointTest = GeContextTest;
 using VectorTest = GeContextTest;
 
@@ -551,9 +547,9 @@ TEST_F(VectorTest, ToleranceTestsAndMeasures)
     for (const Largest& l : largest)
         EXPECT_EQ(l.v.largestElement(), l.index);
 
-    EXPECT_DOUBLE_EQ(ex.angleTo(QnGeVector(-1, 0, 0)), kPi);
+    EXPECT_DOUBLE_EQ(ex.angleTo(QnGeVector(-1, 0, 0)), M_PI);
     EXPECT_EQ(ex.angleTo(QnGeVector(0, 0, 0)), 0.0);
-    EXPECT_DOUBLE_EQ(ex.angleTo(QnGeVector(1, 1, 0), QnGeVector(0, 1, 0), QnGeTol()), kPi / 4);
+    EXPECT_DOUBLE_EQ(ex.angleTo(QnGeVector(1, 1, 0), QnGeVector(0, 1, 0), QnGeTol()), M_PI / 4);
 
     QnGeVector par, perp;
     EXPECT_TRUE(QnGeVector(1, 1, 0).decomposite(QnGeVector(2, 0, 0), par, perp));
@@ -593,10 +589,10 @@ TEST_F(VectorTest, PerpendicularVectorRuleAndHook)
 TEST_P(GeFormTest, VectorRotationsAndMirror)
 {
     QnGeVector v(1, 0, 0);
-    v.rotateBy(kPi / 2, QnGeVector::kZAxis);
+    v.rotateBy(M_PI / 2, QnGeVector::kZAxis);
     EXPECT_VEC3_NEAR(v, 0, 1, 0, 1e-15);
     QnGeVector q(1, 0, 0);
-    q.rotateBy(kPi / 2, QnGeVector(0, 0, 2)); // through the quaternion path
+    q.rotateBy(M_PI / 2, QnGeVector(0, 0, 2)); // through the quaternion path
     EXPECT_VEC3_NEAR(q, 0, 1, 0, 1e-15);
 
     // Every path against Eigen's right-handed rotation.

@@ -12,8 +12,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 void expectRect(const QnGeRect& r, double x0, double y0, double x1, double y1, double eps = 0.0)
 {
     EXPECT_NEAR(r.xmin, x0, eps);
@@ -160,7 +158,7 @@ TEST(VennickRect, MovingGrowingAndConverting)
 
 TEST(VennickRect, RotateBoundsTheTurnedCorners)
 {
-    const double angles[] = {0.0, 0.3, kPi / 2, -2.0, kPi};
+    const double angles[] = {0.0, 0.3, M_PI / 2, -2.0, M_PI};
     for (double a : angles) {
         QnGeRect r(1, 2, 4, 3);
         const Eigen::Vector2d c(0.5, -1);
@@ -184,7 +182,7 @@ TEST(VennickRect, StrokedOutlines)
     // Documented values.
     QnGeShape seg(QnGePoint(0, 0, 0), QnGePoint(10, 0, 0));
     expectRect(QnGeRect(2.0, seg), 0, -1, 10, 1, 1e-12);
-    QnGeShape circle(QnGePoint(0, 0, 0), 5, 0, 2 * kPi);
+    QnGeShape circle(QnGePoint(0, 0, 0), 5, 0, 2 * M_PI);
     expectRect(QnGeRect(2.0, circle), -6, -6, 6, 6, 1e-12);
     QnGeShape point(3.0, 4.0);
     expectRect(QnGeRect(2.0, point), 3, 4, 3, 4);
@@ -198,10 +196,11 @@ TEST(VennickRect, StrokedOutlines)
     QnGeShape arcs[] = {
         QnGeShape(QnGePoint(1, 1, 0), 2, 0.3, 2.0),  // counter-clockwise over the top
         QnGeShape(QnGePoint(1, 1, 0), 2, 2.3, -2.0), // the same arc, clockwise
-        QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), kPi / 2),  // clockwise upper half
-        QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), -kPi / 2), // counter-clockwise lower half
-        QnGeShape(QnGePoint(-1, 2, 0), 3, 5.5, 1.5),                 // passes angle 0
-        QnGeShape(QnGePoint(-1, 2, 0), -3, 2.0, -1.0),               // negative radius, clockwise
+        QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), M_PI / 2), // clockwise upper half
+        QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0),
+                  -M_PI / 2),                          // counter-clockwise lower half
+        QnGeShape(QnGePoint(-1, 2, 0), 3, 5.5, 1.5),   // passes angle 0
+        QnGeShape(QnGePoint(-1, 2, 0), -3, 2.0, -1.0), // negative radius, clockwise
     };
     for (QnGeShape& s : arcs) {
         const QnGeRect r(w, s);

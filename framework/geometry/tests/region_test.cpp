@@ -29,8 +29,6 @@ using BPolygon = bg::model::polygon<BPoint, false>; // counter-clockwise, closed
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 struct V {
     double x, y, c;
 };
@@ -53,9 +51,9 @@ std::vector<QnGeDomainEdge> edgesOf(const QnGeRegion& r)
 const std::vector<V> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 const std::vector<V> kSquareCw = {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}};
 // Half disc over the x axis: a straight edge (-1,0)-(1,0), then the arc back.
-const std::vector<V> kHalfDisc = {{-1, 0, 0}, {1, 0, -kPi / 2}};
+const std::vector<V> kHalfDisc = {{-1, 0, 0}, {1, 0, -M_PI / 2}};
 // Unit circle as two counter-clockwise half circles.
-const std::vector<V> kDisc = {{1, 0, -kPi / 2}, {-1, 0, -kPi / 2}};
+const std::vector<V> kDisc = {{1, 0, -M_PI / 2}, {-1, 0, -M_PI / 2}};
 
 QnGePoint P(double x, double y) { return QnGePoint(x, y, 0.0); }
 
@@ -95,7 +93,7 @@ BPolygon densePolygon(const std::vector<V>& vs, int steps = 4000)
 // Star-shaped counter-clockwise polygon with integer vertices.
 std::vector<V> randomStar(std::mt19937& rng, int n)
 {
-    std::uniform_real_distribution<double> ua(0.0, 2 * kPi), ur(5.0, 50.0);
+    std::uniform_real_distribution<double> ua(0.0, 2 * M_PI), ur(5.0, 50.0);
     std::vector<double> angles(static_cast<size_t>(n));
     for (double& a : angles)
         a = ua(rng);
@@ -214,19 +212,19 @@ TEST(RegionTest, ModifiersMoveVerticesAndMirrorFlipsBulges)
     r.Offset(P(2, 3));
     EXPECT_EQ(r[0].x, 1.0);
     EXPECT_EQ(r[0].y, 3.0);
-    EXPECT_EQ(r[1].C, -kPi / 2);
-    r.Rotate(P(2, 3), kPi / 2);
+    EXPECT_EQ(r[1].C, -M_PI / 2);
+    r.Rotate(P(2, 3), M_PI / 2);
     EXPECT_NEAR(r[0].x, 2.0, 1e-12);
     EXPECT_NEAR(r[0].y, 2.0, 1e-12);
-    EXPECT_EQ(r[1].C, -kPi / 2);
+    EXPECT_EQ(r[1].C, -M_PI / 2);
     r.Stretch(P(2, 3), 2.0);
     EXPECT_NEAR(r[0].y, 1.0, 1e-12);
-    EXPECT_NEAR(GetMianJi(r), 2 * kPi, 1e-9); // radius 2 now
+    EXPECT_NEAR(GetMianJi(r), 2 * M_PI, 1e-9); // radius 2 now
 
     QnGeRegion m = makeRegion(kHalfDisc);
     m.Mirror(P(-5, 0), P(5, 0)); // the x axis
-    EXPECT_EQ(m[1].C, kPi / 2);
-    EXPECT_NEAR(GetMianJi(m), -kPi / 2, 1e-12);
+    EXPECT_EQ(m[1].C, M_PI / 2);
+    EXPECT_NEAR(GetMianJi(m), -M_PI / 2, 1e-12);
     QnGePoint mn, mx;
     m.GetRect(mn, mx);
     EXPECT_NEAR(mn.y, -1.0, 1e-9);
@@ -241,7 +239,7 @@ TEST(RegionTest, TransformByKeepsArcsUnderAMirroringMatrix)
     const QnGeRegion t = r.getTransformOf(flip);
     EXPECT_EQ(r[0].x, -1.0); // the source is unchanged
     EXPECT_EQ(t[0].x, 1.0);
-    EXPECT_NEAR(std::fabs(GetMianJi(t)), kPi / 2, 1e-12);
+    EXPECT_NEAR(std::fabs(GetMianJi(t)), M_PI / 2, 1e-12);
     QnGePoint mn, mx;
     t.GetRect(mn, mx);
     EXPECT_NEAR(mn.y, 0.0, 1e-9);
@@ -366,8 +364,8 @@ TEST(DomainTest, DiscOfTwoArcs)
     EXPECT_EQ(e[0].direction, 1);
     EXPECT_NEAR(e[0].cx, 0.0, 1e-12);
     QnGePointInDomain d;
-    EXPECT_NEAR(d.Get_Area(2, e.data()), kPi, 1e-12);
-    EXPECT_NEAR(d.Get_ZhouChang(2, e.data()), 2 * kPi, 1e-12);
+    EXPECT_NEAR(d.Get_Area(2, e.data()), M_PI, 1e-12);
+    EXPECT_NEAR(d.Get_ZhouChang(2, e.data()), 2 * M_PI, 1e-12);
     double gx, gy;
     d.Get_Centroid(2, e.data(), gx, gy);
     EXPECT_NEAR(gx, 0.0, 1e-12);
@@ -382,10 +380,10 @@ TEST(DomainTest, DiscOfTwoArcs)
     EXPECT_NEAR(y1, 1.0, 1e-12);
 
     // The same disc run clockwise.
-    auto cw = edgesOf(makeRegion({{1, 0, kPi / 2}, {-1, 0, kPi / 2}}));
+    auto cw = edgesOf(makeRegion({{1, 0, M_PI / 2}, {-1, 0, M_PI / 2}}));
     EXPECT_EQ(cw[0].direction, 0);
-    EXPECT_NEAR(d.Get_Area(2, cw.data()), -kPi, 1e-12);
-    EXPECT_NEAR(d.Get_ZhouChang(2, cw.data()), 2 * kPi, 1e-12);
+    EXPECT_NEAR(d.Get_Area(2, cw.data()), -M_PI, 1e-12);
+    EXPECT_NEAR(d.Get_ZhouChang(2, cw.data()), 2 * M_PI, 1e-12);
     EXPECT_EQ(d.Point_In_Domain(2, cw.data(), 0.3, 0.5, 1e-6), 1);
     EXPECT_EQ(d.Point_In_Domain(2, cw.data(), -0.3, -0.5, 1e-6), 1);
     EXPECT_EQ(d.Point_Into_Domain(2, cw.data(), 0.75, 0.75, 1e-6), 0);
@@ -412,8 +410,8 @@ TEST(DomainTest, CrossingTestsAgainstCirclesPolygonsAndDomains)
     auto bar = edgesOf(makeRegion({{-1, 0.4, 0}, {2, 0.4, 0}, {2, 0.6, 0}, {-1, 0.6, 0}}));
     auto far = edgesOf(makeRegion({{5, 5, 0}, {6, 5, 0}, {6, 6, 0}}));
     auto inner = edgesOf(makeRegion({{0.2, 0.2, 0}, {0.8, 0.2, 0}, {0.5, 0.8, 0}}));
-    auto disc = edgesOf(makeRegion({{1.5, 0.5, -kPi / 2}, {0.9, 0.5, -kPi / 2}}));
-    auto farDisc = edgesOf(makeRegion({{3.5, 0.5, -kPi / 2}, {2.5, 0.5, -kPi / 2}}));
+    auto disc = edgesOf(makeRegion({{1.5, 0.5, -M_PI / 2}, {0.9, 0.5, -M_PI / 2}}));
+    auto farDisc = edgesOf(makeRegion({{3.5, 0.5, -M_PI / 2}, {2.5, 0.5, -M_PI / 2}}));
     EXPECT_EQ(d.Test_CrossRegon_Domain_Domain(4, sq.data(), 4, bar.data(), 1e-6), 1);
     EXPECT_EQ(d.Test_CrossRegon_Domain_Domain(4, sq.data(), 3, far.data(), 1e-6), 0);
     EXPECT_EQ(d.Test_CrossRegon_Domain_Domain(4, sq.data(), 3, inner.data(), 1e-6), 1);
@@ -589,33 +587,33 @@ TEST(RegionMeasureTest, TrianglesSquaresAndCircles)
     EXPECT_EQ(IsNiShiZhen(cw), 0);
 
     const QnGeRegion disc = makeRegion(kDisc);
-    EXPECT_NEAR(GetXuanMianJi(disc[0], disc[1]), kPi / 2, 1e-12);
-    EXPECT_NEAR(GetMianJi(disc), kPi, 1e-12);
+    EXPECT_NEAR(GetXuanMianJi(disc[0], disc[1]), M_PI / 2, 1e-12);
+    EXPECT_NEAR(GetMianJi(disc), M_PI, 1e-12);
     const QnGePoint g = GetXingXin(disc);
     EXPECT_NEAR(g.x, 0, 1e-12);
     EXPECT_NEAR(g.y, 0, 1e-12);
-    EXPECT_NEAR(GetZhouChang(disc), 2 * kPi, 1e-12);
+    EXPECT_NEAR(GetZhouChang(disc), 2 * M_PI, 1e-12);
     EXPECT_EQ(IsNiShiZhen(disc), 1);
 }
 
 TEST(RegionMeasureTest, HalfDiscCentroidIsTheClosedForm)
 {
     const QnGeRegion half = makeRegion(kHalfDisc);
-    EXPECT_NEAR(GetMianJi(half), kPi / 2, 1e-12);
+    EXPECT_NEAR(GetMianJi(half), M_PI / 2, 1e-12);
     const QnGePoint g = GetXingXin(half);
     EXPECT_NEAR(g.x, 0.0, 1e-12);
-    EXPECT_NEAR(g.y, 4.0 / (3.0 * kPi), 1e-12);
+    EXPECT_NEAR(g.y, 4.0 / (3.0 * M_PI), 1e-12);
     auto e = edgesOf(half);
     QnGePointInDomain d;
     double gx, gy;
     d.Get_Centroid(2, e.data(), gx, gy);
     EXPECT_NEAR(gx, 0.0, 1e-12);
-    EXPECT_NEAR(gy, 4.0 / (3.0 * kPi), 1e-12);
-    EXPECT_NEAR(GetZhouChang(half), 2 + kPi, 1e-12);
-    EXPECT_NEAR(d.Get_ZhouChang(2, e.data()), 2 + kPi, 1e-12);
+    EXPECT_NEAR(gy, 4.0 / (3.0 * M_PI), 1e-12);
+    EXPECT_NEAR(GetZhouChang(half), 2 + M_PI, 1e-12);
+    EXPECT_NEAR(d.Get_ZhouChang(2, e.data()), 2 + M_PI, 1e-12);
     // The segment's own centroid lies on the bulge side.
     const QnGePoint s = GetXuanXingXin(half[1], half[0]);
-    EXPECT_NEAR(s.y, 4.0 / (3.0 * kPi), 1e-12);
+    EXPECT_NEAR(s.y, 4.0 / (3.0 * M_PI), 1e-12);
 }
 
 TEST(RegionMeasureTest, AngleReductionElementsAndElementVertices)
@@ -623,12 +621,12 @@ TEST(RegionMeasureTest, AngleReductionElementsAndElementVertices)
     struct Case {
         double in, out;
     };
-    const Case cases[] = {{-kPi / 2, 1.5 * kPi},
-                          {7 * kPi, kPi},
+    const Case cases[] = {{-M_PI / 2, 1.5 * M_PI},
+                          {7 * M_PI, M_PI},
                           {4e-6, 0.0},
-                          {2 * kPi - 1e-6, 2 * kPi - 1e-6},
+                          {2 * M_PI - 1e-6, 2 * M_PI - 1e-6},
                           {0.0, 0.0},
-                          {1e12, std::fmod(1e12, 2 * kPi)}};
+                          {1e12, std::fmod(1e12, 2 * M_PI)}};
     for (const Case& c : cases)
         EXPECT_NEAR(Get2PIAngle(c.in), c.out, 1e-9) << c.in;
     EXPECT_TRUE(std::isnan(Get2PIAngle(std::numeric_limits<double>::infinity())));
@@ -641,12 +639,12 @@ TEST(RegionMeasureTest, AngleReductionElementsAndElementVertices)
     EXPECT_EQ(GetElement(sq, 9).y, 0.0);
     EXPECT_EQ(GetElement(sq, -9).y, 1.0);
 
-    QnGeShape arc(P(0, 0), P(2, 0), kPi / 2);
+    QnGeShape arc(P(0, 0), P(2, 0), M_PI / 2);
     const QnGeShoot s = GetFShoot(&arc, 0), e = GetFShoot(&arc, 1);
     EXPECT_NEAR(s.x, 0, 1e-12);
-    EXPECT_NEAR(s.C, kPi / 2, 1e-12);
+    EXPECT_NEAR(s.C, M_PI / 2, 1e-12);
     EXPECT_NEAR(e.x, 2, 1e-12);
-    EXPECT_NEAR(e.C, -kPi / 2, 1e-12);
+    EXPECT_NEAR(e.C, -M_PI / 2, 1e-12);
     QnGeShape seg(P(0, 0), P(2, 0));
     EXPECT_EQ(GetFShoot(&seg, 1).C, 0.0);
     EXPECT_NEAR(GetAngle(QnGeShoot(0, 0, 0.25), P(1, 0)), 0.25, 1e-15);
@@ -655,12 +653,12 @@ TEST(RegionMeasureTest, AngleReductionElementsAndElementVertices)
 TEST(RegionMeasureTest, ReversalKeepsArcsAndOrientationSumsAreFullTurns)
 {
     // Clockwise half disc: reversed it becomes the counter-clockwise one.
-    QnGeRegion cw = makeRegion({{1, 0, 0}, {-1, 0, kPi / 2}});
-    EXPECT_NEAR(GetMianJi(cw), -kPi / 2, 1e-12);
+    QnGeRegion cw = makeRegion({{1, 0, 0}, {-1, 0, M_PI / 2}});
+    EXPECT_NEAR(GetMianJi(cw), -M_PI / 2, 1e-12);
     EXPECT_EQ(IsNiShiZhen(cw), 0);
     MakeNiShiZhen(cw);
     EXPECT_EQ(IsNiShiZhen(cw), 1);
-    EXPECT_NEAR(GetMianJi(cw), kPi / 2, 1e-12);
+    EXPECT_NEAR(GetMianJi(cw), M_PI / 2, 1e-12);
     QnGePoint mn, mx;
     cw.GetRect(mn, mx);
     EXPECT_NEAR(mx.y, 1.0, 1e-9);
@@ -672,7 +670,7 @@ TEST(RegionMeasureTest, ReversalKeepsArcsAndOrientationSumsAreFullTurns)
     double sum = 0;
     for (int i = 0; i < 2; ++i)
         sum += GetShiLiangJiao(lens[i], GetElement(lens, i + 1), GetElement(lens, i + 2));
-    EXPECT_NEAR(sum, 2 * kPi, 1e-9);
+    EXPECT_NEAR(sum, 2 * M_PI, 1e-9);
     EXPECT_EQ(IsNiShiZhen(lens), 1);
     // A large-radius pair of arcs is judged 100 units along each arc.
     const QnGeRegion bigLens = makeRegion({{0, 0, -0.3}, {1000, 0, -0.3}});
@@ -681,12 +679,12 @@ TEST(RegionMeasureTest, ReversalKeepsArcsAndOrientationSumsAreFullTurns)
     EXPECT_EQ(IsNiShiZhen(bigLensCw), 0);
 
     double cx, cy, r, s, e;
-    QnGeShoot a(1, 0, -kPi / 2), b(-1, 0, 0);
+    QnGeShoot a(1, 0, -M_PI / 2), b(-1, 0, 0);
     GetArcNetLineParameter(a, b, cx, cy, r, s, e);
     EXPECT_NEAR(cx, 0, 1e-12);
     EXPECT_NEAR(cy, 0, 1e-12);
     EXPECT_NEAR(r, 1, 1e-12);
-    EXPECT_NEAR(e - s, kPi, 1e-12);
+    EXPECT_NEAR(e - s, M_PI, 1e-12);
     QnGeShoot c(0, 0, -2.5), d(1, 0, 0); // a major arc: the centre lies right of D->E
     GetArcNetLineParameter(c, d, cx, cy, r, s, e);
     EXPECT_NEAR(r, 0.5 / std::sin(2.5), 1e-12);
@@ -801,7 +799,7 @@ TEST(RegionBoostTest, ArcOutlinesAgreeWithDensePolygons)
         const double R = ur(rng), ox = uo(rng), oy = uo(rng), turn = u01(rng) * 6;
         std::vector<V> vs;
         for (int i = 0; i < m; ++i) {
-            const double a = turn + 2 * kPi * i / m;
+            const double a = turn + 2 * M_PI * i / m;
             // The fan measures take bulges up to about 0.1 degree as straight.
             double c = uc(rng);
             if (std::fabs(c) < 0.01)

@@ -10,8 +10,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-const double k2Pi = 2.0 * kPi;
 using V2 = Eigen::Vector2d;
 
 V2 v2(const QnGePoint& p) { return V2(p.x, p.y); }
@@ -43,21 +41,21 @@ void expectNear(const QnGePoint& p, double x, double y, double eps = 1e-9)
 
 TEST(VennickShape, BulgeConstructorExamples)
 {
-    const QnGeShape cw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), kPi / 2);
+    const QnGeShape cw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), M_PI / 2);
     EXPECT_EQ(cw.IsArc(), 1);
     expectNear(cw, 1, 0);
     EXPECT_NEAR(cw.R, 1.0, 1e-12);
-    EXPECT_NEAR(cw.A, kPi, 1e-12);
-    EXPECT_NEAR(cw.B, -kPi, 1e-12);
+    EXPECT_NEAR(cw.A, M_PI, 1e-12);
+    EXPECT_NEAR(cw.B, -M_PI, 1e-12);
     expectNear(cw.GetStartPoint(), 0, 0);
     expectNear(cw.GetMiddlePoint(), 1, 1);
     expectNear(cw.GetEndPoint(), 2, 0);
 
-    const QnGeShape ccw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), -kPi / 2);
+    const QnGeShape ccw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), -M_PI / 2);
     EXPECT_NEAR(ccw.R, -1.0, 1e-12);
     EXPECT_NEAR(ccw.A, 0.0, 1e-12);
-    EXPECT_NEAR(ccw.B, kPi, 1e-12);
-    EXPECT_NEAR(ccw.GetStartAngle(), kPi, 1e-12);
+    EXPECT_NEAR(ccw.B, M_PI, 1e-12);
+    EXPECT_NEAR(ccw.GetStartAngle(), M_PI, 1e-12);
     EXPECT_NEAR(ccw.GetR(), 1.0, 1e-12);
     expectNear(ccw.GetStartPoint(), 0, 0);
     expectNear(ccw.GetMiddlePoint(), 1, -1);
@@ -67,7 +65,7 @@ TEST(VennickShape, BulgeConstructorExamples)
     const QnGeShape seg(QnGePoint(1, 1, 0), QnGePoint(1, -2, 0), 0.0);
     EXPECT_EQ(seg.IsLine(), 1);
     EXPECT_NEAR(seg.R, 3.0, 1e-12);
-    EXPECT_NEAR(seg.A, 1.5 * kPi, 1e-12);
+    EXPECT_NEAR(seg.A, 1.5 * M_PI, 1e-12);
     expectNear(seg.GetEndPoint(), 1, -2);
 }
 
@@ -101,10 +99,10 @@ TEST(VennickShape, ThreePointArc)
     // Documented examples: start at the second point, sweep by side.
     const QnGeShape a(QnGePoint(1, 0, 0), QnGePoint(-1, 0, 0), QnGePoint(0, -1, 0));
     expectNear(a.GetStartPoint(), -1, 0);
-    EXPECT_NEAR(a.GetB(), kPi, 1e-12);
+    EXPECT_NEAR(a.GetB(), M_PI, 1e-12);
     const QnGeShape b(QnGePoint(1, 0, 0), QnGePoint(-1, 0, 0), QnGePoint(0, 1, 0));
     expectNear(b.GetStartPoint(), -1, 0);
-    EXPECT_NEAR(b.GetB(), -kPi, 1e-12);
+    EXPECT_NEAR(b.GetB(), -M_PI, 1e-12);
 
     const double cases[][6] = {{0, 0, 4, 0, 2, 1},  {0, 0, 4, 0, 2, -1}, {3, 1, -2, 4, 0, 0},
                                {3, 1, -2, 4, 1, 6}, {5, 5, 6, 6, 9, 1},  {-1, 0, 1, 0, 0.3, 5}};
@@ -145,7 +143,7 @@ TEST(VennickShape, KindsAndMeasures)
     };
     const Case cases[] = {{0, 0, 1, 0, 0, 0, 0},    {2, 0, 0, 1, 0, 0, 2},
                           {-2, 0, 0, 1, 0, 0, 2},   {2, 1.5, 0, 0, 1, 0, 3},
-                          {2, -1.5, 0, 0, 1, 0, 3}, {2, k2Pi, 0, 0, 0, 1, 4 * kPi},
+                          {2, -1.5, 0, 0, 1, 0, 3}, {2, 2 * M_PI, 0, 0, 0, 1, 4 * M_PI},
                           {-1, -7.0, 0, 0, 0, 1, 7}};
     for (const Case& c : cases) {
         const QnGeShape s(QnGePoint(1, 2, 0), c.r, 0.3, c.b);
@@ -156,12 +154,12 @@ TEST(VennickShape, KindsAndMeasures)
         EXPECT_NEAR(s.GetLength(), c.len, 1e-12);
     }
     // The middle point of a circle is straight above its centre.
-    expectNear(QnGeShape(QnGePoint(1, 2, 0), -3, 0.3, k2Pi).GetMiddlePoint(), 1, 5);
+    expectNear(QnGeShape(QnGePoint(1, 2, 0), -3, 0.3, 2 * M_PI).GetMiddlePoint(), 1, 5);
     // Unit segment from a point in a direction.
-    expectNear(QnGeShape(QnGePoint(1, 1, 0), kPi / 2).GetEndPoint(), 1, 2);
+    expectNear(QnGeShape(QnGePoint(1, 1, 0), M_PI / 2).GetEndPoint(), 1, 2);
     // Segment constructor: atan2 direction, length in space.
     const QnGeShape seg(QnGePoint(0, 0, 0), QnGePoint(-1, -1, 0));
-    EXPECT_NEAR(seg.A, -3 * kPi / 4, 1e-12);
+    EXPECT_NEAR(seg.A, -3 * M_PI / 4, 1e-12);
     EXPECT_NEAR(seg.R, std::sqrt(2.0), 1e-12);
 }
 
@@ -170,9 +168,9 @@ TEST(VennickShape, SpanCoversTheArcWhicheverWayItRuns)
     // The same quarter arc (centre (1,1), radius 2, from angle 0.2 to 0.2 + pi/2)
     // stored four ways.
     const QnGePoint c(1, 1, 0);
-    const double a = 0.2, q = kPi / 2;
+    const double a = 0.2, q = M_PI / 2;
     const QnGeShape forms[] = {QnGeShape(c, 2, a, q), QnGeShape(c, 2, a + q, -q),
-                               QnGeShape(c, -2, a + kPi, q), QnGeShape(c, -2, a + q + kPi, -q)};
+                               QnGeShape(c, -2, a + M_PI, q), QnGeShape(c, -2, a + q + M_PI, -q)};
     for (const QnGeShape& s : forms) {
         double sa, ea;
         s.GetSpan(sa, ea);
@@ -182,7 +180,7 @@ TEST(VennickShape, SpanCoversTheArcWhicheverWayItRuns)
         for (const V2& p : sample(s, 50)) {
             double t = std::atan2(p.y() - 1, p.x() - 1);
             if (t < 0)
-                t += k2Pi;
+                t += 2 * M_PI;
             EXPECT_GE(t, sa - 1e-9);
             EXPECT_LE(t, ea + 1e-9);
         }
@@ -209,12 +207,12 @@ TEST(VennickShape, DistanceSideAndOnShape)
     EXPECT_EQ(back.OnShape(QnGePoint(2, 0, 0), 1e-9), 0);
 
     // Clockwise half circle above the x axis from (0,0) to (2,0).
-    const QnGeShape cw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), kPi / 2);
+    const QnGeShape cw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), M_PI / 2);
     EXPECT_NEAR(cw.Distance(QnGePoint(1, 3, 0)), 2.0, 1e-12);
     EXPECT_EQ(cw.OnShape(QnGePoint(1, 1, 0), 1e-9), 1);
     EXPECT_EQ(cw.OnShape(QnGePoint(1, -1, 0), 1e-9), 0);
     EXPECT_EQ(cw.OnShape(QnGePoint(1 + std::cos(0.3), std::sin(0.3), 0), 1e-9), 1);
-    EXPECT_EQ(QnGeShape(QnGePoint(0, 0, 0), 1, 0, k2Pi).OnShape(QnGePoint(0, -1, 0), 1e-9), 1);
+    EXPECT_EQ(QnGeShape(QnGePoint(0, 0, 0), 1, 0, 2 * M_PI).OnShape(QnGePoint(0, -1, 0), 1e-9), 1);
 }
 
 TEST(VennickShape, OverLine)
@@ -225,9 +223,9 @@ TEST(VennickShape, OverLine)
     EXPECT_EQ(vert.OverLine(QnGePoint(0, 0, 0), 0.0, 2.0), 0);  // too short
     EXPECT_EQ(vert.OverLine(QnGePoint(5, 0, 0), 0.0, -3.0), 1); // backwards from p
     EXPECT_EQ(vert.OverLine(QnGePoint(5, 0, 0), 0.0, 3.0), 0);
-    EXPECT_EQ(vert.OverLine(QnGePoint(0, 5, 0), 0.0, 0.0), 0);      // passes above the segment
-    EXPECT_EQ(vert.OverLine(QnGePoint(3, -5, 0), kPi / 2, 0.0), 0); // parallel carrier
-    EXPECT_EQ(vert.OverLine(QnGePoint(0, 3, 0), -kPi / 4, 0.0), 1);
+    EXPECT_EQ(vert.OverLine(QnGePoint(0, 5, 0), 0.0, 0.0), 0);       // passes above the segment
+    EXPECT_EQ(vert.OverLine(QnGePoint(3, -5, 0), M_PI / 2, 0.0), 0); // parallel carrier
+    EXPECT_EQ(vert.OverLine(QnGePoint(0, 3, 0), -M_PI / 4, 0.0), 1);
     EXPECT_EQ(QnGeShape(1.0, 1.0).OverLine(QnGePoint(0, 1, 0), 0.0, 0.0), 0); // a point
 
     // Arcs of the circle of radius 1 about (3, 0); the ray along +x from the
@@ -237,15 +235,15 @@ TEST(VennickShape, OverLine)
         int expect;
     };
     const Case arcs[] = {
-        {1, kPi / 2, kPi, 0.0, 1},         // left half: (2, 0)
-        {1, -kPi / 2, kPi, 0.0, 1},        // right half: (4, 0)
-        {1, -kPi / 2, kPi, 3.0, 0},        // right half, test segment too short
-        {1, 0.2, kPi - 0.4, 0.0, 0},       // upper part, misses both
-        {1, kPi, 1.2 * kPi, 0.0, 1},       // from pi past 2*pi: holds both crossings
-        {1, 1.1 * kPi, 1.8 * kPi, 3.5, 0}, // holds (4,0) only, segment ends at 3.5
-        {1, 1.1 * kPi, 1.8 * kPi, 4.5, 1},
-        {1, kPi + 0.3, -0.2, 0.0, 0}, // clockwise, below the axis on the left
-        {-1, 0.1, 3.5, 0.0, 1},       // negative radius: really from pi + 0.1
+        {1, M_PI / 2, M_PI, 0.0, 1},         // left half: (2, 0)
+        {1, -M_PI / 2, M_PI, 0.0, 1},        // right half: (4, 0)
+        {1, -M_PI / 2, M_PI, 3.0, 0},        // right half, test segment too short
+        {1, 0.2, M_PI - 0.4, 0.0, 0},        // upper part, misses both
+        {1, M_PI, 1.2 * M_PI, 0.0, 1},       // from pi past 2*pi: holds both crossings
+        {1, 1.1 * M_PI, 1.8 * M_PI, 3.5, 0}, // holds (4,0) only, segment ends at 3.5
+        {1, 1.1 * M_PI, 1.8 * M_PI, 4.5, 1},
+        {1, M_PI + 0.3, -0.2, 0.0, 0}, // clockwise, below the axis on the left
+        {-1, 0.1, 3.5, 0.0, 1},        // negative radius: really from pi + 0.1
         {-1, 0.1, 2.0, 0.0, 0},
     };
     for (const Case& c : arcs) {
@@ -279,7 +277,7 @@ TEST(VennickShape, WindowAndCrossingSelection)
     EXPECT_EQ(seg.Contain(QnGePoint(4, 0, 0), QnGePoint(0, 3, 0)), 1); // inside entirely
 
     // Upper half circle of radius 1 about (0, 0), clockwise.
-    const QnGeShape arc(QnGePoint(-1, 0, 0), QnGePoint(1, 0, 0), kPi / 2);
+    const QnGeShape arc(QnGePoint(-1, 0, 0), QnGePoint(1, 0, 0), M_PI / 2);
     EXPECT_EQ(arc.Contain(QnGePoint(-2, -0.5, 0), QnGePoint(2, 2, 0)), 1);
     EXPECT_EQ(arc.Contain(QnGePoint(0.5, 0.5, 0), QnGePoint(-0.5, 2, 0)), 1);   // cuts the top
     EXPECT_EQ(arc.Contain(QnGePoint(0.5, -2, 0), QnGePoint(-0.5, -0.5, 0)), 0); // below it
@@ -305,15 +303,15 @@ TEST(VennickShape, BoundingRectangles)
         EXPECT_EQ(mn.z, 9.0) << what; // only x and y are written
     };
     const QnGePoint o(0, 0, 0);
-    check(QnGeShape(o, 1, 0, kPi / 2), "quarter arc");
-    check(QnGeShape(o, 1, 0, k2Pi), "full circle");
+    check(QnGeShape(o, 1, 0, M_PI / 2), "quarter arc");
+    check(QnGeShape(o, 1, 0, 2 * M_PI), "full circle");
     check(QnGeShape(QnGePoint(2, -1, 0), 3, 2.5, -2.0), "clockwise arc");
     check(QnGeShape(QnGePoint(2, -1, 0), -3, 5.0, 4.0), "negative radius");
-    check(QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), kPi / 2), "bulge arc");
+    check(QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), M_PI / 2), "bulge arc");
     check(QnGeShape(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), -2.8), "long bulge arc");
     check(QnGeShape(QnGePoint(1, 5, 0), QnGePoint(-3, 2, 0)), "segment");
     QnGePoint mn, mx;
-    QnGeShape(o, 1, 0, kPi / 2).GetRect(mn, mx);
+    QnGeShape(o, 1, 0, M_PI / 2).GetRect(mn, mx);
     expectNear(mn, 0, 0);
     expectNear(mx, 1, 1);
 }
@@ -345,7 +343,7 @@ TEST(VennickShape, IntersectionTestsAndPoints)
     EXPECT_EQ(s1.Intersect(QnGeShape(1.0, 1.0), out, 0, 0), 0);
 
     // Two counter-clockwise arcs meeting in two points.
-    const QnGeShape c1(o, 2, -kPi / 2, kPi), c2(QnGePoint(3, 0, 0), 2, kPi / 2, kPi);
+    const QnGeShape c1(o, 2, -M_PI / 2, M_PI), c2(QnGePoint(3, 0, 0), 2, M_PI / 2, M_PI);
     EXPECT_EQ(c1.Intersect(c2, 1e-9), 1);
     ASSERT_EQ(c1.Intersect(c2, out, 0, 0), 2);
     const double h = std::sqrt(1.75);
@@ -357,7 +355,7 @@ TEST(VennickShape, IntersectionTestsAndPoints)
     // A clockwise arc is tested where it really runs: the upper half circle of
     // radius 1 about (1, 0), stored clockwise, meets a vertical segment above
     // the x axis and not one below it.
-    const QnGeShape cw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), kPi / 2);
+    const QnGeShape cw(QnGePoint(0, 0, 0), QnGePoint(2, 0, 0), M_PI / 2);
     const QnGeShape up(QnGePoint(1, 0.5, 0), QnGePoint(1, 2, 0));
     const QnGeShape down(QnGePoint(1, -2, 0), QnGePoint(1, -0.5, 0));
     EXPECT_EQ(cw.Intersect(up, 1e-9), 1);
@@ -368,8 +366,8 @@ TEST(VennickShape, IntersectionTestsAndPoints)
     EXPECT_EQ(down.Intersect(cw, out, 0, 0), 0);
     // Clockwise arcs against a circle about (1, 1.5) of radius 1, which meets
     // the circle about (1, 0) only above the x axis.
-    const QnGeShape cwLow(QnGePoint(2, 0, 0), QnGePoint(0, 0, 0), kPi / 2); // lower half
-    const QnGeShape ring(QnGePoint(1, 1.5, 0), 1, 0, k2Pi);
+    const QnGeShape cwLow(QnGePoint(2, 0, 0), QnGePoint(0, 0, 0), M_PI / 2); // lower half
+    const QnGeShape ring(QnGePoint(1, 1.5, 0), 1, 0, 2 * M_PI);
     EXPECT_EQ(cw.Intersect(ring, 1e-9), 1);
     EXPECT_EQ(cwLow.Intersect(ring, 1e-9), 0);
     EXPECT_EQ(cwLow.Intersect(ring, out, 0, 0), 0);
@@ -477,7 +475,7 @@ TEST(VennickShape, RegionVertex)
     assigned = v;
     EXPECT_EQ(assigned.GetC(), 0.5);
     EXPECT_EQ(assigned.nData[9], -4);
-    assigned.SetC(-k2Pi);
+    assigned.SetC(-(2 * M_PI));
     EXPECT_EQ(assigned.IsCircle(), 1);
     const QnGeShoot fromPoint(QnGePoint(1, 1, 5), 0.0);
     EXPECT_EQ(fromPoint.z, 0.0);

@@ -8,8 +8,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 Eigen::MatrixXd rowMajor(const double* a, int r, int c)
 {
     Eigen::MatrixXd m(r, c);
@@ -25,7 +23,7 @@ TEST(VecMatTest, ScalarAndVectorFunctions)
 {
     EXPECT_EQ(ge_safe_acos(1.0000001), 0.0);
     EXPECT_EQ(ge_safe_acos(-2.0), 3.141592653589793);
-    EXPECT_DOUBLE_EQ(ge_safe_acos(0.5), kPi / 3.0);
+    EXPECT_DOUBLE_EQ(ge_safe_acos(0.5), M_PI / 3.0);
 
     double zero[3] = {0, 0, 0}, ex[3] = {1, 0, 0}, v[3] = {1, 2, 2}, w[3] = {-2, 1, 0};
     EXPECT_EQ(ge_vector_cos(zero, ex), 0.0);
@@ -48,7 +46,7 @@ TEST(VecMatTest, ScalarAndVectorFunctions)
     EXPECT_EQ(y, 4.0);
     x = 1;
     y = 0;
-    ge_rotate_coordinate(kPi / 2, &x, &y);
+    ge_rotate_coordinate(M_PI / 2, &x, &y);
     EXPECT_NEAR(x, 0.0, 1e-15);
     EXPECT_NEAR(y, -1.0, 1e-15);
 
@@ -204,8 +202,8 @@ TEST(VecMatTest, MemberAndEulerMatrices)
     double gx[3] = {1, 0, 0}, gy[3] = {0, 1, 0}, gz[3] = {0, 0, 1}, ea, eb, ec;
     ge_get_euler_angle(gx, gy, gz, ea, eb, ec);
     EXPECT_EQ(eb, 0.0);
-    EXPECT_DOUBLE_EQ(ea, kPi / 2);
-    EXPECT_DOUBLE_EQ(ec, kPi / 2);
+    EXPECT_DOUBLE_EQ(ea, M_PI / 2);
+    EXPECT_DOUBLE_EQ(ec, M_PI / 2);
     double t3[3] = {0, std::sin(0.4), std::cos(0.4)};
     ge_get_euler_angle(gx, gy, t3, ea, eb, ec);
     EXPECT_NEAR(eb, 0.4, 1e-12);

@@ -6,6 +6,7 @@
 #include <osg/LineWidth>
 #include <osg/MatrixTransform>
 
+#include "entity_group.h"
 #include "QnEntityGraphInfo.h"
 #include "QnGeMatrix.h"
 #include "QnGiTraits.h"
@@ -17,12 +18,6 @@
 #include "offscreen_view.h"
 
 namespace {
-
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
 
 template <class T> std::vector<T*> namedBelow(osg::Node* node, const std::string& name)
 {

@@ -12,6 +12,7 @@
 #include <osg/Geometry>
 #include <osg/Material>
 
+#include "entity_group.h"
 #include "EntityAppearance.h"
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
@@ -23,12 +24,6 @@
 #include "lumevar_test_support.h"
 
 namespace {
-
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
 
 osg::ref_ptr<osg::Geometry> triangleAt(double x)
 {

@@ -8,18 +8,13 @@
 #include <osg/Geometry>
 #include <osg/PositionAttitudeTransform>
 
+#include "entity_group.h"
 #include "QnGeMatrix.h"
 #include "QnGeVector.h"
 #include "QnLumevarGeometry.h"
 #include "lumevar_test_support.h"
 
 namespace {
-
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
 
 void expectNear(const osg::Vec3d& got, const osg::Vec3d& want, double tol = 1e-6)
 {

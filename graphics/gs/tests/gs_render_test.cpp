@@ -3,20 +3,11 @@
 #include <cmath>
 #include <functional>
 
+#include "entity_group.h"
 #include "NodeAppearance.h"
 #include "VyDbOpen.h"
 #include "lumevar_test_support.h"
 #include "offscreen_view.h"
-
-namespace {
-
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
-
-} // namespace
 
 TEST_F(LumevarRenderTest, MeshShowsItsColourThenTheHighlight)
 {

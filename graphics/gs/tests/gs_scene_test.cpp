@@ -12,6 +12,7 @@
 #include <osg/MatrixTransform>
 #include <osg/NodeVisitor>
 
+#include "entity_group.h"
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
 #include "QnDbExtents.h"
@@ -29,12 +30,6 @@ osg::Group* child(osg::Node* node, unsigned i)
 }
 
 // The entity group of an entity, through its node.
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
-
 // The geode an entity was drawn into: group -> "Entitydeletegate" ->
 // "QnTransEntity" -> geode.
 osg::Geode* geodeOf(QnDbEntity* entity)

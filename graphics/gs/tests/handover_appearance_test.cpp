@@ -20,6 +20,7 @@
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
 
+#include "entity_group.h"
 #include "LumevarClientSets.h"
 #include "NodeAppearance.h"
 #include "QnGsModel.h"
@@ -56,12 +57,6 @@ public:
 VYRX_DEFINE_FULL_MEMBERS(VySpLight, VyDbGouJian, 1u);
 
 namespace {
-
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
 
 osg::ref_ptr<osg::Material> foreignMaterial()
 {

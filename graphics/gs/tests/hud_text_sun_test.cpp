@@ -7,18 +7,13 @@
 #include <osg/LightSource>
 #include <osgText/Text>
 
+#include "entity_group.h"
 #include "QnLumevarGeometry.h"
 #include "SunlightSimulate.h"
 #include "lumevar_test_support.h"
 #include "offscreen_view.h"
 
 namespace {
-
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
 
 QnLumevarGeometry* lumevar(QnGiWorldGeometry* g) { return dynamic_cast<QnLumevarGeometry*>(g); }
 

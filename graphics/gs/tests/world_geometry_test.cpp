@@ -25,6 +25,7 @@
 #include <osgDB/WriteFile>
 #include <osgText/Text>
 
+#include "entity_group.h"
 #include "QnGeMatrix.h"
 #include "QnGeVector.h"
 #include "QnLumevarDraw.h"
@@ -35,12 +36,6 @@
 #include "offscreen_view.h"
 
 namespace {
-
-osg::Group* groupOf(QnDbEntity* entity)
-{
-    auto* node = dynamic_cast<QnGsOsgNode*>(entity->gsNode());
-    return node && node->osgNode() ? node->osgNode()->asGroup() : nullptr;
-}
 
 // The entity's bounds in world coordinates (through the scene origin).
 osg::BoundingBoxd worldBounds(QnDbEntity* entity) { return worldBoundsOf(groupOf(entity)); }

@@ -12,8 +12,6 @@ namespace Vask {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 CGeoPoint2d plan(const CGeoPoint3d& p) { return CGeoPoint2d(p.x, p.y); }
 
 } // namespace
@@ -454,8 +452,8 @@ double planAngleAt(const std::vector<CGeoPoint3d>& pts, size_t k)
     const double wx = prev.x - v.x, wy = prev.y - v.y;
     double a = std::atan2(ux * wy - uy * wx, ux * wx + uy * wy);
     if (a < 0.0)
-        a += 2.0 * kPi;
-    if (a >= 2.0 * kPi)
+        a += 2.0 * M_PI;
+    if (a >= 2.0 * M_PI)
         a = 0.0;
     return a;
 }
@@ -482,8 +480,8 @@ bool CGeoPolyline3d::Simply_Temp(std::vector<CGeoPoint3d>& points, double spacin
         for (size_t i = n >= 2 ? n - 2 : 0; i >= 2 && i < n; --i) {
             if (!shorterThan(points[i - 1].distanceToSqrd(points[i]), limit))
                 continue;
-            const double straightI = std::fabs(kPi - planAngleAt(points, i));
-            const double straightPrev = std::fabs(kPi - planAngleAt(points, i - 1));
+            const double straightI = std::fabs(M_PI - planAngleAt(points, i));
+            const double straightPrev = std::fabs(M_PI - planAngleAt(points, i - 1));
             marked[straightI < straightPrev ? i : i - 1] = 1;
             any = true;
         }

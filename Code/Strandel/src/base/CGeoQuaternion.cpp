@@ -5,7 +5,6 @@
 namespace Vask {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 // The single-precision value of 0.9999.
 constexpr double kNearlyOne = static_cast<double>(0.9999f);
 } // namespace
@@ -130,7 +129,7 @@ CGeoQuaternion& CGeoQuaternion::normalize()
 double CGeoQuaternion::getRotationAngle() const
 {
     if (w <= -1.0)
-        return 2.0 * kPi;
+        return 2.0 * M_PI;
     if (w >= 1.0)
         return 0.0;
     return 2.0 * std::acos(w);

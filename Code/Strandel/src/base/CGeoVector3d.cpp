@@ -7,7 +7,6 @@
 namespace Vask {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 // A cross-product component: zero of either sign, and a component that is
 // not a number, are stored as positive zero.
@@ -85,7 +84,7 @@ double CGeoVector3d::angleTo(const CGeoVector3d& v, const CGeoTol& tol) const
     }
     const double c = dotProduct(v) / (l1 * l2);
     if (c <= -1.0)
-        return kPi;
+        return M_PI;
     if (c >= 1.0)
         return 0.0;
     return std::acos(c);
@@ -126,7 +125,7 @@ double CGeoVector3d::normalizedDotProduct(const CGeoVector3d& v) const
 void CGeoVector3d::getAngles(double& first, double& second) const
 {
     const CGeoVector3d h(x, y, 0.0);
-    first = kPi / 2.0 - angleTo(h, CGeoContext::gTol);
+    first = M_PI / 2.0 - angleTo(h, CGeoContext::gTol);
     double hx = x, hy = y;
     if (z < 0.0) {
         hx = -hx;
@@ -134,7 +133,7 @@ void CGeoVector3d::getAngles(double& first, double& second) const
     }
     second = CGeoVector3d(hx, hy, 0.0).angleTo(kYAxis, CGeoContext::gTol);
     if (hx < 0.0)
-        second = 2.0 * kPi - second;
+        second = 2.0 * M_PI - second;
 }
 
 CGeoVector3d CGeoVector3d::project(const CGeoVector3d& n, const CGeoVector3d& d,
@@ -181,7 +180,7 @@ CGeoMatrix3d CGeoVector3d::rotateTo(const CGeoVector3d& target, const CGeoVector
     const CGeoVector3d& t = *this;
     const CGeoVector3d& b = target;
     const double c = t.dotProduct(b) / (t.length() * b.length());
-    const double angle = c <= -1.0 ? kPi : (c >= 1.0 ? 0.0 : std::acos(c));
+    const double angle = c <= -1.0 ? M_PI : (c >= 1.0 ? 0.0 : std::acos(c));
     CGeoVector3d k = t.crossProduct(b);
     CGeoMatrix3d m;
     if (k.length() < 1e-10) {

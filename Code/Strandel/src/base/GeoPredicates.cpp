@@ -9,8 +9,6 @@ namespace Vask {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Closest point of the segment AB to P with the kernel's end-point rule:
 // positions within the global point tolerance of an end snap to that end.
 double closestPointOnSegment(double ax, double ay, double bx, double by, double px, double py,
@@ -48,12 +46,12 @@ double directionAngle2d(double x1, double y1, double x2, double y2)
     if (dx != 0.0) {
         const double a = std::atan(dy / dx);
         if (dx < 0.0)
-            return a + kPi;
+            return a + M_PI;
         if (dy < 0.0)
-            return a + 2.0 * kPi;
+            return a + 2.0 * M_PI;
         return a;
     }
-    return dy < 0.0 ? 1.5 * kPi : 0.5 * kPi;
+    return dy < 0.0 ? 1.5 * M_PI : 0.5 * M_PI;
 }
 
 double distancePointSegment2d(double px, double py, double ax, double ay, double bx, double by)

@@ -15,19 +15,18 @@ namespace curves {
 CGeoPoint2d cornerOffset(bool left, const CGeoPoint2d& P, const CGeoPoint2d& C,
                          const CGeoPoint2d& N, double d)
 {
-    constexpr double kPi = 3.141592653589793;
     double phi = angleAtVertex2d(P.x, P.y, C.x, C.y, N.x, N.y);
     CGeoPoint2d R = N;
     if (!left) {
-        phi = 2.0 * kPi - phi;
+        phi = 2.0 * M_PI - phi;
         R = P;
     }
     double h = phi * 0.5;
     const CGeoVector2d rc = R - C;
     const CGeoVector2d u = unit2d(CGeoVector2d(rc.x * std::cos(h) - rc.y * std::sin(h),
                                                rc.x * std::sin(h) + rc.y * std::cos(h)));
-    if (h > kPi / 2)
-        h = kPi - h;
+    if (h > M_PI / 2)
+        h = M_PI - h;
     const double s = std::sin(h);
     // A fold-back vertex (the two legs on top of each other) has no corner
     // bisector point: it moves square to its incoming leg instead.

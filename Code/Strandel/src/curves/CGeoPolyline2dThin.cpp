@@ -9,10 +9,6 @@
 
 namespace Vask {
 
-namespace {
-constexpr double kPi = 3.141592653589793;
-} // namespace
-
 void CGeoPolyline2d::Sample2D_Temp(double x, CGeoPolyline2d& out, bool byDistance) const
 {
     const size_t n = m_controlPoints.size();
@@ -46,8 +42,8 @@ void CGeoPolyline2d::Sample2D_Temp(double x, CGeoPolyline2d& out, bool byDistanc
             const CGeoVector2d in = t[j] - t[j - 1];
             const CGeoVector2d out2 = t[j + 1] - t[j];
             double turn = curves::angleAtVertex2d(in.x, in.y, 0.0, 0.0, out2.x, out2.y);
-            if (turn > kPi)
-                turn = 2.0 * kPi - turn;
+            if (turn > M_PI)
+                turn = 2.0 * M_PI - turn;
             if (turn > x)
                 t.erase(t.begin() + static_cast<std::ptrdiff_t>(j));
             else
@@ -73,7 +69,7 @@ bool CGeoPolyline2d::Simply_Temp(std::vector<CGeoPoint2d>& pts, double tol, bool
                         pts[i - 2].x, pts[i - 2].y, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
                     const double a2 = curves::angleAtVertex2d(pts[i - 1].x, pts[i - 1].y, pts[i].x,
                                                               pts[i].y, pts[i + 1].x, pts[i + 1].y);
-                    if (std::fabs(kPi - a2) >= std::fabs(kPi - a1))
+                    if (std::fabs(M_PI - a2) >= std::fabs(M_PI - a1))
                         marks[i - 1] = 1;
                     else
                         marks[i] = 1;

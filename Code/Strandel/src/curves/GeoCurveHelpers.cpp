@@ -8,10 +8,6 @@
 namespace Vask {
 namespace curves {
 
-namespace {
-constexpr double kTwoPi = 6.283185307179586;
-} // namespace
-
 CGeoVector2d unit2d(const CGeoVector2d& v)
 {
     const double eq = CGeoContext::gTol.equalPoint();
@@ -49,12 +45,12 @@ double angleAtVertex2d(double px, double py, double cx, double cy, double nx, do
     double a = std::atan2(py - cy, px - cx);
     double b = std::atan2(ny - cy, nx - cx);
     if (a < 0.0)
-        a += kTwoPi;
+        a += 2 * M_PI;
     if (b < 0.0)
-        b += kTwoPi;
+        b += 2 * M_PI;
     double r = a - b;
     if (r < 0.0)
-        r += kTwoPi;
+        r += 2 * M_PI;
     return r;
 }
 

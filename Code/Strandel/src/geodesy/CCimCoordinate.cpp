@@ -47,7 +47,6 @@ const Derived kDerived[] = {
     {47, 6356752.3142, 0.0033528106718309896, 0.0066943799013, 0.00673949674223},
 };
 
-const double kPi = 3.141592653589793;
 // Degrees to radians in the plane and transformation formulas.
 const double kRadian = 0.0174532925199433;
 
@@ -101,8 +100,8 @@ CGeoPoint3d CCimCoordinate::blh2xyz(const CGeoPoint3d& blh) const
 {
     const double a = semiMajorAxis;
     const double e2 = 2.0 * flattening - flattening * flattening;
-    const double b = blh.x / 180.0 * kPi;
-    const double l = blh.y / 180.0 * kPi;
+    const double b = blh.x / 180.0 * M_PI;
+    const double l = blh.y / 180.0 * M_PI;
     const double sb = std::sin(b);
     const double n = a / std::sqrt(1.0 - e2 * sb * sb);
     return CGeoPoint3d((n + blh.z) * std::cos(b) * std::cos(l),
@@ -132,7 +131,7 @@ CGeoPoint3d CCimCoordinate::xyz2blh(const CGeoPoint3d& xyz) const
             break;
     }
     const double b = std::atan(t);
-    double l = std::atan2(xyz.y, xyz.x) * 180.0 / kPi;
+    double l = std::atan2(xyz.y, xyz.x) * 180.0 / M_PI;
     if (l < 0.0)
         l += 360.0;
     if (l >= 360.0)
@@ -141,8 +140,8 @@ CGeoPoint3d CCimCoordinate::xyz2blh(const CGeoPoint3d& xyz) const
     const double n = a / std::sqrt(1.0 - e2 * sb * sb);
     // Near the poles d / cos B loses its digits: the height along the normal
     // from the axial part instead.
-    const double h = std::fabs(b) < kPi / 4 ? d / std::cos(b) - n : xyz.z / sb - n * (1.0 - e2);
-    return CGeoPoint3d(b * 180.0 / kPi, l, h);
+    const double h = std::fabs(b) < M_PI / 4 ? d / std::cos(b) - n : xyz.z / sb - n * (1.0 - e2);
+    return CGeoPoint3d(b * 180.0 / M_PI, l, h);
 }
 
 CGeoPoint3d CCimCoordinate::gaussForward(const CGeoPoint3d& blh) const

@@ -12,9 +12,6 @@ using Vask::compareDouble;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
-
 double equalPoint() { return Vask::CGeoContext::gTol.equalPoint(); }
 
 double cross(double ux, double uy, double wx, double wy) { return ux * wy - uy * wx; }
@@ -46,9 +43,9 @@ bool samePlan(double ax, double ay, double bx, double by, double t)
 double wrapAngle(double a)
 {
     while (a < 0.0)
-        a += kTwoPi;
-    while (a >= kTwoPi)
-        a -= kTwoPi;
+        a += 2 * M_PI;
+    while (a >= 2 * M_PI)
+        a -= 2 * M_PI;
     return a;
 }
 
@@ -140,13 +137,13 @@ int intersectSegments2d(double p1x, double p1y, double p2x, double p2y, double q
     const double dx = p2x - p1x, dy = p2y - p1y;
     double theta;
     if (dx == 0.0)
-        theta = dy < 0.0 ? 1.5 * kPi : 0.5 * kPi;
+        theta = dy < 0.0 ? 1.5 * M_PI : 0.5 * M_PI;
     else {
         theta = std::atan(dy / dx);
         if (dx < 0.0)
-            theta += kPi;
+            theta += M_PI;
         else if (dy < 0.0)
-            theta += kTwoPi;
+            theta += 2 * M_PI;
     }
     const double len = std::sqrt(dx * dx + dy * dy);
     const double c = std::cos(theta), s = std::sin(theta);

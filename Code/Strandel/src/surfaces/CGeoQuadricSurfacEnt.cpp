@@ -17,8 +17,6 @@ VASK_IMPLEMENT_DYNCREATE(CGeoSphere, CGeoQuadricSurfacEnt)
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 // p - c turned by -angle about +Z: the ellipsoid's local offsets.
 CGeoVector3d toLocal(const CGeoPoint3d& p, const CGeoPoint3d& c, double angle)
 {
@@ -134,12 +132,12 @@ CGeoCone& CGeoCone::set(const CGeoPoint3d& position, double radius, double heigh
 
 double CGeoCone::areaLateral() const
 {
-    return kPi * m_radius * std::sqrt(m_radius * m_radius + m_height * m_height);
+    return M_PI * m_radius * std::sqrt(m_radius * m_radius + m_height * m_height);
 }
 
-double CGeoCone::area() const { return areaLateral() + kPi * m_radius * m_radius; }
+double CGeoCone::area() const { return areaLateral() + M_PI * m_radius * m_radius; }
 
-double CGeoCone::volume() const { return kPi / 3.0 * m_radius * m_radius * m_height; }
+double CGeoCone::volume() const { return M_PI / 3.0 * m_radius * m_radius * m_height; }
 
 // ---------------------------------------------------------------------------
 // Cuboid
@@ -233,12 +231,12 @@ CGeoCylinder& CGeoCylinder::set(const CGeoPoint3d& center1, const CGeoPoint3d& c
 double CGeoCylinder::area() const { return area(length()); }
 double CGeoCylinder::area(double h) const
 {
-    return 2.0 * kPi * m_radius * m_radius + 2.0 * kPi * m_radius * h;
+    return 2.0 * M_PI * m_radius * m_radius + 2.0 * M_PI * m_radius * h;
 }
 double CGeoCylinder::areaLateral() const { return areaLateral(length()); }
-double CGeoCylinder::areaLateral(double h) const { return 2.0 * kPi * m_radius * h; }
+double CGeoCylinder::areaLateral(double h) const { return 2.0 * M_PI * m_radius * h; }
 double CGeoCylinder::volume() const { return volume(length()); }
-double CGeoCylinder::volume(double h) const { return kPi * m_radius * m_radius * h; }
+double CGeoCylinder::volume(double h) const { return M_PI * m_radius * m_radius * h; }
 
 // ---------------------------------------------------------------------------
 // Ellipsoid
@@ -302,9 +300,9 @@ double CGeoEllipsoid::area() const
     if (!(a > 0.0) || !(b > 0.0))
         return 0.0; // a point or a segment
     if (a - c <= 1e-12 * a)
-        return 4.0 * kPi * a * a;
+        return 4.0 * M_PI * a * a;
     if (c == 0.0)
-        return 2.0 * kPi * a * b; // both faces of a flat disc
+        return 2.0 * M_PI * a * b; // both faces of a flat disc
     const double phi = std::acos(c / a);
     const double sinPhi = std::sin(phi), cosPhi = c / a;
     double k2 = (a * a * (b * b - c * c)) / (b * b * (a * a - c * c));
@@ -312,13 +310,13 @@ double CGeoEllipsoid::area() const
     const double k = std::sqrt(k2);
     const double e = boost::math::ellint_2(k, phi);
     const double f = boost::math::ellint_1(k, phi);
-    return 2.0 * kPi * c * c +
-           2.0 * kPi * a * b / sinPhi * (e * sinPhi * sinPhi + f * cosPhi * cosPhi);
+    return 2.0 * M_PI * c * c +
+           2.0 * M_PI * a * b / sinPhi * (e * sinPhi * sinPhi + f * cosPhi * cosPhi);
 }
 
 double CGeoEllipsoid::volume() const
 {
-    return 4.0 * kPi / 3.0 * m_coefficients[0] * m_coefficients[1] * m_coefficients[2];
+    return 4.0 * M_PI / 3.0 * m_coefficients[0] * m_coefficients[1] * m_coefficients[2];
 }
 
 // ---------------------------------------------------------------------------
@@ -347,9 +345,9 @@ CGeoSphere& CGeoSphere::set(double radius, const CGeoPoint3d& center)
     return *this;
 }
 
-double CGeoSphere::area() const { return 4.0 * kPi * m_radius * m_radius; }
-double CGeoSphere::area(double h) const { return 2.0 * kPi * m_radius * h; }
-double CGeoSphere::volume() const { return 4.0 * kPi / 3.0 * m_radius * m_radius * m_radius; }
-double CGeoSphere::volume(double h) const { return kPi * h * h * (m_radius - h / 3.0); }
+double CGeoSphere::area() const { return 4.0 * M_PI * m_radius * m_radius; }
+double CGeoSphere::area(double h) const { return 2.0 * M_PI * m_radius * h; }
+double CGeoSphere::volume() const { return 4.0 * M_PI / 3.0 * m_radius * m_radius * m_radius; }
+double CGeoSphere::volume(double h) const { return M_PI * h * h * (m_radius - h / 3.0); }
 
 } // namespace Vask

@@ -17,8 +17,6 @@ namespace Vask {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 // The ellipsoid's local offsets: p - c turned by -angle about +Z.
 CGeoVector3d toLocal(const CGeoVector3d& d, double angle)
 {
@@ -320,7 +318,7 @@ double CGeoEllipsoid::area(const CGeoPoint3d& p1, const CGeoPoint3d& p2,
     const double a3 = std::acos((ca - cg * cb) / (sg * sb));
     const double a1 = std::acos((cb - cg * ca) / (sg * sa));
     const double a2 = std::acos((cg - cb * ca) / (sb * sa));
-    const double excess = a1 + a2 + a3 - kPi;
+    const double excess = a1 + a2 + a3 - M_PI;
     const double r = std::cbrt(m_coefficients[0] * m_coefficients[1] * m_coefficients[2]);
     const double flat = CGeoTriangle3d(p1, p2, p3).area();
     return flat > r * r * excess ? (excess + 1.0) * flat : r * r * excess;

@@ -21,8 +21,6 @@ using V = CGeoVector3d;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 void expectVector(const V& got, const V& want, double eps = 1e-12)
 {
     EXPECT_NEAR(got.x, want.x, eps);
@@ -361,15 +359,15 @@ TEST(PlaneMeasure, DistancesAndProjectionsWithAnUnscaledNormal)
 TEST(PlaneMeasure, AnglesBetweenPlanesAndOfTheNormal)
 {
     const CGeoPlane up(P(0, 0, 0), V(0, 0, 1)), down(P(0, 0, 0), V(0, 0, -1));
-    EXPECT_NEAR(up.angleTo(down), kPi, 1e-15);
-    EXPECT_NEAR(up.angleTo(CGeoPlane::kYZPlane), kPi / 2, 1e-15);
+    EXPECT_NEAR(up.angleTo(down), M_PI, 1e-15);
+    EXPECT_NEAR(up.angleTo(CGeoPlane::kYZPlane), M_PI / 2, 1e-15);
 
     double first = -1, second = -1;
     CGeoPlane(P(0, 0, 0), V(1, 0, 1)).getAngles(first, second);
-    EXPECT_NEAR(first, kPi / 4, 1e-14);
-    EXPECT_NEAR(second, kPi / 2, 1e-14);
+    EXPECT_NEAR(first, M_PI / 4, 1e-14);
+    EXPECT_NEAR(second, M_PI / 2, 1e-14);
     CGeoPlane::kXYPlane.getAngles(first, second);
-    EXPECT_NEAR(first, kPi / 2, 1e-15);
+    EXPECT_NEAR(first, M_PI / 2, 1e-15);
     EXPECT_NEAR(second, 0.0, 1e-15);
 }
 
@@ -619,7 +617,7 @@ TEST(PlanePlane, ParallelAndCoincidentPlanes)
     EXPECT_TRUE(up.isParallelTo(down));
     EXPECT_TRUE(up.isCoplanarTo(down));
     EXPECT_EQ(up.ubietyAbout(down), GEO_UBIETY_COPLANAR);
-    EXPECT_NEAR(up.angleTo(down), kPi, 1e-15);
+    EXPECT_NEAR(up.angleTo(down), M_PI, 1e-15);
     EXPECT_FALSE(up == down);
 
     const CGeoPlane higher(P(5, 5, 4), V(0, 0, 3));
@@ -694,7 +692,7 @@ TEST(PlaneTransform, MovesThePointsAndRebuildsThePlane)
     // A quarter turn about x carries (0,1,0) onto (0,0,1): the points
     // (0,0,5), (1,0,5), (0,1,5) become (0,-5,0), (1,-5,0), (0,-5,1) and the
     // normal (1,0,0) x (0,0,1) = (0,-1,0).
-    pl.transformBy(CGeoMatrix3d::rotation(kPi / 2, V(1, 0, 0)));
+    pl.transformBy(CGeoMatrix3d::rotation(M_PI / 2, V(1, 0, 0)));
     expectVector(pl.normal(), V(0, -1, 0), 1e-12);
     expectPoint(pl.pointOnPlane(), P(0, -5, 0), 1e-12);
     P q1, q2, q3;

@@ -17,8 +17,6 @@ using KPoint = K::Point_2;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 int cgalInCircle(const KPoint& a, const KPoint& b, const KPoint& c, const KPoint& p)
 {
     if (CGAL::collinear(a, b, c))
@@ -58,9 +56,9 @@ TEST(PlanarMeasures, DirectionAngleAndPointSegmentDistance)
         double x2, y2, expected;
     };
     const AngleCase angles[] = {
-        {1, 0, 0.0},          {1, 1, kPi / 4},      {0, 1, kPi / 2},
-        {-1, 1, 3 * kPi / 4}, {-1, 0, kPi},         {-1, -1, 5 * kPi / 4},
-        {0, -1, 3 * kPi / 2}, {1, -1, 7 * kPi / 4}, {0, 0, kPi / 2}, // equal points
+        {1, 0, 0.0},           {1, 1, M_PI / 4},      {0, 1, M_PI / 2},
+        {-1, 1, 3 * M_PI / 4}, {-1, 0, M_PI},         {-1, -1, 5 * M_PI / 4},
+        {0, -1, 3 * M_PI / 2}, {1, -1, 7 * M_PI / 4}, {0, 0, M_PI / 2}, // equal points
     };
     for (const AngleCase& c : angles)
         EXPECT_NEAR(directionAngle2d(0, 0, c.x2, c.y2), c.expected, 1e-15) << c.x2 << "," << c.y2;
@@ -276,7 +274,7 @@ TEST(AgainstCgal, PointInPolygonAwayFromTheBoundary)
         const int n = 3 + static_cast<int>(u(rng) * 30);
         std::vector<double> angles(n);
         for (double& a : angles)
-            a = 2 * kPi * u(rng);
+            a = 2 * M_PI * u(rng);
         std::sort(angles.begin(), angles.end());
         std::vector<KPoint> kring;
         std::vector<CGeoPoint2d> ring;

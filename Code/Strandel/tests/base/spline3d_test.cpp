@@ -16,8 +16,6 @@ using Pts = std::vector<P>;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // The curve base is only ever built as part of a derived curve.
 class Curve : public CGeoSplineEnt3d {
 public:
@@ -251,22 +249,22 @@ TEST(CurveMeasures, VertexNormalsAndAngles)
     EXPECT_EQ(turn.normal(2), turn.normal(1));
     EXPECT_THROW(turn.normal(-1), std::out_of_range);
     EXPECT_THROW(turn.normal(3), std::out_of_range);
-    EXPECT_NEAR(turn.angle(1), kPi / 2, 1e-15);
+    EXPECT_NEAR(turn.angle(1), M_PI / 2, 1e-15);
     EXPECT_NEAR(turn.angle(0), turn.angle(1), 0.0);
 
     Curve straight({P(0, 0, 0), P(1, 0, 0), P(2, 0, 0)});
-    EXPECT_NEAR(straight.angle(1), kPi, 1e-15);
+    EXPECT_NEAR(straight.angle(1), M_PI, 1e-15);
     EXPECT_EQ(straight.normal(1).length(), 0.0);
     Curve back({P(0, 0, 0), P(2, 0, 0), P(1, 0, 0)});
     EXPECT_NEAR(back.angle(1), 0.0, 1e-15);
     // A 60 degree corner: the angle between the legs at the vertex.
     Curve sixty({P(1, 0, 0), P(0, 0, 0), P(0.5, std::sqrt(3.0) / 2, 0)});
-    EXPECT_NEAR(sixty.angle(1), kPi / 3, 1e-12);
+    EXPECT_NEAR(sixty.angle(1), M_PI / 3, 1e-12);
 
     // Closed square: the seam vertex takes its neighbours across the seam.
     Curve square({P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0), P(0, 0, 0)});
-    EXPECT_NEAR(square.angle(0), kPi / 2, 1e-15);
-    EXPECT_NEAR(square.angle(4), kPi / 2, 1e-15);
+    EXPECT_NEAR(square.angle(0), M_PI / 2, 1e-15);
+    EXPECT_NEAR(square.angle(4), M_PI / 2, 1e-15);
     EXPECT_THROW(square.angle(5), std::out_of_range);
     EXPECT_THROW(straight.angle(-2), std::out_of_range);
 }

@@ -11,7 +11,6 @@
 using namespace Vask;
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 void expectBox2(const CGeoExtents2d& b, double x0, double y0, double x1, double y1)
 {
@@ -99,7 +98,7 @@ TEST(StrandelExtents, ValidityAndTransformKeepMinimumBelowMaximum)
 
     // A half-turn about z: the transformed box encloses the turned cube.
     CGeoExtents3d cube(0, 0, 0, 1, 1, 1);
-    cube.transformBy(CGeoMatrix3d::rotation(kPi, CGeoVector3d(0, 0, 1)));
+    cube.transformBy(CGeoMatrix3d::rotation(M_PI, CGeoVector3d(0, 0, 1)));
     EXPECT_NEAR(cube.minPoint().x, -1.0, 1e-15);
     EXPECT_NEAR(cube.minPoint().y, -1.0, 1e-15);
     EXPECT_NEAR(cube.maxPoint().x, 0.0, 1e-15);
@@ -110,7 +109,7 @@ TEST(StrandelExtents, ValidityAndTransformKeepMinimumBelowMaximum)
 
     // A quarter turn of a long box: the extents of all corners, not of two.
     CGeoExtents3d bar(0, 0, 0, 4, 1, 1);
-    bar.transformBy(CGeoMatrix3d::rotation(kPi / 4, CGeoVector3d(0, 0, 1)));
+    bar.transformBy(CGeoMatrix3d::rotation(M_PI / 4, CGeoVector3d(0, 0, 1)));
     const double h = std::sqrt(0.5);
     EXPECT_NEAR(bar.minPoint().x, -h, 1e-14);
     EXPECT_NEAR(bar.maxPoint().x, 4 * h, 1e-14);

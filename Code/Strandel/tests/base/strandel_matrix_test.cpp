@@ -17,7 +17,6 @@ using namespace Vask;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 using RowMat4 = Eigen::Matrix<double, 4, 4, Eigen::RowMajor>;
 
 RowMat4 toEigen(const CGeoMatrix3d& m)
@@ -167,7 +166,7 @@ TEST(StrandelMatrixEigen, RotationScalingAndAlignmentBuildersAgree)
     Rng rng;
     for (int round = 0; round < 100; ++round) {
         const Eigen::Vector3d axis = rng.unitVector() * rng.uniform(0.5, 3.0);
-        const double angle = rng.uniform(-kPi, kPi);
+        const double angle = rng.uniform(-M_PI, M_PI);
         const Eigen::Vector3d base(rng.uniform(-10, 10), rng.uniform(-10, 10),
                                    rng.uniform(-10, 10));
         const Eigen::Vector3d p(rng.uniform(-10, 10), rng.uniform(-10, 10), rng.uniform(-10, 10));
@@ -467,7 +466,7 @@ TEST(StrandelMatrixEdgeCases, PredicatesAndBuilders)
 
     const CGeoPoint3d r =
         CGeoPoint3d(2, 0, 0) *
-        CGeoMatrix3d::rotation(kPi / 2, CGeoVector3d(0, 0, 1), CGeoPoint3d(1, 0, 0));
+        CGeoMatrix3d::rotation(M_PI / 2, CGeoVector3d(0, 0, 1), CGeoPoint3d(1, 0, 0));
     EXPECT_NEAR(r.x, 1.0, 1e-15);
     EXPECT_NEAR(r.y, 1.0, 1e-15);
     EXPECT_NEAR(r.z, 0.0, 1e-15);
@@ -509,14 +508,14 @@ TEST(StrandelQuaternionEdgeCases, SlerpPowAndAngles)
     EXPECT_DOUBLE_EQ(same.x, 0.6);
 
     CGeoQuaternion half;
-    half.setToRotateAboutZ(kPi);
+    half.setToRotateAboutZ(M_PI);
     const CGeoQuaternion quarter =
         CGeoQuaternion::slerp(CGeoQuaternion::kQuaternionIdentity, half, 0.5);
-    EXPECT_NEAR(quarter.w, std::cos(kPi / 4), 1e-15);
-    EXPECT_NEAR(quarter.z, std::sin(kPi / 4), 1e-15);
-    EXPECT_NEAR(quarter.getRotationAngle(), kPi / 2, 1e-12);
+    EXPECT_NEAR(quarter.w, std::cos(M_PI / 4), 1e-15);
+    EXPECT_NEAR(quarter.z, std::sin(M_PI / 4), 1e-15);
+    EXPECT_NEAR(quarter.getRotationAngle(), M_PI / 2, 1e-12);
 
-    EXPECT_EQ(CGeoQuaternion(-1, 0, 0, 0).getRotationAngle(), 2 * kPi);
+    EXPECT_EQ(CGeoQuaternion(-1, 0, 0, 0).getRotationAngle(), 2 * M_PI);
     EXPECT_EQ(CGeoQuaternion(1, 0, 0, 0).getRotationAxis().x, 1.0);
     CGeoQuaternion zero(0, 0, 0, 0);
     zero.normalize();

@@ -13,7 +13,6 @@
 using namespace Vask;
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 CGeoTol pointTol(double t)
 {
@@ -132,9 +131,9 @@ TEST(StrandelVectorBasics, NormalisePerpendicularAndLargestElement)
 
 TEST(StrandelVectorBasics, AnglesParallelismAndCrossProduct)
 {
-    EXPECT_EQ(CGeoVector3d(1, 0, 0).angleTo(CGeoVector3d(-1, 0, 0)), kPi);
+    EXPECT_EQ(CGeoVector3d(1, 0, 0).angleTo(CGeoVector3d(-1, 0, 0)), M_PI);
     EXPECT_EQ(CGeoVector3d(0, 0, 0).angleTo(CGeoVector3d(1, 2, 3)), 0.0);
-    EXPECT_NEAR(CGeoVector3d(1, 0, 0).angleTo(CGeoVector3d(1, 1, 0)), kPi / 4, 1e-15);
+    EXPECT_NEAR(CGeoVector3d(1, 0, 0).angleTo(CGeoVector3d(1, 1, 0)), M_PI / 4, 1e-15);
 
     // The same angles in 2D and 3D (z = 0): a vector shorter than the point
     // tolerance, or of length exactly 0 under a zero tolerance, gives 0.
@@ -144,10 +143,10 @@ TEST(StrandelVectorBasics, AnglesParallelismAndCrossProduct)
         double angle;
     };
     const AngleCase angles[] = {
-        {{1, 0}, {-1, 0}, 1e-10, kPi},   {{2, 0}, {0, -3}, 1e-10, kPi / 2},
-        {{0, 0}, {1, 2}, 1e-10, 0.0},    {{5e-11, 0}, {-1, 0}, 1e-10, 0.0},
-        {{0, 0}, {1, 2}, 0.0, 0.0},      {{1, 2}, {0, 0}, 0.0, 0.0},
-        {{5e-11, 0}, {-1, 0}, 0.0, kPi},
+        {{1, 0}, {-1, 0}, 1e-10, M_PI},   {{2, 0}, {0, -3}, 1e-10, M_PI / 2},
+        {{0, 0}, {1, 2}, 1e-10, 0.0},     {{5e-11, 0}, {-1, 0}, 1e-10, 0.0},
+        {{0, 0}, {1, 2}, 0.0, 0.0},       {{1, 2}, {0, 0}, 0.0, 0.0},
+        {{5e-11, 0}, {-1, 0}, 0.0, M_PI},
     };
     for (const AngleCase& c : angles) {
         const double in2d = c.a.angleTo(c.b, pointTol(c.tol));
@@ -172,16 +171,16 @@ TEST(StrandelVectorBasics, AnglesParallelismAndCrossProduct)
 
     double first = -1, second = -1;
     CGeoVector3d(0, 0, 1).getAngles(first, second);
-    EXPECT_EQ(first, kPi / 2);
+    EXPECT_EQ(first, M_PI / 2);
     EXPECT_EQ(second, 0.0);
     CGeoVector3d(1, 0, -1).getAngles(first, second);
-    EXPECT_NEAR(first, kPi / 4, 1e-15);
-    EXPECT_NEAR(second, 3 * kPi / 2, 1e-15);
+    EXPECT_NEAR(first, M_PI / 4, 1e-15);
+    EXPECT_NEAR(second, 3 * M_PI / 2, 1e-15);
     CGeoVector3d(-2, 0, 0).getAngles(first, second); // azimuth clockwise from +Y
-    EXPECT_EQ(first, kPi / 2);
-    EXPECT_EQ(second, 3 * kPi / 2);
+    EXPECT_EQ(first, M_PI / 2);
+    EXPECT_EQ(second, 3 * M_PI / 2);
     CGeoVector3d(0, 0, -1).getAngles(first, second);
-    EXPECT_EQ(first, kPi / 2);
+    EXPECT_EQ(first, M_PI / 2);
     EXPECT_EQ(second, 0.0);
 }
 
@@ -189,7 +188,7 @@ TEST(StrandelVectorBasics, RotationsAndCollinearity)
 {
     for (const CGeoVector3d& axis : {CGeoVector3d(0, 0, 1), CGeoVector3d(0, 0, 2)}) {
         CGeoVector3d v(1, 0, 0);
-        v.rotateBy(kPi / 2, axis);
+        v.rotateBy(M_PI / 2, axis);
         EXPECT_NEAR(v.x, 0.0, 1e-15);
         EXPECT_NEAR(v.y, 1.0, 1e-15);
         EXPECT_NEAR(v.z, 0.0, 1e-15);
@@ -199,7 +198,7 @@ TEST(StrandelVectorBasics, RotationsAndCollinearity)
     EXPECT_EQ(zero.x, 1.0);
     EXPECT_EQ(zero.z, 3.0);
     CGeoPoint3d p(1, 0, 0);
-    p.rotateBy(kPi / 2, CGeoVector3d(0, 0, 1), CGeoPoint3d(0, 0, 0));
+    p.rotateBy(M_PI / 2, CGeoVector3d(0, 0, 1), CGeoPoint3d(0, 0, 0));
     EXPECT_NEAR(p.x, 0.0, 1e-15);
     EXPECT_NEAR(p.y, 1.0, 1e-15);
 

@@ -15,8 +15,6 @@ using Vask::CGeoVector3d;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 struct SegPair {
     const char* what;
     double p1x, p1y, p2x, p2y, q1x, q1y, q2x, q2y;
@@ -162,7 +160,7 @@ TEST(PlanPredicates, PointInPolygonMatchesBruteForceOnStarShape)
     const int n = 40;
     auto radius = [](double a) { return 10.0 + 3.0 * std::sin(5.0 * a); };
     for (int i = 0; i < n; ++i) {
-        const double a = 2 * kPi * i / n;
+        const double a = 2 * M_PI * i / n;
         ring.emplace_back(radius(a) * std::cos(a), radius(a) * std::sin(a), 0);
     }
     std::mt19937 rng(7);
@@ -172,8 +170,8 @@ TEST(PlanPredicates, PointInPolygonMatchesBruteForceOnStarShape)
         const double x = u(rng), y = u(rng);
         const double r = std::hypot(x, y);
         // Reference: the polygon's own edge along the ray's angle.
-        const double a = std::atan2(y, x) < 0 ? std::atan2(y, x) + 2 * kPi : std::atan2(y, x);
-        const int i = static_cast<int>(std::floor(a / (2 * kPi / n))) % n;
+        const double a = std::atan2(y, x) < 0 ? std::atan2(y, x) + 2 * M_PI : std::atan2(y, x);
+        const int i = static_cast<int>(std::floor(a / (2 * M_PI / n))) % n;
         const CGeoPoint3d& p = ring[i];
         const CGeoPoint3d& q = ring[(i + 1) % n];
         // Where the ray at angle a meets the edge pq.
@@ -190,8 +188,8 @@ TEST(PlanPredicates, PointInPolygonMatchesBruteForceOnStarShape)
 
 TEST(PlanPredicates, AnglesClosestPointsCentroids)
 {
-    EXPECT_NEAR(angleAtVertex2d(1, 0, 0, 0, 0, 1), 1.5 * kPi, 1e-12);
-    EXPECT_NEAR(angleAtVertex2d(0, 1, 0, 0, 1, 0), 0.5 * kPi, 1e-12);
+    EXPECT_NEAR(angleAtVertex2d(1, 0, 0, 0, 0, 1), 1.5 * M_PI, 1e-12);
+    EXPECT_NEAR(angleAtVertex2d(0, 1, 0, 0, 1, 0), 0.5 * M_PI, 1e-12);
     EXPECT_EQ(angleAtVertex2d(1, 0, 0, 0, 2, 0), 0.0);
 
     double x, y;

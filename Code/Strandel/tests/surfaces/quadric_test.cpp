@@ -17,8 +17,6 @@ using namespace Vask;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 // Surface area of the ellipsoid by the midpoint rule over its parameter
 // rectangle: an independent numerical reference.
 double integratedArea(double a, double b, double c)
@@ -26,22 +24,22 @@ double integratedArea(double a, double b, double c)
     const int nu = 1500, nv = 3000;
     double s = 0.0;
     for (int i = 0; i < nu; ++i) {
-        const double u = (i + 0.5) * kPi / nu; // polar angle
+        const double u = (i + 0.5) * M_PI / nu; // polar angle
         for (int j = 0; j < nv; ++j) {
-            const double v = (j + 0.5) * 2 * kPi / nv;
+            const double v = (j + 0.5) * 2 * M_PI / nv;
             const double su = std::sin(u), cu = std::cos(u), sv = std::sin(v), cv = std::cos(v);
             // |r_u x r_v| for r = (a su cv, b su sv, c cu)
             const double x = b * c * su * su * cv, y = a * c * su * su * sv, z = a * b * su * cu;
             s += std::sqrt(x * x + y * y + z * z);
         }
     }
-    return s * (kPi / nu) * (2 * kPi / nv);
+    return s * (M_PI / nu) * (2 * M_PI / nv);
 }
 
 double thomsen(double a, double b, double c)
 {
     const double p = 1.6075;
-    return 4 * kPi *
+    return 4 * M_PI *
            std::pow((std::pow(a * b, p) + std::pow(a * c, p) + std::pow(b * c, p)) / 3.0, 1.0 / p);
 }
 
@@ -50,23 +48,23 @@ double thomsen(double a, double b, double c)
 TEST(QuadricMeasures, ClosedForms)
 {
     const CGeoSphere s(2.0, CGeoPoint3d(1, 2, 3));
-    EXPECT_DOUBLE_EQ(s.area(), 16 * kPi);
-    EXPECT_DOUBLE_EQ(s.volume(), 32 * kPi / 3);
+    EXPECT_DOUBLE_EQ(s.area(), 16 * M_PI);
+    EXPECT_DOUBLE_EQ(s.volume(), 32 * M_PI / 3);
     EXPECT_EQ(s.volume(0.0), 0.0);
     EXPECT_DOUBLE_EQ(s.volume(4.0), s.volume());
-    EXPECT_DOUBLE_EQ(s.area(1.0), 4 * kPi);
+    EXPECT_DOUBLE_EQ(s.area(1.0), 4 * M_PI);
 
     const CGeoCone cone(CGeoPoint3d(0, 0, 0), 3.0, 4.0, CGeoVector3d(0, 0, 2));
-    EXPECT_DOUBLE_EQ(cone.areaLateral(), 15 * kPi);
-    EXPECT_DOUBLE_EQ(cone.area(), 24 * kPi);
-    EXPECT_DOUBLE_EQ(cone.volume(), 12 * kPi);
+    EXPECT_DOUBLE_EQ(cone.areaLateral(), 15 * M_PI);
+    EXPECT_DOUBLE_EQ(cone.area(), 24 * M_PI);
+    EXPECT_DOUBLE_EQ(cone.volume(), 12 * M_PI);
     EXPECT_EQ(cone.normal().z, 2.0); // stored unchanged
 
     const CGeoCylinder cyl(CGeoPoint3d(0, 0, 0), CGeoPoint3d(0, 0, 5), 2.0);
-    EXPECT_DOUBLE_EQ(cyl.area(), 28 * kPi);
-    EXPECT_DOUBLE_EQ(cyl.areaLateral(), 20 * kPi);
-    EXPECT_DOUBLE_EQ(cyl.volume(), 20 * kPi);
-    EXPECT_DOUBLE_EQ(cyl.volume(1.0), 4 * kPi);
+    EXPECT_DOUBLE_EQ(cyl.area(), 28 * M_PI);
+    EXPECT_DOUBLE_EQ(cyl.areaLateral(), 20 * M_PI);
+    EXPECT_DOUBLE_EQ(cyl.volume(), 20 * M_PI);
+    EXPECT_DOUBLE_EQ(cyl.volume(1.0), 4 * M_PI);
     EXPECT_EQ(cyl.centralAxis().z, 1.0);
 
     const CGeoCuboid box(CGeoPoint3d(0, 0, 0), 2, 3, 4);
@@ -76,18 +74,18 @@ TEST(QuadricMeasures, ClosedForms)
 
 TEST(QuadricMeasures, EllipsoidAreaForRoundLongAndFlatShapes)
 {
-    EXPECT_NEAR(CGeoEllipsoid(CGeoPoint3d(), 3, 3, 3).area(), 36 * kPi, 1e-9);
+    EXPECT_NEAR(CGeoEllipsoid(CGeoPoint3d(), 3, 3, 3).area(), 36 * M_PI, 1e-9);
     {
         // Oblate spheroid: 2 pi a^2 (1 + (1 - e^2) / e atanh e).
         const double a = 5, c = 2, e = std::sqrt(1 - c * c / (a * a));
-        const double want = 2 * kPi * a * a * (1 + (1 - e * e) / e * std::atanh(e));
+        const double want = 2 * M_PI * a * a * (1 + (1 - e * e) / e * std::atanh(e));
         EXPECT_NEAR(CGeoEllipsoid(CGeoPoint3d(), a, a, c).area(), want, 1e-9 * want);
         EXPECT_NEAR(CGeoEllipsoid(CGeoPoint3d(), c, a, a).area(), want, 1e-9 * want);
     }
     {
         // Prolate spheroid: 2 pi b^2 (1 + a / (b e) asin e).
         const double a = 5, b = 2, e = std::sqrt(1 - b * b / (a * a));
-        const double want = 2 * kPi * b * b * (1 + a / (b * e) * std::asin(e));
+        const double want = 2 * M_PI * b * b * (1 + a / (b * e) * std::asin(e));
         EXPECT_NEAR(CGeoEllipsoid(CGeoPoint3d(), a, b, b).area(), want, 1e-9 * want);
     }
     for (const auto& abc : {std::array<double, 3>{10, 6, 0.1}, std::array<double, 3>{7, 3, 1},
@@ -98,8 +96,8 @@ TEST(QuadricMeasures, EllipsoidAreaForRoundLongAndFlatShapes)
         EXPECT_NEAR(got, integratedArea(a, b, c), 2e-5 * got);
         EXPECT_NEAR(got, thomsen(a, b, c), 0.0107 * got); // Thomsen's worst case
     }
-    EXPECT_DOUBLE_EQ(CGeoEllipsoid(CGeoPoint3d(), 10, 6, 0).area(), 120 * kPi);
-    EXPECT_DOUBLE_EQ(CGeoEllipsoid(CGeoPoint3d(), 2, 3, 4).volume(), 32 * kPi);
+    EXPECT_DOUBLE_EQ(CGeoEllipsoid(CGeoPoint3d(), 10, 6, 0).area(), 120 * M_PI);
+    EXPECT_DOUBLE_EQ(CGeoEllipsoid(CGeoPoint3d(), 2, 3, 4).volume(), 32 * M_PI);
 }
 
 TEST(QuadricSolids, AxesAnglesAndCopies)
@@ -108,8 +106,8 @@ TEST(QuadricSolids, AxesAnglesAndCopies)
     e.set(CGeoVector3d(0, 1, 0));
     EXPECT_EQ(e.angle(), 0.0);
     e.set(CGeoVector3d(0, -1, 0));
-    EXPECT_NEAR(e.angle(), kPi, 1e-12);
-    e.set(kPi / 2);
+    EXPECT_NEAR(e.angle(), M_PI, 1e-12);
+    e.set(M_PI / 2);
     EXPECT_NEAR(e.getAxis().x, -1.0, 1e-12);
     const CGeoEllipsoid copy(e);
     EXPECT_EQ(copy.angle(), 0.0);
@@ -144,7 +142,7 @@ TEST(QuadricQueries, OnSurfaceAndTangentPlanes)
     EXPECT_NEAR(cyl.tangentPlane(CGeoPoint3d(0, -2, 7)).normal().y, -1.0, 1e-15);
 
     CGeoEllipsoid e(CGeoPoint3d(10, 0, 0), 3, 1, 1);
-    e.set(kPi / 2); // the long axis now runs along y
+    e.set(M_PI / 2); // the long axis now runs along y
     EXPECT_TRUE(e.isOn(CGeoPoint3d(10, 3, 0)));
     EXPECT_FALSE(e.isOn(CGeoPoint3d(13, 0, 0)));
     const CGeoVector3d n = e.tangentPlane(CGeoPoint3d(10, 3, 0)).normal();

@@ -16,7 +16,6 @@ using namespace orvista::ifc;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 using P3 = std::array<double, 3>;
 
 std::string Data(const std::string& body)
@@ -75,7 +74,7 @@ TEST(IfcCurves, TrimmedArcsByUnitSenseAndPoint)
         double from, to; // expected start and end angle (radians)
         double mid;      // the angle halfway along
     };
-    const double q = kPi / 2;
+    const double q = M_PI / 2;
     const std::vector<Case> cases = {
         {"degrees", true,
          "IFCTRIMMEDCURVE(#1,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(90.)),.T.,"
@@ -94,7 +93,7 @@ TEST(IfcCurves, TrimmedArcsByUnitSenseAndPoint)
         {"point is master", true,
          "IFCTRIMMEDCURVE(#1,(#5,IFCPARAMETERVALUE(0.)),(#4,IFCPARAMETERVALUE(90.)),.T.,"
          ".CARTESIAN.)",
-         q, 0, q + 3 * q / 2 - 2 * kPi},
+         q, 0, q + 3 * q / 2 - 2 * M_PI},
         {"parameter is master", true,
          "IFCTRIMMEDCURVE(#1,(#5,IFCPARAMETERVALUE(0.)),(#4,IFCPARAMETERVALUE(90.)),.T.,"
          ".PARAMETER.)",
@@ -114,7 +113,7 @@ TEST(IfcCurves, TrimmedArcsByUnitSenseAndPoint)
         ASSERT_EQ(pts.size(), 12u);
         for (const P3& p : pts)
             EXPECT_NEAR(std::hypot(p[0] - 1, p[1] - 1), 2, 1e-9);
-        auto same = [](double a, double b) { return std::fabs(std::remainder(a - b, 2 * kPi)); };
+        auto same = [](double a, double b) { return std::fabs(std::remainder(a - b, 2 * M_PI)); };
         EXPECT_LT(same(Angle(pts.front()), c.from), 1e-6);
         EXPECT_LT(same(Angle(pts.back()), c.to), 1e-6);
         // Halfway along: between points 5 and 6 of the 11 segments.
@@ -204,7 +203,7 @@ TEST(IfcCurves, OffsetCurvesMoveToTheLeft)
     ASSERT_TRUE(f.tess->curve(11, circle));
     ASSERT_EQ(circle.size(), 12u);
     for (const P3& p : circle)
-        EXPECT_NEAR(std::hypot(p[0], p[1]), 2 - 0.5 / std::cos(kPi / 12), 1e-12);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 2 - 0.5 / std::cos(M_PI / 12), 1e-12);
 }
 
 double RingArea(const std::vector<std::array<double, 2>>& r)
@@ -244,8 +243,8 @@ TEST(IfcProfiles, OutlinesMatchHandComputedAreasAndBoxes)
         // Width absent: equal legs.
         {"IFCLSHAPEPROFILEDEF(.AREA.,$,#P,50.,$,5.,$,$,$,$,$)", 475, 6, -25, -25, 25, 25},
         // The inner fillet adds 4 - pi, each rounded leg end takes it off.
-        {"IFCLSHAPEPROFILEDEF(.AREA.,$,#P,50.,25.,5.,2.,2.,$,$,$)", 350 - (4 - kPi), 39, -12.5, -25,
-         12.5, 25, 0.05},
+        {"IFCLSHAPEPROFILEDEF(.AREA.,$,#P,50.,25.,5.,2.,2.,$,$,$)", 350 - (4 - M_PI), 39, -12.5,
+         -25, 12.5, 25, 0.05},
         {"IFCTSHAPEPROFILEDEF(.AREA.,$,#P,50.,25.,5.,8.,$,$,$,$,$,$)", 25 * 8 + 5 * 42, 8, -12.5,
          -25, 12.5, 25},
         {"IFCUSHAPEPROFILEDEF(.AREA.,$,#P,50.,25.,5.,5.,$,$,$,$)", 450, 8, -12.5, -25, 12.5, 25},
@@ -257,7 +256,7 @@ TEST(IfcProfiles, OutlinesMatchHandComputedAreasAndBoxes)
         {"IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#P,40.,30.,4.,$,$)", 1200 - 32 * 22, 4, -20, -15,
          20, 15},
         // Corners of radius 5 lose (4 - pi) 25 to the arcs (11 chords each).
-        {"IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,#P,40.,30.,5.)", 1200 - (4 - kPi) * 25, 48, -20,
+        {"IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,#P,40.,30.,5.)", 1200 - (4 - M_PI) * 25, 48, -20,
          -15, 20, 15, 0.3},
         {"IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,#P,20.,3.)", c12 * (400 - 289), 12, -20, -20, 20, 20},
         {"IFCELLIPSEPROFILEDEF(.AREA.,$,#P,25.,15.)", c12 * 25 * 15, 12, -25, -15, 25, 15},
@@ -493,7 +492,7 @@ TEST(IfcProfiles, LargeRingsAreTriangulatedWhole)
         SCOPED_TRACE(n);
         std::vector<std::vector<std::array<double, 2>>> rings(1);
         for (int i = 0; i < n; ++i)
-            rings[0].push_back({std::cos(2 * kPi * i / n), std::sin(2 * kPi * i / n)});
+            rings[0].push_back({std::cos(2 * M_PI * i / n), std::sin(2 * M_PI * i / n)});
         std::vector<std::array<uint32_t, 3>> tris;
         ASSERT_TRUE(TriangulatePolygon(rings, tris));
         EXPECT_EQ(tris.size(), size_t(n - 2));
@@ -502,7 +501,7 @@ TEST(IfcProfiles, LargeRingsAreTriangulatedWhole)
             const auto &a = rings[0][t[0]], &b = rings[0][t[1]], &c = rings[0][t[2]];
             area += ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
         }
-        EXPECT_NEAR(area, n / 2.0 * std::sin(2 * kPi / n), 1e-9);
+        EXPECT_NEAR(area, n / 2.0 * std::sin(2 * M_PI / n), 1e-9);
     }
 }
 
@@ -562,7 +561,7 @@ TEST(IfcBreps, AdvancedFacesOnPlanesCylindersAndSplines)
         auto engine = OpenSample("advanced-brep-cylinders.ifc", n);
         const Mesh column = Product(*engine, 57);
         EXPECT_EQ(column.g.triangles.size(), size_t(4 * n - 4));
-        EXPECT_NEAR(column.volume, n * std::sin(2 * kPi / n), 1e-9);
+        EXPECT_NEAR(column.volume, n * std::sin(2 * M_PI / n), 1e-9);
         EXPECT_NEAR(column.lo[2], 0, 1e-12);
         EXPECT_NEAR(column.hi[2], 2, 1e-12);
         EXPECT_NEAR(column.hi[0], 6, 1e-12);

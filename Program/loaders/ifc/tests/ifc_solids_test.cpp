@@ -16,8 +16,6 @@ using namespace orvista::ifc::testing;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 const char* const kHead = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
                           "FILE_NAME('t.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\n"
                           "ENDSEC;\nDATA;\n"
@@ -48,7 +46,7 @@ Solid Make(const std::string& lines, int segments, bool withKernel = false)
 }
 
 // A regular polygon's area.
-double PolygonArea(double r, int n) { return n / 2.0 * r * r * std::sin(2 * kPi / n); }
+double PolygonArea(double r, int n) { return n / 2.0 * r * r * std::sin(2 * M_PI / n); }
 
 // The extents of a regular polygon of n corners (the first on +x) of
 // radius r: lo x, lo y, hi x, hi y.
@@ -56,7 +54,7 @@ std::array<double, 4> PolygonBox(double r, int n)
 {
     std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
     for (int i = 0; i < n; ++i) {
-        const double x = r * std::cos(2 * kPi * i / n), y = r * std::sin(2 * kPi * i / n);
+        const double x = r * std::cos(2 * M_PI * i / n), y = r * std::sin(2 * M_PI * i / n);
         box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
     }
     return box;
@@ -81,7 +79,7 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
         // A disk's polygon falls short of its circle by up to its sagitta.
         double boxTolerance = 1e-9;
     };
-    const double sagitta = 1 - std::cos(kPi / 11);
+    const double sagitta = 1 - std::cos(M_PI / 11);
     const std::array<double, 4> c11 = PolygonBox(1, 11), c12 = PolygonBox(2, 12);
     // A revolution's step through the angle d about an axis turns a
     // rectangle x0..x1 (from the axis) by h into a wedge of
@@ -122,7 +120,7 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
         {"quarter revolution",
          revolve + "#100=IFCREVOLVEDAREASOLID(#10,#2,#13,1.5707963267948966);\n",
          12,
-         wedges(3, kPi / 2, 2, 4, 1),
+         wedges(3, M_PI / 2, 2, 4, 1),
          {0, -0.5, -4, 4, 0.5, 0},
          3 * 8 + 4},
         // The same in degrees, at 36 segments: nine steps.
@@ -134,14 +132,14 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
                    "#33=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
                    "#34=IFCUNITASSIGNMENT((#30));\n",
          36,
-         wedges(9, kPi / 2, 2, 4, 1),
+         wedges(9, M_PI / 2, 2, 4, 1),
          {0, -0.5, -4, 4, 0.5, 0},
          9 * 8 + 4},
         // A full turn: twelve steps and no caps.
         {"full revolution",
          revolve + "#100=IFCREVOLVEDAREASOLID(#10,#2,#13,6.283185307179586);\n",
          12,
-         wedges(12, 2 * kPi, 2, 4, 1),
+         wedges(12, 2 * M_PI, 2, 4, 1),
          {-4, -0.5, -4, 4, 0.5, 4},
          12 * 8},
         // A composite profile of that rectangle and one 3 higher along the
@@ -152,7 +150,7 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
                    "#17=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#10,#16),$);\n"
                    "#100=IFCREVOLVEDAREASOLID(#17,#2,#13,6.283185307179586);\n",
          12,
-         2 * wedges(12, 2 * kPi, 2, 4, 1),
+         2 * wedges(12, 2 * M_PI, 2, 4, 1),
          {-4, -0.5, -4, 4, 3.5, 4},
          2 * 12 * 8},
         // A 4 x 4 square tapering to 2 x 2 over 3: a frustum.
@@ -206,7 +204,7 @@ TEST(IfcSolidsTest, SolidsAreClosedWithTheirVolumesBoxesAndTriangles)
         {"polygonal swept disk with a fillet",
          std::string(kRectAndL) + "#100=IFCSWEPTDISKSOLIDPOLYGONAL(#20,0.25,$,$,$,1.);\n",
          12,
-         PolygonArea(0.25, 11) * (3 + 2 + 6 * std::sin(kPi / 12)),
+         PolygonArea(0.25, 11) * (3 + 2 + 6 * std::sin(M_PI / 12)),
          {0, -0.25, -0.25, 4.25, 3, 0.25},
          5 * 2 * 11 + 2 * 9,
          0.25 * sagitta},
@@ -266,7 +264,7 @@ TEST(IfcSolidsTest, PolygonsWithHolesAreTriangulatedWhole)
     for (int n : {11, 12, 24, 35, 36, 47}) {
         std::vector<std::vector<std::array<double, 2>>> rings(2);
         for (int i = 0; i < n; ++i) {
-            const double a = 2 * kPi * i / n;
+            const double a = 2 * M_PI * i / n;
             rings[0].push_back({std::cos(a), std::sin(a)});
             rings[1].push_back({0.5 * std::cos(a), -0.5 * std::sin(a)});
         }
