@@ -190,14 +190,20 @@ endfunction()
 # Builds a Google Benchmark program and registers one short smoke run so a
 # broken benchmark is noticed; speed itself is read from full runs by hand.
 # SMOKE_FILTER narrows the smoke run (a leading "-" leaves the matches out),
-# for programs whose largest cases take minutes on a busy machine.
+# for programs whose largest cases take minutes on a busy machine. The smoke
+# run leaves out the rows held to two cores ("<name>/cores:2/...", the same
+# work as the row before them) unless SMOKE_FILTER names rows to run.
 function(vy_add_benchmark target)
   cmake_parse_arguments(ARG "" "SMOKE_FILTER" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set(smoke_args --benchmark_min_time=0.001)
-  if(ARG_SMOKE_FILTER)
+  if(NOT ARG_SMOKE_FILTER)
+    list(APPEND smoke_args "--benchmark_filter=-/cores:2")
+  elseif(ARG_SMOKE_FILTER MATCHES "^-")
+    list(APPEND smoke_args "--benchmark_filter=${ARG_SMOKE_FILTER}|/cores:2")
+  else()
     list(APPEND smoke_args --benchmark_filter=${ARG_SMOKE_FILTER})
   endif()
   add_test(NAME ${target}.smoke COMMAND ${target} ${smoke_args})
