@@ -113,7 +113,7 @@ const bool registered = [] {
          {"AC20-FZK-Haus.ifc", "duplex.ifc", "Office_A_20110811.ifc", "columns_and_beams.ifc",
           "tested_sample_project.ifc", "IfcOpenHouse_IFC4.ifc", "composite_profiles.ifc",
           "surface_curve_swept_solids.ifc", "Sample_entities.ifc", "road_ifc4x3.ifc"})
-        files.push_back(std::string(IFC_SAMPLES_IN_TREE "/") + name);
+        files.push_back(IFC_SAMPLES_IN_TREE + "/" + name);
     for (const std::string& f : files)
         vybench::registerPaired(
             "BM_Sample/" + f.substr(f.rfind('/') + 1), [f](benchmark::State& s) { compare(s, f); },

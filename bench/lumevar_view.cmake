@@ -10,7 +10,7 @@ if(TARGET Lumevar AND TARGET LumevarQt)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumevar_view_bench.cpp
     LIBS Lumevar LumevarQt OrvandelixTesting)
   add_dependencies(LumevarViewBench LumevarSwapClock)
-  target_compile_definitions(LumevarViewBench PRIVATE
-    LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>")
+  vy_build_tree_paths(LumevarViewBench
+    LUMEVAR_SWAP_CLOCK "$<TARGET_FILE:LumevarSwapClock>")
   set_tests_properties(LumevarViewBench.smoke PROPERTIES ENVIRONMENT "LUMEVAR_BENCH_SMOKE=1")
 endif()

@@ -403,7 +403,7 @@ SideRun runSide(bool ours, int triangles, int frames, const std::string& path,
     std::remove(files.stamps(side).c_str());
     std::remove(files.picture(side).c_str());
     std::vector<std::string> env = {
-        "LD_PRELOAD=" LUMEVAR_SWAP_CLOCK,
+        "LD_PRELOAD=" + LUMEVAR_SWAP_CLOCK,
         "LUMEVAR_SWAP_LAST=" + std::to_string(frames),
         "LUMEVAR_SWAP_WIDTH=" + std::to_string(kWidth),
         "LUMEVAR_SWAP_HEIGHT=" + std::to_string(kHeight),

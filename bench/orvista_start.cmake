@@ -32,11 +32,12 @@ if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
   target_include_directories(OrvistaStartBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
   add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock
                    OrvistaStartFloor OrvistaPackageFloor)
-  target_compile_definitions(OrvistaStartBench PRIVATE
-    ORVISTA_EXE="$<TARGET_FILE:Orvista>" SAMPLE_EXE="$<TARGET_FILE:OrvistaSampleModel>"
-    LUMEVAR_SWAP_CLOCK="$<TARGET_FILE:LumevarSwapClock>"
-    FLOOR_EXE="$<TARGET_FILE:OrvistaStartFloor>"
-    PACKAGE_FLOOR_EXE="$<TARGET_FILE:OrvistaPackageFloor>")
+  vy_build_tree_paths(OrvistaStartBench
+    ORVISTA_EXE "$<TARGET_FILE:Orvista>"
+    SAMPLE_EXE "$<TARGET_FILE:OrvistaSampleModel>"
+    LUMEVAR_SWAP_CLOCK "$<TARGET_FILE:LumevarSwapClock>"
+    FLOOR_EXE "$<TARGET_FILE:OrvistaStartFloor>"
+    PACKAGE_FLOOR_EXE "$<TARGET_FILE:OrvistaPackageFloor>")
   # The smoke run starts on small models only.
   set_tests_properties(OrvistaStartBench.smoke PROPERTIES ENVIRONMENT "ORVISTA_START_BENCH_SMOKE=1")
 endif()

@@ -100,7 +100,7 @@ double runToLastSwapMs(const std::vector<std::string>& args, std::vector<std::st
     const std::string stamps = base + "-swaps.txt", processors = base + "-processors.txt";
     std::remove(stamps.c_str());
     std::remove(processors.c_str());
-    extraEnv.push_back("LD_PRELOAD=" LUMEVAR_SWAP_CLOCK);
+    extraEnv.push_back("LD_PRELOAD=" + LUMEVAR_SWAP_CLOCK);
     extraEnv.push_back("LUMEVAR_SWAP_STAMPS=" + stamps);
     extraEnv.push_back("LUMEVAR_SWAP_AFFINITY=" + processors);
     if (!ownAffinity())

@@ -155,6 +155,34 @@ function(vy_gtest_run_alone target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
+# vy_build_tree_paths(<target> [PUBLIC] <NAME> <path> [<NAME> <path>]...)
+# Each NAME becomes a macro of the target's sources that gives <path> (a
+# program, file or folder of the build tree or of the source tree) as a
+# std::string, found at run time from the test program's own place in the
+# tree's bin folder (vyplat/BuildTreePath.h, included into every source of
+# the target). Compiled in as absolute paths they would put the clone's
+# folder into every object that names one, and a second clone of the same
+# commit would compile those again instead of taking them from the cache.
+# PUBLIC hands the macros on to what links the target.
+function(vy_build_tree_paths target)
+  set(scope PRIVATE)
+  set(args ${ARGN})
+  if(args)
+    list(GET args 0 first)
+    if(first STREQUAL "PUBLIC")
+      set(scope PUBLIC)
+      list(POP_FRONT args)
+    endif()
+  endif()
+  while(args)
+    list(POP_FRONT args name path)
+    target_compile_definitions(${target} ${scope}
+      "${name}=vyplat_testing::inBuildTree(\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\")")
+  endwhile()
+  target_link_libraries(${target} ${scope} VyPlatformTesting)
+  target_compile_options(${target} ${scope} "SHELL:-include vyplat/BuildTreePath.h")
+endfunction()
+
 # vy_reference_sources(<file> ...): test sources that compile an independent
 # reference into themselves (CGAL, Boost.Geometry) and spend their running
 # time in it. In the address-sanitised tree they build at -O1 without the

@@ -98,7 +98,8 @@ COMMAND_NAMESPACE = re.compile(r"\busing\s+namespace\s+cmd\s*;")
 # CMake commands whose words are not folders or files a target is built from.
 CMAKE_NOT_PATHS = {"set", "foreach", "if", "elseif", "else", "endif", "message", "option",
                    "add_custom_command", "add_custom_target", "add_test", "file",
-                   "set_tests_properties", "target_compile_definitions"}
+                   "set_tests_properties", "target_compile_definitions",
+                   "vy_build_tree_paths"}
 
 
 class Tree:

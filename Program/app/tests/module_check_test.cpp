@@ -30,11 +30,12 @@ using namespace harness;
 
 namespace {
 
-QString programFolder() { return QFileInfo(QStringLiteral(ORVISTA_EXE)).absolutePath(); }
+QString programFolder() { return QFileInfo(QString::fromStdString(ORVISTA_EXE)).absolutePath(); }
 
 std::vector<std::wstring> programList()
 {
-    return modulecheck::listedModules(QStringLiteral(ORVISTA_EXE ".dlcfg").toStdWString());
+    return modulecheck::listedModules(
+        QString::fromStdString(ORVISTA_EXE + ".dlcfg").toStdWString());
 }
 
 size_t occurrences(const std::string& text, const std::string& what)
@@ -78,7 +79,7 @@ std::string folderWithout(const std::vector<QString>& left, const std::vector<QS
 
 std::string programWithoutAdapter()
 {
-    const QString exe = QFileInfo(QStringLiteral(ORVISTA_EXE)).fileName();
+    const QString exe = QFileInfo(QString::fromStdString(ORVISTA_EXE)).fileName();
     return folderWithout({QStringLiteral("libQuorrin.so")}, {exe}) + "/" + exe.toStdString();
 }
 
@@ -120,7 +121,8 @@ TEST(ProgramModules, EveryModuleTheProgramLoadsByNameIsNamedAndBuiltBesideIt)
     EXPECT_TRUE(QFileInfo::exists(programFolder() + QStringLiteral("/textures/texture24.bmp")));
     // The start-up check finds nothing missing.
     EXPECT_TRUE(
-        modulecheck::missingModules({QStringLiteral(ORVISTA_EXE ".dlcfg").toStdWString()}).empty());
+        modulecheck::missingModules({QString::fromStdString(ORVISTA_EXE + ".dlcfg").toStdWString()})
+            .empty());
 }
 
 // Started where the algorithm adapter is missing, the program says so once,
@@ -318,8 +320,8 @@ TEST_F(ProgramUi, AProjectWithAnOutsideMeshAndATexturedBoxOpensInTheProgram)
     EXPECT_EQ(classes, (std::vector<std::string>{"CBoxTexture", "VySpCtm", "VySpRevit"}));
     s_app->mainFrame()->runCommand("file.close");
 
-    QDir().mkpath(QStringLiteral(SHOT_DIR));
-    const std::string shot = SHOT_DIR "/plug-in-entities.png";
+    QDir().mkpath(QString::fromStdString(SHOT_DIR));
+    const std::string shot = SHOT_DIR + "/plug-in-entities.png";
     std::string err;
     ASSERT_EQ(run({ORVISTA_EXE, project.toStdString(), "--quit-after-first-frame", "--size",
                    "1000x700", "--grab-view", shot},

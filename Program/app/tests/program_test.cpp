@@ -168,7 +168,7 @@ TEST(ProgramRun, TheGraphicsModuleIsLoadedFromTheProgramsFolderNotLinked)
     ASSERT_GT(bytes.size(), 0u);
     for (const char* name : {"libLumevar.so", "libosg.so", "libosgViewer.so", "libosgUtil.so"})
         EXPECT_EQ(bytes.find(name), std::string::npos) << name;
-    const QDir folder = QFileInfo(QStringLiteral(ORVISTA_EXE)).dir();
+    const QDir folder = QFileInfo(QString::fromStdString(ORVISTA_EXE)).dir();
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("libLumevar.so"))));
 }
 

@@ -32,7 +32,7 @@ int checkPackage(const QString& path)
         return 0;
     }
     const std::string command =
-        "/usr/bin/python3 '" PACKAGE_CHECKER "' '" + path.toStdString() + "'";
+        "/usr/bin/python3 '" + std::string(PACKAGE_CHECKER) + "' '" + path.toStdString() + "'";
     return std::system(command.c_str());
 }
 

@@ -35,8 +35,9 @@ namespace {
 // at.
 void saveShot(const QImage& image, const char* name)
 {
-    QDir().mkpath(QStringLiteral(SHOT_DIR));
-    image.save(QStringLiteral(SHOT_DIR "/") + QLatin1String(name));
+    const QString dir = QString::fromStdString(SHOT_DIR);
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + QLatin1String(name));
 }
 
 // What the tests read back of an entity (and of each part of a multi-mesh).

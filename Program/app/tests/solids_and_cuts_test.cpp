@@ -38,7 +38,7 @@ namespace {
 const QString& shotDir()
 {
     static const QString dir = [] {
-        const QString d = QStringLiteral(SCREENSHOT_DIR);
+        const QString d = QString::fromStdString(SCREENSHOT_DIR);
         QDir().mkpath(d);
         return d;
     }();

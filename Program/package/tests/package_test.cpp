@@ -66,8 +66,8 @@ std::string geometryMetadata(const std::vector<Json::Value>& groups)
 
 bool runChecker(const std::wstring& package, std::string& output)
 {
-    const std::string command =
-        "/usr/bin/python3 '" PACKAGE_CHECKER "' '" + vyplat::wideToUtf8(package) + "' 2>&1";
+    const std::string command = "/usr/bin/python3 '" + std::string(PACKAGE_CHECKER) + "' '" +
+                                vyplat::wideToUtf8(package) + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return false;

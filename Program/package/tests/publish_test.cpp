@@ -112,8 +112,8 @@ struct PublishCase : public ::testing::Test {
             std::printf("python3 is not installed: the package was not checked independently\n");
             return true;
         }
-        const std::string command =
-            "/usr/bin/python3 '" PACKAGE_CHECKER "' '" + vyplat::wideToUtf8(folder) + "p.vnp'";
+        const std::string command = "/usr/bin/python3 '" + std::string(PACKAGE_CHECKER) + "' '" +
+                                    vyplat::wideToUtf8(folder) + "p.vnp'";
         return std::system(command.c_str()) == 0;
     }
 

@@ -382,7 +382,7 @@ TEST(IfcSolidsTest, SampleSolidsMatchWebIfc)
         SCOPED_TRACE(c.file);
         std::unique_ptr<IfcEngine> engine = CreateStepEngine();
         std::string error;
-        ASSERT_TRUE(engine->open(std::string(IFC_SAMPLES_IN_TREE "/") + c.file, error)) << error;
+        ASSERT_TRUE(engine->open(IFC_SAMPLES_IN_TREE + "/" + c.file, error)) << error;
         bool present = false;
         ASSERT_TRUE(engine->useSchema(SchemaForFileSchema(engine->fileSchema(present), present)));
         std::vector<std::string> log;
@@ -418,7 +418,7 @@ TEST(IfcSolidsTest, NestedConstructiveSolidsStayInsideTheirShapes)
     // pyramid's apex); polygons lie within their circles.
     std::unique_ptr<IfcEngine> engine = CreateStepEngine();
     std::string error;
-    ASSERT_TRUE(engine->open(IFC_SAMPLES_IN_TREE "/csg-primitives.ifc", error)) << error;
+    ASSERT_TRUE(engine->open(IFC_SAMPLES_IN_TREE + "/csg-primitives.ifc", error)) << error;
     ASSERT_TRUE(engine->useSchema(IfcSchema::Ifc2x3));
     std::vector<std::string> log;
     engine->setLog([&log](const std::string& line) { log.push_back(line); });

@@ -1083,7 +1083,7 @@ struct CrossCheckCase {
     std::string (*file)();
 };
 
-std::string Sample(const char* name) { return std::string(IFC_SAMPLES_IN_TREE "/") + name; }
+std::string Sample(const char* name) { return IFC_SAMPLES_IN_TREE + "/" + name; }
 
 const CrossCheckCase kCrossCheckCases[] = {
     {"WallAndSlab",

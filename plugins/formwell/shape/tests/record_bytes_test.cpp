@@ -430,8 +430,9 @@ ByteVector bytesOfHex(const std::string& s)
 std::map<std::string, ByteVector> storedRecords()
 {
     std::map<std::string, ByteVector> out;
-    std::ifstream in(FORMWELL_TEST_DATA "/shape_records.hex");
-    EXPECT_TRUE(in.good()) << "no " FORMWELL_TEST_DATA "/shape_records.hex";
+    const std::string path = FORMWELL_TEST_DATA + "/shape_records.hex";
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << "no " << path;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
