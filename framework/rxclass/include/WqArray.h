@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 // Moves elements as raw bytes.  For plain values and pointers, and for
 // classes whose bytes may be relocated as they are.
@@ -232,6 +233,22 @@ public:
     }
 
     WqArray& removeAll() { return setLogicalLength(0); }
+
+    // For an array of owned pointers: deletes every non-null element up to
+    // the logical length (a framework object through its virtual
+    // destructor), emptying its slot before it goes, then empties the
+    // array. The storage stays.
+    WqArray& deleteElements()
+    {
+        static_assert(std::is_pointer<T>::value, "deleteElements frees owned pointers");
+        for (int i = 0; i < mLogicalLen; ++i) {
+            T owned = mpArray[i];
+            mpArray[i] = nullptr;
+            delete owned;
+        }
+        mLogicalLen = 0;
+        return *this;
+    }
 
     // Exchanges the contents of the two arrays (storage, both lengths and
     // the grow length) without copying or allocating.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VyRxObject.h"
 #include "WqArray.h"
 
 namespace {
@@ -321,6 +322,45 @@ TEST(VyRxClassWqArray, FindAndRemove)
     a.removeAt(2);
     EXPECT_EQ(a.logicalLength(), 2);
     EXPECT_FALSE(a.remove(6));
+}
+
+// A framework object that counts its destructions and, by its index, which
+// one went.
+struct Owned : VyRxObject {
+    Owned(int i, std::vector<int>& gone) : index(i), log(gone) {}
+    ~Owned() override { log.push_back(index); }
+    int index;
+    std::vector<int>& log;
+};
+
+TEST(VyRxClassWqArray, DeleteElementsFreesTheOwnedPointersAndKeepsTheStorage)
+{
+    std::vector<int> gone;
+    WqArray<VyRxObject*> a(0, 4);
+    for (int i = 0; i < 6; ++i)
+        a.append(i == 2 ? nullptr : new Owned(i, gone));
+    // An element past the logical length is not the array's any more: it
+    // stays alive.
+    Owned* beyond = static_cast<Owned*>(a[5]);
+    a.setLogicalLength(5);
+    const int physical = a.physicalLength();
+    VyRxObject** storage = a.asArrayPtr();
+
+    a.deleteElements();
+    EXPECT_EQ(gone, (std::vector<int>{0, 1, 3, 4})); // through the base, nulls skipped
+    EXPECT_EQ(a.logicalLength(), 0);
+    EXPECT_EQ(a.physicalLength(), physical);
+    EXPECT_EQ(a.asArrayPtr(), storage);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(storage[i], nullptr) << i;
+    EXPECT_EQ(storage[5], beyond);
+
+    // Emptied, a second call deletes nothing; the array takes new elements.
+    a.deleteElements();
+    EXPECT_EQ(gone.size(), 4u);
+    a.append(beyond);
+    a.deleteElements();
+    EXPECT_EQ(gone, (std::vector<int>{0, 1, 3, 4, 5}));
 }
 
 } // namespace
