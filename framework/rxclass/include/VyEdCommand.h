@@ -86,9 +86,10 @@ public:
     virtual Ncad::ErrorStatus removeGroup(const wchar_t* groupName) = 0;
 };
 
-// The command words of every registered group (local names), in the order
-// of the groups and of the words within each group; what vyedCommand takes.
-// Empty without a registry.
+// The command words vyedCommand runs: the local names of every registered
+// group, in the order of the groups and of the words within each group,
+// then the global names that run their own command as they are typed (none
+// a local name takes first, each once). Empty without a registry.
 VYRX_API std::vector<std::wstring> vyedCommandWords();
 
 // Results of vyedCommand.

@@ -94,16 +94,17 @@ bool VyEdImpCommandStack::getGroup(const wchar_t* groupName, VyRxDictionary*& by
     return true;
 }
 
-std::vector<std::wstring> VyEdImpCommandStack::localNames() const
+std::vector<std::wstring> VyEdImpCommandStack::names(bool global) const
 {
     std::vector<std::wstring> names;
     for (int32_t g = 0; g < mGroups->numEntries(); ++g) {
         auto* group = dynamic_cast<VyEdImpCommandGroup*>(mGroups->getAt(g));
         if (!group)
             continue;
-        for (int32_t c = 0; c < group->mByLocalName->numEntries(); ++c)
-            if (auto* cmd = dynamic_cast<VyEdCommand*>(group->mByLocalName->getAt(c)))
-                if (const wchar_t* name = cmd->localName())
+        VyRxImpDictionary* byName = global ? group->mByGlobalName : group->mByLocalName;
+        for (int32_t c = 0; c < byName->numEntries(); ++c)
+            if (auto* cmd = dynamic_cast<VyEdCommand*>(byName->getAt(c)))
+                if (const wchar_t* name = global ? cmd->globalName() : cmd->localName())
                     names.emplace_back(name);
     }
     return names;

@@ -68,8 +68,9 @@ public:
     VyEdCommand* lookupLocalCmd(const wchar_t* name) override;
     VyEdCommand* lookupCmd(const wchar_t* name, bool globalFlag) override;
     Ncad::ErrorStatus removeGroup(const wchar_t* groupName) override;
-    // The local names of the commands of every group, group by group.
-    std::vector<std::wstring> localNames() const;
+    // The local (or global) names of the commands of every group, group by
+    // group.
+    std::vector<std::wstring> names(bool global) const;
 
     virtual int reserved1() { return 0; }
     virtual int reserved2() { return 0; }

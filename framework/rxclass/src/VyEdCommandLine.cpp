@@ -1,5 +1,6 @@
 // The command line: vyedCommand and the field readers of the argument text.
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -74,7 +75,27 @@ std::vector<std::wstring> vyedCommandWords()
     if (!registry)
         return {};
     auto* stack = dynamic_cast<VyEdImpCommandStack*>(registry->at(L"CAD_REGISTERED_COMMANDS"));
-    return stack ? stack->localNames() : std::vector<std::wstring>{};
+    if (!stack)
+        return {};
+    std::vector<std::wstring> words = stack->names(false);
+    // A global name runs its own command only where no local name takes
+    // the word first and no earlier group has the same global name; one
+    // that starts with the full stop or underscore the command line drops
+    // would be read as another word.
+    std::vector<const VyEdCommand*> listed;
+    for (const std::wstring& global : stack->names(true)) {
+        if (global.empty() || global[0] == L'.' || global[0] == L'_' ||
+            global.size() > kMaxCommandWord)
+            continue;
+        if (stack->lookupCmd(global.c_str(), false))
+            continue;
+        const VyEdCommand* named = stack->lookupCmd(global.c_str(), true);
+        if (named && std::find(listed.begin(), listed.end(), named) == listed.end()) {
+            listed.push_back(named);
+            words.push_back(global);
+        }
+    }
+    return words;
 }
 
 int vyedCommand(const wchar_t* cmdText)

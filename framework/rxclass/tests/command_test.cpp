@@ -1,6 +1,7 @@
 // The command registry (groups, names, limits) and the command line
 // (lookup order, results, reactors, redraw, argument fields).
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -145,25 +146,43 @@ TEST_F(VyRxClassCommandTest, LookupsSearchGroupsInCreationOrder)
     EXPECT_EQ(stack->removeGroup(nullptr), Ncad::eOk);
 }
 
-// The words a command box offers: every group's local names in order, and
-// none of a removed group.
-TEST_F(VyRxClassCommandTest, CommandWordsListEveryGroupsLocalNames)
+// The words a command box offers: every group's local names in order, then
+// the global names that run their own command, and none of a removed group.
+TEST_F(VyRxClassCommandTest, CommandWordsListEveryWordTheCommandLineRuns)
 {
     const std::vector<std::wstring> before = vyedCommandWords();
     ASSERT_EQ(stack->addCommand(L"WORDS_A", L"WA_FIRST", L"alpha", 1, &runA), Ncad::eOk);
     ASSERT_EQ(stack->addCommand(L"WORDS_B", L"WB_FIRST", L"beta", 1, &runB), Ncad::eOk);
     ASSERT_EQ(stack->addCommand(L"WORDS_A", L"WA_SECOND", L"gamma", 1, &runC), Ncad::eOk);
+    // A global name spelled as a local name runs the local command; one
+    // with a leading underscore is read without it; a global name a later
+    // group repeats runs the first group's command.
+    ASSERT_EQ(stack->addCommand(L"WORDS_B", L"ALPHA", L"delta", 1, &runC), Ncad::eOk);
+    ASSERT_EQ(stack->addCommand(L"WORDS_B", L"_WB_HIDDEN", L"epsilon", 1, &runC), Ncad::eOk);
+    ASSERT_EQ(stack->addCommand(L"WORDS_C", L"wa_first", L"zeta", 1, &runC), Ncad::eOk);
+    const std::vector<std::wstring> words = vyedCommandWords();
     std::vector<std::wstring> expected = before;
-    expected.insert(expected.end(), {L"alpha", L"gamma", L"beta"});
-    EXPECT_EQ(vyedCommandWords(), expected);
-    // Every word listed is one the command line runs.
+    expected.insert(expected.end(), {L"alpha", L"gamma", L"beta", L"delta", L"epsilon", L"zeta"});
+    const std::vector<std::wstring> ours(words.begin(), words.begin() + long(expected.size()));
+    EXPECT_EQ(ours, expected);
+    std::vector<std::wstring> globals(words.begin() + long(expected.size()), words.end());
+    for (const std::wstring& w : {L"WA_FIRST", L"WA_SECOND", L"WB_FIRST"})
+        EXPECT_EQ(std::count(globals.begin(), globals.end(), w), 1);
+    for (const std::wstring& w : {L"ALPHA", L"_WB_HIDDEN", L"wa_first"})
+        EXPECT_EQ(std::count(globals.begin(), globals.end(), w), 0);
+    // Every word listed runs the command it names.
+    gRuns.clear();
     EXPECT_EQ(vyedCommand(L"gamma"), kVyCmdRan);
-    EXPECT_EQ(gRuns, std::vector<std::wstring>{L"C"});
+    EXPECT_EQ(vyedCommand(L"WB_FIRST"), kVyCmdRan);
+    EXPECT_EQ(vyedCommand(L"WA_FIRST"), kVyCmdRan);
+    EXPECT_EQ(gRuns, (std::vector<std::wstring>{L"C", L"B", L"A"}));
 
     ASSERT_EQ(stack->removeGroup(L"WORDS_A"), Ncad::eOk);
-    expected = before;
-    expected.push_back(L"beta");
-    EXPECT_EQ(vyedCommandWords(), expected);
+    ASSERT_EQ(stack->removeGroup(L"WORDS_C"), Ncad::eOk);
+    const std::vector<std::wstring> left = vyedCommandWords();
+    EXPECT_EQ(std::count(left.begin(), left.end(), L"WA_FIRST"), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), L"alpha"), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), L"ALPHA"), 1); // no local name takes it now
     stack->removeGroup(L"WORDS_B");
     EXPECT_EQ(vyedCommandWords(), before);
 }
