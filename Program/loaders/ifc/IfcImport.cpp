@@ -149,19 +149,21 @@ private:
         if (product.hidden)
             return;
         // Every line the engine wrote while meshing this product is a
-        // reason (an item, profile or curve not read, refused or empty),
-        // but for a cut it could not make, which leaves the product whole
-        // and is only logged; the product's own prefix is dropped, the box
-        // names it already, and so is the engine's closing "left out" line.
+        // reason (an item, profile or curve not read, refused or empty, or
+        // a cut it could not make, which leaves the product whole); the
+        // product's own prefix is dropped, the box names it already, and so
+        // is the engine's closing "left out" line.
         const std::string prefix = "product #" + std::to_string(product.instance) + " " +
                                    m_engine.entityName(product.instance) + ": ";
         std::vector<std::string> reasons;
+        bool onlyKeptWhole = true;
         for (const std::string& line : m_productLines) {
             std::string reason =
                 line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
-            if (reason.compare(0, 9, "left out:") != 0 &&
-                reason.find("kept whole") == std::string::npos)
-                reasons.push_back(std::move(reason));
+            if (reason.compare(0, 9, "left out:") == 0)
+                continue;
+            onlyKeptWhole = onlyKeptWhole && reason.find("kept whole") != std::string::npos;
+            reasons.push_back(std::move(reason));
         }
         if (meshed && reasons.empty())
             return;
@@ -173,7 +175,9 @@ private:
         std::string line =
             m_engine.entityName(product.instance) + " #" + std::to_string(product.instance) + " " +
             text(product.instance, "GlobalId") + " \"" + text(product.instance, "Name") + "\"" +
-            (meshed ? "（部分形体未读取）：" : "：");
+            (!meshed            ? "："
+             : !reasons.empty() && onlyKeptWhole ? "（未能扣除，保留完整形体）："
+                                                 : "（部分形体未读取）：");
         if (reasons.empty())
             reasons.push_back("no triangles");
         for (size_t i = 0; i < reasons.size(); ++i)

@@ -874,10 +874,12 @@ TEST_F(IfcImportTest, ClippingAndOpeningsGoThroughTheKernel)
         // The hole adds its four sides to the wall's faces.
         EXPECT_GT(holed.triangles, 12u + 8u - 1u);
     } else {
-        // Without the kernel's booleans both are kept whole and logged.
+        // Without the kernel's booleans both are kept whole and named in
+        // the warning.
         EXPECT_NEAR(clip.hi[2], 3.0, 1e-9);
         EXPECT_EQ(holed.triangles, 12u);
-        EXPECT_EQ(recording.lines.size(), 2u);
+        ASSERT_EQ(recording.messages.size(), 1u);
+        EXPECT_NE(recording.messages[0].second.find(L"以下 2 个构件"), std::wstring::npos);
     }
     EXPECT_NEAR(holed.hi[2], 3.0, 1e-9);
     EXPECT_NEAR(holed.hi[0] - holed.lo[0], 4.0, 1e-9);
@@ -936,7 +938,7 @@ TEST_F(IfcImportTest, ProductsOfClassesBeyondTheTableAreRead)
     EXPECT_STREQ(it["kerb"].attribute("ParentID").value(), "part");
 }
 
-TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedIsLoggedAndTheWallKeptWhole)
+TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedKeepsTheWallWholeAndIsNamedInTheWarning)
 {
     // The opening's body is a single triangle: no closed solid to cut with.
     const std::string text =
@@ -954,9 +956,18 @@ TEST_F(IfcImportTest, AnOpeningThatCannotBeSubtractedIsLoggedAndTheWallKeptWhole
     ASSERT_TRUE(ImportIfcText(recording, text, r)) << vyplat::wideToUtf8(r.error);
     ASSERT_EQ(r.ids.size(), 1u);
     EXPECT_EQ(bounds(r.ids[0]).triangles, 12u);
-    ASSERT_EQ(recording.lines.size(), 1u);
+    ASSERT_FALSE(recording.lines.empty());
     EXPECT_NE(recording.lines[0].find(L"#51"), std::wstring::npos);
     EXPECT_NE(recording.lines[0].find(L"kept whole"), std::wstring::npos);
+    // The one warning after the load names the wall and why.
+    ASSERT_EQ(recording.messages.size(), 1u);
+    EXPECT_EQ(recording.messages[0].first, L"警告");
+    const std::wstring& box = recording.messages[0].second;
+    EXPECT_NE(box.find(L"以下 1 个构件"), std::wstring::npos) << vyplat::wideToUtf8(box);
+    EXPECT_NE(box.find(L"IFCWALL #51 holed \"Holed\"（未能扣除，保留完整形体）："),
+              std::wstring::npos)
+        << vyplat::wideToUtf8(box);
+    EXPECT_NE(box.find(L"opening #52 could not be subtracted"), std::wstring::npos);
 }
 
 TEST_F(IfcImportTest, ProductsThatCannotBeMeshedAreNamedInOneWarning)
