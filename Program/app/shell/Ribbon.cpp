@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QColorDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -127,11 +129,33 @@ public:
             if (!b->menu())
                 QObject::connect(b, &QAbstractButton::clicked, popup, &QWidget::close);
         popup->adjustSize();
-        popup->move(m_collapsed->mapToGlobal(QPoint(0, m_collapsed->height())));
+        popup->move(placeOnScreen(popup->size()));
         popup->show();
     }
 
 private:
+    // Where a drop-down of that size opens: under the collapsed button, its
+    // left edge on the button's, moved left as far as it must to end inside
+    // the screen (a last panel sits at the window's right edge, and a
+    // window the size of the screen leaves no room to its right), and
+    // above the button when there is no room below.
+    QPoint placeOnScreen(const QSize& size) const
+    {
+        const QPoint below = m_collapsed->mapToGlobal(QPoint(0, m_collapsed->height()));
+        QScreen* screen = QGuiApplication::screenAt(m_collapsed->mapToGlobal(
+            QPoint(m_collapsed->width() / 2, m_collapsed->height() / 2)));
+        if (!screen)
+            screen = m_collapsed->screen();
+        const QRect room = screen->availableGeometry();
+        QPoint at = below;
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+        if (at.y() + size.height() > room.bottom() + 1) {
+            const int above = m_collapsed->mapToGlobal(QPoint(0, 0)).y() - size.height();
+            at.setY(above >= room.top() ? above : room.bottom() + 1 - size.height());
+        }
+        return at;
+    }
+
     int widthAround(int content) const
     {
         const QMargins m = layout()->contentsMargins();
