@@ -32,6 +32,8 @@
 #include <DbHostApplicationServices.h>
 #include <QnDbExtents.h>
 #include <VyDbDatabase.h>
+#include <VyDbDatabaseReactor.h>
+#include <QnGsModel.h>
 #include <VyDbEntity.h>
 #include <VyDbOpen.h>
 #include <VydbRibbonColor.h>
@@ -43,6 +45,7 @@
 #include <vyplat/Text.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +58,72 @@ QString qs(const std::wstring& w) { return QString::fromStdWString(w); }
 std::wstring ws(const QString& q) { return q.toStdWString(); }
 } // namespace
 
+// Every object the working database takes in, or that is closed after it
+// was opened for write (an erase among them), is a change of the model; an
+// entity that only shows or stops showing as selected (or winking) says so
+// too, and is not.
+class Document::ChangeWatch : public VyDbDatabaseReactor {
+public:
+    explicit ChangeWatch(Document* doc) : m_doc(doc) {}
+    void objectAppended(const VyDbDatabase*, const QnDbObject*) override { changed(); }
+    void objectModified(const VyDbDatabase*, const QnDbObject* object) override
+    {
+        if (const QnDbEntity* entity = QnDbEntity::cast(object)) {
+            const int shown = (entity->isHighlight() ? 1 : 0) | (entity->isWink() ? 2 : 0);
+            // Entities come unhighlighted.
+            int& last = m_shown[entity->objectId()];
+            if (shown != last) {
+                last = shown;
+                return;
+            }
+        }
+        changed();
+    }
+    void objectErased(const VyDbDatabase*, const QnDbObject*, int) override { changed(); }
+    void goodbye(const VyDbDatabase* db) override
+    {
+        if (m_doc && m_doc->m_watched == db) {
+            m_doc->m_watch = nullptr;
+            m_doc->m_watched = nullptr;
+        }
+        m_doc = nullptr;
+    }
+    // A model read anew: its entities' ids may be the old ones'.
+    void forgetShown() { m_shown.clear(); }
+
+private:
+    void changed()
+    {
+        // What the graphics model writes while it takes the pending
+        // changes in (the entities' scene nodes) is its own bookkeeping.
+        if (currentHandOverSerial() != 0)
+            return;
+        if (m_doc)
+            m_doc->m_modified = true;
+    }
+    Document* m_doc;
+    std::map<DbObjectId, int> m_shown;
+};
+
+// What a command that fails leaves: the model as it was, and so its state
+// of changes (whatever the command wrote and took back on its way).
+class Document::KeepModified {
+public:
+    explicit KeepModified(Document& doc) : m_doc(doc), m_was(doc.m_modified) {}
+    ~KeepModified()
+    {
+        if (!m_done)
+            m_doc.m_modified = m_was;
+    }
+    // The command went through: its changes stand.
+    void done() { m_done = true; }
+
+private:
+    Document& m_doc;
+    bool m_was;
+    bool m_done = false;
+};
+
 Document::Document(ShellApp* app)
     : QObject(app),
       m_app(app),
@@ -62,7 +131,50 @@ Document::Document(ShellApp* app)
 {
 }
 
-Document::~Document() = default;
+Document::~Document()
+{
+    if (m_watched && m_watch)
+        m_watched->removeReactor(m_watch);
+    delete m_watch;
+}
+
+void Document::watchChanges()
+{
+    VyDbDatabase* db = database();
+    if (!db || db == m_watched)
+        return;
+    if (m_watched && m_watch)
+        m_watched->removeReactor(m_watch);
+    delete m_watch;
+    m_watch = new ChangeWatch(this);
+    db->addReactor(m_watch);
+    m_watched = db;
+}
+
+void Document::setUnmodified()
+{
+    m_modified = false;
+    if (m_watch)
+        m_watch->forgetShown();
+}
+
+bool Document::mayClose()
+{
+    if (!m_modified || m_busy)
+        return !m_busy;
+    const QString name = m_title.isEmpty() ? QStringLiteral("当前模型") : m_title;
+    switch (m_app->askToSave(
+        QStringLiteral("“%1”已修改，是否保存修改？\n不保存，自打开或上次保存以来的修改将丢失。")
+            .arg(name))) {
+    case ShellApp::SaveAnswer::Save:
+        return saveInteractive();
+    case ShellApp::SaveAnswer::Discard:
+        return true;
+    case ShellApp::SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
 
 ProgramLoadHost& Document::host() const { return *m_host; }
 
@@ -172,6 +284,8 @@ bool Document::open(const QString& path)
         return false;
     }
     m_busy = true;
+    watchChanges();
+    KeepModified keep(*this);
     ShellContext* frame = m_app->shell();
     // Long reads show the file's name above their progress.
     const QString fileName = QFileInfo(path).fileName();
@@ -237,6 +351,10 @@ bool Document::open(const QString& path)
     if (!ok)
         frame->progress().closeProgressDialog();
     if (ok) {
+        // The model just opened has no changes yet.
+        watchChanges();
+        setUnmodified();
+        keep.done();
         frame->forgetModel();
         m_path = path;
         // A geology model takes the name of the project it holds as its
@@ -470,11 +588,19 @@ bool Document::append(const QString& path, int placementMode)
     if (m_busy || refuseSpecialFile(path))
         return false;
     m_busy = true;
+    watchChanges();
+    KeepModified keep(*this);
     ShellContext* frame = m_app->shell();
     frame->progress().showProgressDialog(QStringLiteral("正在加载模型...请稍候。"), false,
                                          QFileInfo(path).fileName());
     LoadResult r;
     const bool ok = load(path, false, placementMode, r);
+    if (ok) {
+        // What the file brought is a change, also when its entities
+        // reached the database some other way than the ones watched.
+        keep.done();
+        m_modified = true;
+    }
     if (!ok) {
         frame->progress().closeProgressDialog();
         m_busy = false;
@@ -501,6 +627,7 @@ bool Document::save(const QString& pathIn)
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
     ShellContext* frame = m_app->shell();
+    KeepModified keep(*this);
     frame->progress().onProgressStatus(-2, 0, QStringLiteral("正在保存模型...请稍候。"));
     const std::wstring target = ws(QFileInfo(path).absoluteFilePath());
     // The index and the database are gathered in new files of the system's
@@ -540,6 +667,8 @@ bool Document::save(const QString& pathIn)
         m_app->reportError(m_lastError);
         return false;
     }
+    keep.done();
+    m_modified = false;
     m_path = path;
     m_title = QFileInfo(path).completeBaseName();
     frame->recentFiles().add(QFileInfo(path).absoluteFilePath());
@@ -591,6 +720,8 @@ void Document::closeModel()
     m_app->setProjectName(QString());
     m_app->shell()->mainWindow()->setWindowTitle(QStringLiteral("岫衡BIM汇景浏览器"));
     m_app->command(QStringLiteral("redrawall"));
+    // The empty document has nothing to save.
+    setUnmodified();
     // The heap keeps freed blocks while models are read (see main); a closed
     // model's memory goes back to the system.
     vyplat::releaseFreeHeap();
@@ -628,4 +759,12 @@ std::vector<DbObjectId> Document::entities() const
     return database() ? ModelSpaceEntities() : std::vector<DbObjectId>();
 }
 
-void Document::forgetDatabase() { m_host->clearIndex(); }
+void Document::forgetDatabase()
+{
+    m_host->clearIndex();
+    if (m_watched && m_watch)
+        m_watched->removeReactor(m_watch);
+    delete m_watch;
+    m_watch = nullptr;
+    m_watched = nullptr;
+}

@@ -42,6 +42,11 @@ public:
     std::vector<DbObjectId> entities() const;
     // The framework is about to stop: the entities go with its database.
     void forgetDatabase();
+    // Follows the changes of the working database from now on (once it is
+    // there; again should the framework put another in its place).
+    void watchChanges();
+    // The model as it is now has no changes (just read, or emptied).
+    void setUnmodified();
     // The host every reader of a model file writes through, with the one
     // GUID index of the model's entities.
     ProgramLoadHost& host() const;
@@ -85,6 +90,16 @@ public:
     // The four packages of the per-layer publish: "<title>-<layer>.<suffix>"
     // beside the chosen file, one per layer.
     static QStringList perLayerPackagePaths(const QString& target);
+
+    // The model changed since it was opened, saved or closed: entities
+    // added, changed or erased in the working database (loads, booleans,
+    // cuts, edits), monitoring data imported.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    // Before the program closes: with changes, asks whether to save them
+    // (保存 / 不保存 / 取消); false when the program is to stay open (取消,
+    // or a save that was cancelled or failed).
+    bool mayClose();
 
     // The entity of the model a GUID names; null when none.
     DbObjectId findEntity(const std::wstring& guid) const;
@@ -138,8 +153,17 @@ private:
     // message: reading one may never end. True when refused.
     bool refuseSpecialFile(const QString& path);
 
+    class ChangeWatch;
+    // A model the document had left as it was keeps its state of changes.
+    class KeepModified;
+
     ShellApp* m_app;
     std::unique_ptr<ProgramLoadHost> m_host;
+    // Registered with the working database, which deletes it should it go
+    // first (it says goodbye).
+    ChangeWatch* m_watch = nullptr;
+    VyDbDatabase* m_watched = nullptr;
+    bool m_modified = false;
     QString m_path;
     QString m_title;
     QString m_lastError;

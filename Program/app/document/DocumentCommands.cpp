@@ -235,8 +235,9 @@ void Document::importMonitorDataCommand()
     for (const QString& file : dialog.selectedFiles()) {
         std::vector<MonitorObservationRecord> rows =
             ReadMonitorDataFromExcel(file.toStdWString(), &ui);
-        if (!rows.empty())
-            StoreMonitorData(rows, db.toStdWString(), &ui);
+        // Observations stored are the project's: a change to save.
+        if (!rows.empty() && StoreMonitorData(rows, db.toStdWString(), &ui))
+            m_modified = true;
     }
     m_app->setTreeEventsEnabled(true);
     m_app->setViewMessagesEnabled(true);

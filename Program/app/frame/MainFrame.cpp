@@ -369,7 +369,9 @@ void MainFrame::forgetModel()
 
 void MainFrame::closeEvent(QCloseEvent* e)
 {
-    if (m_app->document()->busy()) {
+    // A model with changes since it was opened or saved is not lost
+    // without a question; 取消 keeps the program open.
+    if (m_app->document()->busy() || !m_app->document()->mayClose()) {
         e->ignore();
         return;
     }

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSurfaceFormat>
@@ -90,6 +91,28 @@ bool OrvistaApp::confirm(const QString& text, const QString& caption)
     releaseWindowPaints();
     return QMessageBox::warning(m_frame, caption, text, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+ShellApp::SaveAnswer OrvistaApp::askToSave(const QString& text)
+{
+    std::fprintf(stderr, "Orvista: %s\n", text.toLocal8Bit().constData());
+    if (m_quitAfterFirstFrame || m_noMessageBoxes || !m_frame)
+        return SaveAnswer::Discard;
+    releaseWindowPaints();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("岫衡BIM汇景浏览器"), text,
+                    QMessageBox::NoButton, m_frame);
+    box.setObjectName(QStringLiteral("SaveChanges"));
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveAnswer::Save;
+    if (box.clickedButton() == discard)
+        return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
 }
 
 bool OrvistaApp::initInstance(const QStringList& arguments)
@@ -209,6 +232,10 @@ bool OrvistaApp::initInstance(const QStringList& arguments)
     m_frame->view()->setBackgroundColor(0x33, 0x33, 0x33);
     startupTrace::mark("framework document _new on the view");
     command(QStringLiteral("ModeEngageRotate"));
+    // The model's changes are followed from here on; the empty model of a
+    // start has none.
+    m_document->watchChanges();
+    m_document->setUnmodified();
     // Showing the window paints the view at once, inside show(); with a
     // start-up file to open, that picture would be replaced before the
     // event loop could put it on the screen, so it is not drawn.

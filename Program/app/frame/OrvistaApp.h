@@ -59,6 +59,7 @@ public:
     void reportError(const QString& text) override;
     void reportMessage(const QString& text, const QString& caption) override;
     bool confirm(const QString& text, const QString& caption) override;
+    SaveAnswer askToSave(const QString& text) override;
     // Whether messages and questions come up as boxes (the start option
     // "--no-message-boxes" turns them off).
     void setMessageBoxesShown(bool shown) { m_noMessageBoxes = !shown; }

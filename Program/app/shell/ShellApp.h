@@ -29,6 +29,11 @@ public:
     virtual void reportMessage(const QString& text, const QString& caption) = 0;
     // A yes/no question with the warning icon; no in the quiet modes.
     virtual bool confirm(const QString& text, const QString& caption) = 0;
+    // Whether to save the changes before they would be lost: 保存, 不保存
+    // or 取消. Nothing is asked in the quiet modes: the answer is 不保存,
+    // as it was before there was a question.
+    enum class SaveAnswer { Save, Discard, Cancel };
+    virtual SaveAnswer askToSave(const QString& text) = 0;
 
     const orvista::IniFile& config() const { return m_config; }
     QString appFolder() const { return m_appFolder; }
