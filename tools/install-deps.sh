@@ -15,6 +15,7 @@ PACKAGES=(
   libopenctm-dev openctm-tools libproj-dev proj-bin tetgen libgeographiclib-dev
   lib3ds-dev libassimp-dev assimp-testmodels libminizip-dev libtet1.5-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
+  poppler-utils
   fonts-wqy-zenhei fonts-dejavu-core
   ffmpeg
   locales

@@ -105,7 +105,8 @@ export LP_NUM_THREADS=0
 # view, the publish commands, the association pane, the field graph, the
 # entity edits, the selection's looks, the solid booleans and cuts, the
 # geology job, the program started without a module it loads, the
-# drop-downs on the screen and the question before unsaved work is lost)
+# drop-downs on the screen, the question before unsaved work is lost and
+# printing)
 # load Qt's platform
 # plugin, which leaves allocations behind in a library unloaded at exit where
 # no suppression can name it: they run in the optimised tree only.
@@ -113,7 +114,7 @@ export LP_NUM_THREADS=0
 # libraries' instrumentation data is relocated and their globals registered):
 # each suite's tests run in one process (VY_TESTS_BY_SUITE), which takes
 # about half the processor time of a process per test.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.|^DropDowns\.|^UnsavedWork\.' \
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.|^DropDowns\.|^UnsavedWork\.|^Printing\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF \
   -DVY_WINDOW_TESTS=OFF -DVY_TESTS_BY_SUITE=ON
 

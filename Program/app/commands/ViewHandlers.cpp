@@ -8,6 +8,7 @@
 #include "ViewCommands.h"
 #include "ShellApp.h"
 #include "Roaming.h"
+#include "ViewPrinting.h"
 
 #include <QSettings>
 
@@ -62,6 +63,21 @@ void backgroundColour(ShellContext& shell, const Command&)
 }
 
 void legend(ShellContext& shell, const Command&) { shell.legend().toggle(); }
+
+void printView(ShellContext& shell, const Command& c)
+{
+    viewprint::Outcome outcome = viewprint::Outcome::Printed;
+    if (c.id == cmd::kFilePrintPreview)
+        viewprint::preview(shell.view(), shell.mainWindow());
+    else if (c.id == cmd::kFilePrintQuick)
+        outcome = viewprint::printQuick(shell.view(), shell.mainWindow());
+    else
+        outcome = viewprint::printWithDialog(shell.view(), shell.mainWindow());
+    if (outcome == viewprint::Outcome::Failed)
+        shell.app()->reportError(QStringLiteral("无法打印视图：打印机不可用或视图还没有画面。"));
+    else if (outcome == viewprint::Outcome::Printed)
+        shell.progress().setStatusText(QStringLiteral("视图已打印"));
+}
 
 // The setting keeps the chosen look's command id: settings stored by earlier
 // runs name their look by that number.

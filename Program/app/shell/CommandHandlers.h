@@ -36,6 +36,9 @@ void skyBox(ShellContext& shell, const Command& c);
 void noSkyBox(ShellContext& shell, const Command& c);
 void backgroundColour(ShellContext& shell, const Command& c);
 void legend(ShellContext& shell, const Command& c);
+// The view's picture printed: with the print dialog, straight to the
+// default printer, or in the print preview.
+void printView(ShellContext& shell, const Command& c);
 void look(ShellContext& shell, const Command& c);
 // The look the user chose last time (the Windows 7 look when none was, or
 // the stored one is unknown).

@@ -85,6 +85,13 @@ std::vector<Command> buildTable()
         Row(kFileSave, "file.save", "保存(&S)", "将当前工程保存为工程文件")
             .key("Ctrl+S")
             .runs(saveProject),
+        Row(kFilePrint, "file.print", "打印(&P)...", "打印视图的画面")
+            .key("Ctrl+P")
+            .runs(printView),
+        Row(kFilePrintQuick, "file.printQuick", "快速打印", "在默认打印机上打印视图的画面")
+            .runs(printView),
+        Row(kFilePrintPreview, "file.printPreview", "打印预览", "预览要打印的视图画面")
+            .runs(printView),
         Row(kAppExit, "app.exit", "退出(&X)", "退出应用程序").runs(exitProgram),
         Row(kAppAbout, "app.about", "关于......").runs(about),
         Row(kHelp, "app.help", "帮助      F1").key("F1", true).runs(help),
@@ -606,8 +613,17 @@ CommandLayout buildLayout()
         {"剖切", {button(kCutStart), button(kCutExit)}},
     };
     l.ribbon = {home, roaming, geology, cutting};
-    l.applicationMenu = {{kFileOpen}, {kFileSave}, {kFileClose}, {CommandLayout::kRecentFiles},
-                         {0},         {kAppExit}};
+    l.applicationMenu = {{kFileOpen},
+                         {kFileSave},
+                         {kFileClose},
+                         {0},
+                         {kFilePrint},
+                         {kFilePrintQuick},
+                         {kFilePrintPreview},
+                         {0},
+                         {CommandLayout::kRecentFiles},
+                         {0},
+                         {kAppExit}};
     l.quickAccess = {kFileOpen, kFileSave};
     l.helpMenu = {kHelp, kAppAbout};
     l.looks = {kLookWindows2000,    kLookOfficeXP,        kLookWindowsXP,
