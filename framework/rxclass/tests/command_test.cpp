@@ -166,10 +166,10 @@ TEST_F(VyRxClassCommandTest, CommandWordsListEveryWordTheCommandLineRuns)
     const std::vector<std::wstring> ours(words.begin(), words.begin() + long(expected.size()));
     EXPECT_EQ(ours, expected);
     std::vector<std::wstring> globals(words.begin() + long(expected.size()), words.end());
-    for (const std::wstring& w : {L"WA_FIRST", L"WA_SECOND", L"WB_FIRST"})
-        EXPECT_EQ(std::count(globals.begin(), globals.end(), w), 1);
-    for (const std::wstring& w : {L"ALPHA", L"_WB_HIDDEN", L"wa_first"})
-        EXPECT_EQ(std::count(globals.begin(), globals.end(), w), 0);
+    for (const wchar_t* w : {L"WA_FIRST", L"WA_SECOND", L"WB_FIRST"})
+        EXPECT_EQ(std::count(globals.begin(), globals.end(), std::wstring(w)), 1);
+    for (const wchar_t* w : {L"ALPHA", L"_WB_HIDDEN", L"wa_first"})
+        EXPECT_EQ(std::count(globals.begin(), globals.end(), std::wstring(w)), 0);
     // Every word listed runs the command it names.
     gRuns.clear();
     EXPECT_EQ(vyedCommand(L"gamma"), kVyCmdRan);
