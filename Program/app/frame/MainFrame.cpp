@@ -212,10 +212,13 @@ void MainFrame::buildPanes()
                 }
                 m_trees->notifyTreeNode(std::move(notice));
             });
-    connect(m_geoPane, &ClassTreePane::geologyItemChosen, this, [this](GeoTreeNodeData*) {
+    connect(m_geoPane, &ClassTreePane::geologyItemChosen, this, [this](GeoTreeNodeData* record) {
         TreeNodeNotice notice;
         notice.kind = TreeNodeNotice::kOtherTreeNode;
         notice.sender = m_geoPane;
+        // The entities the item leads to (a cut's result item: its pieces).
+        if (record)
+            notice.entities = m_trees->geoItemEntityIds(record->m_strID);
         m_trees->notifyTreeNode(std::move(notice));
     });
     connect(m_propPane, &PropertiesPane::entityChanged, this,

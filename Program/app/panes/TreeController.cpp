@@ -165,6 +165,13 @@ void TreeController::showGeologyTree()
     m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
     if (m_geologyTreeBuilt)
         m_geologyTreeBuilt(*m_geoPane);
+    // The pieces of the cuts in the tree stay in the view beside the model
+    // they were cut from: each result item names its own layer.
+    for (const auto& record : m_geoPane->data().geoRecords()) {
+        const DbObjectId layer = FindLayerByName(record->m_strLayer);
+        if (!layer.isNull() && record->m_strLayer.Find(L"GeoCut,") == 0)
+            SetLayerOff(layer, false);
+    }
     m_shell.app()->command(QStringLiteral("redrawall"));
 }
 
@@ -356,8 +363,12 @@ void TreeController::notifyTreeNode(TreeNodeNotice notice)
     if (attributesShown)
         notice.kind = TreeNodeNotice::kNodeChosen;
     const bool chosen = notice.kind == TreeNodeNotice::kNodeChosen;
-    // The view highlights the node's entities.
-    if (chosen && notice.sender != m_shell.mainWindow())
+    // The view highlights the node's entities: those of an item of the
+    // classification pane, and those an item of the geology tree leads to
+    // (a cut's result item: its pieces).
+    const bool geologyItem =
+        notice.kind == TreeNodeNotice::kOtherTreeNode && !notice.entities.empty();
+    if ((chosen || geologyItem) && notice.sender != m_shell.mainWindow())
         highlightEntities(notice.entities);
     // The classification pane selects their items.
     if (chosen && notice.sender != m_classPane)
