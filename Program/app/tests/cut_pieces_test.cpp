@@ -233,5 +233,22 @@ TEST_F(CutPieces, TheItemsOfACutShowItsPiecesApartFromTheBodies)
                 EXPECT_GT(modelPixels(alone), modelPixels(pieces) / 5);
             }
         }
+        if (c.halves) {
+            // Saved and opened again, the cut's items still lead to its
+            // pieces: choosing the first side highlights them.
+            f->action("tree.integrated")->trigger();
+            const QString project =
+                QString::fromStdString(scratchDir()) + QStringLiteral("/剖切件.vypx");
+            ASSERT_TRUE(doc()->save(project)) << doc()->lastError().toStdString();
+            ASSERT_TRUE(doc()->open(project)) << doc()->lastError().toStdString();
+            QTreeWidgetItem* again = itemNamed(tree, QString::fromUtf8(c.root));
+            ASSERT_NE(again, nullptr);
+            ASSERT_EQ(again->childCount(), sides);
+            clickItem(tree, again->child(0));
+            std::vector<DbObjectId> reopened = frameworkSelection();
+            EXPECT_EQ(reopened.size(), sideA.size());
+            for (const DbObjectId& id : reopened)
+                EXPECT_EQ(model().find(id)->layer, std::wstring(layerA.GetString()));
+        }
     }
 }

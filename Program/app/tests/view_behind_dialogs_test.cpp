@@ -91,8 +91,6 @@ TEST_F(ViewBehindDialogs, TheViewKeepsItsPictureWhileAModalDialogIsOpen)
         ASSERT_FALSE(during.isNull()) << "no modal dialog came up";
         savePicture(before, QStringLiteral("%1-before.png").arg(c.name));
         savePicture(during, QStringLiteral("%1-during.png").arg(c.name));
-        std::printf("%s: model pixels %d before, %d during; alike %.3f\n", c.name,
-                    modelPixels(before), modelPixels(during), alikeOutside(before, during, covered));
         EXPECT_GT(modelPixels(during), modelPixels(before) / 2) << dialogName.toStdString();
         EXPECT_GT(alikeOutside(before, during, covered), 0.9) << dialogName.toStdString();
     }
