@@ -363,12 +363,8 @@ void TreeController::notifyTreeNode(TreeNodeNotice notice)
     if (attributesShown)
         notice.kind = TreeNodeNotice::kNodeChosen;
     const bool chosen = notice.kind == TreeNodeNotice::kNodeChosen;
-    // The view highlights the node's entities: those of an item of the
-    // classification pane, and those an item of the geology tree leads to
-    // (a cut's result item: its pieces).
-    const bool geologyItem =
-        notice.kind == TreeNodeNotice::kOtherTreeNode && !notice.entities.empty();
-    if ((chosen || geologyItem) && notice.sender != m_shell.mainWindow())
+    // The view highlights the node's entities.
+    if (chosen && notice.sender != m_shell.mainWindow())
         highlightEntities(notice.entities);
     // The classification pane selects their items.
     if (chosen && notice.sender != m_classPane)

@@ -90,8 +90,7 @@ public:
     // Shows or hides entities (those on a switched-off layer keep their state).
     void showEntities(const std::vector<DbObjectId>& ids, bool shown);
     // Passes a tree node on, in this order, to the view (it highlights the
-    // entities of kind 0, and those of kind 1 when it brings any, unless the
-    // main window sent it), the classification pane
+    // entities of kind 0, unless the main window sent it), the classification pane
     // (kind 0: it selects their items, unless it sent it), the properties
     // pane (never kind 3: its sender showed the attributes already), the
     // association pane and the delivery pane. Kind 3 arrives everywhere as
