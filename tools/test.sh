@@ -114,7 +114,7 @@ export LP_NUM_THREADS=0
 # libraries' instrumentation data is relocated and their globals registered):
 # each suite's tests run in one process (VY_TESTS_BY_SUITE), which takes
 # about half the processor time of a process per test.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.|^DropDowns\.|^UnsavedWork\.|^Printing\.' \
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.|^DropDowns\.|^UnsavedWork\.|^Printing\.|^CutPieces\.|^ChambersInTheView\.|^ViewBehindDialogs\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF \
   -DVY_WINDOW_TESTS=OFF -DVY_TESTS_BY_SUITE=ON
 

@@ -28,6 +28,7 @@
 
 #include <QMessageBox>
 #include <QTabBar>
+#include <QUuid>
 
 #include <pugixml.hpp>
 
@@ -109,6 +110,62 @@ void keepResult(const CString& resultXml, const CString& parentId)
         parent = root.append_attribute("ParentID");
     parent = utf8(parentId).c_str();
     SetNamedObjectText(serialised(kept), kResultsGroup, kResultsKey);
+}
+
+// The pieces of a cut as items of the integrated tree, to join its top
+// item: a group named as the result's root, an item for each of the
+// result's items (the sides of a plane cut, the sections of a grid) and
+// below it an entity item for each piece on that item's layer. With ticks of
+// their own the pieces are shown and hidden apart from the bodies they were
+// cut from, a side apart from the other. Empty when the cut made no piece.
+CString integratedTreeItems(const CString& resultXml)
+{
+    pugi::xml_document result;
+    const std::string text = utf8(resultXml);
+    if (!result.load_string(text.c_str()) || !result.child("root"))
+        return CString();
+    const auto newId = [] {
+        return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    };
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("root");
+    const std::string rootId = newId();
+    root.append_attribute("ID") = rootId.c_str();
+    root.append_attribute("Type") = "Node";
+    root.append_attribute("Name") = result.child("root").attribute("Name").value();
+    root.append_attribute("IsHide") = "0";
+    bool any = false;
+    for (pugi::xml_node from : result.child("root").children("Item")) {
+        const CString layerName(vyplat::utf8ToWide(from.attribute("LayerName").value()).c_str());
+        std::vector<DbObjectId> pieces;
+        const DbObjectId layer = FindLayerByName(layerName);
+        if (layer.isNull() || CollectEntityIdsOnLayer(pieces, layer) == 0)
+            continue;
+        pugi::xml_node side = root.append_child("Item");
+        const std::string sideId = newId();
+        side.append_attribute("ID") = sideId.c_str();
+        side.append_attribute("ParentID") = rootId.c_str();
+        side.append_attribute("Layer") = from.attribute("LayerName").value();
+        side.append_attribute("Type") = "Node";
+        side.append_attribute("Name") = from.attribute("Name").value();
+        side.append_attribute("IsHide") = "0";
+        for (const DbObjectId& id : pieces) {
+            CString guid, code, name, showName, typeCode;
+            GetEntityBaseProperties(id, guid, code, name, showName, typeCode);
+            if (guid.IsEmpty())
+                continue;
+            pugi::xml_node piece = side.append_child("Item");
+            piece.append_attribute("ID") = utf8(guid).c_str();
+            piece.append_attribute("ParentID") = sideId.c_str();
+            piece.append_attribute("Layer") = from.attribute("LayerName").value();
+            piece.append_attribute("Type") = "Entity";
+            piece.append_attribute("Number") = utf8(code).c_str();
+            piece.append_attribute("Name") = utf8(name).c_str();
+            piece.append_attribute("IsHide") = "0";
+            any = true;
+        }
+    }
+    return any ? serialised(root) : CString();
 }
 
 const char* booleanName(int id)
@@ -384,6 +441,15 @@ void GeoCutSession::start()
                                                              geocut::GetCutPlane(cutPlane));
         m_shell.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
         keepResult(CString(result.xml.c_str()), modelId);
+        // The pieces join the integrated tree as well, where ticks show and
+        // hide.
+        const CString items = integratedTreeItems(CString(result.xml.c_str()));
+        if (!items.IsEmpty()) {
+            const bool events = app->treeEventsEnabled();
+            app->setTreeEventsEnabled(false);
+            m_shell.classPane()->loadTreeXml(items);
+            app->setTreeEventsEnabled(events);
+        }
         if (!result.skipped.empty())
             report << QStringLiteral("未得到剖切结果的地质体：") + joined(result.skippedNames);
     }

@@ -212,7 +212,14 @@ void MainFrame::buildPanes()
                 }
                 m_trees->notifyTreeNode(std::move(notice));
             });
-    connect(m_geoPane, &ClassTreePane::geologyItemChosen, this, [this](GeoTreeNodeData*) {
+    connect(m_geoPane, &ClassTreePane::geologyItemChosen, this, [this](GeoTreeNodeData* record) {
+        // The view highlights the entities the item leads to (a cut's
+        // result item: its pieces); an item that leads to none leaves the
+        // highlight as it is.
+        const std::vector<DbObjectId> ids =
+            record ? m_trees->geoItemEntityIds(record->m_strID) : std::vector<DbObjectId>();
+        if (!ids.empty())
+            m_trees->highlightEntities(ids);
         TreeNodeNotice notice;
         notice.kind = TreeNodeNotice::kOtherTreeNode;
         notice.sender = m_geoPane;

@@ -165,6 +165,13 @@ void TreeController::showGeologyTree()
     m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
     if (m_geologyTreeBuilt)
         m_geologyTreeBuilt(*m_geoPane);
+    // The pieces of the cuts in the tree stay in the view beside the model
+    // they were cut from: each result item names its own layer.
+    for (const auto& record : m_geoPane->data().geoRecords()) {
+        const DbObjectId layer = FindLayerByName(record->m_strLayer);
+        if (!layer.isNull() && record->m_strLayer.Find(L"GeoCut,") == 0)
+            SetLayerOff(layer, false);
+    }
     m_shell.app()->command(QStringLiteral("redrawall"));
 }
 

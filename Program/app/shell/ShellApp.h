@@ -38,11 +38,16 @@ public:
     const orvista::IniFile& config() const { return m_config; }
     QString appFolder() const { return m_appFolder; }
     QString configFile() const { return m_configFile; }
-    // Points the commands that write the configuration (placement, the model
-    // position dialog) at another file; the program's tests each work on a
-    // copy of their own, so that test processes running side by side never
-    // write the one beside the program.
-    void useConfigFile(const QString& path) { m_configFile = path; }
+    // Points the program at another configuration file, whose settings it
+    // reads at once and which the commands that write the configuration
+    // (placement, the model position dialog) write; the program's tests each
+    // work on a copy of their own, so that test processes running side by
+    // side never write the one beside the program.
+    void useConfigFile(const QString& path)
+    {
+        m_configFile = path;
+        m_config.load(path.toStdWString());
+    }
     QString tempFolder() const { return m_tempFolder; }
     QString roamFolder() const { return m_roamFolder; }
     // The project's construction database in the work folder.

@@ -48,6 +48,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -673,5 +675,32 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
 };
+
+// The ribbon button of a command: its category becomes the active one and
+// the button is clicked as a user clicks it. A command on no category, or
+// on a hidden one, fails the test.
+inline void clickRibbon(MainFrame* frame, const char* name)
+{
+    QAction* action = frame->action(name);
+    ASSERT_NE(action, nullptr) << name;
+    Ribbon* ribbon = frame->ribbon();
+    for (int i = 0; i < ribbon->count(); ++i) {
+        auto* page = qobject_cast<QScrollArea*>(ribbon->widget(i));
+        if (!page)
+            continue;
+        for (QToolButton* b : page->widget()->findChildren<QToolButton*>()) {
+            if (b->defaultAction() != action)
+                continue;
+            ASSERT_TRUE(ribbon->isTabVisible(i)) << name << " on a hidden category";
+            ribbon->setCurrentIndex(i);
+            page->ensureWidgetVisible(b);
+            QApplication::processEvents();
+            ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+            click(b, QPointF(b->width() / 2.0, b->height() / 2.0));
+            return;
+        }
+    }
+    FAIL() << name << " is on no ribbon category";
+}
 
 } // namespace harness

@@ -151,29 +151,7 @@ protected:
 
     // The ribbon button of a command: its category becomes the active one
     // and the button is clicked as a user clicks it.
-    static void clickRibbon(const char* name)
-    {
-        QAction* action = frame()->action(name);
-        ASSERT_NE(action, nullptr) << name;
-        Ribbon* ribbon = frame()->ribbon();
-        for (int i = 0; i < ribbon->count(); ++i) {
-            auto* page = qobject_cast<QScrollArea*>(ribbon->widget(i));
-            if (!page)
-                continue;
-            for (QToolButton* b : page->widget()->findChildren<QToolButton*>()) {
-                if (b->defaultAction() != action)
-                    continue;
-                ASSERT_TRUE(ribbon->isTabVisible(i)) << name << " on a hidden category";
-                ribbon->setCurrentIndex(i);
-                page->ensureWidgetVisible(b);
-                QApplication::processEvents();
-                ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
-                click(b, QPointF(b->width() / 2.0, b->height() / 2.0));
-                return;
-            }
-        }
-        FAIL() << name << " is on no ribbon category";
-    }
+    static void clickRibbon(const char* name) { harness::clickRibbon(frame(), name); }
     static int categoryIndex(const QString& name)
     {
         Ribbon* ribbon = frame()->ribbon();

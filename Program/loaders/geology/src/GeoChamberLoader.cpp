@@ -60,6 +60,19 @@ void GeoModelLoader::Impl::LoadChambers(const CString& modelName)
                 double mileage = 0.0;
                 if (!db.ReadStructureSection(key, axis, section, crown, mileage))
                     continue;
+                // The centre line goes where the model's bodies are: the
+                // model's transform (its rotation and base point) takes it
+                // from the geology database's coordinates into the world's,
+                // as it takes every mesh, borehole and route of the model.
+                // The section outline is in the profile's own plane.
+                for (int i = 0; i < axis.points.length(); ++i)
+                    if (CGeDataPoint3D* p = axis.points[i]) {
+                        QnGePoint q(p->x, p->y, p->z);
+                        q.transformBy(transform);
+                        p->x = q.x;
+                        p->y = q.y;
+                        p->z = q.z;
+                    }
                 ChamberRecord c;
                 c.id = id;
                 c.code = key.layName;
