@@ -4,7 +4,7 @@ if(TARGET OrvistaLoaders AND TARGET OrvGeologyShapes)
   find_package(assimp CONFIG REQUIRED)
   vy_add_benchmark(Orvista3dsBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_3ds_bench.cpp
-    LIBS OrvistaLoaders OrvGeologyShapes Formwell Orvandelix VyRxClass VyPlatform assimp::assimp
+    LIBS OrvistaLoaders OrvistaLoadersTesting OrvGeologyShapes Formwell Orvandelix VyRxClass VyPlatform assimp::assimp
          ${LIB3DS_LIBRARY})
   target_include_directories(Orvista3dsBench SYSTEM PRIVATE ${LIB3DS_INCLUDE_DIR})
   # The smoke run takes 4 meshes.
