@@ -3,7 +3,7 @@
 find_program(VY_FFMPEG ffmpeg)
 vy_add_benchmark(ChronobarPlaybackBench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chronobar_playback_bench.cpp
-  LIBS Chronobar Orvandelix OrvandelixTesting VyPlatform
+  TEST_DEPS Chronobar Orvandelix OrvandelixTesting VyPlatform
   # Playback runs in real time: the smoke run plays at 24 frames per second
   # only (20 s instead of a minute).
   SMOKE_FILTER "BM_PlaybackDrift/24|BM_VideoExport")

@@ -3,5 +3,5 @@
 if(TARGET Formwell)
   vy_add_benchmark(FormwellRecordsBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/formwell_records_bench.cpp
-    LIBS Formwell Orvandelix VyRxClass VyPlatform)
+    TEST_DEPS Formwell Orvandelix VyRxClass VyPlatform)
 endif()

@@ -4,6 +4,7 @@ if(TARGET Formwell)
   find_package(OpenSceneGraph REQUIRED COMPONENTS osgDB)
   vy_add_benchmark(FormwellTriMeshBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/formwell_trimesh_bench.cpp
-    LIBS Formwell Orvandelix VyRxClass VyPlatform ${OPENSCENEGRAPH_LIBRARIES})
+    LIBS ${OPENSCENEGRAPH_LIBRARIES}
+    TEST_DEPS Formwell Orvandelix VyRxClass VyPlatform)
   target_include_directories(FormwellTriMeshBench PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
 endif()

@@ -5,8 +5,7 @@ if(TARGET OrvIfcCrossCheck)
   vy_add_benchmark(OrvIfcBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ifc_import_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/ifc/IfcFixtures.cpp
     LIBS OrvIfcCrossCheck)
-  target_include_directories(OrvIfcBench PRIVATE ${CMAKE_SOURCE_DIR}/Program/loaders/ifc
-                             ${CMAKE_CURRENT_LIST_DIR}/ifc)
+  target_include_directories(OrvIfcBench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ifc)
   target_compile_definitions(OrvIfcBench PRIVATE IFC_SAMPLE_DIR="/usr/share/assimp/models/IFC")
   # The smoke run writes small files (100 walls, networks of 2000 and 20000
   # triangles) and takes one round per sample file.

@@ -6,6 +6,6 @@
 if(TARGET Lumevar)
   vy_add_benchmark(LumevarPickBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumevar_pick_bench.cpp
-    LIBS Lumevar)
+    TEST_DEPS Lumevar)
   set_tests_properties(LumevarPickBench.smoke PROPERTIES ENVIRONMENT "LUMEVAR_PICK_BENCH_SMALL=1")
 endif()

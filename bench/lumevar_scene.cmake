@@ -3,6 +3,6 @@
 if(TARGET Lumevar)
   vy_add_benchmark(LumevarSceneBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumevar_scene_bench.cpp
-    LIBS Lumevar OrvandelixTesting)
+    TEST_DEPS Lumevar OrvandelixTesting)
   set_tests_properties(LumevarSceneBench.smoke PROPERTIES ENVIRONMENT "LUMEVAR_BENCH_SMOKE=1")
 endif()

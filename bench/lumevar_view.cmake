@@ -8,7 +8,7 @@ if(TARGET Lumevar AND TARGET LumevarQt)
   target_link_libraries(LumevarSwapClock PRIVATE OpenGL::GL ${CMAKE_DL_LIBS})
   vy_add_benchmark(LumevarViewBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumevar_view_bench.cpp
-    LIBS Lumevar LumevarQt OrvandelixTesting)
+    TEST_DEPS Lumevar LumevarQt OrvandelixTesting)
   add_dependencies(LumevarViewBench LumevarSwapClock)
   vy_build_tree_paths(LumevarViewBench
     LUMEVAR_SWAP_CLOCK "$<TARGET_FILE:LumevarSwapClock>")

@@ -3,5 +3,5 @@
 if(TARGET MatterelQt)
   vy_add_benchmark(MatterelCatalogueBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/matterel_catalogue_bench.cpp
-    LIBS MatterelQt Matterel VyPlatform)
+    TEST_DEPS MatterelQt Matterel VyPlatform)
 endif()

@@ -7,7 +7,7 @@ if(TARGET Meshvane)
   find_package(ZLIB REQUIRED)
   vy_add_benchmark(MeshvaneRecordBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/meshvane_record_bench.cpp
-    LIBS Meshvane Orvandelix OrvandelixTesting VyRxClass VyPlatform ZLIB::ZLIB
-      ${OPENSCENEGRAPH_LIBRARIES})
+    LIBS ZLIB::ZLIB ${OPENSCENEGRAPH_LIBRARIES}
+    TEST_DEPS Meshvane Orvandelix OrvandelixTesting VyRxClass VyPlatform)
   target_include_directories(MeshvaneRecordBench PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
 endif()

@@ -5,5 +5,6 @@ if(TARGET Octavel)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(OctavelIndexBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/octavel_index_bench.cpp
-    LIBS Octavel Orvandelix OrvandelixTesting VyRxClass VyPlatform CGAL::CGAL)
+    LIBS CGAL::CGAL
+    TEST_DEPS Octavel Orvandelix OrvandelixTesting VyRxClass VyPlatform)
 endif()

@@ -4,7 +4,7 @@
 if(TARGET OrvHostGraphics)
   vy_add_benchmark(OrvandelixHostBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_host_bench.cpp
-    LIBS Orvandelix OrvandelixTesting OrvHostTestLog)
+    TEST_DEPS Orvandelix OrvandelixTesting OrvHostTestLog)
   set_target_properties(OrvandelixHostBench PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/orvhost
     BUILD_RPATH "\$ORIGIN;\$ORIGIN/..")

@@ -3,5 +3,5 @@
 # soups.
 vy_add_benchmark(OrvandelixMeshBench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_mesh_bench.cpp
-  LIBS Orvandelix
+  TEST_DEPS Orvandelix
   SMOKE_FILTER "-1415|shuffled:1")

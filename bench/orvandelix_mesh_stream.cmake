@@ -1,4 +1,4 @@
 # Filing a large mesh entity through the memory filer and reading it back.
 vy_add_benchmark(OrvandelixMeshStreamBench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_mesh_stream_bench.cpp
-  LIBS Orvandelix)
+  TEST_DEPS Orvandelix)

@@ -2,5 +2,5 @@
 # The smoke run leaves out the million-entity peak-memory case.
 vy_add_benchmark(OrvandelixVybBench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_vyb_bench.cpp
-  LIBS Orvandelix OrvandelixTesting
+  TEST_DEPS Orvandelix OrvandelixTesting
   SMOKE_FILTER -PeakMemory)

@@ -6,8 +6,8 @@ if(OPENSCENEGRAPH_FOUND)
   find_package(ZLIB REQUIRED)
   vy_add_benchmark(OrvandelixVybMeshBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvandelix_vyb_mesh_bench.cpp
-    LIBS Orvandelix OrvandelixTesting PkgConfig::LIBDEFLATE ZLIB::ZLIB
-         ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS}
+    LIBS PkgConfig::LIBDEFLATE ZLIB::ZLIB ${OPENSCENEGRAPH_LIBRARIES} ${CMAKE_DL_LIBS}
+    TEST_DEPS Orvandelix OrvandelixTesting
     SMOKE_FILTER -shuffled:1)
   target_include_directories(OrvandelixVybMeshBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
   # The smoke run checks two paired repetitions a row, not seven, on the

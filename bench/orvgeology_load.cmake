@@ -2,7 +2,7 @@
 if(TARGET OrvGeology)
   vy_add_benchmark(OrvGeologyBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvgeology_load_bench.cpp
-    LIBS OrvGeology OrvGeologyFixture)
+    TEST_DEPS OrvGeology OrvGeologyFixture)
   # The smoke run loads small models; full runs take 200 large bodies and
   # 1000 and 2000 small ones.
   set_tests_properties(OrvGeologyBench.smoke PROPERTIES ENVIRONMENT

@@ -25,7 +25,7 @@
 
 #include "DbHostApplicationServices.h"
 #include "FormwellModule.h"
-#include "GeoShapeHost.h"
+#include "ShapeLoadHost.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyDbOpen.h"
@@ -158,7 +158,7 @@ void BM_3dsImportOverAssimp(benchmark::State& state)
         for (int repetition = 0; repetition < 5; ++repetition) {
             auto* db = new VyDbDatabase(true);
             dbHostApplicationServices()->setWorkingDatabase(db);
-            GeoShapeHost host;
+            ShapeLoadHost host;
             orvista::LoadResult result;
             auto start = std::chrono::steady_clock::now();
             const bool read = orvista::FormatTable::Instance().findExtension(L"3DS")->reader(

@@ -3,11 +3,8 @@
 if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   vy_add_benchmark(OrvistaFieldApplyBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_field_apply_bench.cpp
-    LIBS OrvistaShell Lumevar OrvGeologyFixture OpenMP::OpenMP_CXX)
-  # The shell's own headers (document, view, frame).
-  foreach(room shell frame view panes dialogs document commands)
-    target_include_directories(OrvistaFieldApplyBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
-  endforeach()
+    LIBS OpenMP::OpenMP_CXX
+    TEST_DEPS OrvistaShellTesting Lumevar OrvGeologyFixture)
   find_package(OpenMP REQUIRED COMPONENTS CXX)
   add_dependencies(OrvistaFieldApplyBench Formwell)
   file(GENERATE OUTPUT $<TARGET_FILE_DIR:OrvistaFieldApplyBench>/OrvistaFieldApplyBench.dlcfg

@@ -3,11 +3,7 @@
 if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   vy_add_benchmark(OrvistaFindBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_find_bench.cpp
-    LIBS OrvistaShell Lumevar OrvGeologyFixture)
-  # The shell's own headers (document, view, frame).
-  foreach(room shell frame view panes dialogs document commands)
-    target_include_directories(OrvistaFindBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
-  endforeach()
+    TEST_DEPS OrvistaShellTesting Lumevar OrvGeologyFixture)
   add_dependencies(OrvistaFindBench Formwell)
   file(GENERATE OUTPUT $<TARGET_FILE_DIR:OrvistaFindBench>/OrvistaFindBench.dlcfg
        CONTENT "Formwell.dll\n")

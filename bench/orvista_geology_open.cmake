@@ -4,11 +4,7 @@
 if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   vy_add_benchmark(OrvistaGeologyOpenBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_geology_open_bench.cpp
-    LIBS OrvistaShell Lumevar OrvGeologyFixture)
-  foreach(room shell frame view panes dialogs document commands)
-    target_include_directories(OrvistaGeologyOpenBench PRIVATE
-                               ${PROJECT_SOURCE_DIR}/Program/app/${room})
-  endforeach()
+    TEST_DEPS OrvistaShellTesting Lumevar OrvGeologyFixture)
   add_dependencies(OrvistaGeologyOpenBench Formwell)
   file(GENERATE OUTPUT $<TARGET_FILE_DIR:OrvistaGeologyOpenBench>/OrvistaGeologyOpenBench.dlcfg
        CONTENT "Formwell.dll\n")

@@ -6,7 +6,8 @@ if(TARGET OrvistaPackage)
   find_library(OPENCTM_LIBRARY openctm REQUIRED)
   vy_add_benchmark(OrvistaPackageBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_package_bench.cpp
-    LIBS OrvistaPackage VyPlatform JsonCpp::JsonCpp ${OPENCTM_LIBRARY})
+    LIBS JsonCpp::JsonCpp ${OPENCTM_LIBRARY}
+    TEST_DEPS OrvistaPackage VyPlatform)
   # The smoke run takes 10^4 triangles.
   set_tests_properties(OrvistaPackageBench.smoke PROPERTIES ENVIRONMENT "ORV_PACKAGE_BENCH_SMALL=1")
 endif()

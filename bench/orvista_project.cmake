@@ -6,7 +6,7 @@
 if(TARGET OrvistaCore)
   vy_add_benchmark(OrvistaProjectBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_project_bench.cpp
-    LIBS OrvistaCore VyPlatform)
+    TEST_DEPS OrvistaCore VyPlatform)
   # The smoke run takes 3 MB.
   set_tests_properties(OrvistaProjectBench.smoke PROPERTIES ENVIRONMENT "ORV_PROJECT_BENCH_SMALL=1")
 endif()

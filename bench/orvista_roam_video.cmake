@@ -6,7 +6,7 @@
 if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   vy_add_benchmark(OrvistaRoamVideoBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_roam_video_bench.cpp
-    LIBS OrvistaShell Lumevar OrvGeologyFixture)
+    TEST_DEPS OrvistaShellTesting Lumevar OrvGeologyFixture)
   # The bare camera of the rendering floor.
   find_package(OpenSceneGraph 3.6 REQUIRED COMPONENTS osgDB osgViewer)
   target_include_directories(OrvistaRoamVideoBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
@@ -14,10 +14,6 @@ if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   # The floor's JPEG files, written by libjpeg as the view's writer does.
   find_package(JPEG REQUIRED)
   target_link_libraries(OrvistaRoamVideoBench PRIVATE JPEG::JPEG)
-  # The shell's own headers (document, view, frame, dialogs).
-  foreach(room shell frame view panes dialogs document commands)
-    target_include_directories(OrvistaRoamVideoBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
-  endforeach()
   add_dependencies(OrvistaRoamVideoBench Formwell)
   file(GENERATE OUTPUT $<TARGET_FILE_DIR:OrvistaRoamVideoBench>/OrvistaRoamVideoBench.dlcfg
        CONTENT "Formwell.dll\n")

@@ -3,11 +3,7 @@
 if(TARGET OrvistaShell AND TARGET Lumevar)
   vy_add_benchmark(OrvistaSelectionLookBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_selection_look_bench.cpp
-    LIBS OrvistaShell Lumevar OrvGeologyFixture)
-  # The shell's own headers (document, view, frame).
-  foreach(room shell frame view panes dialogs document commands)
-    target_include_directories(OrvistaSelectionLookBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
-  endforeach()
+    TEST_DEPS OrvistaShellTesting Lumevar OrvGeologyFixture)
   add_dependencies(OrvistaSelectionLookBench Formwell)
   file(GENERATE OUTPUT $<TARGET_FILE_DIR:OrvistaSelectionLookBench>/OrvistaSelectionLookBench.dlcfg
        CONTENT "Formwell.dll\n")

@@ -5,11 +5,7 @@
 if(TARGET OrvistaShell AND TARGET Lumevar AND TARGET OrvGeologyFixture)
   vy_add_benchmark(OrvistaSolidBooleanBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_solid_boolean_bench.cpp
-    LIBS OrvistaShell Lumevar OrvGeologyFixture)
-  # The shell's own headers (document, view, frame).
-  foreach(room shell frame view panes dialogs document commands)
-    target_include_directories(OrvistaSolidBooleanBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})
-  endforeach()
+    TEST_DEPS OrvistaShellTesting Lumevar OrvGeologyFixture)
   add_dependencies(OrvistaSolidBooleanBench Formwell)
   if(TARGET Quorrin)
     add_dependencies(OrvistaSolidBooleanBench Quorrin)

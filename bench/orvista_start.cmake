@@ -28,7 +28,8 @@ if(TARGET Orvista AND TARGET OrvistaSampleModel AND TARGET LumevarSwapClock
   target_include_directories(OrvistaPackageFloor PRIVATE
     $<TARGET_PROPERTY:LumevarQt,INTERFACE_INCLUDE_DIRECTORIES>)
   vy_add_benchmark(OrvistaStartBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_start_bench.cpp
-    LIBS OrvistaPackage VyPlatform ${OPENSCENEGRAPH_LIBRARIES})
+    LIBS ${OPENSCENEGRAPH_LIBRARIES}
+    TEST_DEPS OrvistaPackage VyPlatform)
   target_include_directories(OrvistaStartBench SYSTEM PRIVATE ${OPENSCENEGRAPH_INCLUDE_DIRS})
   add_dependencies(OrvistaStartBench Orvista OrvistaSampleModel LumevarSwapClock
                    OrvistaStartFloor OrvistaPackageFloor)

@@ -20,6 +20,7 @@ if(TARGET Strandel AND TARGET Quorrin)
                                                                   VISIBILITY_INLINES_HIDDEN ON)
   vy_add_benchmark(OrvistaSurfaceRebuildBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_surface_rebuild_bench.cpp
-    LIBS Strandel CGAL::CGAL OrvistaSurfaceRebuildReference)
+    LIBS CGAL::CGAL OrvistaSurfaceRebuildReference
+    TEST_DEPS Strandel)
   add_dependencies(OrvistaSurfaceRebuildBench Quorrin)
 endif()

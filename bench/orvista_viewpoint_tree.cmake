@@ -4,7 +4,6 @@
 if(TARGET OrvistaShell)
   vy_add_benchmark(OrvistaViewpointTreeBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_viewpoint_tree_bench.cpp
-    LIBS OrvistaShell)
-  target_include_directories(OrvistaViewpointTreeBench PRIVATE ${CMAKE_SOURCE_DIR}/Program/app/panes)
+    TEST_DEPS OrvistaShellTesting)
   set_tests_properties(OrvistaViewpointTreeBench.smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()

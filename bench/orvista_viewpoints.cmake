@@ -4,5 +4,6 @@ if(TARGET OrvistaViewpoints)
   find_package(pugixml CONFIG REQUIRED)
   vy_add_benchmark(OrvistaViewpointsBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvista_viewpoints_bench.cpp
-    LIBS OrvistaViewpoints pugixml::pugixml)
+    LIBS pugixml::pugixml
+    TEST_DEPS OrvistaViewpoints)
 endif()

@@ -5,7 +5,8 @@ if(TARGET OrvGeoCuts AND TARGET OrvGeologyShapes AND TARGET VyCgalCheckedPeer)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(OrvGeoCutsBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvsitedata_cuts_bench.cpp
-    LIBS OrvGeoCuts OrvGeologyShapes CGAL::CGAL VyCgalCheckedPeer)
+    LIBS CGAL::CGAL VyCgalCheckedPeer
+    TEST_DEPS OrvGeoCuts OrvGeologyShapes OrvLoadHostTesting)
   if(TARGET Quorrin)
     add_dependencies(OrvGeoCutsBench Quorrin)
   endif()

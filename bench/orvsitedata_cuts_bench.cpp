@@ -84,7 +84,8 @@
 #include "DbHostApplicationServices.h"
 #include "FormwellModule.h"
 #include "GeoCuts.h"
-#include "GeoShapeHost.h"
+#include "GeoModelLoader.h"
+#include "ShapeLoadHost.h"
 #include "VyDbDatabase.h"
 #include "VyDbDocumentLink.h"
 #include "VyDbOpen.h"
@@ -210,7 +211,7 @@ cgalchecked::FlatMesh soupOf(const GeoMeshData& m)
 // A working database holding the body as a shape-library mesh.
 struct Scene {
     VyDbDatabase* db = new VyDbDatabase(true);
-    GeoShapeHost host;
+    ShapeLoadHost host;
     DbObjectId body;
     explicit Scene(const GeoMeshData& m)
     {

@@ -6,7 +6,8 @@ if(TARGET OrvSiteData)
   find_package(OpenMP REQUIRED COMPONENTS CXX)
   vy_add_benchmark(OrvSiteDataFieldBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/orvsitedata_field_bench.cpp
-    LIBS OrvSiteData VyPlatform OpenMP::OpenMP_CXX)
+    LIBS OpenMP::OpenMP_CXX
+    TEST_DEPS OrvSiteData VyPlatform)
   # The smoke run takes 10^4 vertices.
   set_tests_properties(OrvSiteDataFieldBench.smoke PROPERTIES ENVIRONMENT "ORV_FIELD_BENCH_SMALL=1")
 endif()

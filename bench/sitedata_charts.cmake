@@ -3,5 +3,5 @@
 if(TARGET OrvSiteDataCharts)
   vy_add_benchmark(SiteDataChartsBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/sitedata_charts_bench.cpp
-    LIBS OrvSiteDataCharts)
+    TEST_DEPS OrvSiteDataCharts)
 endif()

@@ -5,7 +5,8 @@ if(TARGET Strandel AND TARGET VyCgalCheckedPeer)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(StrandelAdapterBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_adapter_bench.cpp
-    LIBS Strandel CGAL::CGAL VyCgalCheckedPeer)
+    LIBS CGAL::CGAL VyCgalCheckedPeer
+    TEST_DEPS Strandel)
   if(TARGET Quorrin)
     add_dependencies(StrandelAdapterBench Quorrin)
   endif()

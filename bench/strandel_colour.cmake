@@ -3,5 +3,5 @@
 if(TARGET Strandel)
   vy_add_benchmark(StrandelColourBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_colour_bench.cpp
-    LIBS Strandel)
+    TEST_DEPS Strandel)
 endif()

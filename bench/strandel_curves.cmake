@@ -4,5 +4,6 @@ if(TARGET Strandel)
   find_package(Boost REQUIRED)
   vy_add_benchmark(StrandelCurvesBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_curves_bench.cpp
-    LIBS Strandel Boost::headers)
+    LIBS Boost::headers
+    TEST_DEPS Strandel)
 endif()

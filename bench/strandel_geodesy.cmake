@@ -8,6 +8,7 @@ if(TARGET Strandel)
   if(PROJ_FOUND)
     vy_add_benchmark(StrandelGeodesyBench
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_geodesy_bench.cpp
-      LIBS Strandel PkgConfig::PROJ)
+      LIBS PkgConfig::PROJ
+      TEST_DEPS Strandel)
   endif()
 endif()

@@ -5,5 +5,6 @@ if(TARGET Strandel)
   find_package(OpenMP REQUIRED COMPONENTS CXX)
   vy_add_benchmark(StrandelInterpBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_interp_bench.cpp
-    LIBS Strandel OpenMP::OpenMP_CXX)
+    LIBS OpenMP::OpenMP_CXX
+    TEST_DEPS Strandel)
 endif()

@@ -6,5 +6,6 @@ if(TARGET Strandel)
   find_package(OpenMP REQUIRED COMPONENTS CXX)
   vy_add_benchmark(StrandelLinesBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_lines_bench.cpp
-    LIBS Strandel CGAL::CGAL OpenMP::OpenMP_CXX)
+    LIBS CGAL::CGAL OpenMP::OpenMP_CXX
+    TEST_DEPS Strandel)
 endif()

@@ -3,5 +3,6 @@ if(TARGET Strandel)
   find_package(Boost REQUIRED)
   vy_add_benchmark(StrandelPipBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_pip_bench.cpp
-    LIBS Strandel Boost::headers)
+    LIBS Boost::headers
+    TEST_DEPS Strandel)
 endif()

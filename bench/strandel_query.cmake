@@ -6,5 +6,6 @@ if(TARGET Strandel)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(StrandelQueryBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_query_bench.cpp
-    LIBS Strandel StrandelTesting CGAL::CGAL)
+    LIBS CGAL::CGAL
+    TEST_DEPS Strandel StrandelTesting)
 endif()

@@ -6,5 +6,6 @@ if(TARGET Strandel)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(StrandelSurfacesBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_surfaces_bench.cpp
-    LIBS Strandel Boost::headers CGAL::CGAL)
+    LIBS Boost::headers CGAL::CGAL
+    TEST_DEPS Strandel)
 endif()

@@ -4,7 +4,7 @@ if(TARGET Strandel)
   find_program(VY_TETGEN_PROGRAM tetgen)
   vy_add_benchmark(StrandelTetraBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_tetra_bench.cpp
-    LIBS Strandel)
+    TEST_DEPS Strandel)
   if(VY_TETGEN_PROGRAM)
     target_compile_definitions(StrandelTetraBench PRIVATE
       VY_TETGEN_PROGRAM="${VY_TETGEN_PROGRAM}")

@@ -6,5 +6,6 @@ if(TARGET Strandel)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(StrandelTrimeshBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_trimesh_bench.cpp
-    LIBS Strandel assimp::assimp CGAL::CGAL)
+    LIBS assimp::assimp CGAL::CGAL
+    TEST_DEPS Strandel)
 endif()

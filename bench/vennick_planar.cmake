@@ -6,5 +6,6 @@ if(TARGET Vennick)
   find_package(CGAL 5.5 CONFIG REQUIRED)
   vy_add_benchmark(VennickPlanarBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/vennick_planar_bench.cpp
-    LIBS Vennick Boost::headers CGAL::CGAL)
+    LIBS Boost::headers CGAL::CGAL
+    TEST_DEPS Vennick)
 endif()

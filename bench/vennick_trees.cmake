@@ -4,5 +4,6 @@ if(TARGET Vennick)
   find_package(Boost REQUIRED)
   vy_add_benchmark(VennickTreesBench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/vennick_trees_bench.cpp
-    LIBS Vennick Boost::headers)
+    LIBS Boost::headers
+    TEST_DEPS Vennick)
 endif()

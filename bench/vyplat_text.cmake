@@ -2,4 +2,4 @@
 # over every entity reads them, against the system's converter alone.
 vy_add_benchmark(VyPlatformTextBench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vyplat_text_bench.cpp
-  LIBS VyPlatform)
+  TEST_DEPS VyPlatform)

@@ -32,21 +32,20 @@ endif()
 # TSAN_SOURCES, where given, is the part of SOURCES the thread-sanitised tree
 # builds: the files holding the tests that tree runs (tools/test.sh) and the
 # helpers they need. The other trees build all of SOURCES.
-# TEST_DEPS names what a test takes from other deliverables: only their
-# test-support libraries (`<Name>Testing`) and their public libraries (those
-# declared with vy_add_library, modules excepted) are accepted; anything else
-# (a test helper, an object library, another deliverable's internals) stops
-# the configuration. They are linked as LIBS are.
+# TEST_DEPS names what a test takes from other deliverables, and is the only
+# way it names them (tools/check-layout.sh): only their test-support
+# libraries (`<Name>Testing`, and those marked with vy_test_support) and their
+# public libraries (those declared with vy_add_library, modules excepted) are
+# accepted; anything else (a test helper, an object library, another
+# deliverable's internals) stops the configuration. They are linked as LIBS
+# are.
 function(vy_add_gtest target)
   cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;TSAN_SOURCES;LIBS;TEST_DEPS;LABELS" ${ARGN})
   if(VY_SANITIZE_THREAD AND ARG_TSAN_SOURCES)
     set(ARG_SOURCES ${ARG_TSAN_SOURCES})
   endif()
-  if(ARG_TEST_DEPS)
-    set_property(GLOBAL APPEND PROPERTY VY_TEST_DEPS_TARGETS ${target})
-    set_property(GLOBAL PROPERTY VY_TEST_DEPS_OF_${target} "${ARG_TEST_DEPS}")
-    list(APPEND ARG_LIBS ${ARG_TEST_DEPS})
-  endif()
+  vy_test_deps(${target} ${ARG_TEST_DEPS})
+  list(APPEND ARG_LIBS ${ARG_TEST_DEPS})
   if(ARG_WINDOW AND NOT VY_WINDOW_TESTS)
     add_executable(${target} EXCLUDE_FROM_ALL ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -103,8 +102,26 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# The TEST_DEPS of every test program, checked once all deliverables are
-# declared (a test may name a library declared after it).
+# vy_test_support(<target>...): libraries a deliverable builds for tests,
+# benchmarks and tools alone (a fixture writer, an independent reference)
+# that other deliverables' tests may name in TEST_DEPS as they name its
+# *Testing library.
+function(vy_test_support)
+  set_target_properties(${ARGN} PROPERTIES VY_TEST_SUPPORT TRUE)
+endfunction()
+
+# vy_test_deps(<target> <dep>...): records what a test, benchmark or fuzz
+# target takes from other deliverables (its TEST_DEPS), for the check below;
+# the caller links them.
+function(vy_test_deps target)
+  if(ARGN)
+    set_property(GLOBAL APPEND PROPERTY VY_TEST_DEPS_TARGETS ${target})
+    set_property(GLOBAL PROPERTY VY_TEST_DEPS_OF_${target} "${ARGN}")
+  endif()
+endfunction()
+
+# The TEST_DEPS of every test, benchmark and fuzz program, checked once all
+# deliverables are declared (a test may name a library declared after it).
 function(_vy_check_test_deps)
   get_property(targets GLOBAL PROPERTY VY_TEST_DEPS_TARGETS)
   set(errors "")
@@ -113,12 +130,17 @@ function(_vy_check_test_deps)
     foreach(dep IN LISTS deps)
       set(why "")
       if(NOT TARGET ${dep})
-        set(why "is not a target")
+        # A tree narrowed to some deliverables (VY_COMPONENTS) leaves the
+        # others out; their tests are not built there.
+        if(NOT VY_COMPONENTS)
+          set(why "is not a target")
+        endif()
       elseif(dep MATCHES "Testing$")
       else()
         get_target_property(public ${dep} VY_PUBLIC_LIBRARY)
-        if(NOT public)
-          set(why "is neither a test-support library (*Testing) nor a public library")
+        get_target_property(support ${dep} VY_TEST_SUPPORT)
+        if(NOT public AND NOT support)
+          set(why "is neither a test-support library (*Testing, vy_test_support) nor a public library")
         endif()
       endif()
       if(why)
@@ -211,18 +233,23 @@ function(vy_compile_alone)
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# vy_add_benchmark(<target> SOURCES ... LIBS ... [SMOKE_FILTER <regex>])
+# vy_add_benchmark(<target> SOURCES ... LIBS ... [TEST_DEPS ...]
+#                  [SMOKE_FILTER <regex>])
 # Builds a Google Benchmark program and registers one short smoke run so a
 # broken benchmark is noticed; speed itself is read from full runs by hand.
+# TEST_DEPS, as vy_add_gtest's, names what it takes from the deliverables
+# (their test-support and public libraries).
 # SMOKE_FILTER narrows the smoke run (a leading "-" leaves the matches out),
 # for programs whose largest cases take minutes on a busy machine. The smoke
 # run leaves out the rows held to two cores ("<name>/cores:2/...", the same
 # work as the row before them) unless SMOKE_FILTER names rows to run.
 function(vy_add_benchmark target)
-  cmake_parse_arguments(ARG "" "SMOKE_FILTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SMOKE_FILTER" "SOURCES;LIBS;TEST_DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  vy_test_deps(${target} ${ARG_TEST_DEPS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${ARG_TEST_DEPS} benchmark::benchmark
+                        benchmark::benchmark_main)
   set(smoke_args --benchmark_min_time=0.001)
   if(NOT ARG_SMOKE_FILTER)
     list(APPEND smoke_args "--benchmark_filter=-/cores:2")

@@ -2,5 +2,5 @@
 # configuration file, as a slice of entities and as an index.
 if(TARGET Orvandelix)
   vy_add_fuzz(cache SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cache_fuzz.cpp
-              LIBS Orvandelix OrvandelixTesting)
+              TEST_DEPS Orvandelix OrvandelixTesting)
 endif()

@@ -2,5 +2,5 @@
 # bytes.
 if(TARGET Strandel)
   vy_add_fuzz(circle_record SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/circle_record_fuzz.cpp
-              LIBS Strandel VyPlatform)
+              TEST_DEPS Strandel VyPlatform)
 endif()

@@ -4,5 +4,5 @@
 # the file as they were.
 if(TARGET Chromaven)
   vy_add_fuzz(colour_scheme SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/colour_scheme_fuzz.cpp
-              LIBS Chromaven VyPlatform)
+              TEST_DEPS Chromaven VyPlatform)
 endif()

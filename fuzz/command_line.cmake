@@ -2,5 +2,5 @@
 # command reads its argument fields as texts and numbers.
 if(TARGET VyRxClass)
   vy_add_fuzz(command_line SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/command_line_fuzz.cpp
-              LIBS VyRxClass VyPlatform)
+              TEST_DEPS VyRxClass VyPlatform)
 endif()

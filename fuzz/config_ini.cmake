@@ -2,5 +2,5 @@
 # UTF-8 marked) INI file, then one value written back into it in place.
 if(TARGET OrvistaCore)
   vy_add_fuzz(config_ini SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/config_ini_fuzz.cpp
-              LIBS OrvistaCore)
+              TEST_DEPS OrvistaCore)
 endif()

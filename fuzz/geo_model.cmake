@@ -4,5 +4,6 @@
 if(TARGET OrvGeology)
   find_package(SQLite3 REQUIRED)
   vy_add_fuzz(geo_model SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/geo_model_fuzz.cpp
-              LIBS OrvGeology OrvGeologyFixture SQLite::SQLite3 TIMEOUT 300)
+              LIBS SQLite::SQLite3
+              TEST_DEPS OrvGeology OrvGeologyFixture TIMEOUT 300)
 endif()

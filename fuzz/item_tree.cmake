@@ -3,5 +3,5 @@
 # texts of an object-database file's tree.
 if(TARGET OrvistaCore)
   vy_add_fuzz(item_tree SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/item_tree_fuzz.cpp
-              LIBS OrvistaCore)
+              TEST_DEPS OrvistaCore)
 endif()

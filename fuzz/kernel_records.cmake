@@ -2,5 +2,5 @@
 # ellipse arcs, cones, cuboids, cylinders, ellipsoids and spheres.
 if(TARGET Strandel)
   vy_add_fuzz(kernel_records SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kernel_records_fuzz.cpp
-              LIBS Strandel VyPlatform)
+              TEST_DEPS Strandel VyPlatform)
 endif()

@@ -2,5 +2,5 @@
 # from arbitrary bytes.
 if(TARGET Strandel)
   vy_add_fuzz(kernel_text SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kernel_text_fuzz.cpp
-              LIBS Strandel VyPlatform)
+              TEST_DEPS Strandel VyPlatform)
 endif()

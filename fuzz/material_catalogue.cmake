@@ -3,5 +3,5 @@
 # written back as GBK.
 if(TARGET Matterel)
   vy_add_fuzz(material_catalogue SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/material_catalogue_fuzz.cpp
-              LIBS Matterel)
+              TEST_DEPS Matterel)
 endif()

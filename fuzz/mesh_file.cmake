@@ -2,5 +2,5 @@
 # triangle-list and topology files, and as files into a mesh that must stay
 # as it was whenever a read fails.
 if(TARGET Strandel)
-  vy_add_fuzz(mesh_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/mesh_file_fuzz.cpp LIBS Strandel)
+  vy_add_fuzz(mesh_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/mesh_file_fuzz.cpp TEST_DEPS Strandel)
 endif()

@@ -2,5 +2,5 @@
 # SQLite file of monitoring points and observations and read by every query.
 if(TARGET OrvSiteData)
   vy_add_fuzz(monitor_db SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/monitor_db_fuzz.cpp
-              LIBS OrvSiteData VyPlatform)
+              TEST_DEPS OrvSiteData VyPlatform)
 endif()

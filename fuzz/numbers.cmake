@@ -1,5 +1,5 @@
 # Fuzz target of the C-locale number parsers of the platform and the kernel.
 if(TARGET VyPlatform AND TARGET Strandel)
   vy_add_fuzz(numbers SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/numbers_fuzz.cpp
-              LIBS VyPlatform Strandel)
+              TEST_DEPS VyPlatform Strandel)
 endif()

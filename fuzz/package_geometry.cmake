@@ -2,5 +2,6 @@
 # geometry file of OpenCTM meshes, each mesh that loads placed in the world.
 if(TARGET OrvistaPackage)
   vy_add_fuzz(package_geometry SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/package_geometry_fuzz.cpp
-              LIBS OrvistaPackage VyPlatform ${OPENCTM_LIBRARY})
+              LIBS ${OPENCTM_LIBRARY}
+              TEST_DEPS OrvistaPackage VyPlatform)
 endif()

@@ -3,5 +3,6 @@
 if(TARGET OrvistaLoaders AND TARGET OrvistaPackage)
   find_package(jsoncpp CONFIG REQUIRED)
   vy_add_fuzz(package_members SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/package_members_fuzz.cpp
-              LIBS OrvistaLoaders OrvistaPackage JsonCpp::JsonCpp)
+              LIBS JsonCpp::JsonCpp
+              TEST_DEPS OrvistaLoaders OrvistaPackage)
 endif()

@@ -3,5 +3,5 @@
 # already holds files, folders and symbolic links.
 if(TARGET OrvistaCore)
   vy_add_fuzz(project_container SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/project_container_fuzz.cpp
-              LIBS OrvistaCore)
+              TEST_DEPS OrvistaCore)
 endif()

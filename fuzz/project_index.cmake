@@ -2,5 +2,5 @@
 # and what was read written and read again.
 if(TARGET OrvistaViewpoints)
   vy_add_fuzz(project_index SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/project_index_fuzz.cpp
-              LIBS OrvistaViewpoints)
+              TEST_DEPS OrvistaViewpoints)
 endif()

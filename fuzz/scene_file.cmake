@@ -3,5 +3,5 @@
 # saved and opened again, one that does not leaves the scene as it was.
 if(TARGET Chronobar)
   vy_add_fuzz(scene_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scene_file_fuzz.cpp
-              LIBS Chronobar Orvandelix OrvandelixTesting VyRxClass VyPlatform)
+              TEST_DEPS Chronobar Orvandelix OrvandelixTesting VyRxClass VyPlatform)
 endif()

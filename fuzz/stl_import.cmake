@@ -2,5 +2,5 @@
 # file and imported into a database that already holds an entity.
 if(TARGET OrvistaLoaders AND TARGET OrvGeologyTesting)
   vy_add_fuzz(stl_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/stl_import_fuzz.cpp
-              LIBS OrvistaLoaders OrvGeologyTesting)
+              TEST_DEPS OrvistaLoaders OrvGeologyTesting)
 endif()

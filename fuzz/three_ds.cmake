@@ -2,6 +2,7 @@
 # lib3ds, evaluated, and given normals as the import does.
 if(TARGET OrvistaLoaders)
   vy_add_fuzz(three_ds SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/three_ds_fuzz.cpp
-              LIBS OrvistaLoaders OrvistaLoadersTesting ${LIB3DS_LIBRARY})
+              LIBS ${LIB3DS_LIBRARY}
+              TEST_DEPS OrvistaLoaders OrvistaLoadersTesting)
   target_include_directories(three_ds_fuzz SYSTEM PRIVATE ${LIB3DS_INCLUDE_DIR})
 endif()

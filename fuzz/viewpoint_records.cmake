@@ -2,5 +2,5 @@
 # view record, as a roam record and as a camera path text.
 if(TARGET OrvistaViewpoints)
   vy_add_fuzz(viewpoint_records SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/viewpoint_records_fuzz.cpp
-              LIBS OrvistaViewpoints OrvistaViewpointsTesting)
+              TEST_DEPS OrvistaViewpoints OrvistaViewpointsTesting)
 endif()

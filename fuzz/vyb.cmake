@@ -3,5 +3,5 @@
 # as it was whenever the read fails.
 if(TARGET Orvandelix)
   vy_add_fuzz(vyb SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vyb_fuzz.cpp
-              LIBS Orvandelix OrvandelixTesting)
+              TEST_DEPS Orvandelix OrvandelixTesting)
 endif()

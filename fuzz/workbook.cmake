@@ -5,5 +5,6 @@ if(TARGET OrvSiteData)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
   vy_add_fuzz(workbook SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/workbook_fuzz.cpp
-              LIBS OrvSiteData PkgConfig::MINIZIP)
+              LIBS PkgConfig::MINIZIP
+              TEST_DEPS OrvSiteData)
 endif()

@@ -17,11 +17,22 @@ Rules:
                    (tools/check-areas.sh, when the tree has it)
   private-export   an export macro (<NAME>_API) in a private header of a
                    deliverable's src/: only what include/ declares is its surface
+  shell-rooms      the shell's rooms (Program/app/shell, frame, view, ...) named
+                   outside Program/app: a CMake folder or source, an include path
+  test-deps        a test, benchmark or fuzz target naming another deliverable
+                   other than through its TEST_DEPS: that deliverable's library
+                   among its LIBS or linked to it, its folder or source given to it
+
+CMake files are read as CMake reads them (from the top-level CMakeLists.txt
+through include and add_subdirectory, with file(GLOB) lists of fragments), so
+that a variable set in one file is followed into the files it reaches, and
+generator expressions are expanded ($<BUILD_INTERFACE:...>, conditions).
 
 --self-test runs each rule over a small tree made to break it and fails
 unless the rule reports it (and passes a tree that keeps every rule).
 """
 
+import fnmatch
 import os
 import re
 import subprocess
@@ -66,10 +77,15 @@ DELIVERABLES = [
     "fuzz",
 ]
 
-# Places that break a rule for now, each with why: "path|rule|why".
+# The top-level folders of the deliverables.
+TREE_TOPS = {d.split("/", 1)[0] for d in DELIVERABLES}
+
+# Places that break a rule for now, each with why: "path|rule|why", or
+# "path|rule|what|why" for the places of the file whose message names what.
 ALLOWED = [
     "framework/database/src/imp/QnDbImpObject.h|private-export|the database's implementation classes are polymorphic and its own tests and testing library use them in inline code: the sanitised tree's vptr check there needs their type information, which hidden visibility keeps inside the library",
     "framework/database/src/imp/VyDbImpDatabase.h|private-export|the database's implementation classes are polymorphic and its own tests and testing library use them in inline code: the sanitised tree's vptr check there needs their type information, which hidden visibility keeps inside the library",
+    "Program/app/CMakeLists.txt|test-deps|OrvistaIfcWindowTests |the IFC fixtures that write the window test's building model live beside the IFC benchmark (bench/ifc), which the IFC loader's tests share through its cross-check library; they are to become the IFC loader's test-support library",
 ]
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -221,8 +237,9 @@ def cmake_commands(tree, path):
 
 
 def cmake_source_dir(tree, path):
-    """CMAKE_CURRENT_SOURCE_DIR for a CMake file: its own folder for a
-    CMakeLists.txt, the nearest folder above with one for an included file."""
+    """CMAKE_CURRENT_SOURCE_DIR for a CMake file read on its own: its own
+    folder for a CMakeLists.txt, the nearest folder above with one for an
+    included file."""
     d = os.path.dirname(path)
     if path.endswith("CMakeLists.txt"):
         return d
@@ -231,20 +248,75 @@ def cmake_source_dir(tree, path):
     return d
 
 
-def cmake_paths(tree, path):
-    """(line, path relative to the root) of each folder or file a CMake file
-    builds from (include directories, sources); variables set in the same
-    file and foreach lists are followed."""
-    root = tree.root
-    source_dir = os.path.join(root, cmake_source_dir(tree, path))
-    values = {
-        "CMAKE_SOURCE_DIR": [root],
-        "PROJECT_SOURCE_DIR": [root],
-        "CMAKE_CURRENT_SOURCE_DIR": [source_dir],
-        "CMAKE_CURRENT_LIST_DIR": [os.path.join(root, os.path.dirname(path))],
-    }
+# Generator expressions whose value is their argument (the build tree's own
+# include folders); conditions, taken as true; everything else (a target's
+# file, an install location) is no folder of the source tree.
+GENEX_VALUE = {"", "0", "1", "BUILD_INTERFACE", "BUILD_LOCAL_INTERFACE"}
+GENEX_CONDITION = {"AND", "OR", "NOT", "BOOL", "STREQUAL", "EQUAL", "IN_LIST", "VERSION_LESS",
+                   "VERSION_GREATER", "VERSION_EQUAL", "VERSION_LESS_EQUAL",
+                   "VERSION_GREATER_EQUAL", "CONFIG", "PLATFORM_ID", "COMPILE_LANGUAGE",
+                   "COMPILE_LANG_AND_ID", "LINK_LANGUAGE", "LINK_LANG_AND_ID",
+                   "C_COMPILER_ID", "CXX_COMPILER_ID", "C_COMPILER_VERSION",
+                   "CXX_COMPILER_VERSION", "TARGET_EXISTS", "COMPILE_FEATURES",
+                   "DEVICE_LINK", "HOST_LINK"}
 
-    def expand(word):
+
+def expand_genex(word):
+    """The values a word with generator expressions may take (";"-lists
+    split), or None when one of them names no folder of the tree."""
+    for _ in range(32):
+        m = re.search(r"\$<([^$<>]*)>", word)
+        if not m:
+            break
+        name, _, arg = m.group(1).partition(":")
+        if name in GENEX_VALUE:
+            value = arg
+        elif name in GENEX_CONDITION:
+            value = "1"
+        else:
+            return None
+        word = word[:m.start()] + value + word[m.end():]
+    if "$<" in word:
+        return None
+    return [w for w in word.split(";") if w]
+
+
+class CMakeCommand:
+    """One command of a CMake file as one reading of the file saw it: its
+    words as written and the values each may take (variables and generator
+    expressions expanded), and the source folder it was read in."""
+
+    def __init__(self, path, line, name, words, values, source_dir):
+        self.path, self.line, self.name = path, line, name.lower()
+        self.words, self.values, self.source_dir = words, values, source_dir
+
+
+class CMakeScan:
+    """The tree's CMake files read as CMake reads them: from the top-level
+    CMakeLists.txt through add_subdirectory (a copy of the caller's
+    variables) and include (the caller's variables, also for file(GLOB)
+    lists of fragments), so that a variable set in one file is followed into
+    the files it reaches. Files nothing reaches are read on their own.
+    Both branches of an if are read: a variable set inside one keeps the
+    values it had as well."""
+
+    def __init__(self, tree):
+        self.tree = tree
+        self.commands = {}
+        self.stack = []
+        if "CMakeLists.txt" in tree.cmake:
+            self.read("CMakeLists.txt", self.start_values(""), "")
+        for path in tree.cmake:
+            if path not in self.commands:
+                d = cmake_source_dir(tree, path)
+                self.read(path, self.start_values(d), d)
+
+    def start_values(self, source_dir):
+        root = self.tree.root
+        return {"CMAKE_SOURCE_DIR": [root], "PROJECT_SOURCE_DIR": [root],
+                "CMAKE_CURRENT_SOURCE_DIR": [os.path.join(root, source_dir)]}
+
+    def expand(self, word, values):
         results = [word]
         for _ in range(8):
             changed = False
@@ -255,44 +327,142 @@ def cmake_paths(tree, path):
                     nxt.append(w)
                     continue
                 changed = True
-                for v in values.get(m.group(1), [None]):
-                    if v is not None:
-                        nxt.append(w[:m.start()] + v + w[m.end():])
-            results = nxt
+                for v in values.get(m.group(1), []):
+                    nxt.append(w[:m.start()] + v + w[m.end():])
+            results = nxt[:256]
             if not changed:
                 break
-        return [r for r in results if "${" not in r]
+        out = []
+        for r in results:
+            if "${" in r:
+                continue
+            parts = expand_genex(r)
+            if parts is not None:
+                out.extend(parts)
+        return out
 
-    for line, name, args in cmake_commands(tree, path):
-        lname = name.lower()
-        words = re.findall(r'"[^"]*"|[^\s"]+', args)
-        words = [w.strip('"') for w in words]
-        if lname == "set" and words:
-            vals = []
-            for w in words[1:]:
-                if w in ("CACHE", "PARENT_SCOPE"):
-                    break
-                vals.extend(expand(w))
-            values[words[0]] = vals or [""]
-        elif lname == "foreach" and words:
-            items = [w for w in words[1:] if w not in ("IN", "ITEMS", "LISTS")]
-            vals = []
-            if len(words) > 1 and words[1] == "IN" and "LISTS" in words:
-                for lst in items:
-                    vals.extend(values.get(lst, []))
-            else:
-                for w in items:
-                    vals.extend(expand(w))
-            values[words[0]] = vals
-        elif lname not in CMAKE_NOT_PATHS:
-            for w in words:
-                if w.startswith("$<") or ("/" not in w and "${" not in w):
-                    continue
-                for v in expand(w):
-                    # Relative folders are taken from the current source folder.
-                    rel = normalise(os.path.relpath(os.path.join(source_dir, v), root))
-                    if rel:
-                        yield line, rel
+    def file_of(self, name, source_dir):
+        """The CMake file an include() names, relative to the root."""
+        full = name if os.path.isabs(name) else os.path.join(self.tree.root, source_dir, name)
+        rel = normalise(os.path.relpath(full, self.tree.root))
+        if rel and rel in self.tree.cmake:
+            return rel
+        module = "cmake/%s.cmake" % name
+        return module if module in self.tree.cmake else None
+
+    def read(self, path, values, source_dir):
+        if path in self.stack or len(self.stack) > 32:
+            return
+        self.stack.append(path)
+        seen = self.commands.setdefault(path, [])
+        root = self.tree.root
+        before = values.get("CMAKE_CURRENT_LIST_DIR")
+        values["CMAKE_CURRENT_LIST_DIR"] = [os.path.join(root, os.path.dirname(path))]
+        depth = 0
+        for line, name, args in cmake_commands(self.tree, path):
+            lname = name.lower()
+            words = [w.strip('"') for w in re.findall(r'"[^"]*"|[^\s"]+', args)]
+            expanded = [self.expand(w, values) for w in words]
+            seen.append(CMakeCommand(path, line, lname, words, expanded, source_dir))
+            flat = [v for vs in expanded[1:] for v in vs]
+            if lname in ("if", "foreach", "while", "function", "macro"):
+                depth += 1
+            elif lname in ("endif", "endforeach", "endwhile", "endfunction", "endmacro"):
+                depth = max(0, depth - 1)
+            if lname == "set" and words:
+                vals = []
+                for w, vs in zip(words[1:], expanded[1:]):
+                    if w in ("CACHE", "PARENT_SCOPE"):
+                        break
+                    vals.extend(vs)
+                if depth:
+                    vals = values.get(words[0], []) + vals
+                values[words[0]] = vals or [""]
+            elif lname == "list" and len(words) > 2 and words[0] in ("APPEND", "PREPEND"):
+                values[words[1]] = values.get(words[1], []) + flat[1:]
+            elif lname == "foreach" and words:
+                items = []
+                if len(words) > 1 and words[1] == "IN":
+                    mode = None
+                    for w, vs in zip(words[2:], expanded[2:]):
+                        if w in ("LISTS", "ITEMS"):
+                            mode = w
+                        elif mode == "LISTS":
+                            items.extend(values.get(w, []))
+                        else:
+                            items.extend(vs)
+                else:
+                    items = flat
+                values[words[0]] = items
+            elif lname == "file" and len(words) > 2 and words[0] in ("GLOB", "GLOB_RECURSE"):
+                found = []
+                for pattern in flat[1:]:
+                    if pattern in ("CONFIGURE_DEPENDS", "LIST_DIRECTORIES", "RELATIVE"):
+                        continue
+                    full = pattern if os.path.isabs(pattern) else os.path.join(root, source_dir,
+                                                                               pattern)
+                    rel = normalise(os.path.relpath(full, root))
+                    if rel is None:
+                        continue
+                    found.extend(os.path.join(root, f) for f in self.tree.files
+                                 if fnmatch.fnmatchcase(f, rel))
+                values[words[1]] = sorted(found)
+            elif lname == "include" and words:
+                for name_ in expanded[0]:
+                    target = self.file_of(name_, source_dir)
+                    if target:
+                        self.read(target, values, source_dir)
+                values["CMAKE_CURRENT_LIST_DIR"] = [os.path.join(root, os.path.dirname(path))]
+            elif lname == "add_subdirectory" and words:
+                for folder in expanded[0]:
+                    full = folder if os.path.isabs(folder) else os.path.join(root, source_dir,
+                                                                             folder)
+                    rel = normalise(os.path.relpath(full, root))
+                    if not rel or rel + "/CMakeLists.txt" not in self.tree.cmake:
+                        continue
+                    child = dict(values)
+                    child["CMAKE_CURRENT_SOURCE_DIR"] = [os.path.join(root, rel)]
+                    self.read(rel + "/CMakeLists.txt", child, rel)
+        if before is None:
+            values.pop("CMAKE_CURRENT_LIST_DIR", None)
+        else:
+            values["CMAKE_CURRENT_LIST_DIR"] = before
+        self.stack.pop()
+
+
+def cmake_scan(tree):
+    if not hasattr(tree, "_cmake_scan"):
+        tree._cmake_scan = CMakeScan(tree)
+    return tree._cmake_scan
+
+
+def command_paths(tree, command):
+    """(word index, path relative to the root) of each folder or file a
+    command's words name inside the tree."""
+    for i, (word, vals) in enumerate(zip(command.words, command.values)):
+        if "/" not in word and "${" not in word and "$<" not in word:
+            continue
+        for v in vals:
+            # Relative folders are taken from the current source folder.
+            full = v if os.path.isabs(v) else os.path.join(tree.root, command.source_dir, v)
+            rel = normalise(os.path.relpath(full, tree.root))
+            if rel:
+                yield i, rel
+
+
+def cmake_paths(tree, path):
+    """(line, path relative to the root, source folder) of each folder or
+    file a CMake file builds from (include directories, sources), as every
+    reading of the file saw it."""
+    seen = set()
+    for command in cmake_scan(tree).commands.get(path, []):
+        if command.name in CMAKE_NOT_PATHS:
+            continue
+        for _, rel in command_paths(tree, command):
+            key = (command.line, rel, command.source_dir)
+            if key not in seen:
+                seen.add(key)
+                yield key
 
 
 # --- The rules -------------------------------------------------------------------
@@ -316,9 +486,8 @@ def rule_private_include(tree):
     # A CMake file builds the deliverables at and below its own folder
     # (Program/CMakeLists.txt declares the core's and the loaders' libraries).
     for path in tree.cmake:
-        here = cmake_source_dir(tree, path)
         mine = deliverable(path)
-        for line, folder in cmake_paths(tree, path):
+        for line, folder, here in cmake_paths(tree, path):
             owner = private_part(folder)
             if owner is not None and owner != mine and not within(owner, here):
                 yield (path, line, "%s is in the private folders of %s" % (folder, owner))
@@ -401,7 +570,7 @@ def rule_gs_view(tree):
     for path in tree.cmake:
         if not path.startswith("graphics/gs/"):
             continue
-        for line, folder in cmake_paths(tree, path):
+        for line, folder, _ in cmake_paths(tree, path):
             if folder == "graphics/view" or folder.startswith("graphics/view/"):
                 yield path, line, "graphics/gs/ builds from %s" % folder
 
@@ -450,6 +619,139 @@ def rule_private_export(tree):
                    "library's surface in include/, or leave the macro off" % found[1])
 
 
+# The shell's rooms: their headers are the shell's own (Program/app/CMakeLists.txt
+# gives them to the shell, the program and the shell's tests); other programs
+# take them through the shell's test-support library.
+SHELL_ROOMS = ("shell", "frame", "view", "panes", "dialogs", "document", "commands")
+
+
+def shell_room(path):
+    parts = path.split("/")
+    return len(parts) >= 3 and parts[:2] == ["Program", "app"] and parts[2] in SHELL_ROOMS
+
+
+def rule_shell_rooms(tree):
+    """The shell's rooms named outside Program/app: an include folder or a
+    source of a CMake file, or an include path, into one of them."""
+    for path in tree.cmake:
+        if within(path, "Program/app"):
+            continue
+        for line, folder, _ in cmake_paths(tree, path):
+            if shell_room(folder):
+                yield (path, line, "names the shell's room %s outside Program/app (take the "
+                       "shell's test-support library through TEST_DEPS)" % folder)
+    for path in tree.sources:
+        if within(path, "Program/app"):
+            continue
+        here = os.path.dirname(path)
+        for line, _, name in includes(tree, path):
+            if "/" not in name:
+                continue
+            for base in (here, ""):
+                target = normalise(os.path.join(base, name))
+                if target and tree.exists(target):
+                    if shell_room(target):
+                        yield (path, line, "includes %s from the shell's rooms outside "
+                               "Program/app" % name)
+                    break
+
+
+# The commands that declare a test, a benchmark or a fuzz target, and the
+# name of the target each makes of its first word.
+TEST_COMMANDS = {"vy_add_gtest": "%s", "vy_add_benchmark": "%s", "vy_add_fuzz": "%s_fuzz"}
+TEST_KEYWORDS = {"WINDOW", "SOURCES", "TSAN_SOURCES", "LIBS", "TEST_DEPS", "TIMEOUT", "LABELS",
+                 "SMOKE_FILTER"}
+LIBRARY_KINDS = {"STATIC", "SHARED", "MODULE", "INTERFACE", "OBJECT", "EXCLUDE_FROM_ALL"}
+
+
+def keyword_lists(command, keywords):
+    """A call's words by keyword: {keyword: [(word index, values)]}."""
+    lists = {}
+    current = None
+    for i, (word, vals) in enumerate(zip(command.words[1:], command.values[1:]), 1):
+        if word in keywords:
+            current = word
+            lists.setdefault(word, [])
+        elif current:
+            lists[current].append((i, vals))
+    return lists
+
+
+def tree_libraries(tree):
+    """The libraries the tree declares, by name, with their deliverable (that
+    of their first source in the tree, else of the file that declares them)."""
+    libraries = {}
+    for path, commands in cmake_scan(tree).commands.items():
+        for command in commands:
+            if command.name not in ("vy_add_library", "add_library") or not command.values \
+                    or len(command.values[0]) != 1:
+                continue
+            if any(w in ("IMPORTED", "ALIAS") for w in command.words[1:]):
+                continue
+            owner = None
+            for i, rel in command_paths(tree, command):
+                if i > 0 and command.words[i] not in LIBRARY_KINDS:
+                    owner = deliverable(rel)
+                    break
+            libraries.setdefault(command.values[0][0],
+                                 owner or deliverable(os.path.join(command.source_dir,
+                                                                   "CMakeLists.txt")))
+    return libraries
+
+
+def rule_test_deps(tree):
+    """A test, benchmark or fuzz target naming another deliverable other than
+    through its TEST_DEPS: a library of another deliverable among its LIBS or
+    linked to it, or a folder or source of another deliverable given to it."""
+    scan = cmake_scan(tree)
+    libraries = tree_libraries(tree)
+    targets = {}
+    for path, commands in scan.commands.items():
+        for command in commands:
+            form = TEST_COMMANDS.get(command.name)
+            if not form or not command.values or len(command.values[0]) != 1:
+                continue
+            target = form % command.values[0][0]
+            lists = keyword_lists(command, TEST_KEYWORDS)
+            mine = None
+            for i, rel in command_paths(tree, command):
+                if any(i == j for j, _ in lists.get("SOURCES", [])):
+                    mine = deliverable(rel)
+                    break
+            mine = mine or deliverable(path)
+            targets.setdefault(target, mine)
+            for i, vals in lists.get("LIBS", []):
+                for lib in vals:
+                    if lib in libraries and libraries[lib] != mine:
+                        yield (path, command.line, "%s names %s of %s among its LIBS: what a "
+                               "test takes from another deliverable goes in its TEST_DEPS"
+                               % (target, lib, libraries[lib]))
+            for i, rel in command_paths(tree, command):
+                if any(i == j for j, _ in lists.get("SOURCES", []) + lists.get("TSAN_SOURCES", [])) \
+                        and deliverable(rel) != mine:
+                    yield (path, command.line, "%s builds %s of %s" % (target, rel, deliverable(rel)))
+    for path, commands in scan.commands.items():
+        for command in commands:
+            if command.name not in ("target_link_libraries", "target_include_directories",
+                                    "target_sources") or not command.values:
+                continue
+            for target in command.values[0]:
+                mine = targets.get(target)
+                if mine is None:
+                    continue
+                if command.name == "target_link_libraries":
+                    for vals in command.values[1:]:
+                        for lib in vals:
+                            if lib in libraries and libraries[lib] != mine:
+                                yield (path, command.line, "%s links %s of %s outside its "
+                                       "TEST_DEPS" % (target, lib, libraries[lib]))
+                    continue
+                for i, rel in command_paths(tree, command):
+                    if i > 0 and deliverable(rel) != mine and rel.split("/", 1)[0] in TREE_TOPS:
+                        yield (path, command.line, "%s is given %s of %s outside its TEST_DEPS"
+                               % (target, rel, deliverable(rel)))
+
+
 RULES = [
     ("private-include", rule_private_include),
     ("relative-include", rule_relative_include),
@@ -459,6 +761,8 @@ RULES = [
     ("gs-view", rule_gs_view),
     ("areas", rule_areas),
     ("private-export", rule_private_export),
+    ("shell-rooms", rule_shell_rooms),
+    ("test-deps", rule_test_deps),
 ]
 
 
@@ -472,10 +776,15 @@ def check(root, pending=(), only=None, quiet=False):
             if not quiet:
                 print("check-layout: %s: left out (VY_LAYOUT_PENDING)" % name)
             continue
-        allowed = {tuple(a.split("|")[:2]) for a in ALLOWED}
+        allowed = [a.split("|") for a in ALLOWED]
+        seen = set()
         for path, line, message in rule(tree):
-            if (path, name) in allowed:
+            if any(a[0] == path and a[1] == name and (len(a) < 4 or a[2] in message)
+                   for a in allowed):
                 continue
+            if (path, line, message) in seen:
+                continue
+            seen.add((path, line, message))
             if not quiet:
                 print("%s:%d: [%s] %s" % (path, line, name, message))
             failed += 1
@@ -497,12 +806,20 @@ def write_tree(root, files):
 # a testing/ library of another deliverable, platform's system headers, a
 # command name, the command table's own numbers, gs/'s own headers.
 CLEAN = {
-    "CMakeLists.txt": "add_subdirectory(Code/Strandel)\n",
+    "CMakeLists.txt":
+        "include(VyPaths)\nadd_subdirectory(Code/Strandel)\nadd_subdirectory(bench)\n",
+    "cmake/VyPaths.cmake": "set(VY_KERNEL_TESTING ${CMAKE_SOURCE_DIR}/Code/Strandel/testing)\n",
     "Program/CMakeLists.txt":
         "add_library(Core STATIC core/src/Utilities.cpp)\n"
-        "target_include_directories(Core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core/src)\n",
+        "target_include_directories(Core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core/src\n"
+        "  PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/core/include>\n"
+        "  $<INSTALL_INTERFACE:include>)\n",
+    "Program/core/CMakeLists.txt": "vy_add_gtest(CoreTests SOURCES tests/config_test.cpp LIBS Core)\n",
     "Code/Strandel/CMakeLists.txt":
         "include(src/engine/sources.cmake)\n"
+        "vy_add_library(Strandel SOURCES src/engine/Mesh.cpp)\n"
+        "add_library(StrandelTesting STATIC testing/Fixtures.cpp)\n"
+        "vy_add_gtest(StrandelTests SOURCES tests/engine/mesh_test.cpp LIBS Strandel StrandelTesting)\n"
         "target_include_directories(StrandelTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)\n",
     "Code/Strandel/src/engine/sources.cmake":
         "target_include_directories(T PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests/base)\n",
@@ -513,7 +830,17 @@ CLEAN = {
     "Code/Strandel/testing/StrandelFixtures.h": "#pragma once\n",
     "bench/CMakeLists.txt": "include(strandel.cmake)\n",
     "bench/strandel.cmake":
-        "target_include_directories(B PRIVATE ${CMAKE_SOURCE_DIR}/Code/Strandel/testing)\n",
+        "target_include_directories(B PRIVATE ${VY_KERNEL_TESTING})\n"
+        "vy_add_benchmark(StrandelBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_bench.cpp\n"
+        "  LIBS Eigen3::Eigen TEST_DEPS Strandel StrandelTesting)\n",
+    "bench/view.cmake":
+        "vy_add_benchmark(ViewBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_bench.cpp\n"
+        "  TEST_DEPS ShellTesting)\n",
+    "Program/app/CMakeLists.txt":
+        "set(ROOMS ${CMAKE_CURRENT_SOURCE_DIR}/view ${CMAKE_CURRENT_SOURCE_DIR}/panes)\n"
+        "add_library(ShellTesting INTERFACE)\n"
+        "target_include_directories(ShellTesting INTERFACE ${ROOMS})\n",
+    "Program/app/view/ModelView.h": "#pragma once\n",
     "bench/strandel_bench.cpp":
         '#include "StrandelFixtures.h"\n// #include "../Code/Strandel/src/engine/Mesh.h"\n',
     "platform/src/System.cpp": "#include <unistd.h>\n#include <sys/stat.h>\n",
@@ -566,6 +893,72 @@ BROKEN = {
         ({"plugins/timeaxis/CMakeLists.txt":
               "vy_add_gtest(T\n  SOURCES t.cpp ${CMAKE_SOURCE_DIR}/libs/timeaxis/tests/s.cpp)\n"},
          "plugins/timeaxis/CMakeLists.txt:1"),
+        # Written as a generator expression, plain and inside a condition.
+        ({"bench/strandel.cmake":
+              "target_include_directories(B PRIVATE\n"
+              "  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine>)\n"},
+         "bench/strandel.cmake:1"),
+        ({"Program/sitedata/CMakeLists.txt":
+              "target_include_directories(S PRIVATE\n"
+              "  $<$<CONFIG:Debug>:../../Code/Strandel/tests/base>)\n"},
+         "Program/sitedata/CMakeLists.txt:1"),
+        # Passed through a variable that another CMake file sets: a module the
+        # top level includes, and the top level itself for a subfolder.
+        ({"cmake/VyPaths.cmake":
+              "set(VY_KERNEL_TESTING ${CMAKE_SOURCE_DIR}/Code/Strandel/src/engine)\n"},
+         "bench/strandel.cmake:1"),
+        ({"CMakeLists.txt":
+              "include(VyPaths)\nset(ENGINE ${CMAKE_SOURCE_DIR}/Code/Strandel/src)\n"
+              "add_subdirectory(Code/Strandel)\nadd_subdirectory(bench)\n"
+              "add_subdirectory(Program/core)\n",
+          "Program/core/CMakeLists.txt":
+              "vy_add_gtest(CoreTests SOURCES tests/config_test.cpp LIBS Core)\n"
+              "target_include_directories(CoreTests PRIVATE ${ENGINE}/engine)\n"},
+         "Program/core/CMakeLists.txt:2"),
+    ],
+    "shell-rooms": [
+        # The benchmarks' copy of the shell's room list.
+        ({"bench/view.cmake":
+              "vy_add_benchmark(ViewBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_bench.cpp)\n"
+              "foreach(room shell view)\n"
+              "  target_include_directories(ViewBench PRIVATE ${PROJECT_SOURCE_DIR}/Program/app/${room})\n"
+              "endforeach()\n"},
+         "bench/view.cmake:3"),
+        ({"fuzz/view.cmake":
+              "target_include_directories(V PRIVATE\n"
+              "  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/Program/app/panes>)\n"},
+         "fuzz/view.cmake:1"),
+        ({"Program/sitedata/tests/cut_test.cpp": '#include "../../app/view/ModelView.h"\n'},
+         "Program/sitedata/tests/cut_test.cpp:1"),
+    ],
+    "test-deps": [
+        ({"bench/strandel.cmake":
+              "vy_add_benchmark(StrandelBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/strandel_bench.cpp\n"
+              "  LIBS Strandel Eigen3::Eigen)\n"},
+         "bench/strandel.cmake:1"),
+        ({"fuzz/mesh.cmake":
+              "vy_add_fuzz(mesh SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/mesh_fuzz.cpp\n"
+              "  TEST_DEPS StrandelTesting)\n"
+              "target_link_libraries(mesh_fuzz PRIVATE Strandel)\n"},
+         "fuzz/mesh.cmake:3"),
+        ({"Program/core/CMakeLists.txt":
+              "vy_add_gtest(CoreTests SOURCES tests/config_test.cpp LIBS Core)\n"
+              "target_include_directories(CoreTests PRIVATE ${CMAKE_SOURCE_DIR}/Code/Strandel/testing)\n"},
+         "Program/core/CMakeLists.txt:2"),
+        ({"Program/sitedata/CMakeLists.txt":
+              "set(kernel Strandel)\nvy_add_gtest(SiteTests SOURCES tests/s_test.cpp LIBS ${kernel})\n"},
+         "Program/sitedata/CMakeLists.txt:2"),
+        ({"Program/sitedata/CMakeLists.txt":
+              "vy_add_gtest(SiteTests\n"
+              "  SOURCES tests/s_test.cpp ${CMAKE_SOURCE_DIR}/bench/strandel_bench.cpp)\n"},
+         "Program/sitedata/CMakeLists.txt:1"),
+        # The shell's test-support library names its rooms for the
+        # benchmarks; the shell itself among a benchmark's LIBS is named so.
+        ({"bench/view.cmake":
+              "vy_add_benchmark(ViewBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_bench.cpp\n"
+              "  LIBS Shell)\n",
+          "Program/app/CMakeLists.txt": "vy_add_library(Shell SOURCES shell/ShellApp.cpp)\n"},
+         "bench/view.cmake:1"),
     ],
     "relative-include": [
         ({"fuzz/mesh_fuzz.cpp": '#include "../Code/Strandel/testing/StrandelFixtures.h"\n'},
@@ -657,7 +1050,10 @@ file(WRITE ${CMAKE_BINARY_DIR}/a.cpp "int a() { return 1; }\\n")
 vy_add_library(Public SOURCES ${CMAKE_BINARY_DIR}/a.cpp)
 vy_add_library(Plugin MODULE SOURCES ${CMAKE_BINARY_DIR}/a.cpp)
 add_library(Helper STATIC ${CMAKE_BINARY_DIR}/a.cpp)
-vy_add_gtest(T SOURCES ${CMAKE_BINARY_DIR}/a.cpp TEST_DEPS Public LaterTesting ${DEP})
+add_library(Fixture STATIC ${CMAKE_BINARY_DIR}/a.cpp)
+vy_test_support(Fixture)
+vy_add_gtest(T SOURCES ${CMAKE_BINARY_DIR}/a.cpp TEST_DEPS Public LaterTesting Fixture ${DEP})
+vy_add_benchmark(B SOURCES ${CMAKE_BINARY_DIR}/a.cpp TEST_DEPS Public Fixture ${DEP})
 # Declared after the test that names it.
 add_library(LaterTesting INTERFACE)
 """
@@ -677,8 +1073,9 @@ def self_test_test_deps(tmp):
         if accepted and run.returncode != 0:
             print("self-test: TEST_DEPS refuses public and test-support libraries:\n" + said)
             bad += 1
-        elif not accepted and (run.returncode == 0 or "TEST_DEPS " + dep not in said):
-            print("self-test: TEST_DEPS accepts %s" % dep)
+        elif not accepted and (run.returncode == 0 or "T: TEST_DEPS " + dep not in said
+                               or "B: TEST_DEPS " + dep not in said):
+            print("self-test: TEST_DEPS of a test or a benchmark accepts %s" % dep)
             bad += 1
     return bad
 
@@ -711,8 +1108,8 @@ def self_test():
     if bad:
         print("check-layout self-test: %d failures" % bad)
         return 1
-    print("check-layout self-test: every rule reports its broken trees, TEST_DEPS refuses "
-          "what it must")
+    print("check-layout self-test: every rule reports its %d broken trees, TEST_DEPS refuses "
+          "what it must" % sum(len(cases) for cases in BROKEN.values()))
     return 0
 
 

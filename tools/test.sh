@@ -163,7 +163,7 @@ tsan_tests+='|^DeviceFixture\.|^ViewWindow\.FrameWaitsForTheDocumentMutex|^ViewI
 tsan_tests+='|^ViewCameraPath\.'
 tsan_tests+='|^Playback\.'
 tsan_tests+='|^PackageTest\.|^ValueMeshTest\.|^LumevarSceneTest\.(SplitRanges|TriangleRanges)|^GeoCutThreads\.'
-tsan_tests+='|^GeoShapeHostTest\.(ReadersBesideTheLoadsThreadMakeTheSameModel|ALoadStoppedBesideAddsNothing)$'
+tsan_tests+='|^GeoShapeLoadTest\.(ReadersBesideTheLoadsThreadMakeTheSameModel|ALoadStoppedBesideAddsNothing)$'
 # The narrowed tree has no algorithm adapter, and a mesh counts as valid only
 # when the adapter has checked it: the boolean pre-check runs in the other trees.
 tsan_without='^SelfIntersection\.BooleanCheckReportsCrossingCorners$'

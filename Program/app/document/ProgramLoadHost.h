@@ -1,8 +1,11 @@
 #pragma once
 // The program's host of a load: the context every reader of a model file
-// runs in and the sink it writes its entities into the working database
-// through.
+// runs in, the sink it writes its entities into the working database
+// through, and the ports of the formats that ask the program for more.
+#include "GeologyPort.h"
 #include "LoadContext.h"
+#include "MonitoringPort.h"
+#include "PackagePort.h"
 #include "ShapeEntities.h"
 
 #include <QElapsedTimer>
@@ -21,8 +24,14 @@ class ProgressInputGate;
 
 // The program's host of a load: the shape library's sink with its entities
 // and GUID index; the user is told through the main frame, the settings
-// come from the program's configuration, route lines become roams.
-class ProgramLoadHost : public LoadContext, public ShapeModelSink {
+// come from the program's configuration; of the formats' ports, route lines
+// become roams, monitoring points go through the import dialog, packages
+// unpack into the instance's folder and may set the coordinate system.
+class ProgramLoadHost : public LoadContext,
+                        public ShapeModelSink,
+                        public MonitoringPort,
+                        public GeologyPort,
+                        public PackagePort {
 public:
     explicit ProgramLoadHost(ShellApp* app);
     ~ProgramLoadHost() override;
@@ -47,25 +56,31 @@ public:
     void message(const CString& text, const CString& caption) override;
     void log(const CString& line) override;
     int configInt(const CString& section, const CString& key, int defaultValue) override;
-    void setProjectName(const CString& name) override;
-    void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
-    std::wstring monitorDbPath() override;
-    std::wstring monitorTemplateFolder() override;
     CString configText(const CString& section, const CString& key,
                        const CString& defaultValue) override;
-    // The program's coordinate system; the question goes to a message box.
-    CString coordName() override;
-    void setCoordName(const CString& name) override;
     bool confirm(const CString& text, const CString& caption) override;
-    // The images of read packages stay in the program's own folder.
-    std::wstring imageFolder() override;
-    std::wstring workFolder() override;
-    // Runs the point import dialog over the points.
-    std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points) override;
     // Makes room for the meshes' slots, and on the heap for what the
     // entities, the view's scene and the driver then take of them.
     void expectTriMeshes(std::size_t points, std::size_t triangles) override;
+
+    // ---- the monitoring reader's port
+    std::wstring monitorDbPath() override;
+    std::wstring monitorTemplateFolder() override;
+    // Runs the point import dialog over the points.
+    std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& points) override;
+
+    // ---- the geology model's port
     CString constructionDbPath() override { return constructionPath; }
+    void setProjectName(const CString& name) override;
+    void importRouteLine(const CString& code, const std::vector<QnGePoint>& points) override;
+
+    // ---- the package reader's port
+    // The program's coordinate system; the question goes to a message box.
+    CString coordName() override;
+    void setCoordName(const CString& name) override;
+    // The images of read packages stay in the program's own folder.
+    std::wstring imageFolder() override;
+    std::wstring workFolder() override;
 
     // The project's construction database ("" keeps chambers in memory).
     CString constructionPath;

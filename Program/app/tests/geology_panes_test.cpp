@@ -8,7 +8,8 @@
 #include "DbHostApplicationServices.h"
 #include "FormwellModule.h"
 #include "GeoFixture.h"
-#include "GeoShapeHost.h"
+#include "GeoModelLoader.h"
+#include "ShapeLoadHost.h"
 #include "VyDbDatabase.h"
 #include "OrvTesting.h"
 #include "VyDbEntity.h"
@@ -102,7 +103,7 @@ protected:
     VyDbDocumentLink* previous = nullptr;
     VyDbDatabase* db = nullptr;
     std::string dir;
-    GeoShapeHost host;
+    ShapeLoadHost host;
     std::vector<DbObjectId> ids;
     CString xml;
     // Widgets need the application: it is made before the fixture.

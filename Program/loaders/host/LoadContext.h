@@ -1,21 +1,17 @@
 #pragma once
 // The fixed side of a load: what a reader asks of the program it runs in,
 // whatever the format. Progress and cancel, messages and questions for the
-// user, the log, the program's settings and folders, and the budget of a
-// model file's SQL statements. A program implements it once; without one
-// (tests, tools) the defaults show nothing, ask nothing and answer the
-// defaults of the settings.
+// user, the log, the program's settings, and the budget of a model file's
+// SQL statements. What one format alone asks of the program is that
+// format's port, declared in its reader's folder (LoadHost::port). A
+// program implements it once; without one (tests, tools) the defaults show
+// nothing, ask nothing and answer the defaults of the settings.
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "orvista/SqliteGuard.h"
 #include "vyplat/CString.h"
-
-namespace orvista {
-struct MonitorPointRecord;
-}
 
 class LoadContext {
 public:
@@ -50,13 +46,6 @@ public:
     // A yes/no question with the warning icon; true for yes. Without a user
     // the answer is no.
     virtual bool confirm(const CString& /*text*/, const CString& /*caption*/) { return false; }
-    // Lets the user confirm the import of points read from a workbook into the
-    // monitoring database; the item-tree XML of the database after the
-    // import, "" when the user cancelled (or the context cannot ask).
-    virtual std::wstring importMonitorPoints(std::vector<orvista::MonitorPointRecord>& /*points*/)
-    {
-        return std::wstring();
-    }
     // A line for the log: what a reader left out and why.
     virtual void log(const CString& /*line*/) {}
 
@@ -74,19 +63,4 @@ public:
     // Steps one statement on a model file may run before the file is taken
     // as damaged.
     virtual int64_t sqlStepBudget() { return orvista::SqliteGuard::kDefaultStepBudget; }
-    // Path of the project's construction database ("" when none is set).
-    virtual CString constructionDbPath() { return CString(); }
-    // The path of the current monitoring database ("" when the program keeps
-    // none).
-    virtual std::wstring monitorDbPath() { return std::wstring(); }
-    // The folder of the point templates: "<type name>.stl" gives the points
-    // of that type its mesh ("" when there is none).
-    virtual std::wstring monitorTemplateFolder() { return std::wstring(); }
-    // A folder that outlives the load, where the images of textured meshes
-    // are kept ("" when the program keeps none: such meshes get no image).
-    virtual std::wstring imageFolder() { return std::wstring(); }
-    // The program's own work folder, which goes with the running instance:
-    // a package is unpacked below it while it is read ("" when there is
-    // none: the user's temporary folder is taken).
-    virtual std::wstring workFolder() { return std::wstring(); }
 };

@@ -4,7 +4,10 @@
 // factory makes the entities of the reader's records. Readers are written
 // against these alone, so they build and are tested without a display; the
 // program implements the context and the sink once, tests and tools
-// headless.
+// headless. What one format alone asks of the program (a database of its
+// own, a folder, a pane that takes part of its model) is a small interface
+// in that reader's folder, its port: the reader asks for it (port), and the
+// program's host of a load implements it beside the context and the sink.
 #include <type_traits>
 
 #include "LoadContext.h"
@@ -18,6 +21,21 @@ struct LoadHost {
     LoadHost(Host& host) : context(host),
                            sink(host)
     {
+    }
+
+    // The format's port that the context or the sink implements; where
+    // neither does, one that answers the port's defaults (a port's members
+    // all have them, and keep no state).
+    template <class Port> Port& port() const
+    {
+        static_assert(std::is_polymorphic_v<Port> && std::is_default_constructible_v<Port>,
+                      "a port is an interface whose members all have defaults");
+        if (Port* own = dynamic_cast<Port*>(&context))
+            return *own;
+        if (Port* own = dynamic_cast<Port*>(&sink))
+            return *own;
+        static Port defaults;
+        return defaults;
     }
 
     LoadContext& context;

@@ -1,10 +1,9 @@
 #pragma once
 // Where a load's model goes: the database and its layers, the GUID index
 // that finds entities by their GUIDs, the named texts of the database, the
-// boxes that placement measures, and what a model brings besides entities
-// (project name, coordinate system, route lines). A reader adds an entity
-// in one call (add), and makes it from a neutral record through the sink's
-// entity factory (make).
+// boxes that placement measures, and the named texts a model brings besides
+// entities. A reader adds an entity in one call (add), and makes it from a
+// neutral record through the sink's entity factory (make).
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -15,7 +14,6 @@
 #include "EntityFactory.h"
 #include "EntityRecords.h"
 #include "OrvLoadHostExport.h"
-#include "QnGePoint.h"
 #include "vyplat/CString.h"
 
 class QnDbExtents;
@@ -84,20 +82,10 @@ public:
     // names another entity).
     virtual void unregisterGuid(const DbObjectId& /*id*/, const CString& /*guid*/) {}
 
-    // ---- what a model brings besides entities -----------------------------------------
+    // ---- named texts -------------------------------------------------------------------
     // A named text of the database (group "QnTavrel").
     virtual CString namedText(const CString& group, const CString& key) = 0;
     virtual void setNamedText(const CString& text, const CString& group, const CString& key) = 0;
-    // The name of the project a model file names.
-    virtual void setProjectName(const CString& /*name*/) {}
-    // The current coordinate system's name ("" or "未知" when unknown).
-    virtual CString coordName() { return CString(); }
-    virtual void setCoordName(const CString& /*name*/) {}
-    // Hands a route line (points after the model transform) to the roam
-    // import of the association pane.
-    virtual void importRouteLine(const CString& /*code*/, const std::vector<QnGePoint>& /*points*/)
-    {
-    }
 };
 
 // The sink of a database without a program: the working database (or the

@@ -1,5 +1,7 @@
 #include "MonitoringImport.h"
 
+#include "MonitoringPort.h"
+
 #include "MonitorDb.h"
 #include "MonitorExcel.h"
 #include "MonitorQueries.h"
@@ -116,7 +118,7 @@ bool ImportMonitoring(LoadHost host, const std::wstring& path, LoadResult& resul
     SiteDataHostUi ui(host.context);
     // A chosen database is read itself; a workbook's points go into the
     // project's monitoring database, which is then read.
-    std::wstring database = host.context.monitorDbPath();
+    std::wstring database = host.port<MonitoringPort>().monitorDbPath();
     std::wstring xml;
     if (ToUpper(GetFileExtension(path)) == L"DB") {
         database = path;
@@ -132,7 +134,7 @@ bool ImportMonitoring(LoadHost host, const std::wstring& path, LoadResult& resul
             result.error = L"没有可用的监测模型数据文件。";
             return false;
         }
-        xml = host.context.importMonitorPoints(points);
+        xml = host.port<MonitoringPort>().importMonitorPoints(points);
         if (xml.empty()) {
             result.error = L"没有导入监测点。";
             return false;
@@ -158,7 +160,7 @@ bool ImportMonitoring(LoadHost host, const std::wstring& path, LoadResult& resul
         radius = 5.0;
     const double labelSize = host.context.configInt(L"MON", L"mltSize", 16);
     const std::map<std::wstring, std::wstring> templates =
-        listTemplates(host.context.monitorTemplateFolder());
+        listTemplates(host.port<MonitoringPort>().monitorTemplateFolder());
     std::map<std::wstring, stl::StlData> facets;
     for (const MonitorPointRecord& p : points) {
         VyDbEntity* entity = nullptr;

@@ -1,5 +1,7 @@
 #include "orvista/PackageImport.h"
 
+#include "PackagePort.h"
+
 #include "orvista/ItemTreeXml.h"
 #include "orvista/SqliteGuard.h"
 
@@ -280,7 +282,7 @@ struct PackageLoad {
             return known->second;
         std::wstring& kept = keptImages[name];
         const std::wstring source = PackageImageFile(package.imagesFolder, name);
-        const std::wstring folder = host.context.imageFolder();
+        const std::wstring folder = host.port<PackagePort>().imageFolder();
         if (source.empty() || folder.empty() || vyplat::pathKind(source) != vyplat::PathKind::File)
             return kept;
         std::string bytes;
@@ -681,9 +683,9 @@ bool ImportPackage(LoadHost host, const std::wstring& path, LoadResult& result)
     // read now.
     PackageStatus read = PackageStatus::eBadArchive;
     std::unique_ptr<CqnPublishVNP> owned =
-        TakePackageReadAhead(path, host.context.workFolder(), read);
+        TakePackageReadAhead(path, host.port<PackagePort>().workFolder(), read);
     if (!owned) {
-        owned = std::make_unique<CqnPublishVNP>(path, 1, host.context.workFolder());
+        owned = std::make_unique<CqnPublishVNP>(path, 1, host.port<PackagePort>().workFolder());
         read = owned->ReadPackage();
     }
     CqnPublishVNP& package = *owned;
@@ -701,11 +703,11 @@ bool ImportPackage(LoadHost host, const std::wstring& path, LoadResult& result)
     PackagePlacement base = plan.base;
     if (plan.baseIsIdentity) {
         if (plan.hasCoordName) {
-            const CString current = host.sink.coordName();
+            const CString current = host.port<PackagePort>().coordName();
             const CString named(vyplat::utf8ToWide(plan.coordName).c_str());
             // An unknown current system takes the package's name silently.
             if (current.IsEmpty() || current == L"未知") {
-                host.sink.setCoordName(named);
+                host.port<PackagePort>().setCoordName(named);
             } else if (current != named) {
                 CString question;
                 question.Format(L"当前坐标系名称：%ls\nVNP文件坐标系名称：%ls", current.GetString(),

@@ -21,7 +21,7 @@ namespace {
 
 // The program's sink with the one entry the new kind needs added to the
 // shape library's factory; what the context is told is kept.
-class SphereHost : public GeoShapeHost {
+class SphereHost : public ShapeLoadHost {
 public:
     SphereHost()
     {
@@ -157,7 +157,7 @@ TEST_F(SphereLoad, WithoutItsEntryOrWithoutSpheresNothingIsAdded)
     registerSpheres();
     const std::wstring balls = write("balls.sph", "0 0 0 1\n5 5 5 2\n");
     const std::wstring none = write("none.sph", "1 2 3\nx y z r\n");
-    GeoShapeHost shapesOnly; // the shape library's factory, without a sphere entry
+    ShapeLoadHost shapesOnly; // the shape library's factory, without a sphere entry
     SphereHost spheres;
     const struct {
         LoadHost host;

@@ -132,7 +132,7 @@ std::string outline(const std::wstring& xml)
     return "root(" + outline(doc.child("root")) + ")";
 }
 
-class LoggingHost : public GeoShapeHost {
+class LoggingHost : public ShapeLoadHost {
 public:
     void log(const CString& line) override { lines.push_back(line.GetString()); }
     void progress(int step, int count, const CString&) override { steps.push_back({step, count}); }

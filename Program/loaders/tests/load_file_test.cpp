@@ -104,12 +104,12 @@ TEST_F(LoaderDispatch, StlBecomesOneEntityWithOneEntityItemInTheFilesGroup)
 }
 
 // The host, counting the entity boxes a load measures.
-class CountingHost : public GeoShapeHost {
+class CountingHost : public ShapeLoadHost {
 public:
     bool entityBox(const DbObjectId& id, QnDbExtents& box) override
     {
         ++boxes;
-        return GeoShapeHost::entityBox(id, box);
+        return ShapeLoadHost::entityBox(id, box);
     }
     int boxes = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The loaders' tests read files into a working database through the shape
 // library's host, as the program does, without a display.
-#include "GeoShapeHost.h"
+#include "ShapeLoadHost.h"
 #include "orvista/LoadFile.h"
 #include "shape_test_support.h"
 
@@ -33,7 +33,7 @@ protected:
         }
     }
 
-    GeoShapeHost host;
+    ShapeLoadHost host;
 };
 
 // A load test that starts from an empty model and keeps its files in a

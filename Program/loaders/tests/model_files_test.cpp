@@ -23,7 +23,7 @@ namespace {
 
 const std::wstring kSamples = L"/usr/share/assimp/models/";
 
-class MessageHost : public GeoShapeHost {
+class MessageHost : public ShapeLoadHost {
 public:
     void message(const CString& text, const CString& caption) override
     {

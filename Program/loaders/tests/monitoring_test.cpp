@@ -4,6 +4,7 @@
 #include "workbook_fixtures.h"
 #include "MonitorImport.h"
 #include "MonitorQueries.h"
+#include "MonitoringPort.h"
 #include "load_test_support.h"
 #include "orvista/FormatTable.h"
 #include "orvista/LoadFile.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The program's side of a monitoring load: the database path and the
 // import confirmed without asking.
-class MonitoringHost : public GeoShapeHost {
+class MonitoringHost : public ShapeLoadHost, public MonitoringPort {
 public:
     std::wstring database, templates;
     int imports = 0;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "GeoCuts.h"
-#include "GeoShapeHost.h"
+#include "ShapeLoadHost.h"
 #include "QnGeMatrix.h"
 #include "VyDbDatabase.h"
 #include "VyDbLayerTable.h"
@@ -111,5 +111,5 @@ protected:
         return b;
     }
 
-    GeoShapeHost host;
+    ShapeLoadHost host;
 };

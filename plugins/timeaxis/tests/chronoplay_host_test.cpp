@@ -15,7 +15,7 @@
 #include "VyFramework.h"
 #include "VyRxDictionary.h"
 #include "VyVideo.h"
-#include "host_support.h"
+#include "host/host_support.h"
 #include "vyplat/Folders.h"
 #include "vyplat/Module.h"
 #include "vyplat/Paths.h"

@@ -19,13 +19,16 @@
 //
 // What the loader needs of the program it asks of its LoadHost: messages,
 // progress and configuration of the context, the GUID index, layers and the
-// entities of its records of the sink; GeoLoadHost works without a program.
+// entities of its records of the sink, and the construction database, the
+// project name and the route lines of its port (GeologyPort); GeoLoadHost
+// works without a program.
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "DbObjectId.h"
 #include "GeoModelDb.h"
+#include "GeologyPort.h"
 #include "LoadHost.h"
 #include "OrvGeologyExport.h"
 #include "QnGeMatrix.h"

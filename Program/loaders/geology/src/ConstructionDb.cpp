@@ -371,7 +371,7 @@ std::vector<DbObjectId> CreateChamberEntities(LoadHost host, ConstructionDbStatu
     std::vector<DbObjectId> added;
     std::vector<ChamberRecord> records;
     const ConstructionDbStatus read =
-        ReadChamberRecords(host.context.constructionDbPath(), records);
+        ReadChamberRecords(host.port<GeologyPort>().constructionDbPath(), records);
     if (status)
         *status = read;
     VyDbDatabase* db = host.sink.database();

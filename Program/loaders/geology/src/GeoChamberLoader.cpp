@@ -94,7 +94,7 @@ void GeoModelLoader::Impl::LoadChambers(const CString& modelName)
 // load alone become entities.
 void GeoModelLoader::Impl::writeConstructionDb()
 {
-    const CString path = host.context.constructionDbPath();
+    const CString path = host.port<GeologyPort>().constructionDbPath();
     std::vector<ChamberRecord> all;
     if (path.IsEmpty()) {
         all = chambers;

@@ -494,7 +494,7 @@ void GeoModelLoader::Impl::commit(std::vector<DbObjectId>& newIds)
     if (samplingChanged)
         host.sink.setNamedText(samplingText, L"QnTavrel", L"Sampling");
     for (const auto& r : routes) {
-        host.sink.importRouteLine(r.first, r.second);
+        host.port<GeologyPort>().importRouteLine(r.first, r.second);
         ++report.routeLines;
     }
     report.commitSeconds += since(t);
@@ -657,7 +657,7 @@ CString GeoModelLoader::LoadGeologyModel(const CString& path, std::vector<DbObje
     impl.db.Close();
     impl.prefetch.close();
     if (!projectName.IsEmpty())
-        m_host.sink.setProjectName(projectName);
+        m_host.port<GeologyPort>().setProjectName(projectName);
     if (impl.chambersOn)
         impl.writeConstructionDb();
     impl.commit(newIds);

@@ -32,7 +32,7 @@ public:
 };
 
 // A host that makes GeoTestMesh entities and records what it is told.
-class GeoTestHost : public GeoLoadHost {
+class GeoTestHost : public GeoLoadHost, public GeologyPort {
 public:
     // Triangle meshes become GeoTestMesh entities; no class at all while
     // makeMeshes is off.

@@ -1,6 +1,6 @@
 // Chamber entities drawn from the project's construction database.
 #include "ConstructionDb.h"
-#include "GeoShapeHost.h"
+#include "ShapeLoadHost.h"
 #include "VySpChamber.h"
 #include "shape_test_support.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 class ChamberEntityTest : public ShapeTest {
 protected:
-    GeoShapeHost host;
+    ShapeLoadHost host;
 };
 
 TEST_F(ChamberEntityTest, EveryStoredChamberBecomesAnEntity)

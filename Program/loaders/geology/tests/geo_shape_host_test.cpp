@@ -15,7 +15,7 @@
 
 #include "ConstructionDb.h"
 #include "FormwellModule.h"
-#include "GeoShapeHost.h"
+#include "ShapeLoadHost.h"
 #include "OrvTesting.h"
 #include "VyRxDynamicLinker.h"
 #include "VySpChamber.h"
@@ -29,11 +29,11 @@
 namespace {
 
 // The shape host as a program runs it, with what it tells the user kept.
-class RecordingShapeHost : public GeoShapeHost {
+class RecordingShapeHost : public ShapeLoadHost {
 public:
     int64_t sqlStepBudget() override
     {
-        return stepBudget > 0 ? stepBudget : GeoShapeHost::sqlStepBudget();
+        return stepBudget > 0 ? stepBudget : ShapeLoadHost::sqlStepBudget();
     }
     int64_t stepBudget = 0;
     void progress(int step, int, const CString&) override { steps.push_back(step); }
@@ -74,7 +74,7 @@ public:
     int turns = 0;
 };
 
-class GeoShapeHostTest : public ShapeTest {
+class GeoShapeLoadTest : public ShapeTest {
 protected:
     RecordingShapeHost host;
     std::vector<int>& steps = host.steps;
@@ -82,7 +82,7 @@ protected:
     std::vector<CString>& log = host.logged;
 };
 
-TEST_F(GeoShapeHostTest, MeshEntitiesCarryTheMeshAndUnitNormals)
+TEST_F(GeoShapeLoadTest, MeshEntitiesCarryTheMeshAndUnitNormals)
 {
     // A square in the plane z = x, seen from above counter-clockwise: every
     // normal is (-1, 0, 1) / sqrt(2). The triangle naming a missing vertex
@@ -111,7 +111,7 @@ TEST_F(GeoShapeHostTest, MeshEntitiesCarryTheMeshAndUnitNormals)
     EXPECT_EQ(MakeTriMeshEntity(GeoMeshData()), nullptr);
 }
 
-TEST_F(GeoShapeHostTest, NormalsOfTheReadMeshAreThoseOfTheEntitysOwnPointsAndTriangles)
+TEST_F(GeoShapeLoadTest, NormalsOfTheReadMeshAreThoseOfTheEntitysOwnPointsAndTriangles)
 {
     // A wavy grid at survey coordinates with degenerate triangles (each
     // pair of equal corners), a triangle naming a missing point and a point
@@ -171,7 +171,7 @@ TEST_F(GeoShapeHostTest, NormalsOfTheReadMeshAreThoseOfTheEntitysOwnPointsAndTri
     EXPECT_EQ(m->NormalArray()[side * side]->z, 1.0);
 }
 
-TEST_F(GeoShapeHostTest, ModelBecomesTriangleMeshesFoundByTheirGuids)
+TEST_F(GeoShapeLoadTest, ModelBecomesTriangleMeshesFoundByTheirGuids)
 {
     const std::string path = model(1.215);
     std::vector<DbObjectId> ids;
@@ -224,7 +224,7 @@ TEST_F(GeoShapeHostTest, ModelBecomesTriangleMeshesFoundByTheirGuids)
     EXPECT_TRUE(host.findEntity(mesh(ids[0])->GetEntGUID()).isNull());
 }
 
-TEST_F(GeoShapeHostTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
+TEST_F(GeoShapeLoadTest, ChambersAreSweptShapesAndRefusedFilesAreReported)
 {
     const std::string path = model(1.215);
     host.construction = true;
@@ -372,7 +372,7 @@ std::string describeLoad(const CString& xml, const std::vector<DbObjectId>& ids)
 // names, looks, properties, placement, points and normals (boreholes as
 // layer meshes and as strata tubes, the inflow point, chambers); a damaged
 // body is left out and named alike, a damaged file refused alike.
-TEST_F(GeoShapeHostTest, ReadersBesideTheLoadsThreadMakeTheSameModel)
+TEST_F(GeoShapeLoadTest, ReadersBesideTheLoadsThreadMakeTheSameModel)
 {
     struct Case {
         const char* name;
@@ -445,7 +445,7 @@ TEST_F(GeoShapeHostTest, ReadersBesideTheLoadsThreadMakeTheSameModel)
 
 // A load stopped while its readers run beside adds nothing, says nothing
 // and ends its progress.
-TEST_F(GeoShapeHostTest, ALoadStoppedBesideAddsNothing)
+TEST_F(GeoShapeLoadTest, ALoadStoppedBesideAddsNothing)
 {
     const std::string path = model(1.215);
     for (int stopAt : {1, 3, 6}) {
@@ -472,7 +472,7 @@ TEST_F(GeoShapeHostTest, ALoadStoppedBesideAddsNothing)
 // Refining a placed mesh keeps the normals it was made with, which are
 // those of its own points (the placement moves no point), and gives a mesh
 // without normals its normals.
-TEST_F(GeoShapeHostTest, RefiningKeepsTheNormalsOfTheMeshsOwnPointsAndMakesMissingOnes)
+TEST_F(GeoShapeLoadTest, RefiningKeepsTheNormalsOfTheMeshsOwnPointsAndMakesMissingOnes)
 {
     GeoMeshData wave;
     const int side = 12;

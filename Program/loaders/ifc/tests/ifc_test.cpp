@@ -815,7 +815,7 @@ TEST_F(IfcImportTest, BodyKindsMappedItemsAndSurfaceModels)
 }
 
 // Records what the import tells the user and the log.
-class RecordingHost : public GeoShapeHost {
+class RecordingHost : public ShapeLoadHost {
 public:
     void progress(int step, int count, const CString& text) override
     {

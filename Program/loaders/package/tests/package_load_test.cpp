@@ -50,7 +50,7 @@ public:
 };
 
 // A host that answers the coordinate-system question as told.
-class PackageHost : public GeoShapeHost {
+class PackageHost : public ShapeLoadHost {
 public:
     CString coordName() override { return current; }
     void setCoordName(const CString& name) override { current = name; }
@@ -79,7 +79,7 @@ public:
     void expectTriMeshes(std::size_t points, std::size_t triangles) override
     {
         expected.emplace_back(points, triangles);
-        GeoShapeHost::expectTriMeshes(points, triangles);
+        ShapeLoadHost::expectTriMeshes(points, triangles);
     }
 
     CString current = L"未知";

@@ -11,6 +11,7 @@ set(ORV_HOST_SRC ${CMAKE_CURRENT_SOURCE_DIR}/tests/host)
 add_library(OrvHostTestLog SHARED ${CMAKE_CURRENT_SOURCE_DIR}/testing/host/host_test_log.cpp)
 set_target_properties(OrvHostTestLog PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ORV_HOST_DIR})
 target_include_directories(OrvHostTestLog PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/testing/host)
+vy_test_support(OrvHostTestLog)
 
 add_library(OrvHostPlain MODULE ${ORV_HOST_SRC}/test_plain_library.cpp)
 target_link_libraries(OrvHostPlain PRIVATE OrvHostTestLog)

@@ -4,7 +4,8 @@
 set(_f ${CMAKE_CURRENT_LIST_DIR})
 vy_add_gtest(LumevarViewFrameworkTests
   SOURCES ${_f}/view_framework_test.cpp
-  LIBS Lumevar LumevarQt LumevarTesting OrvandelixTesting
+  LIBS Lumevar LumevarQt LumevarTesting
+  TEST_DEPS OrvandelixTesting
   LABELS gl
   TIMEOUT 120)
 target_include_directories(LumevarViewFrameworkTests PRIVATE ${_f}/..)
@@ -15,7 +16,8 @@ unset(_f)
 set(_f ${CMAKE_CURRENT_LIST_DIR})
 vy_add_gtest(LumevarPickingWindowTests
   SOURCES ${_f}/picking_window_test.cpp
-  LIBS Lumevar LumevarQt LumevarTesting OrvandelixTesting
+  LIBS Lumevar LumevarQt LumevarTesting
+  TEST_DEPS OrvandelixTesting
   LABELS gl
   TIMEOUT 120)
 target_include_directories(LumevarPickingWindowTests PRIVATE ${_f}/..)
@@ -25,7 +27,8 @@ unset(_f)
 set(_f ${CMAKE_CURRENT_LIST_DIR})
 vy_add_gtest(LumevarDragWindowTests
   SOURCES ${_f}/drag_window_test.cpp
-  LIBS Lumevar LumevarQt LumevarTesting OrvandelixTesting
+  LIBS Lumevar LumevarQt LumevarTesting
+  TEST_DEPS OrvandelixTesting
   LABELS gl
   TIMEOUT 120)
 target_include_directories(LumevarDragWindowTests PRIVATE ${_f}/..)

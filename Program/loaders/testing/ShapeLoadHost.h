@@ -2,11 +2,18 @@
 // A load without a program into shape entities: the shape library's sink
 // (its entities, one GUID index) with a context that shows nothing and
 // answers the settings' defaults, for tests, tools and benchmarks. The
-// program has its own context over the same sink.
-#include "GeoModelLoader.h"
+// program has its own context over the same sink. Of the formats' ports it
+// answers what a test sets: the geology model's construction database and
+// the folder the package reader keeps images in.
+#include "GeologyPort.h"
+#include "LoadContext.h"
+#include "PackagePort.h"
 #include "ShapeEntities.h"
 
-class GeoShapeHost : public LoadContext, public ShapeModelSink {
+class ShapeLoadHost : public LoadContext,
+                      public ShapeModelSink,
+                      public GeologyPort,
+                      public PackagePort {
 public:
     CString constructionDbPath() override { return constructionPath; }
     std::wstring imageFolder() override { return keptImageFolder; }
