@@ -291,7 +291,6 @@ CutOutcome ConvexCut::run(ItemMesh& leaf, const ItemMesh& cutter)
     std::vector<uint32_t> number(m_pts.size(), kNoPoint);
     leaf.points.clear();
     leaf.triangles.clear();
-    leaf.children.clear();
     for (auto& t : m_out) {
         for (uint32_t& v : t) {
             if (number[v] == kNoPoint) {
@@ -981,7 +980,8 @@ bool ConvexCut::holeFaces()
 
 CutOutcome SubtractConvex(ItemMesh& leaf, const ItemMesh& cutter)
 {
-    if (leaf.triangles.empty() || cutter.triangles.empty() || !leaf.children.empty())
+    // The leaf's own triangles; its children are cut on their own.
+    if (leaf.triangles.empty() || cutter.triangles.empty())
         return CutOutcome::Failed;
     ConvexCut cut;
     return cut.run(leaf, cutter);
