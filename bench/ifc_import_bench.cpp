@@ -1,6 +1,8 @@
-// Opening and triangulating IFC files, ours against web-ifc (OpenModel and
-// StreamAllMeshes under Node.js, its own timing of those two calls), taken
-// in turns in one run: written files of many extruded walls and of one
+// Opening and triangulating IFC files, ours against web-ifc (reading the
+// file, OpenModel and StreamAllMeshes with the meshes' arrays fetched,
+// timed by the script inside Node.js after one untimed warm-up run, as ours
+// is timed inside this process; measuring the meshes is left out of both),
+// taken in turns in one run: written files of many extruded walls and of one
 // large triangulated network, the public sample files kept with the tests
 // and the IFC2X3 house of Debian's assimp-testmodels. Both sides mesh every
 // product with the same circle segments; the run fails when web-ifc cannot
@@ -50,6 +52,17 @@ int envInt(const char* name, int fallback)
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
+// The ratios as plain numbers: the counters print a ratio of 0.0036 as
+// "3.6m" (milli), which reads as 3.6.
+void RatioLabel(benchmark::State& state, const vybench::Pairs& pairs)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "ours/webifc min %.4g median %.4g (%.4g ms / %.4g ms)",
+                  pairs.ratioMin(), pairs.ratioMedian(), 1e3 * pairs.oursMedian(),
+                  1e3 * pairs.peerMedian());
+    state.SetLabel(text);
+}
+
 void compare(benchmark::State& state, const std::string& path)
 {
     if (!std::ifstream(path).good())
@@ -59,19 +72,27 @@ void compare(benchmark::State& state, const std::string& path)
     const double tinyVolume = ifccheck::kTinyVolumeCubicMetres / (unit * unit * unit);
     vybench::Pairs pairs;
     ifccheck::Side ours, theirs;
+    const std::vector<std::function<void(int)>> sides{
+        [&](int) {
+            ours = ifccheck::RunOurs(path, kSegments, true);
+            if (!ours.error.empty())
+                vybench::failLoudly(ours.error);
+        },
+        [&](int) {
+            theirs = ifccheck::RunWebIfc(ifccheck::DefaultPeer(), path, kSegments, 1);
+            if (!theirs.error.empty())
+                vybench::failLoudly(theirs.error);
+        }};
+    int round = 0, unused = 0;
     for (auto _ : state) {
-        ours = ifccheck::RunOurs(path, kSegments, true);
-        if (!ours.error.empty())
-            vybench::failLoudly(ours.error);
-        theirs = ifccheck::RunWebIfc(ifccheck::DefaultPeer(), path, kSegments);
-        if (!theirs.error.empty())
-            vybench::failLoudly(theirs.error);
+        vybench::runInTurns(sides, round++, unused);
         const ifccheck::Comparison c = ifccheck::Compare(theirs, ours, 0.05, tolerance, tinyVolume);
         if (!c.ok())
             vybench::failLoudly(path + ": " + c.summary() + "\n" + c.report());
         pairs.add(ours.seconds, theirs.seconds);
     }
     pairs.report(state, "ours", "webifc");
+    RatioLabel(state, pairs);
     state.counters["ours_products"] = double(ours.products.size());
     state.counters["ours_triangles"] = double(ours.triangles());
     state.counters["ours_peak_MiB"] = ours.peakMiB;
@@ -309,6 +330,7 @@ void BM_TinSweep(benchmark::State& state)
     state.counters["ours_peak_MiB"] = ours.peakMiB;
     if (peerAvailable()) {
         pairs.report(state, "ours", "webifc");
+        RatioLabel(state, pairs);
         state.counters["webifc_ms_min"] = 1e3 * pairs.peerMin();
         state.counters["webifc_ns_per_triangle"] = 1e9 * pairs.peerMedian() / tris;
         state.counters["webifc_triangles"] = double(theirs.triangles);
@@ -339,6 +361,7 @@ void BM_WallsMemory(benchmark::State& state)
     state.counters["ours_products"] = double(ours.meshes);
     if (peerAvailable()) {
         pairs.report(state, "ours", "webifc");
+        RatioLabel(state, pairs);
         state.counters["webifc_ms_min"] = 1e3 * pairs.peerMin();
         state.counters["webifc_peak_MiB"] = theirs.peakMiB;
         state.counters["webifc_triangles"] = double(theirs.triangles);

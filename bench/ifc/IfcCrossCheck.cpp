@@ -217,11 +217,13 @@ double BoxDelta(const ProductMesh& a, const ProductMesh& b)
 
 } // namespace
 
-Side RunWebIfc(const Peer& peer, const std::string& path, int segments)
+Side RunWebIfc(const Peer& peer, const std::string& path, int segments, int warmRuns)
 {
     Side side;
     std::string command = Quoted(peer.node) + " " + Quoted(peer.script) + " " + Quoted(path) +
                           " --json --segments " + std::to_string(segments);
+    if (warmRuns > 0)
+        command += " --warm " + std::to_string(warmRuns);
     if (!peer.webIfcDir.empty())
         command += " --webifc " + Quoted(peer.webIfcDir);
     command += " 2>&1";

@@ -78,7 +78,10 @@ Peer DefaultPeer();
 Side RunOurs(const std::string& path, int segments, bool styleParts = false, bool measure = true);
 // web-ifc on the file through the script; error says why it did not run
 // (node or web-ifc missing, the file refused).
-Side RunWebIfc(const Peer& peer, const std::string& path, int segments);
+// `warmRuns` opens and meshes the file that many times before the timed
+// run, untimed, so that web-ifc is timed warm as the import is in a
+// process that has opened files before.
+Side RunWebIfc(const Peer& peer, const std::string& path, int segments, int warmRuns = 0);
 
 // How many metres one length unit of the file is (1 when it names none).
 double LengthUnitMetres(const std::string& path);

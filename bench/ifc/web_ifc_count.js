@@ -5,10 +5,17 @@
 // the file's own units and axes (z up, no unit scaling, no shift to the
 // origin). The volume is the sum of the signed tetrahedra the triangles span
 // with the product's first corner.
+// The time is that of reading the file, OpenModel and StreamAllMeshes with
+// each mesh's vertex and index arrays fetched, as the import's time covers
+// reading, triangulating and handing over the meshes; working out the
+// boxes and volumes is left out of it, as the import's measuring is.
+// --warm N opens and meshes the file N times before the timed run, so that
+// web-ifc is timed warm, as the import is timed in a process that has run
+// before.
 // --segments N sets the segments of a full circle for every product.
 // The web-ifc folder (a node_modules folder holding web-ifc) is the first of
 // --webifc DIR and WEBIFC_DIR; without it the script fails with exit code 2.
-//   node web_ifc_count.js file.ifc [--json] [--segments N] [--webifc DIR]
+//   node web_ifc_count.js file.ifc [--json] [--segments N] [--warm N] [--webifc DIR]
 const fs = require('fs');
 const path = require('path');
 
@@ -41,9 +48,31 @@ async function main() {
         console.error(`no such file: ${file}`);
         process.exit(2);
     }
+    const warmText = option('--warm');
+    const warm = warmText === undefined ? 0 : Number(warmText);
+    if (!Number.isInteger(warm) || warm < 0) {
+        console.error(`--warm wants a whole number of at least 0, not ${warmText}`);
+        process.exit(2);
+    }
     const api = new WebIFC.IfcAPI();
     await api.Init();
+    for (let w = 0; w < warm; w++) {
+        const model = api.OpenModel(fs.readFileSync(file), settings);
+        if (model < 0)
+            break;
+        api.StreamAllMeshes(model, (mesh) => {
+            const geoms = mesh.geometries;
+            for (let i = 0; i < geoms.size(); i++) {
+                const g = api.GetGeometry(model, geoms.get(i).geometryExpressID);
+                api.GetVertexArray(g.GetVertexData(), g.GetVertexDataSize());
+                api.GetIndexArray(g.GetIndexData(), g.GetIndexDataSize());
+                g.delete();
+            }
+        }, false);
+        api.CloseModel(model);
+    }
     const t0 = process.hrtime.bigint();
+    let measuring = 0n;
     const data = fs.readFileSync(file);
     const model = api.OpenModel(data, settings);
     if (model < 0) {
@@ -66,9 +95,10 @@ async function main() {
             const g = api.GetGeometry(model, pg.geometryExpressID);
             const count = g.GetIndexDataSize() / 3;
             tris += count;
+            const v = api.GetVertexArray(g.GetVertexData(), g.GetVertexDataSize());
+            const index = api.GetIndexArray(g.GetIndexData(), g.GetIndexDataSize());
+            const m0 = process.hrtime.bigint();
             if (json && count > 0) {
-                const v = api.GetVertexArray(g.GetVertexData(), g.GetVertexDataSize());
-                const index = api.GetIndexArray(g.GetIndexData(), g.GetIndexDataSize());
                 const m = pg.flatTransformation;
                 const placed = new Float64Array((v.length / 6) * 3);
                 for (let k = 0, q = 0; k + 2 < v.length; k += 6, q += 3) {
@@ -95,6 +125,7 @@ async function main() {
                                az * (bx * cy - by * cx)) / 6;
                 }
             }
+            measuring += process.hrtime.bigint() - m0;
             g.delete();
         }
         const c = perClass[cls] || (perClass[cls] = { products: 0, triangles: 0 });
@@ -111,7 +142,7 @@ async function main() {
         meshes++;
     }, false);
     const t1 = process.hrtime.bigint();
-    const seconds = Number(t1 - t0) / 1e9;
+    const seconds = Number(t1 - t0 - measuring) / 1e9;
     const peak = process.memoryUsage().rss;
     api.CloseModel(model);
     if (json) {

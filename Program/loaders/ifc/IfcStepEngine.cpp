@@ -185,10 +185,23 @@ bool KernelBoolean(ItemMesh& leaf, const ItemMesh& other, KernelOp op, bool& emp
     return true;
 }
 
-bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+} // namespace
+
+bool SubtractExact(ItemMesh& leaf, const ItemMesh& cutter)
 {
     bool empty = false;
     return KernelBoolean(leaf, cutter, KernelOp::Difference, empty);
+}
+
+namespace {
+
+// The common cuts (a convex cutter: a box or prism of an opening, a
+// half-space) in doubles; the rest, and what that cannot settle, exactly.
+bool KernelDifference(ItemMesh& leaf, const ItemMesh& cutter)
+{
+    if (SubtractConvex(leaf, cutter) != CutOutcome::Failed)
+        return true;
+    return SubtractExact(leaf, cutter);
 }
 
 bool KernelCombine(ItemMesh& mesh, const ItemMesh& other, SetOperation op)
@@ -211,6 +224,18 @@ bool SubtractFromLeaves(ItemMesh& mesh, const ItemMesh& cutter)
         ok = KernelDifference(mesh, cutter);
     for (ItemMesh& child : mesh.children)
         ok = SubtractFromLeaves(child, cutter) && ok;
+    return ok;
+}
+
+// A polygonal half-space: as drawn in doubles, widened where the exact
+// boolean takes it.
+bool SubtractBoundedFromLeaves(ItemMesh& mesh, const ItemMesh& asDrawn, const ItemMesh& widened)
+{
+    bool ok = true;
+    if (!mesh.triangles.empty() && SubtractConvex(mesh, asDrawn) == CutOutcome::Failed)
+        ok = SubtractExact(mesh, widened);
+    for (ItemMesh& child : mesh.children)
+        ok = SubtractBoundedFromLeaves(child, asDrawn, widened) && ok;
     return ok;
 }
 
@@ -266,6 +291,7 @@ public:
         m_tess = std::make_unique<Tessellator>(m_file, schema);
         m_tess->log = [this](const std::string& line) { note(line); };
         m_tess->subtract = &SubtractFromLeaves;
+        m_tess->subtractBounded = &SubtractBoundedFromLeaves;
         m_tess->combine = &KernelCombine;
         return true;
     }

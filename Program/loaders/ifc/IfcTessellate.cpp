@@ -636,7 +636,7 @@ bool Tessellator::polygonal(Instance item, const Affine& at, ItemMesh& out)
 }
 
 bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& first,
-                            ItemMesh& cutter)
+                            ItemMesh& cutter, bool widen)
 {
     const std::string& type = m_file.typeName(solid);
     if (type != "IFCHALFSPACESOLID" && type != "IFCPOLYGONALBOUNDEDHALFSPACE" &&
@@ -693,8 +693,9 @@ bool Tessellator::halfSpace(Instance solid, const Affine& at, const ItemMesh& fi
             cx += q[0] / double(ring.size());
             cy += q[1] / double(ring.size());
         }
+        const double grow = widen ? 1 + 1e-6 : 1;
         for (P2& q : ring)
-            q = {cx + (q[0] - cx) * (1 + 1e-6), cy + (q[1] - cy) * (1 + 1e-6)};
+            q = {cx + (q[0] - cx) * grow, cy + (q[1] - cy) * grow};
         // The boundary extruded through the first operand along the
         // position's z, then kept on the solid's side of the plane.
         const Affine m = at * pos;
@@ -803,6 +804,17 @@ bool Tessellator::boolean(Instance item, const Affine& at, ItemMesh& out, int de
     if (!op || op->kind != StepValue::Enum || op->text != "DIFFERENCE" || !subtract)
         return true;
     ItemMesh cutter;
+    if (subtractBounded && m_file.typeName(second) == "IFCPOLYGONALBOUNDEDHALFSPACE") {
+        ItemMesh asDrawn;
+        if (halfSpace(second, at, out, asDrawn, false) && halfSpace(second, at, out, cutter)) {
+            if (cutter.triangles.empty())
+                return true;
+            if (!subtractBounded(out, asDrawn, cutter) && log)
+                log("boolean #" + std::to_string(item) + " kept whole: the subtraction failed");
+            return true;
+        }
+        cutter = ItemMesh();
+    }
     if (halfSpace(second, at, out, cutter)) {
         if (cutter.triangles.empty())
             return true; // the half-space misses the first operand

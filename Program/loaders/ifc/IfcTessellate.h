@@ -40,6 +40,16 @@ bool TriangulatePolygon(const std::vector<std::vector<std::array<double, 2>>>& r
 // Regions it cannot redraw exactly stay as they are.
 void MergeCoplanarFaces(ItemMesh& mesh);
 
+// A closed mesh less a convex closed mesh, in doubles (IfcConvexCut.cpp):
+// Cut with the result in `leaf`, Unchanged when the two do not overlap,
+// Failed (the leaf untouched) when the case is not one it can settle, for
+// the exact boolean to take.
+enum class CutOutcome { Cut, Unchanged, Failed };
+CutOutcome SubtractConvex(ItemMesh& leaf, const ItemMesh& cutter);
+// The exact boolean of the geometry kernel: false (the leaf untouched) when
+// it fails.
+bool SubtractExact(ItemMesh& leaf, const ItemMesh& cutter);
+
 // The booleans other than the difference.
 enum class SetOperation { Union, Intersection };
 
@@ -71,6 +81,11 @@ public:
     // Subtracts the closed mesh from every leaf that it touches; false (the
     // leaf kept whole) when the subtraction fails.
     std::function<bool(ItemMesh& leaf, const ItemMesh& cutter)> subtract;
+    // The same for a polygonal half-space, given as drawn and widened (for
+    // a boolean that cannot take faces in one plane); unset, `subtract`
+    // takes the widened one.
+    std::function<bool(ItemMesh& leaf, const ItemMesh& asDrawn, const ItemMesh& widened)>
+        subtractBounded;
     // Replaces the closed mesh with its union or intersection with the
     // other; true with no triangles left when they do not meet; false (the
     // mesh unchanged) when the boolean fails.
@@ -118,7 +133,10 @@ private:
     bool triangulated(Instance item, const Affine& at, ItemMesh& out);
     bool polygonal(Instance item, const Affine& at, ItemMesh& out);
     bool boolean(Instance item, const Affine& at, ItemMesh& out, int depth);
-    bool halfSpace(Instance solid, const Affine& at, const ItemMesh& first, ItemMesh& cutter);
+    // The half-space as a closed mesh about the first operand; a polygonal
+    // boundary is widened a little when `widen` is set.
+    bool halfSpace(Instance solid, const Affine& at, const ItemMesh& first, ItemMesh& cutter,
+                   bool widen = true);
     void addPolygon(const std::vector<std::array<double, 3>>& outer,
                     const std::vector<std::vector<std::array<double, 3>>>& holes, ItemMesh& out);
 

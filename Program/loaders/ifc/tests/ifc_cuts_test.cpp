@@ -2,6 +2,7 @@
 // split are drawn again as few triangles while the solid stays closed and
 // keeps its volume, and half-spaces bounded by a polygon clip where their
 // plane lies.
+#include "IfcCrossCheck.h"
 #include "IfcEngine.h"
 #include "IfcTessellate.h"
 #include "ifc_mesh_measure.h"
@@ -363,4 +364,152 @@ TEST(IfcCuts, CutWallsOfTheSampleFilesStayClosed)
             }
         EXPECT_GT(cut, 0u);
     }
+}
+
+namespace {
+
+// A box in a frame: its corners from `lo` to `hi` along the frame's axes x
+// (turned by `turn` radians about z) and z, placed at `at`; faces outwards.
+ItemMesh FramedBox(const P3& lo, const P3& hi, double turn, const P3& at)
+{
+    ItemMesh m;
+    const double c = std::cos(turn), s = std::sin(turn);
+    for (int k = 0; k < 8; ++k) {
+        const double x = k & 1 ? hi[0] : lo[0], y = k & 2 ? hi[1] : lo[1],
+                     z = k & 4 ? hi[2] : lo[2];
+        m.points.insert(m.points.end(), {at[0] + c * x - s * y, at[1] + s * x + c * y, at[2] + z});
+    }
+    const uint32_t faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
+                                   {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                   {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    for (const auto& f : faces)
+        m.triangles.push_back({f[0], f[1], f[2]});
+    return m;
+}
+
+// The volume about the first point, so that survey coordinates keep their
+// digits.
+double LocalVolume(const ItemMesh& m)
+{
+    double v = 0;
+    const double* o = m.points.data();
+    for (const auto& t : m.triangles) {
+        double p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c)
+                p[k][c] = m.points[3 * size_t(t[size_t(k)]) + size_t(c)] - o[c];
+        v += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+              p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+              p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+             6;
+    }
+    return v;
+}
+
+} // namespace
+
+// Walls (0.24 thick, 2.5 high) less the boxes of openings and half-spaces,
+// cut in doubles and by the exact boolean: both closed, of the same volume,
+// and of the volume a hand computation gives where the cutter is a box in
+// the wall's own axes.
+TEST(IfcCuts, ConvexCutsInDoublesMatchTheExactBooleanOnWallsAndOpenings)
+{
+    struct Cut {
+        P3 lo, hi;
+        double turn; // of the cutter against the wall
+    };
+    struct Case {
+        const char* name;
+        double turn;       // of the whole wall, about z
+        P3 at;             // where the wall stands
+        std::vector<Cut> cuts;
+        double removed;    // by hand, -1: the exact boolean alone says
+        CutOutcome first;  // what the first cut answers
+    };
+    const P3 near{0, 0, 0}, survey{512345.678, 3123456.789, 412.5};
+    const std::vector<Case> cases = {
+        {"through", 0, near, {{{1, -0.1, 0.8}, {2.2, 0.34, 2}, 0}}, 1.2 * 0.24 * 1.2, CutOutcome::Cut},
+        {"flush with both faces", 0, near, {{{1, 0, 0.8}, {2.2, 0.24, 2}, 0}}, 1.2 * 0.24 * 1.2,
+         CutOutcome::Cut},
+        {"touching a face from outside", 0, near, {{{1, -0.24, 0.8}, {2.2, 0, 2}, 0}}, 0,
+         CutOutcome::Unchanged},
+        {"door on the floor", 0, near, {{{1, -0.1, 0}, {1.9, 0.34, 2.1}, 0}}, 0.9 * 0.24 * 2.1,
+         CutOutcome::Cut},
+        {"door below the floor", 0, near, {{{1, -0.1, -0.3}, {1.9, 0.34, 2.1}, 0}},
+         0.9 * 0.24 * 2.1, CutOutcome::Cut},
+        {"niche from one face", 0, near, {{{1, -0.1, 0.8}, {2.2, 0.1, 2}, 0}}, 1.2 * 0.1 * 1.2,
+         CutOutcome::Cut},
+        {"through the wall's end", 0, near, {{{4.5, -0.1, 0.8}, {5.5, 0.34, 2}, 0}},
+         0.5 * 0.24 * 1.2, CutOutcome::Cut},
+        {"through a corner edge", 0, near, {{{4.7, 0.1, 2.2}, {5.3, 0.5, 2.9}, 0}},
+         0.3 * 0.14 * 0.3, CutOutcome::Cut},
+        {"two halves meeting mid-wall", 0, near,
+         {{{1, -0.1, 0.8}, {2.2, 0.12, 2}, 0}, {{1, 0.12, 0.8}, {2.2, 0.34, 2}, 0}},
+         1.2 * 0.24 * 1.2, CutOutcome::Cut},
+        {"windows in a row on one sill", 0, near,
+         {{{0.5, -0.1, 0.8}, {1.5, 0.34, 2}, 0},
+          {{1.5, -0.1, 0.8}, {2.5, 0.34, 1.6}, 0},
+          {{3, -0.1, 0.8}, {4, 0.34, 2}, 0}},
+         0.24 * (1.2 + 0.8 + 1.2), CutOutcome::Cut},
+        {"a turned cutter", 0, near, {{{-0.4, -0.4, 0.5}, {0.4, 0.4, 1.5}, 0.5}}, -1, CutOutcome::Cut},
+        {"a half-space box under a leaning plane", 0, near, {{{-1, -1, 2.2}, {7, 1, 9}, 0.3}}, -1,
+         CutOutcome::Cut},
+        {"a turned wall at survey coordinates", 0.7, survey,
+         {{{1, -0.1, 0.8}, {2.2, 0.34, 2}, 0}, {{3, 0, 0}, {3.9, 0.24, 2.1}, 0}},
+         0.24 * (1.2 * 1.2 + 0.9 * 2.1), CutOutcome::Cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemMesh wall = FramedBox({0, 0, 0}, {5, 0.24, 2.5}, c.turn, c.at);
+        ItemMesh fast = wall, exact = wall;
+        bool firstCut = true;
+        for (const Cut& k : c.cuts) {
+            // The cutter in the wall's frame, turned about its own middle.
+            const double mx = 0.5 * (k.lo[0] + k.hi[0]), my = 0.5 * (k.lo[1] + k.hi[1]);
+            const double cw = std::cos(c.turn), sw = std::sin(c.turn);
+            const P3 middle{c.at[0] + cw * mx - sw * my, c.at[1] + sw * mx + cw * my, c.at[2]};
+            const ItemMesh cutter =
+                FramedBox({k.lo[0] - mx, k.lo[1] - my, k.lo[2]}, {k.hi[0] - mx, k.hi[1] - my, k.hi[2]},
+                          c.turn + k.turn, middle);
+            const CutOutcome outcome = SubtractConvex(fast, cutter);
+            if (firstCut)
+                EXPECT_EQ(int(outcome), int(c.first));
+            EXPECT_NE(int(outcome), int(CutOutcome::Failed));
+            firstCut = false;
+            ASSERT_TRUE(SubtractExact(exact, cutter) || outcome == CutOutcome::Unchanged);
+        }
+        // Closed with corners welded within a micrometre (the exact
+        // boolean's corners at survey coordinates differ in their last
+        // digits).
+        EXPECT_EQ(Measure(fast).unpairedEdges, 0);
+        EXPECT_TRUE(ifccheck::ClosedMesh(fast.points, fast.triangles, 1e-6));
+        EXPECT_TRUE(ifccheck::ClosedMesh(exact.points, exact.triangles, 1e-6));
+        const double whole = 5 * 0.24 * 2.5;
+        EXPECT_NEAR(LocalVolume(fast), LocalVolume(exact), 1e-9 * whole);
+        if (c.removed >= 0)
+            EXPECT_NEAR(LocalVolume(fast), whole - c.removed, 1e-9 * whole);
+        // The cut solid keeps its far corners to the last digit.
+        EXPECT_EQ(Measure(fast).lo[2], Measure(wall).lo[2]);
+    }
+}
+
+// What the cut in doubles leaves to the exact boolean: a cutter that is
+// not convex, or not closed.
+TEST(IfcCuts, ConvexCutsLeaveOtherCuttersToTheExactBoolean)
+{
+    const ItemMesh wall = FramedBox({0, 0, 0}, {5, 0.24, 2.5}, 0, {0, 0, 0});
+    // Two boxes as one mesh: closed, but not convex.
+    ItemMesh two = FramedBox({1, -0.1, 0.5}, {1.5, 0.34, 1}, 0, {0, 0, 0});
+    const ItemMesh other = FramedBox({3, -0.1, 0.5}, {3.5, 0.34, 1}, 0, {0, 0, 0});
+    for (const auto& t : other.triangles)
+        two.triangles.push_back({t[0] + 8, t[1] + 8, t[2] + 8});
+    two.points.insert(two.points.end(), other.points.begin(), other.points.end());
+    ItemMesh leaf = wall;
+    EXPECT_EQ(int(SubtractConvex(leaf, two)), int(CutOutcome::Failed));
+    EXPECT_EQ(leaf.points, wall.points);
+    // A box without its lid.
+    ItemMesh open = FramedBox({1, -0.1, 0.5}, {1.5, 0.34, 1}, 0, {0, 0, 0});
+    open.triangles.resize(10);
+    EXPECT_EQ(int(SubtractConvex(leaf, open)), int(CutOutcome::Failed));
+    EXPECT_EQ(leaf.triangles, wall.triangles);
 }
