@@ -59,7 +59,6 @@
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 
-#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -459,10 +458,9 @@ int main(int argc, char** argv)
         return 2;
     }
     // The heap as the program keeps it: large blocks from the heap itself,
-    // kept when freed, grown 64 MiB ahead at a time.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
+    // kept when freed, grown 64 MiB ahead at a time, its first stretch on
+    // large pages.
+    vyplat::keepLargeBlocksInHeap();
     QSurfaceFormat::setDefaultFormat(lumevarqt::viewSurfaceFormat(0));
     QApplication app(argc, argv);
     // The package is unpacked and decoded on the reader's own threads while

@@ -1,7 +1,9 @@
 # The viewer from a cold start to its first frame, on the small sample, on a
 # 10^6-facet STL and on a package of 10^6 triangles, each against osgviewer
 # on the same meshes and against a floor: on the STL files a bare Qt program
-# whose one widget hosts an OpenSceneGraph viewer of the same file; on the
+# whose one widget hosts an OpenSceneGraph viewer of the same file, drawn
+# straight to its window and, as a second floor, multisampled in the viewer's
+# own host widget as the viewer's view draws; on the
 # package a bare Qt program of the same window that does what the package's
 # open cannot leave out, then draws a first frame as osgviewer draws the same
 # meshes.

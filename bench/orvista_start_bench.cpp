@@ -8,7 +8,10 @@
 // Counters: both times in milliseconds (medians) and the ratio (viewer / osgviewer): the median of
 // each pair of runs' and that of the best runs. On the STL files a third side, the floor, starts
 // on the same file: a bare Qt 6 program with one main window whose one widget hosts an
-// OpenSceneGraph viewer of the file (orvista_start_floor.cpp); on the package the floor is what
+// OpenSceneGraph viewer of the file (orvista_start_floor.cpp), and a fourth side, the same floor
+// drawn as the viewer's view draws, multisampled in its own host widget (counters msaa_floor_ms,
+// msaa_floor_ratio_* over osgviewer and over_msaa_floor_* of the viewer over it); on the package
+// the floor is what
 // the package reader cannot leave out, then a first frame of the same meshes
 // (orvista_package_floor.cpp), in a Qt program started as the STL's floor. Each floor is timed the
 // same way; its time and its ratios to osgviewer and of the viewer to it are counters too. A run
@@ -217,11 +220,11 @@ struct FloorSide {
 // "opened_ms" (start-up file opened) and "model_frame_ms" (first frame with
 // the model).
 void pairedStarts(benchmark::State& state, const std::string& ours, const std::string& peer,
-                  const FloorSide* floor = nullptr)
+                  const FloorSide* floor = nullptr, const FloorSide* msaaFloor = nullptr)
 {
     const std::string base = "/tmp/orvista-bench-" + std::to_string(getpid());
     const std::string errors = base + "-errors.txt", floorErrors = base + "-floor.txt";
-    vybench::Pairs pairs, floorPairs, oursOverFloor;
+    vybench::Pairs pairs, floorPairs, oursOverFloor, msaaFloorPairs, oursOverMsaaFloor;
     std::vector<double> loop, opened, modelFrame;
     // osgviewer without its triangle stripping and scene optimiser, which
     // take minutes on 10^6 facets; both programs then draw the facets as
@@ -232,7 +235,7 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
     const std::vector<std::string> peerEnv = {"OSG_RUN_FRAME_COUNT=2", "OSG_OPTIMIZER=OFF"};
     int turn = 0;
     for (auto _ : state) {
-        double a = -1, b = -1, c = -1;
+        double a = -1, b = -1, c = -1, d = -1;
         std::vector<std::function<void(int)>> sides = {
             [&](int) {
                 a = runToLastSwapMs(
@@ -243,6 +246,10 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
         if (floor)
             sides.push_back(
                 [&](int) { c = runToLastSwapMs(floor->args, floor->env, floorErrors); });
+        if (msaaFloor)
+            sides.push_back([&](int) {
+                d = runToLastSwapMs(msaaFloor->args, msaaFloor->env, floorErrors + ".msaa");
+            });
         int unused = 0;
         vybench::runInTurns(sides, turn, unused);
         ++turn;
@@ -265,6 +272,16 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
             floorPairs.add(c / 1000.0, b / 1000.0);
             oursOverFloor.add(a / 1000.0, c / 1000.0);
         }
+        if (msaaFloor) {
+            std::ifstream floorIn(floorErrors + ".msaa");
+            std::stringstream floorSaid;
+            floorSaid << floorIn.rdbuf();
+            if (d < 0 || floorSaid.str().find(msaaFloor->mustSay) == std::string::npos)
+                vybench::failLoudly("the multisampled floor failed or did not say \"" +
+                                    msaaFloor->mustSay + "\":\n" + floorSaid.str());
+            msaaFloorPairs.add(d / 1000.0, b / 1000.0);
+            oursOverMsaaFloor.add(a / 1000.0, d / 1000.0);
+        }
         pairs.add(a / 1000.0, b / 1000.0);
         loop.push_back(phaseMs(said.str(), "event loop running"));
         opened.push_back(phaseMs(said.str(), "start-up file opened"));
@@ -273,11 +290,16 @@ void pairedStarts(benchmark::State& state, const std::string& ours, const std::s
     }
     std::remove(errors.c_str());
     std::remove(floorErrors.c_str());
+    std::remove((floorErrors + ".msaa").c_str());
     pairs.report(state, "orvista", "osgviewer");
     if (floor) {
         // floor / osgviewer and orvista / floor, each pair from one turn.
         floorPairs.report(state, "floor", "osgviewer", "floor_ratio");
         oursOverFloor.report(state, "orvista", "floor", "over_floor");
+    }
+    if (msaaFloor) {
+        msaaFloorPairs.report(state, "msaa_floor", "osgviewer", "msaa_floor_ratio");
+        oursOverMsaaFloor.report(state, "orvista", "msaa_floor", "over_msaa_floor");
     }
     state.counters["loop_ms"] = vybench::medianOf(loop);
     state.counters["opened_ms"] = vybench::medianOf(opened);
@@ -304,7 +326,12 @@ void StartToFirstFrame(benchmark::State& state)
     const FloorSide floor = {{FLOOR_EXE, file, "1024", "768"},
                              {"OSG_OPTIMIZER=OFF"},
                              "floor: " + std::to_string(facets) + " triangles"};
-    pairedStarts(state, file, file, &floor);
+    // The same floor drawing as the viewer's view draws: multisampled, with
+    // the samples the driver grants the view.
+    const FloorSide msaaFloor = {{FLOOR_EXE, file, "1024", "768", "multisampled"},
+                                 {"OSG_OPTIMIZER=OFF"},
+                                 "floor: " + std::to_string(facets) + " triangles, "};
+    pairedStarts(state, file, file, &floor, &msaaFloor);
     state.counters["facets"] = double(facets);
     // The model files are 0.5 and 50 MB: none is left behind.
     std::remove(file.c_str());

@@ -7,9 +7,13 @@
 // drawing the STL file named on the command line, read by osgDB as osgviewer
 // reads it (without triangle strips, without the optimiser), drawn on the GUI
 // thread; the program ends once the frame with the model is on the screen,
-// writing "floor: <n> triangles" (what it read) to its error output.
+// writing "floor: <n> triangles" (what it read) to its error output. With
+// "multisampled" after the size, the view is the viewer's own host widget
+// asking for the 8 samples a pixel that the viewer's view asks for, drawn
+// into its multisampled frame buffer and resolved on each paint, and the
+// line ends ", <k> samples a pixel" (those the driver granted).
 //
-//   orvista_start_floor <file.stl> <width> <height>
+//   orvista_start_floor <file.stl> <width> <height> [multisampled]
 #include <QApplication>
 #include <QMainWindow>
 #include <QSurfaceFormat>
@@ -23,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -45,10 +50,11 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <file.stl> <width> <height>\n", argv[0]);
+    if (argc < 4 || (argc > 4 && std::strcmp(argv[4], "multisampled") != 0)) {
+        std::fprintf(stderr, "usage: %s <file.stl> <width> <height> [multisampled]\n", argv[0]);
         return 2;
     }
+    const bool multisampled = argc > 4;
     // The view's own context: compatibility profile for the fixed-function
     // pipeline, depth and stencil, no multisampling (as osgviewer's window).
     QSurfaceFormat::setDefaultFormat(lumevarqt::viewSurfaceFormat(0));
@@ -60,15 +66,27 @@ int main(int argc, char** argv)
         return 1;
     }
     QMainWindow window;
-    auto* view = new FloorViewerWindow([scene] {
+    auto said = [scene](int samples) {
         TriangleCount count;
         scene->accept(count);
-        std::fprintf(stderr, "floor: %llu triangles\n", count.triangles);
+        if (samples < 0)
+            std::fprintf(stderr, "floor: %llu triangles\n", count.triangles);
+        else
+            std::fprintf(stderr, "floor: %llu triangles, %d samples a pixel\n", count.triangles,
+                         samples);
         std::fflush(stderr);
         std::_Exit(0);
-    });
-    view->setScene(scene);
-    window.setCentralWidget(QWidget::createWindowContainer(view));
+    };
+    if (multisampled) {
+        MultisampledFloorView* view = nullptr;
+        view = new MultisampledFloorView([said, &view] { said(view->samples()); });
+        view->setScene(scene);
+        window.setCentralWidget(view);
+    } else {
+        auto* view = new FloorViewerWindow([said] { said(-1); });
+        view->setScene(scene);
+        window.setCentralWidget(QWidget::createWindowContainer(view));
+    }
     window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     window.show();
     app.exec();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -311,6 +312,75 @@ KeptThreadProcessors::~KeptThreadProcessors()
     ::sched_setaffinity(0, sizeof(set), &set);
 }
 
+namespace {
+
+bool sanitizedHeap()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                        \
+    __has_feature(memory_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+// Whether the system refuses to promise more memory than it has: address
+// space taken ahead would then count against what the program may use.
+bool strictOvercommit()
+{
+    FILE* f = std::fopen("/proc/sys/vm/overcommit_memory", "r");
+    if (!f)
+        return true;
+    // One digit: 0 heuristic, 1 always, 2 strict.
+    const int mode = std::fgetc(f);
+    std::fclose(f);
+    return mode == EOF || mode == '2';
+}
+
+// The heap's next stretch (address space only, no page backed) is asked to
+// come on large pages: the heap grows by it at once, the stretch is marked,
+// freed again into the heap, and a small block taken after it keeps the
+// heap's end above it, so that neither a trim nor a later growth gives the
+// marked stretch back. Later blocks are cut from it first. A heap that
+// cannot grow in one piece (another mapping in the way) is left as it is.
+void heapStretchOnLargePages(size_t bytes)
+{
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    auto* before = static_cast<char*>(::sbrk(0));
+    void* stretch = std::malloc(bytes);
+    if (!stretch)
+        return;
+    // Larger than any block freed so far: it comes from the heap's end.
+    void* fence = std::malloc(size_t(1) << 20);
+    auto* after = static_cast<char*>(::sbrk(0));
+    const auto at = reinterpret_cast<uintptr_t>(stretch);
+    // The heap grew for the stretch (which may begin in the free room at its
+    // old end): the stretch reaches into the growth.
+    const bool inHeap = before != reinterpret_cast<char*>(-1) &&
+                        after != reinterpret_cast<char*>(-1) && after > before &&
+                        at + bytes > reinterpret_cast<uintptr_t>(before) &&
+                        at + bytes <= reinterpret_cast<uintptr_t>(after);
+    const bool fenced = fence && reinterpret_cast<uintptr_t>(fence) > at + bytes;
+    if (inHeap && fenced) {
+        const uintptr_t from = (at + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~(kLargePage - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    std::free(stretch);
+    // The fence stays for the program's life unless it fences nothing.
+    if (!fenced)
+        std::free(fence);
+}
+
+} // namespace
+
 void keepLargeBlocksInHeap()
 {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
@@ -320,6 +390,19 @@ void keepLargeBlocksInHeap()
     // there while other threads back pages ahead (HeapRoomAhead) under it:
     // growing by a mesh's arrays at a time would wait at every few meshes.
     mallopt(M_TOP_PAD, 64 << 20);
+    // The first touch of each small page is dear where a hypervisor shadows
+    // the page tables (a trip to the host per page, some ten times what the
+    // system's own fault costs): the start-up and a large model's arrays
+    // touch hundreds of megabytes of fresh heap. A first stretch of the heap
+    // on large pages takes one such trip per 2 MiB; large pages are only
+    // asked for, and the system backs the stretch with small ones when it
+    // has no large one free.
+    if (!sanitizedHeap() && !strictOvercommit()) {
+        const int64_t memory = physicalMemoryBytes();
+        const size_t stretch = size_t(768) << 20;
+        if (memory <= 0 || static_cast<uint64_t>(memory) / 4 >= stretch)
+            heapStretchOnLargePages(stretch);
+    }
 }
 
 void releaseFreeHeap() { malloc_trim(0); }

@@ -487,6 +487,51 @@ TEST(VyPlatformSystem, RoomMadeAheadOnTheHeapHasItsPagesBeforeTheyAreTouched)
     EXPECT_GT(laterIn, pages - pages / 8) << "a block after two rooms, of " << pages << " pages";
 }
 
+// The heap as a program that passes through large arrays keeps it: its
+// first stretch is marked for large pages, and stays so when what is free is
+// handed back, so that a block taken after the trim lies on it too. Not under
+// a sanitizer (whose allocator is not malloc's heap), with strict overcommit
+// or on a small machine, where nothing is marked.
+TEST(VyPlatformSystem, TheHeapsFirstStretchStaysOnLargePagesThroughATrim)
+{
+    bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    sanitized = true;
+#endif
+    bool strict = true;
+    if (FILE* f = std::fopen("/proc/sys/vm/overcommit_memory", "r")) {
+        strict = std::fgetc(f) == '2';
+        std::fclose(f);
+    }
+    const bool marked = !sanitized && !strict &&
+                        ::access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0 &&
+                        vyplat::physicalMemoryBytes() >= (int64_t(3) << 30);
+    std::string said;
+    ASSERT_TRUE(vyplat::runInChildProcess(
+        [](std::string& out) {
+            vyplat::keepLargeBlocksInHeap();
+            const size_t bytes = size_t(64) << 20;
+            auto onLargePages = [bytes](void* block) {
+                if (!block)
+                    return '?';
+                std::memset(block, 1, bytes);
+                const std::string flags =
+                    mappingFlags(static_cast<const char*>(block) + bytes / 2);
+                return flags.empty() ? '?' : flags.find(" hg") != std::string::npos ? '1' : '0';
+            };
+            void* first = std::malloc(bytes);
+            out += onLargePages(first);
+            std::free(first);
+            vyplat::releaseFreeHeap();
+            void* second = std::malloc(bytes);
+            out += onLargePages(second);
+            std::free(second);
+            return true;
+        },
+        said));
+    EXPECT_EQ(said, marked ? "11" : "00") << "before and after the trim";
+}
+
 TEST(VyPlatformSystem, ChildProcessesHandBackTheirBytesOrNothing)
 {
     std::string result = "stale";

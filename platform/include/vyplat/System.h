@@ -125,7 +125,10 @@ private:
 // blocks of any size in the heap instead of handing them back to the system
 // at once, and grows the heap by 64 MiB more than asked at a time: the next
 // such array reuses their pages instead of the system mapping, clearing and
-// unmapping fresh ones every time. releaseFreeHeap() hands what is free at
+// unmapping fresh ones every time; the heap's first stretch of 768 MiB is
+// asked to come on large pages (address space only until touched; left out
+// under a sanitizer's heap, with strict overcommit and on machines of less
+// than four times that memory). releaseFreeHeap() hands what is free at
 // the heap's ends and in its middle back to the system now (after a large
 // model is closed or a large run is done).
 VYPLAT_API void keepLargeBlocksInHeap();

@@ -1,8 +1,12 @@
 // Allocation for the engine's large working arrays (triangulation records,
 // sort keys, index triples) and the store's record blocks: from 2 MiB on, a
-// mapping of its own, backed by the system in one call rather than a fault
-// per page at first touch, and given back when released. Smaller arrays come
-// from the heap.
+// mapping of its own, on large pages where the system gives them, backed by
+// the system in one call rather than a fault per page at first touch, and
+// given back when released. Smaller arrays come from the heap. Large pages
+// matter beyond the look-ups' address translations: under a hypervisor that
+// shadows the page tables, the first touch of every small page costs a trip
+// to the host even once the system has backed it (a run of 10^6 points
+// touches some 10^5 of them), while a large page costs one.
 //
 // While a ReuseScope is open on the thread (one triangulation run), released
 // mappings are kept and handed out again to the next large arrays of the
@@ -93,7 +97,7 @@ inline void* allocate(size_t bytes, bool backNow = true, bool zeroed = true)
                 std::memset(p, 0, size);
             return p;
         }
-    void* p = vyplat::mapZeroedPages(size);
+    void* p = vyplat::mapZeroedLargePages(size);
     if (!p)
         throw std::bad_alloc();
     if (backNow)
