@@ -58,8 +58,10 @@ enum class PackageStatus {
 };
 
 // The meshes' arrays of a package may take this share of the machine's
-// memory: the entities made of them take about as much again several times.
-constexpr uint64_t kMeshBudgetShare = 8;
+// memory: the open of a package takes about twelve times its arrays (the
+// entities made of them with their normals, the arrays themselves), so the
+// whole open stays within about half the memory.
+constexpr uint64_t kMeshBudgetShare = 24;
 // A model's arrays pack to no less than about a hundredth of their size
 // (the writer's boxes on a whole-metre grid, with normals and texture
 // coordinates, the best case found); a mesh whose counts ask for more than
