@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vyfuzz {
@@ -49,6 +52,8 @@ public:
     {
         for (const std::string& f : m_files)
             std::remove(f.c_str());
+        for (auto f = m_folders.rbegin(); f != m_folders.rend(); ++f)
+            ::rmdir(f->c_str());
         if (!m_folder.empty())
             ::rmdir(m_folder.c_str());
     }
@@ -67,6 +72,19 @@ public:
         return path;
     }
 
+    // The path of a folder of the folder, made when missing (removed at the
+    // end, once its files are); empty when it cannot be made.
+    std::string subfolder(const std::string& name)
+    {
+        const std::string path = m_folder + "/" + name;
+        if (std::find(m_folders.begin(), m_folders.end(), path) == m_folders.end()) {
+            if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+                return std::string();
+            m_folders.push_back(path);
+        }
+        return path;
+    }
+
     // Writes the bytes to the named file: its path, or empty on failure.
     std::string write(const std::string& name, const uint8_t* data, size_t size)
     {
@@ -82,6 +100,7 @@ public:
 private:
     std::string m_folder;
     std::vector<std::string> m_files;
+    std::vector<std::string> m_folders;
 };
 
 } // namespace vyfuzz

@@ -1,59 +1,90 @@
-// Arbitrary bytes as a material catalogue file: decoded to UTF-8 (or
-// refused), parsed by jsoncpp, every member's name split into its parts,
-// and the written form (GBK with escapes for what GBK lacks) read back to
-// the same values.
+// Arbitrary bytes as the material catalogue's file, read and written by the
+// catalogue itself: a file it refuses leaves it empty and is never saved
+// over; a file it takes answers its lookups, and what it saves reads back,
+// in a second catalogue, to the same materials and saves to the same bytes.
 #include "fuzz_support.h"
 
 #include <json/json.h>
 
-#include <algorithm>
-#include <memory>
+#include <string>
 
 #include "MaterialCatalogue.h"
-#include "vyplat/JsonText.h"
 #include "vyplat/Text.h"
 
 using vyfuzz::check;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+vyfuzz::Scratch& scratch()
 {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::string utf8 = "unchanged";
-    if (!vyplat::decodeJsonText(bytes, utf8)) {
-        check(utf8 == "unchanged");
-        return 0;
-    }
-    check(vyplat::isValidUtf8(utf8));
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["stackLimit"] = 200;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors) || !root.isObject())
-        return 0;
-    for (const Json::Value& m : root) {
-        if (!m.isObject() || !m["名称"].isString())
-            continue;
+    static vyfuzz::Scratch folder("material_catalogue_fuzz");
+    return folder;
+}
+
+// A material of the catalogue found again by its ID, and some material
+// found by its name and by its picture (another of the same name or
+// picture may come first).
+void lookUp(const Matterel::MaterialCatalogue& catalogue, const std::string& id,
+            const Json::Value& material)
+{
+    Json::Value found;
+    check(catalogue.FindById(id, found) && found == material);
+    if (!material.isObject())
+        return;
+    const Json::Value& name = material["名称"];
+    if (name.isString()) {
+        Json::Value byName;
+        check(catalogue.FindByName(name.asString(), byName));
         Matterel::MaterialNameParts parts;
-        if (Matterel::SplitMaterialName(vyplat::utf8ToWide(m["名称"].asString()), parts))
+        if (Matterel::SplitMaterialName(vyplat::utf8ToWide(name.asString()), parts))
             check(!parts.category.empty() || !parts.subcategory.empty() || !parts.display.empty());
     }
-    // The written form reads back to the same values.
-    Json::StreamWriterBuilder writer;
-    writer["emitUTF8"] = true;
-    const std::string text = Json::writeString(writer, root);
-    std::string gbk, back;
-    check(vyplat::utf8JsonToGbk(text, gbk));
-    if (!vyplat::decodeJsonText(gbk, back))
-        return 0; // GBK bytes that happen to be no text in any reading
-    Json::Value again;
-    // GBK bytes that also read as UTF-8 are taken as UTF-8: only ASCII, or
-    // text that is no UTF-8, reads back for sure.
-    const bool ascii = std::all_of(gbk.begin(), gbk.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii || !vyplat::isValidUtf8(gbk)) {
-        check(reader->parse(back.data(), back.data() + back.size(), &again, &errors));
-        check(again == root);
+    const Json::Value& picture = material["贴图"];
+    if (picture.isString()) {
+        Json::Value byPicture;
+        check(catalogue.FindByPicture(picture.asString(), byPicture));
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vyfuzz::Scratch& folder = scratch();
+    if (!folder.ready() || folder.subfolder("2.0").empty())
+        return 0;
+    const std::string path = folder.write("2.0/QnPhysicalMaterial.json", data, size);
+    if (path.empty())
+        return 0;
+    const std::wstring root = vyplat::utf8ToWide(folder.folder());
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    Matterel::MaterialCatalogue catalogue(root);
+    const Matterel::CatalogueStatus read = catalogue.Load();
+    if (read != Matterel::CatalogueStatus::eOk) {
+        // Refused: nothing taken in, and the file stays as it was.
+        check(read == Matterel::CatalogueStatus::eBadEncoding ||
+              read == Matterel::CatalogueStatus::eMalformed);
+        check(catalogue.Materials().empty());
+        catalogue.SetModified();
+        check(catalogue.Save() == Matterel::CatalogueStatus::eMalformed);
+        check(vyfuzz::readFile(path) == bytes);
+        return 0;
+    }
+    check(catalogue.Materials().isObject());
+    int looked = 0;
+    for (auto it = catalogue.Materials().begin(); it != catalogue.Materials().end() && looked < 16;
+         ++it, ++looked)
+        lookUp(catalogue, it.name(), *it);
+
+    catalogue.SetModified();
+    check(catalogue.Save() == Matterel::CatalogueStatus::eOk);
+    const std::string saved = vyfuzz::readFile(path);
+    Matterel::MaterialCatalogue again(root);
+    check(again.Load() == Matterel::CatalogueStatus::eOk);
+    check(again.Materials() == catalogue.Materials());
+    again.SetModified();
+    check(again.Save() == Matterel::CatalogueStatus::eOk);
+    check(vyfuzz::readFile(path) == saved);
     return 0;
 }

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build ccache mold g++ pkg-config clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev libcgal-dev libboost-dev
-  zlib1g-dev libdeflate-dev libsqlite3-dev libpugixml-dev libcminpack-dev rapidjson-dev
+  zlib1g-dev libdeflate-dev liblzma-dev libsqlite3-dev libpugixml-dev libcminpack-dev rapidjson-dev
   libopenscenegraph-dev openscenegraph libjpeg-dev
   qt6-base-dev libqt6opengl6-dev qt6-translations-l10n qt6-charts-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev

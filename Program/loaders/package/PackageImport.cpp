@@ -80,6 +80,31 @@ PackagePlacement product(const PackagePlacement& a, const PackagePlacement& b)
 
 bool isIdentity(const PackagePlacement& m) { return m == identity(); }
 
+// Whole megabytes, at least one.
+unsigned long long megabytes(uint64_t bytes)
+{
+    return std::max<unsigned long long>(1, (bytes + (1u << 20) - 1) >> 20);
+}
+
+// What the user is told of a package whose meshes were refused: the member
+// and the mesh, and what they asked for against what is allowed.
+std::wstring refusedMeshMessage(const CqnPublishVNP::RefusedMesh& refused)
+{
+    const std::wstring member = vyplat::utf8ToWide(refused.member);
+    CString text;
+    if (refused.overBudget)
+        text.Format(L"轻量化文件的网格（到成员 %ls 的第 %u 个网格为止）共需要 %llu MB 内存，"
+                    L"超出本机允许的 %llu MB，未打开。",
+                    member.c_str(), refused.index + 1, megabytes(refused.asked),
+                    megabytes(refused.allowed));
+    else
+        text.Format(L"轻量化文件的成员 %ls 的第 %u 个网格声称的顶点和三角形需要 %llu MB 内存，"
+                    L"远超其数据所能表示的 %llu MB，未打开。",
+                    member.c_str(), refused.index + 1, megabytes(refused.asked),
+                    megabytes(refused.allowed));
+    return text.GetString();
+}
+
 // The framework's matrix of a placement, whatever its matrix form: the
 // outside array carries the translation in elements 12 to 14.
 QnGeMatrix frameworkMatrix(const PackagePlacement& m)
@@ -692,6 +717,11 @@ bool ImportPackage(LoadHost host, const std::wstring& path, LoadResult& result)
     if (!package.ok() || read == PackageStatus::eBadArchive) {
         host.context.progress(-1, 0, CString());
         result.error = L"轻量化文件无法解压：" + path;
+        return false;
+    }
+    if (read == PackageStatus::eTooLarge) {
+        host.context.progress(-1, 0, CString());
+        result.error = refusedMeshMessage(package.refusedMesh);
         return false;
     }
     PackagePlan plan;

@@ -53,7 +53,35 @@ enum class PackageStatus {
     eWriteFailed, // a member, geometry file, database or the archive could not be written
     eBadArchive,  // an archive entry was refused or the archive cannot be read
     eBadMember,   // a member is missing or malformed
+    eTooLarge,    // a geometry member asks for more memory than a model can need or the
+                  // machine has: nothing was decoded (CqnPublishVNP::refusedMesh says which)
 };
+
+// The meshes' arrays of a package may take this share of the machine's
+// memory: the open of a package takes about twelve times its arrays (the
+// entities made of them with their normals, the arrays themselves), so the
+// whole open stays within about half the memory.
+constexpr uint64_t kMeshBudgetShare = 24;
+// A model's arrays pack to no less than about a hundredth of their size
+// (the writer's boxes on a whole-metre grid, with normals and texture
+// coordinates, the best case found); a mesh whose counts ask for more than
+// ten times that, this many times the bytes of its arrays' data, is no
+// model's.
+constexpr uint64_t kMaxMeshExpansion = 1024;
+// What a mesh may always ask for, whatever its bytes.
+constexpr uint64_t kMeshAllowance = 1ull << 20;
+
+// The counts an OpenCTM header gives, and the bytes of the arrays' data
+// that follow it (raw, or packed without their coder settings).
+struct CtmMeshCounts {
+    uint32_t vertices = 0, triangles = 0, uvMaps = 0, attribMaps = 0;
+    bool normals = false;
+    uint64_t dataBytes = 0;
+};
+// The bytes the library allocates for the arrays of a mesh of these counts.
+uint64_t CtmMeshArrayBytes(const CtmMeshCounts& counts);
+// What the meshes of one package may take: a share of the machine's memory.
+uint64_t PackageMeshBudget();
 
 class CqnPublishVNP {
 public:
@@ -119,14 +147,17 @@ public:
     // package_zip::ExtractAll), opens the meshes of the
     // geometry file of every group and rebuilds the materials. eOk when the
     // geometry metadata parsed, at least one mesh loaded and the materials
-    // parsed.
+    // parsed; eTooLarge when the meshes were refused (refusedMesh).
     PackageStatus ReadPackage();
     // Rebuilds the materials of a parsed "Materials.json"; members of the
     // wrong kind count as absent.
     void ReadMaterials(const Json::Value& root);
     // Maps each group's "Gfn" (digits only) to the meshes of its file; a
     // file's reading stops at its first mesh that does not load whole from
-    // its own bytes (CtmMeshExtent).
+    // its own bytes (CtmMeshExtent). The headers are walked first: a mesh
+    // whose counts ask for more than kMaxMeshExpansion times its data, or
+    // meshes asking together for more than the budget, leave every file
+    // undecoded and are named in refusedMesh.
     void LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount);
     // The k-th mesh of a geometry file, or null.
     void* FindCtmContext(const std::string& fileName, uint32_t index) const;
@@ -154,6 +185,20 @@ public:
     std::string geometryMetadataText;
     // Read mode: "GeometryMetadata.json" as ReadPackage parsed it.
     Json::Value geometryMetadata;
+    // Read mode: the bytes the meshes' arrays may take together; 0 takes
+    // PackageMeshBudget().
+    uint64_t meshBudget = 0;
+    // Read mode: the mesh that made LoadGeometryFiles refuse the package:
+    // its member ("Geometry/<n>"), its index there, and the bytes asked for
+    // and allowed (of that mesh alone, or of all meshes up to it when the
+    // budget was passed). An empty member when none was refused.
+    struct RefusedMesh {
+        std::string member;
+        uint32_t index = 0;
+        uint64_t asked = 0, allowed = 0;
+        bool overBudget = false;
+    };
+    RefusedMesh refusedMesh;
     std::wstring packageFolder;
     std::wstring workFolder; // ends with '/'
     std::wstring baseInfoPath, geometryFolder, propertyDbPath, elementsTreePath, materialsPath,
@@ -177,7 +222,8 @@ private:
 // section: 0 when it is no mesh of format version 5, or when a count asks
 // for more than the bytes left can hold (raw arrays whole, compressed ones
 // at LZMA's greatest expansion), so no count reaches the library unchecked.
-size_t CtmMeshExtent(const char* data, size_t size);
+// With counts, also the header's counts and the bytes of the arrays' data.
+size_t CtmMeshExtent(const char* data, size_t size, CtmMeshCounts* counts = nullptr);
 
 // A JSON member's bytes (GBK or UTF-8) parsed without comments; false when
 // they are no JSON. ReadPackageJson reads the member's file first.

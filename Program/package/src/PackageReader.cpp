@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -15,11 +17,13 @@
 
 #include <json/json.h>
 
+#include "PackageThreads.h"
 #include "PackageWriter.h"
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
 #include "vyplat/Paths.h"
 #include "vyplat/Processors.h"
+#include "vyplat/System.h"
 #include "vyplat/Text.h"
 
 namespace {
@@ -57,6 +61,10 @@ class CtmScan {
 public:
     CtmScan(const char* data, size_t size) : m_data(data), m_size(size) {}
 
+    // The counts of the header and the bytes of the arrays' data, known
+    // once extent() has walked the mesh.
+    const CtmMeshCounts& counts() const { return m_counts; }
+
     size_t extent()
     {
         uint32_t version = 0, vertices = 0, triangles = 0, uvMaps = 0, attribMaps = 0, flags = 0;
@@ -64,6 +72,7 @@ public:
         if (!tag("OCTM") || !u32(version) || version != 5 || !bytes(method, 4) || !u32(vertices) ||
             !u32(triangles) || !u32(uvMaps) || !u32(attribMaps) || !u32(flags) || !text())
             return 0;
+        m_counts = CtmMeshCounts{vertices, triangles, uvMaps, attribMaps, (flags & 1u) != 0, 0};
         // The library holds at most eight maps of each kind; a mesh has at
         // least one vertex and one triangle.
         if (vertices == 0 || triangles == 0 || uvMaps > 8 || attribMaps > 8)
@@ -72,12 +81,12 @@ public:
         const bool normals = (flags & 1u) != 0;
         bool ok = false;
         if (std::memcmp(method, "RAW", 4) == 0) {
-            ok = tag("INDX") && skip(t * 12) && tag("VERT") && skip(v * 12) &&
-                 (!normals || (tag("NORM") && skip(v * 12)));
+            ok = tag("INDX") && raw(t * 12) && tag("VERT") && raw(v * 12) &&
+                 (!normals || (tag("NORM") && raw(v * 12)));
             for (uint32_t i = 0; ok && i < uvMaps; ++i)
-                ok = tag("TEXC") && text() && text() && skip(v * 8);
+                ok = tag("TEXC") && text() && text() && raw(v * 8);
             for (uint32_t i = 0; ok && i < attribMaps; ++i)
-                ok = tag("ATTR") && text() && skip(v * 16);
+                ok = tag("ATTR") && text() && raw(v * 16);
         } else if (std::memcmp(method, "MG1", 4) == 0) {
             ok = tag("INDX") && packed(t * 12) && tag("VERT") && packed(v * 12) &&
                  (!normals || (tag("NORM") && packed(v * 12)));
@@ -124,6 +133,12 @@ private:
         m_at += size_t(n);
         return true;
     }
+    // An array stored as it is.
+    bool raw(uint64_t n)
+    {
+        m_counts.dataBytes += n;
+        return skip(n);
+    }
     bool tag(const char* fourcc)
     {
         char b[4];
@@ -156,13 +171,17 @@ private:
     bool packed(uint64_t unpacked)
     {
         uint32_t length = 0;
-        return u32(length) && skip(5) && unpacked <= uint64_t(length) * kMaxLzmaExpansion &&
-               skip(length);
+        if (!u32(length) || !skip(5) || unpacked > uint64_t(length) * kMaxLzmaExpansion ||
+            !skip(length))
+            return false;
+        m_counts.dataBytes += length;
+        return true;
     }
 
     const char* m_data;
     size_t m_size;
     size_t m_at = 0;
+    CtmMeshCounts m_counts;
 };
 
 // A member's value of the expected kind, or the default: a value of another
@@ -186,9 +205,28 @@ std::string textOf(const Json::Value& item, const char* key)
 
 } // namespace
 
-size_t CtmMeshExtent(const char* data, size_t size)
+size_t CtmMeshExtent(const char* data, size_t size, CtmMeshCounts* counts)
 {
-    return data ? CtmScan(data, size).extent() : 0;
+    if (!data)
+        return 0;
+    CtmScan scan(data, size);
+    const size_t extent = scan.extent();
+    if (extent != 0 && counts)
+        *counts = scan.counts();
+    return extent;
+}
+
+uint64_t CtmMeshArrayBytes(const CtmMeshCounts& c)
+{
+    const uint64_t v = c.vertices, t = c.triangles;
+    return t * 12 + v * 12 + (c.normals ? v * 12 : 0) + v * 8 * c.uvMaps + v * 16 * c.attribMaps;
+}
+
+uint64_t PackageMeshBudget()
+{
+    const int64_t memory = vyplat::physicalMemoryBytes();
+    // Unknown memory: as much as a small machine has.
+    return memory > 0 ? uint64_t(memory) / kMeshBudgetShare : (4ull << 30) / kMeshBudgetShare;
 }
 
 bool ParsePackageJson(const std::string& bytes, Json::Value& root)
@@ -215,14 +253,21 @@ bool ReadPackageJson(const std::wstring& path, Json::Value& root)
 void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& meshCount)
 {
     meshCount = 0;
+    refusedMesh = RefusedMesh();
     if (!geometryMetadata.isArray())
         return;
+    struct Mesh {
+        size_t offset, extent;
+        uint64_t arrays, data;
+    };
     struct GeometryFile {
         std::string name;
         bool read = false;
+        vyplat::MappedFile bytes;
+        std::vector<Mesh> meshes;
         std::vector<void*> contexts;
     };
-    std::vector<GeometryFile> files;
+    std::deque<GeometryFile> files;
     std::set<std::string> named;
     for (const Json::Value& group : geometryMetadata) {
         const Json::Value& gfn = memberOf(group, "Gfn");
@@ -234,48 +279,72 @@ void CqnPublishVNP::LoadGeometryFiles(const Json::Value& geometryMetadata, int& 
             name.find_first_not_of("0123456789") != std::string::npos || ctmContexts.count(name) ||
             !named.insert(name).second)
             continue;
-        files.push_back({name, false, {}});
+        files.emplace_back();
+        files.back().name = name;
     }
-    // The meshes of one file follow each other, so a file is read by one
-    // thread; the files go to as many threads as this thread may run on.
-    std::atomic<size_t> next{0};
-    auto load = [this, &files, &next]() {
-        for (size_t i = next++; i < files.size(); i = next++) {
-            GeometryFile& file = files[i];
-            std::string bytes;
-            file.read =
-                vyplat::readFileBytes(geometryFolder + vyplat::utf8ToWide(file.name), bytes);
-            size_t offset = 0;
-            while (file.read && offset < bytes.size()) {
-                // A mesh whose sections do not fit the bytes left, a context
-                // that cannot be made, or a mesh that does not load whole
-                // ends this file; the meshes before it stay.
-                const size_t extent = CtmMeshExtent(bytes.data() + offset, bytes.size() - offset);
-                if (extent == 0)
-                    break;
-                CTMcontext context = ctmNewContext(CTM_IMPORT);
-                if (!context)
-                    break;
-                MemoryStream stream{bytes.data() + offset, extent, 0, false};
-                ctmLoadCustom(context, readFromMemory, &stream);
-                if (ctmGetError(context) != CTM_NONE || stream.shortRead ||
-                    stream.offset != extent) {
-                    ctmFreeContext(context);
-                    break;
-                }
-                offset += extent;
-                file.contexts.push_back(context);
+    // The files go to as many threads as this thread may run on; the
+    // meshes of one file follow each other, so a file is walked by one.
+    const auto onThreads = [this, &files](const std::function<void(GeometryFile&)>& work) {
+        m_workers = RunPackageWork(files.size(), [&files, &work](size_t i) { work(files[i]); });
+    };
+
+    // First the headers only: every mesh's extent and counts. A mesh whose
+    // sections do not fit the bytes left ends its file; the meshes before
+    // it stay.
+    onThreads([this](GeometryFile& file) {
+        file.read = file.bytes.open(geometryFolder + vyplat::utf8ToWide(file.name)) ==
+                    vyplat::MappedFile::eOk;
+        size_t offset = 0;
+        while (file.read && offset < file.bytes.size()) {
+            CtmMeshCounts counts;
+            const size_t extent =
+                CtmMeshExtent(file.bytes.data() + offset, file.bytes.size() - offset, &counts);
+            if (extent == 0)
+                break;
+            file.meshes.push_back({offset, extent, CtmMeshArrayBytes(counts), counts.dataBytes});
+            offset += extent;
+        }
+    });
+
+    // What the meshes ask for, before the library allocates any of it: no
+    // mesh more than its data can hold for a model (a model's arrays pack
+    // to a hundredth of their size at best), and all of them no more than
+    // the budget. One mesh over either refuses the package whole.
+    const uint64_t budget = meshBudget ? meshBudget : PackageMeshBudget();
+    uint64_t total = 0;
+    for (const GeometryFile& file : files)
+        for (size_t k = 0; k < file.meshes.size(); ++k) {
+            const Mesh& mesh = file.meshes[k];
+            const uint64_t allowed = mesh.data * kMaxMeshExpansion + kMeshAllowance;
+            total += mesh.arrays;
+            if (mesh.arrays > allowed || total > budget) {
+                refusedMesh.member = "Geometry/" + file.name;
+                refusedMesh.index = uint32_t(k);
+                refusedMesh.overBudget = mesh.arrays <= allowed;
+                refusedMesh.asked = refusedMesh.overBudget ? total : mesh.arrays;
+                refusedMesh.allowed = refusedMesh.overBudget ? budget : allowed;
+                return;
             }
         }
-    };
-    const size_t threads = std::min<size_t>(files.size(), vyplat::usableProcessors());
-    m_workers = unsigned(threads);
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(load);
-    load();
-    for (std::thread& w : workers)
-        w.join();
+
+    // Then the meshes: a context that cannot be made, or a mesh that does
+    // not load whole from its own bytes, ends its file.
+    onThreads([](GeometryFile& file) {
+        for (const Mesh& mesh : file.meshes) {
+            CTMcontext context = ctmNewContext(CTM_IMPORT);
+            if (!context)
+                break;
+            MemoryStream stream{file.bytes.data() + mesh.offset, mesh.extent, 0, false};
+            ctmLoadCustom(context, readFromMemory, &stream);
+            if (ctmGetError(context) != CTM_NONE || stream.shortRead ||
+                stream.offset != mesh.extent) {
+                ctmFreeContext(context);
+                break;
+            }
+            file.contexts.push_back(context);
+        }
+        file.bytes.close();
+    });
     for (GeometryFile& file : files)
         if (file.read) {
             meshCount += int(file.contexts.size());
@@ -294,6 +363,8 @@ PackageStatus CqnPublishVNP::ReadPackage()
         return PackageStatus::eBadMember;
     int meshCount = 0;
     LoadGeometryFiles(geometryMetadata, meshCount);
+    if (!refusedMesh.member.empty())
+        return PackageStatus::eTooLarge;
     if (meshCount == 0)
         return PackageStatus::eBadMember;
     Json::Value root;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "PackageThreads.h"
 #include "vyplat/Folders.h"
 #include "vyplat/JsonText.h"
 #include "vyplat/Locale.h"
@@ -277,22 +278,11 @@ PackageStatus CqnPublishVNP::FinishGeometry()
         return m_geometryStatus;
     }
     // Each mesh is formed in memory, on whichever thread takes it next.
-    std::atomic<size_t> next{0};
-    auto compress = [this, &next]() {
-        for (size_t i = next++; i < m_pending.size(); i = next++) {
-            PendingMesh& m = *m_pending[i];
-            ctmSaveCustom(m.context, appendToString, &m.bytes);
-            m.saved = ctmGetError(m.context) == CTM_NONE;
-        }
-    };
-    const size_t threads = std::min<size_t>(m_pending.size(), vyplat::usableProcessors());
-    m_workers = unsigned(threads);
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(compress);
-    compress();
-    for (std::thread& w : workers)
-        w.join();
+    m_workers = RunPackageWork(m_pending.size(), [this](size_t i) {
+        PendingMesh& m = *m_pending[i];
+        ctmSaveCustom(m.context, appendToString, &m.bytes);
+        m.saved = ctmGetError(m.context) == CTM_NONE;
+    });
 
     // Appended whole and in order: every mesh takes the position its index
     // names. A mesh that could not be stored fails the package.

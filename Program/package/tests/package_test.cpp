@@ -966,6 +966,138 @@ TEST_F(PackageTest, MeshCountsAreBoundByTheBytesThatHoldThem)
 
 namespace {
 
+// Unit boxes on a whole-metre grid of n by n, de-indexed with normals and
+// texture coordinates as the publisher writes its meshes: a model's arrays
+// packed about as tightly as they come (to about a hundredth). Its vertex
+// and triangle counts in `vertices` and `triangles`.
+std::string boxGrid(int n, uint32_t& vertices, uint32_t& triangles)
+{
+    std::vector<float> v, normal, uv;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int axis = 0; axis < 3; ++axis)
+                for (int side = 0; side < 2; ++side) {
+                    float corner[4][3];
+                    for (auto& c : corner) {
+                        c[0] = float(i);
+                        c[1] = float(j);
+                        c[2] = 0;
+                        c[axis] += float(side);
+                    }
+                    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+                    corner[1][a] += 1;
+                    corner[2][a] += 1;
+                    corner[2][b] += 1;
+                    corner[3][b] += 1;
+                    for (int k : {0, 1, 2, 0, 2, 3}) {
+                        v.insert(v.end(), corner[k], corner[k] + 3);
+                        for (int d = 0; d < 3; ++d)
+                            normal.push_back(d == axis ? (side ? 1.0f : -1.0f) : 0.0f);
+                        uv.insert(uv.end(), {corner[k][a], corner[k][b]});
+                    }
+                }
+    vertices = uint32_t(v.size() / 3);
+    triangles = vertices / 3;
+    std::vector<CTMuint> indices(vertices);
+    for (uint32_t i = 0; i < vertices; ++i)
+        indices[i] = i;
+    CTMcontext context = ctmNewContext(CTM_EXPORT);
+    ctmDefineMesh(context, v.data(), vertices, indices.data(), triangles, normal.data());
+    ctmAddUVMap(context, uv.data(), "UVMap1", nullptr);
+    std::string bytes;
+    ctmSaveCustom(context, appendTo, &bytes);
+    EXPECT_EQ(ctmGetError(context), CTM_NONE);
+    ctmFreeContext(context);
+    return bytes;
+}
+
+} // namespace
+
+// Before the library unpacks anything, what the meshes' headers ask for is
+// held against their own data and against the budget of the package: a
+// mesh asking for far more than its data holds, or one that takes the
+// meshes before it past the budget, refuses every mesh of the package and
+// is named; boxes on a metre grid, packed about as tightly as a model's
+// arrays come, load, and so do meshes that fill the budget exactly.
+TEST_F(PackageTest, MeshesAreHeldToTheirDataAndTheBudgetBeforeAnyIsUnpacked)
+{
+    uint32_t vertices = 0, triangles = 0;
+    const std::string grid = boxGrid(40, vertices, triangles);
+    ASSERT_EQ(triangles, 40u * 40u * 12u);
+    // Indices, vertices, normals and one UV map, by hand.
+    const uint64_t gridArrays = 12ull * triangles + 12ull * vertices * 2 + 8ull * vertices;
+    ASSERT_GT(double(gridArrays) / double(grid.size()), 50.0) << "no tight packing";
+    // A million triangles claimed over 2,000 bytes of packed indices: within
+    // what LZMA can unpack from them, far beyond what a model packs to.
+    std::string claim = "INDX";
+    put32(claim, 2000);
+    claim += std::string(5 + 2000, '\x5D');
+    claim += "VERT";
+    put32(claim, 200);
+    claim += std::string(5 + 200, '\x5D');
+    const std::string claimed = ctmHeader("MG1", 3, 1000000, claim, 40 + claim.size() + 8);
+
+    const struct Case {
+        const char* what;
+        std::vector<std::string> files; // geometry files 0, 1, ...
+        uint64_t budget;                // 0: the machine's
+        const char* member;             // refused, or null
+        uint32_t index;
+        bool overBudget;
+        uint64_t asked, allowed;
+    } cases[] = {
+        {"boxes on a metre grid", {grid}, 0, nullptr, 0, false, 0, 0},
+        {"a mesh claiming far more than its data holds",
+         {grid, grid + claimed},
+         0,
+         "Geometry/1",
+         1,
+         false,
+         12000000ull + 36,
+         (2000ull + 200) * kMaxMeshExpansion + kMeshAllowance},
+        {"meshes past the budget",
+         {grid, grid},
+         2 * gridArrays - 1,
+         "Geometry/1",
+         0,
+         true,
+         2 * gridArrays,
+         2 * gridArrays - 1},
+        {"meshes filling the budget", {grid, grid}, 2 * gridArrays, nullptr, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CqnPublishVNP reader(folder + L"p.vnp", 1);
+        ASSERT_TRUE(vyplat::makeFolderPath(reader.geometryFolder));
+        reader.meshBudget = c.budget;
+        Json::Value metadata;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            metadata[Json::ArrayIndex(i)]["Gfn"] = std::to_string(i);
+            writeFile(reader.geometryFolder + std::to_wstring(i), c.files[i]);
+        }
+        const long long before = peakVirtualKb();
+        int meshes = -1;
+        reader.LoadGeometryFiles(metadata, meshes);
+        EXPECT_LT(peakVirtualKb() - before, 64LL << 10) << c.what;
+        if (!c.member) {
+            EXPECT_TRUE(reader.refusedMesh.member.empty()) << c.what;
+            EXPECT_EQ(meshes, int(c.files.size())) << c.what;
+            void* first = reader.FindCtmContext("0", 0);
+            ASSERT_NE(first, nullptr) << c.what;
+            EXPECT_EQ(ctmGetInteger(first, CTM_TRIANGLE_COUNT), CTMint(triangles)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(meshes, 0) << c.what;
+        EXPECT_TRUE(reader.ctmContexts.empty()) << c.what;
+        EXPECT_EQ(reader.refusedMesh.member, c.member) << c.what;
+        EXPECT_EQ(reader.refusedMesh.index, c.index) << c.what;
+        EXPECT_EQ(reader.refusedMesh.overBudget, c.overBudget) << c.what;
+        EXPECT_EQ(reader.refusedMesh.asked, c.asked) << c.what;
+        EXPECT_EQ(reader.refusedMesh.allowed, c.allowed) << c.what;
+    }
+}
+
+namespace {
+
 // An archive entry of `megabytes` MB of zeros, deflated as 1 MB blocks each
 // flushed whole, so the block is made once and repeated; `declared` is the
 // size the entry states (the true size when 0).

@@ -15,6 +15,7 @@
 #include <osg/Node>
 #include <osg/ref_ptr>
 #include <osgDB/Options>
+#include <osgDB/ReaderWriter>
 
 #include "LumevarExport.h"
 
@@ -59,6 +60,12 @@ LUMEVAR_API osg::ref_ptr<osgDB::Options> guardedOptions(const osgDB::Options* ba
 // not come through the functions above (the paging of scene tiles, among
 // others) never reach a server, a script, an archive or a pseudo-loader.
 LUMEVAR_API void guardSceneGraphReads();
+
+// The scene graph's reader and writer of the extension (without dot), the
+// guard installed first: every look-up of a reader goes through here, so
+// that the 3DS reader is loaded apart whichever read of the process comes
+// first. Null when there is none.
+LUMEVAR_API osgDB::ReaderWriter* readerWriterFor(const std::string& extension);
 
 // Checks the bytes of a 3DS file before a reader sees them: every chunk
 // lies within its parent and is at least a header long, the counts of the

@@ -87,11 +87,6 @@ bool refusedPath(const std::string& path)
     return false;
 }
 
-osgDB::ReaderWriter* readerFor(const std::string& extension)
-{
-    return osgDB::Registry::instance()->getReaderWriterForExtension(extension);
-}
-
 bool readWhole(const std::string& file, std::vector<unsigned char>& bytes)
 {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -244,6 +239,14 @@ void guardSceneGraphReads()
     });
 }
 
+osgDB::ReaderWriter* readerWriterFor(const std::string& extension)
+{
+    // The registry loads a missing reader as it loads every plug-in: the
+    // 3DS reader must be there, loaded apart, before the first look-up.
+    guardSceneGraphReads();
+    return osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+}
+
 osg::ref_ptr<osgDB::Options> guardedOptions(const osgDB::Options* base)
 {
     guardSceneGraphReads();
@@ -283,7 +286,7 @@ osg::ref_ptr<osg::Node> readModelChecked(const std::string& file, unsigned kinds
             node->setName(file);
         return node;
     }
-    osgDB::ReaderWriter* reader = readerFor(lowerExtension(file));
+    osgDB::ReaderWriter* reader = readerWriterFor(lowerExtension(file));
     if (!reader)
         return nullptr;
     ReadResult result = reader->readNode(file, options.get());
@@ -295,7 +298,7 @@ osg::ref_ptr<osg::Image> readPictureChecked(const std::string& file, const osgDB
     const std::string extension = lowerExtension(file);
     if (refusedPath(file) || !pictureExtensions().count(extension))
         return nullptr;
-    osgDB::ReaderWriter* reader = readerFor(extension);
+    osgDB::ReaderWriter* reader = readerWriterFor(extension);
     if (!reader)
         return nullptr;
     ReadResult result = reader->readImage(file, guardedOptions(base).get());

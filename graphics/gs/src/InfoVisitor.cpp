@@ -12,6 +12,7 @@
 #include <osgDB/FileNameUtils>
 #include <osgDB/WriteFile>
 
+#include "GuardedRead.h"
 #include "QnEntityGraphInfo.h"
 #include "VyMeshBuild.h"
 #include "vyplat/Text.h"
@@ -214,7 +215,11 @@ void InfoVisitor::writeTextureImages(const osg::Geometry& geometry, int number)
             std::wmemcpy(text, path.c_str(), path.size() + 1);
             m_info->imageNames[number] = text;
         }
-        if (!written)
+        // The writer goes by the extension of a name a model gave: the
+        // registry may load any plug-in for it, the 3DS one apart first.
+        if (!written) {
+            lumevar::guardSceneGraphReads();
             osgDB::writeImageFile(*image, vyplat::wideToUtf8(path));
+        }
     }
 }

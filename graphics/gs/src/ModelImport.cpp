@@ -188,8 +188,7 @@ osgDB::ReaderWriter* readerOver(const std::string& extension, const unsigned cha
 {
     if (!bytes || length == 0 || extension.empty())
         return nullptr;
-    osgDB::ReaderWriter* reader =
-        osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+    osgDB::ReaderWriter* reader = readerWriterFor(extension);
     if (reader)
         in.str(std::string(reinterpret_cast<const char*>(bytes), length));
     return reader;

@@ -14,6 +14,7 @@
 #include <osgDB/Registry>
 #include <osgDB/WriteFile>
 
+#include "GuardedRead.h"
 #include "EntityAppearance.h"
 #include "InfoVisitor.h"
 #include "NodeAppearance.h"
@@ -180,6 +181,9 @@ bool QnGsOsgNode::exportNode(const wchar_t* path)
     if (first)
         first->setNodeMask(0);
     const std::string file = vyplat::wideToUtf8(path);
+    // The writer of the path's kind is loaded as the registry loads it, the
+    // 3DS one included: the guard loads that one apart first.
+    lumevar::guardSceneGraphReads();
     const bool written =
         osgDB::writeNodeFile(*m_sceneNode, file, osgDB::Registry::instance()->getOptions());
     if (first)

@@ -227,7 +227,7 @@ unsigned char* QnLumevarGeometry::saveModelToBuffer(void* node, size_t& length)
                               [node](const osg::ref_ptr<osg::Node>& n) { return n.get() == node; });
     if (found == m_handedOut.end())
         return nullptr;
-    osgDB::ReaderWriter* writer = osgDB::Registry::instance()->getReaderWriterForExtension("osgt");
+    osgDB::ReaderWriter* writer = lumevar::readerWriterFor("osgt");
     if (!writer)
         return nullptr;
     std::ostringstream out(std::ios::binary);

@@ -81,8 +81,7 @@ bool writeReplacing(const osg::Image& image, const std::string& file)
     if (file.empty())
         return false;
     const std::string extension = osgDB::getLowerCaseFileExtension(file);
-    osgDB::ReaderWriter* writer =
-        osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+    osgDB::ReaderWriter* writer = lumevar::readerWriterFor(extension);
     if (writer) {
         std::ostringstream out(std::ios::binary);
         osg::ref_ptr<osgDB::Options> options = new osgDB::Options;

@@ -29,7 +29,7 @@ osgDB::ReaderWriter* writerFor(const std::string& path)
     const std::string ext = osgDB::getLowerCaseFileExtension(path);
     if (ext.empty())
         return nullptr;
-    return osgDB::Registry::instance()->getReaderWriterForExtension(ext);
+    return lumevar::readerWriterFor(ext);
 }
 
 bool replaceWith(const std::string& path, const char* bytes, std::size_t size)

@@ -14,14 +14,20 @@
 #include <ViewPointRecord.h>
 #include <vyplat/Folders.h>
 #include <vyplat/Paths.h>
+#include <vyplat/System.h>
 #include <vyplat/Text.h>
 
 #include <json/json.h>
+#include <lzma.h>
+#include <openctm.h>
 #include <pugixml.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 using namespace orvista;
@@ -823,4 +829,175 @@ TEST_F(PackageLoadTest, ViewsOfThePropertyDatabaseAreRefusedAndTheMeshesStillLoa
         mesh(r.ids[0])->GetExtProperties(groups, keys, values);
         EXPECT_TRUE(groups.empty());
     }
+}
+
+namespace {
+
+// The LZMA data of `n` zero bytes as OpenCTM keeps a packed array: its
+// length, five bytes of coder settings and the stream, made by the xz
+// library's encoder.
+std::string packedZeros(uint64_t n)
+{
+    lzma_options_lzma options;
+    if (lzma_lzma_preset(&options, 0))
+        return std::string();
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    uint8_t settings[5];
+    lzma_stream z = LZMA_STREAM_INIT;
+    if (lzma_properties_encode(&filters[0], settings) != LZMA_OK ||
+        lzma_raw_encoder(&z, filters) != LZMA_OK)
+        return std::string();
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    std::vector<uint8_t> out(1 << 16);
+    std::string stream;
+    uint64_t left = n;
+    for (;;) {
+        if (z.avail_in == 0 && left > 0) {
+            const size_t k = size_t(std::min<uint64_t>(left, zeros.size()));
+            z.next_in = zeros.data();
+            z.avail_in = k;
+            left -= k;
+        }
+        z.next_out = out.data();
+        z.avail_out = out.size();
+        const lzma_ret r = lzma_code(&z, left > 0 || z.avail_in > 0 ? LZMA_RUN : LZMA_FINISH);
+        stream.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        if (r == LZMA_STREAM_END)
+            break;
+        if (r != LZMA_OK) {
+            lzma_end(&z);
+            return std::string();
+        }
+    }
+    lzma_end(&z);
+    std::string packed;
+    for (int i = 0; i < 4; ++i)
+        packed += char((stream.size() >> (8 * i)) & 0xFF);
+    packed.append(reinterpret_cast<const char*>(settings), 5);
+    return packed + stream;
+}
+
+// An MG1 mesh of `vertices` vertices at the origin and `triangles`
+// triangles (0, 0, 0): sound for the library, and next to nothing packed.
+std::string zeroMesh(uint32_t vertices, uint32_t triangles)
+{
+    std::string m = "OCTM";
+    const auto put32 = [&m](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m += char((v >> (8 * i)) & 0xFF);
+    };
+    put32(5);
+    m.append("MG1\0", 4);
+    for (uint32_t v : {vertices, triangles, 0u, 0u, 0u, 0u}) // no maps, no normals, no comment
+        put32(v);
+    return m + "INDX" + packedZeros(uint64_t(triangles) * 12) + "VERT" +
+           packedZeros(uint64_t(vertices) * 12);
+}
+
+// Whether the library loads the mesh whole from its bytes.
+bool libraryLoads(const std::string& mesh)
+{
+    struct Source {
+        const std::string* bytes;
+        size_t at;
+    } source{&mesh, 0};
+    const auto read = [](void* buffer, CTMuint count, void* user) -> CTMuint {
+        Source& s = *static_cast<Source*>(user);
+        const size_t n = std::min<size_t>(count, s.bytes->size() - s.at);
+        std::memcpy(buffer, s.bytes->data() + s.at, n);
+        s.at += n;
+        return CTMuint(n);
+    };
+    CTMcontext context = ctmNewContext(CTM_IMPORT);
+    ctmLoadCustom(context, read, &source);
+    const bool ok = ctmGetError(context) == CTM_NONE && source.at == mesh.size();
+    ctmFreeContext(context);
+    return ok;
+}
+
+// A package whose one element places the first mesh of geometry file 0,
+// which holds the bytes given.
+std::wstring packageOfGeometry(const std::wstring& path, const std::string& geometry)
+{
+    CqnPublishVNP writer(path, 0);
+    EXPECT_TRUE(writer.ok());
+    Json::Value groups(Json::arrayValue), entry, group, element;
+    element["Id"] = "Z-1";
+    element["Subcid"]["0-0-0"]["Trs"].append(kIdentity);
+    element["Subcid"]["0-0-0"]["Mid"] = "";
+    group["Eles"].append(element);
+    entry["Gfn"] = "0";
+    entry["Group"].append(group);
+    groups.append(entry);
+    writer.geometryMetadataText = styled(groups);
+    writer.baseInfoText = baseInfoWith("", kIdentity);
+    writer.elementsTreeText = "{\"Id\":\"T\",\"Txt\":\"T\",\"IsE\":0}";
+    EXPECT_TRUE(vyplat::writeFileAtomically(writer.geometryFolder + L"0", geometry));
+    EXPECT_EQ(writer.PublishVNP(), PackageStatus::eOk);
+    return path;
+}
+
+// A number of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 without it.
+long long statusKb(const char* key)
+{
+    long long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+                kb = std::atoll(line + n + 1);
+                break;
+            }
+        std::fclose(f);
+    }
+    return kb;
+}
+
+} // namespace
+
+// A package of a few kilobytes whose one mesh is sound LZMA data unpacking
+// to 400 MB of triangle indices, within what LZMA can pack: its counts are
+// refused before the library allocates anything, the user is told which
+// member, and the whole open, in a process of its own, stays far below
+// 512 MB of memory.
+TEST_F(PackageLoadTest, AMeshAskingForFarMoreThanItsBytesHoldIsRefusedBeforeItIsUnpacked)
+{
+    // Made the same way, a small one is a mesh the library loads.
+    ASSERT_TRUE(libraryLoads(zeroMesh(3, 1000)));
+    const std::string hostile = zeroMesh(3, 33333334); // 400 MB of indices
+    ASSERT_GT(hostile.size(), 100u);
+    ASSERT_LT(hostile.size(), 64u * 1024);
+    const std::wstring path = packageOfGeometry(folder + L"hostile.vnp", hostile);
+    std::string packageBytes;
+    ASSERT_TRUE(vyplat::readFileBytes(path, packageBytes));
+    EXPECT_LT(packageBytes.size(), 16u * 1024);
+
+    std::string report;
+    ASSERT_TRUE(vyplat::runInChildProcess(
+        [&](std::string& out) {
+            // The peak is counted from here: what the open adds.
+            if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", f);
+                std::fclose(f);
+            }
+            const long long before = statusKb("VmRSS");
+            const LoadResult r = load(path);
+            const long long peak = statusKb("VmHWM");
+            out = std::to_string(before) + " " + std::to_string(peak) + " " +
+                  std::to_string(r.ids.size()) + " " + vyplat::wideToUtf8(r.error);
+            return before > 0 && peak > 0;
+        },
+        report));
+    long long before = 0, peak = 0;
+    size_t ids = 1;
+    int used = 0;
+    ASSERT_EQ(std::sscanf(report.c_str(), "%lld %lld %zu %n", &before, &peak, &ids, &used), 3)
+        << report;
+    const std::string error = report.substr(size_t(used));
+    EXPECT_LT(peak - before, 512 * 1024) << "kB added by the open";
+    EXPECT_EQ(ids, 0u);
+    EXPECT_NE(error.find("Geometry/0"), std::string::npos) << error;
+    EXPECT_NE(error.find("第 1 个网格"), std::string::npos) << error;
+    EXPECT_EQ(ModelSpaceEntities().size(), 0u);
 }
