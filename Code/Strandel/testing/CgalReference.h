@@ -124,6 +124,14 @@ std::vector<Polyline> surfaceIntersection(const Mesh& a, const Mesh& b);
 // Their summed lengths.
 double length(const std::vector<Polyline>& lines);
 
+// CGAL's slicer: the polylines where the mesh meets the plane (the borders
+// of faces lying in it included).
+std::vector<Polyline> slice(const Mesh& mesh, const Plane& plane);
+// The area in the plane that the slicer's closed polylines bound, nested by
+// depth (a loop inside an odd number of others is a hole); -1 when some
+// polyline is not closed.
+double sliceArea(const Mesh& mesh, const Plane& plane);
+
 enum class Boolean { Union, Intersection, Difference };
 // corefine_and_compute_*: `out` the result, false when CGAL gives none.
 // The operands are copies (corefinement changes them).

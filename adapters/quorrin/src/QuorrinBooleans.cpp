@@ -110,5 +110,4 @@ bool Bool_CGAL_DifferenceEx(const std::vector<double>* coordsA, const std::vecto
     return boolean(BooleanOp::Difference, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx,
                    error, status);
 }
-
 }

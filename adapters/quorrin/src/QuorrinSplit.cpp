@@ -1,6 +1,9 @@
 // The clip of a mesh by a closed mesh and the split of a mesh by a plane,
 // on CGAL's corefinement.
 #include "Quorrin.h"
+#include "QuorrinCorefine.h"
+#include "QuorrinPlaneCut.h"
+#include "QuorrinSelfCheck.h"
 #include "QuorrinSoup.h"
 
 #include <CGAL/Polygon_mesh_processing/bbox.h>
@@ -8,8 +11,11 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 
+#include "vyplat/Processors.h"
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <future>
 
 namespace {
@@ -61,6 +67,29 @@ bool splitClosed(Mesh& m, const K::Plane_3& plane, Mesh& above, Mesh& below)
     return false;
 }
 
+// Whether every edge of the faces is used once each way.
+bool closedOriented(const std::vector<std::array<std::size_t, 3>>& faces, std::size_t points)
+{
+    if (points >= (std::size_t(1) << 31))
+        return false;
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * faces.size());
+    for (const std::array<std::size_t, 3>& f : faces)
+        for (int k = 0; k < 3; ++k) {
+            const uint64_t a = f[k], b = f[(k + 1) % 3];
+            if (a == b)
+                return false;
+            // The undirected edge, with its direction in the lowest bit.
+            edges.push_back(a < b ? (a << 32 | b) << 1 : ((b << 32 | a) << 1) | 1);
+        }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size(); i += 2)
+        if (i + 1 >= edges.size() || (edges[i] | 1) != edges[i + 1] || (edges[i] & 1) ||
+            (i + 2 < edges.size() && edges[i + 2] >> 1 == edges[i] >> 1))
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -109,11 +138,55 @@ bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector
         clearOutputs(coordsBelow, idxBelow);
         if (!plane || plane->size() != 9)
             return failWith(error, "无效的平面");
+        const double* p = plane->data();
+        // A closed solid is split on exact side tests, each side checked;
+        // only when that cannot be done soundly do the corefinement and the
+        // clips below take it, their sides then checked whole.
+        bool checkSides = false;
+        if (solid && soupIsSound(coords, idx) && !idx->empty()) {
+            const PlanePoints raw{Point(p[0], p[1], p[2]), Point(p[3], p[4], p[5]),
+                                  Point(p[6], p[7], p[8])};
+            if (CGAL::collinear(raw.p0, raw.p1, raw.p2))
+                return failWith(error, "无效的平面");
+            std::vector<Point> points;
+            std::vector<std::array<std::size_t, 3>> faces;
+            weldSoup(*coords, *idx, Origin(), points, faces);
+            if (closedOriented(faces, points.size())) {
+                IndexedMesh up, down;
+                const PlaneCutResult result = splitByPlane(points, faces, raw, up, down);
+                switch (result) {
+                case PlaneCutResult::Done:
+                    *coordsAbove = std::move(up.coords);
+                    *idxAbove = std::move(up.idx);
+                    *coordsBelow = std::move(down.coords);
+                    *idxBelow = std::move(down.idx);
+                    if (statusAbove)
+                        *statusAbove = Status(true, "成功");
+                    if (statusBelow)
+                        *statusBelow = Status(true, "成功");
+                    return true;
+                case PlaneCutResult::AllAbove:
+                case PlaneCutResult::AllBelow: {
+                    // Beside the solid or touching it only: nothing to cut.
+                    const bool above = result == PlaneCutResult::AllAbove;
+                    if (statusAbove)
+                        *statusAbove =
+                            above ? Status(true, "成功") : Status(false, "平面一侧无三角形");
+                    if (statusBelow)
+                        *statusBelow =
+                            above ? Status(false, "平面一侧无三角形") : Status(true, "成功");
+                    return failWith(error, "平面未切分三角网");
+                }
+                case PlaneCutResult::Unsound:
+                    checkSides = true;
+                    break;
+                }
+            }
+        }
         Origin o;
         Mesh whole;
         if (const char* why = oneMesh(coords, idx, o, whole))
             return failWith(error, why);
-        const double* p = plane->data();
         const Point p0(p[0] - o.x, p[1] - o.y, p[2] - o.z), p1(p[3] - o.x, p[4] - o.y, p[5] - o.z),
             p2(p[6] - o.x, p[7] - o.y, p[8] - o.z);
         if (CGAL::collinear(p0, p1, p2))
@@ -134,6 +207,10 @@ bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector
             keepBelow(below, cut, solid);
             keepBelow(above, cut.opposite(), solid);
         }
+        if (checkSides)
+            for (const Mesh* side : {&above, &below})
+                if (!side->is_empty() && checkedMeshFault(*side, true))
+                    return failWith(error, "切分结果不是有效的实体");
         // Two large sides go out at once, the second on a thread of its own.
         if (above.number_of_faces() >= 20000 && below.number_of_faces() >= 20000) {
             std::future<void> second = std::async(
@@ -158,6 +235,74 @@ bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector
         clearOutputs(coordsAbove, idxAbove);
         clearOutputs(coordsBelow, idxBelow);
         return failWith(error, "平面切分失败");
+    }
+}
+}
+
+extern "C" {
+
+bool Section_CGAL_Planes(const std::vector<double>* coords, const std::vector<uint64_t>* idx,
+                         const std::vector<double>* planes, std::vector<double>* outCoords,
+                         std::vector<uint64_t>* outIdx, std::vector<uint64_t>* tags,
+                         std::string* error)
+{
+    try {
+        if (!outCoords || !outIdx || !tags)
+            return failWith(error, "缺少输出列表");
+        clearOutputs(outCoords, outIdx);
+        tags->clear();
+        if (!planes || planes->size() % 9 != 0)
+            return failWith(error, "无效的平面");
+        if (!soupIsSound(coords, idx))
+            return failWith(error, "无效的三角形列表");
+        if (idx->empty())
+            return failWith(error, "三角网为空");
+        std::vector<Point> points;
+        std::vector<std::array<std::size_t, 3>> faces;
+        weldSoup(*coords, *idx, Origin(), points, faces);
+        if (!closedOriented(faces, points.size()))
+            return failWith(error, "三角网不封闭");
+        const size_t count = planes->size() / 9;
+        std::vector<PlanePoints> given(count);
+        for (size_t k = 0; k < count; ++k) {
+            const double* p = planes->data() + 9 * k;
+            given[k] = {Point(p[0], p[1], p[2]), Point(p[3], p[4], p[5]), Point(p[6], p[7], p[8])};
+            if (CGAL::collinear(given[k].p0, given[k].p1, given[k].p2))
+                return failWith(error, "无效的平面");
+        }
+        // The planes side by side, each section made alone.
+        std::vector<IndexedMesh> sections(count);
+        std::vector<std::vector<uint32_t>> regions(count);
+        std::vector<unsigned char> made(count, 0);
+        std::atomic<size_t> next(0);
+        const size_t parts = std::max<size_t>(
+            1, std::min<size_t>({count, vyplat::usableProcessors(), faces.size() / 5000 + 1}));
+        runParts(parts, [&](size_t) {
+            for (size_t k = next++; k < count; k = next++)
+                made[k] = sectionByPlane(points, faces, given[k], sections[k], regions[k]);
+        });
+        for (size_t k = 0; k < count; ++k) {
+            if (!made[k]) {
+                clearOutputs(outCoords, outIdx);
+                tags->clear();
+                return failWith(error, "截面不能可靠地求出");
+            }
+            const uint64_t base = outCoords->size() / 3;
+            outCoords->insert(outCoords->end(), sections[k].coords.begin(),
+                              sections[k].coords.end());
+            for (uint64_t v : sections[k].idx)
+                outIdx->push_back(base + v);
+            for (uint32_t r : regions[k]) {
+                tags->push_back(k);
+                tags->push_back(r);
+            }
+        }
+        return true;
+    } catch (...) {
+        clearOutputs(outCoords, outIdx);
+        if (tags)
+            tags->clear();
+        return failWith(error, "截面失败");
     }
 }
 }
