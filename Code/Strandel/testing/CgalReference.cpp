@@ -11,7 +11,9 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Side_of_triangle_mesh.h>
@@ -73,6 +75,21 @@ Mesh Mesh::indexed(const std::vector<Point>& points, const std::vector<std::arra
     return out;
 }
 
+Mesh Mesh::indexedSplittingPinches(const std::vector<Point>& points,
+                                   const std::vector<std::array<int, 3>>& faces)
+{
+    std::vector<P3> soupPoints;
+    for (const Point& p : points)
+        soupPoints.push_back(toCgal(p));
+    std::vector<std::vector<std::size_t>> polygons;
+    for (const auto& f : faces)
+        polygons.push_back({std::size_t(f[0]), std::size_t(f[1]), std::size_t(f[2])});
+    PMP::orient_polygon_soup(soupPoints, polygons);
+    Mesh out;
+    PMP::polygon_soup_to_polygon_mesh(soupPoints, polygons, out.impl_->mesh);
+    return out;
+}
+
 Mesh Mesh::ofTriangles(const std::vector<Triangle>& triangles)
 {
     Mesh out;
@@ -111,6 +128,7 @@ void Mesh::triangulateFaces() { PMP::triangulate_faces(impl_->mesh); }
 
 bool Mesh::empty() const { return impl_->mesh.is_empty(); }
 std::size_t Mesh::numberOfFaces() const { return impl_->mesh.number_of_faces(); }
+std::size_t Mesh::numberOfVertices() const { return impl_->mesh.number_of_vertices(); }
 bool Mesh::closed() const { return CGAL::is_closed(impl_->mesh); }
 bool Mesh::selfIntersects() const { return PMP::does_self_intersect(impl_->mesh); }
 bool Mesh::outwardOriented() const { return PMP::is_outward_oriented(impl_->mesh); }

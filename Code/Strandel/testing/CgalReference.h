@@ -40,6 +40,12 @@ public:
     // a face CGAL refuses (it would not keep a polygon mesh) is left out.
     static Mesh indexed(const std::vector<Point>& points,
                         const std::vector<std::array<int, 3>>& faces);
+    // The same, a vertex where faces meet only at that point (a body
+    // pinched there) given once to each fan of faces around it, as CGAL's
+    // soup orientation makes it; the faces' turn is kept where it is
+    // consistent.
+    static Mesh indexedSplittingPinches(const std::vector<Point>& points,
+                                        const std::vector<std::array<int, 3>>& faces);
     // The triangles with equal corners shared; an empty mesh when a face
     // would not keep a polygon mesh.
     static Mesh ofTriangles(const std::vector<Triangle>& triangles);
@@ -53,6 +59,7 @@ public:
 
     bool empty() const;
     std::size_t numberOfFaces() const;
+    std::size_t numberOfVertices() const;
     bool closed() const;
     bool selfIntersects() const;
     bool outwardOriented() const;
