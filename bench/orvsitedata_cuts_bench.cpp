@@ -95,6 +95,7 @@
 #include "CgalCheckedPeer.h"
 #include "SoupMesh.h"
 #include "bench_pairs.h"
+#include "geo_cut_bench_registry.h"
 #include "cgal_threads_check.h"
 
 namespace {
@@ -104,28 +105,8 @@ using CMesh = CGAL::Surface_mesh<K::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 using Clock = std::chrono::steady_clock;
 
-class OneDocument : public VyDbDocumentLink {
-public:
-    std::recursive_mutex* currentClientLock() override { return &lock; }
-    void resetCurrentClient() override {}
-    std::recursive_mutex lock;
-};
-OneDocument gDocument;
-
-void ensureRegistry()
-{
-    static const bool done = [] {
-        if (!vyrxSysRegistry()->at(L"ClassDictionary"))
-            vyRxClassInitialize();
-        vydbRxInitObjectModel();
-        vyrxEntryPoint(1, nullptr);
-        vydbSetDocumentLink(&gDocument);
-        return true;
-    }();
-    (void)done;
-}
-
-bool small() { return std::getenv("ORV_CUT_BENCH_SMALL") != nullptr; }
+using geocutbench::ensureRegistry;
+using geocutbench::small;
 
 // The box [0, 100] x [0, 60] x [0, 40] with every face split into n x n
 // cells (12 n^2 triangles), outward facing, its faces sharing their edge

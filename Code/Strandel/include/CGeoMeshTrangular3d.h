@@ -277,6 +277,14 @@ public:
     // first; this mesh is not changed except for its status on failure.
     bool cutting(const CGeoPlane& plane, CGeoMeshTrangular3d& first, CGeoMeshTrangular3d& second,
                  bool clip);
+    // The sections of this closed mesh by the planes through each triangle's
+    // corners (through the adapter): per plane, the faces of each connected
+    // region of the plane that the solid fills or its faces in the plane
+    // cover, holes kept, facing along the plane's normal, replacing
+    // `regions`. False, `regions` empty, when the mesh is not valid or a
+    // section could not be made soundly (the reason in the status).
+    bool sections(const std::vector<CGeoTriangle3d>& planes,
+                  std::vector<std::vector<std::vector<CGeoTriangleFace>>>& regions);
     // Cuts this surface or solid by `cutter` into first and second, by the
     // library and the kinds and contact of the two meshes: trims on both
     // sides, a split on the mesh engine, or for two solids the difference

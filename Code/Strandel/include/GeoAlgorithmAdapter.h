@@ -17,6 +17,7 @@ class CGeoMesh3d;
 class CGeoMeshTetrahedron3d;
 class CGeoMeshTinSurface3d;
 class CGeoPlane;
+class CGeoTriangle3d;
 class CGeoTriangleFace;
 class CGeoTriangleTopology;
 
@@ -56,7 +57,8 @@ enum AdapterEntry : int {
     kAdapterBuildingFacades = 31,
     kAdapterSimplification = 32,
     kAdapterOptimalBoundingBox = 33,
-    kAdapterEntryCount = 34
+    kAdapterSectionPlanes = 34,
+    kAdapterEntryCount = 35
 };
 
 // The call context of one adapter operation.
@@ -226,6 +228,13 @@ STRANDEL_API bool adapterClipSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d&
 // adapter's text in the context.
 STRANDEL_API bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane,
                                         CGeoMesh3d& first, CGeoMesh3d& second);
+// The sections of the closed owner by the planes through the triangles'
+// corners: per plane, the faces of each connected region of the plane that
+// the solid fills (holes kept), facing along the plane's normal, replacing
+// `regions`. False: the adapter's text in the context, `regions` empty.
+STRANDEL_API bool
+adapterSectionPlanes(tagAlgorithmAdapter& ctx, const std::vector<CGeoTriangle3d>& planes,
+                     std::vector<std::vector<std::vector<CGeoTriangleFace>>>& regions);
 // The owner rebuilt with a normal per corner and per face; valid, status 0.
 // False: eMeshInvalidResult with "Tools_CGAL_ComputeNormals接口执行失败".
 STRANDEL_API bool adapterComputeNormals(tagAlgorithmAdapter& ctx);

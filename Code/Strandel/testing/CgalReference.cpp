@@ -6,11 +6,14 @@
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_slicer.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Side_of_triangle_mesh.h>
@@ -72,6 +75,21 @@ Mesh Mesh::indexed(const std::vector<Point>& points, const std::vector<std::arra
     return out;
 }
 
+Mesh Mesh::indexedSplittingPinches(const std::vector<Point>& points,
+                                   const std::vector<std::array<int, 3>>& faces)
+{
+    std::vector<P3> soupPoints;
+    for (const Point& p : points)
+        soupPoints.push_back(toCgal(p));
+    std::vector<std::vector<std::size_t>> polygons;
+    for (const auto& f : faces)
+        polygons.push_back({std::size_t(f[0]), std::size_t(f[1]), std::size_t(f[2])});
+    PMP::orient_polygon_soup(soupPoints, polygons);
+    Mesh out;
+    PMP::polygon_soup_to_polygon_mesh(soupPoints, polygons, out.impl_->mesh);
+    return out;
+}
+
 Mesh Mesh::ofTriangles(const std::vector<Triangle>& triangles)
 {
     Mesh out;
@@ -110,6 +128,7 @@ void Mesh::triangulateFaces() { PMP::triangulate_faces(impl_->mesh); }
 
 bool Mesh::empty() const { return impl_->mesh.is_empty(); }
 std::size_t Mesh::numberOfFaces() const { return impl_->mesh.number_of_faces(); }
+std::size_t Mesh::numberOfVertices() const { return impl_->mesh.number_of_vertices(); }
 bool Mesh::closed() const { return CGAL::is_closed(impl_->mesh); }
 bool Mesh::selfIntersects() const { return PMP::does_self_intersect(impl_->mesh); }
 bool Mesh::outwardOriented() const { return PMP::is_outward_oriented(impl_->mesh); }
@@ -253,6 +272,77 @@ std::vector<Polyline> surfaceIntersection(const Mesh& a, const Mesh& b)
         out.push_back(std::move(l));
     }
     return out;
+}
+
+std::vector<Polyline> slice(const Mesh& mesh, const Plane& plane)
+{
+    std::vector<std::vector<P3>> lines;
+    CGAL::Polygon_mesh_slicer<SMesh, K> slicer(mesh.impl().mesh);
+    slicer(toCgal(plane), std::back_inserter(lines));
+    std::vector<Polyline> out;
+    for (const auto& line : lines) {
+        Polyline l;
+        for (const P3& p : line)
+            l.push_back({p.x(), p.y(), p.z()});
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+double sliceArea(const Mesh& mesh, const Plane& plane)
+{
+    const std::vector<Polyline> loops = slice(mesh, plane);
+    // The plane's two axes: its normal's largest axis left out.
+    const double n[3] = {plane.a, plane.b, plane.c};
+    int drop = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(n[k]) > std::fabs(n[drop]))
+            drop = k;
+    const double scale = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / std::fabs(n[drop]);
+    auto uv = [drop](const Point& p) {
+        const double c[3] = {p.x, p.y, p.z};
+        return std::make_pair(c[(drop + 1) % 3], c[(drop + 2) % 3]);
+    };
+    std::vector<std::vector<std::pair<double, double>>> flat;
+    for (const Polyline& l : loops) {
+        if (l.size() < 4 || l.front().x != l.back().x || l.front().y != l.back().y ||
+            l.front().z != l.back().z)
+            return -1;
+        std::vector<std::pair<double, double>> f;
+        for (std::size_t i = 0; i + 1 < l.size(); ++i)
+            f.push_back(uv(l[i]));
+        flat.push_back(std::move(f));
+    }
+    auto inside = [](const std::vector<std::pair<double, double>>& poly, double x, double y) {
+        bool in = false;
+        for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+            const auto& a = poly[i];
+            const auto& b = poly[j];
+            if ((a.second > y) != (b.second > y) &&
+                x < (b.first - a.first) * (y - a.second) / (b.second - a.second) + a.first)
+                in = !in;
+        }
+        return in;
+    };
+    double total = 0;
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        double twice = 0;
+        const auto& f = flat[i];
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            const auto& a = f[k];
+            const auto& b = f[(k + 1) % f.size()];
+            twice += a.first * b.second - b.first * a.second;
+        }
+        // A point just inside the loop's first edge, where no other loop
+        // runs.
+        const double mx = (f[0].first + f[1].first) / 2, my = (f[0].second + f[1].second) / 2;
+        int depth = 0;
+        for (std::size_t j = 0; j < flat.size(); ++j)
+            if (j != i && inside(flat[j], mx, my))
+                ++depth;
+        total += (depth % 2 ? -1.0 : 1.0) * std::fabs(twice) / 2 * scale;
+    }
+    return total;
 }
 
 double length(const std::vector<Polyline>& lines)

@@ -40,6 +40,12 @@ public:
     // a face CGAL refuses (it would not keep a polygon mesh) is left out.
     static Mesh indexed(const std::vector<Point>& points,
                         const std::vector<std::array<int, 3>>& faces);
+    // The same, a vertex where faces meet only at that point (a body
+    // pinched there) given once to each fan of faces around it, as CGAL's
+    // soup orientation makes it; the faces' turn is kept where it is
+    // consistent.
+    static Mesh indexedSplittingPinches(const std::vector<Point>& points,
+                                        const std::vector<std::array<int, 3>>& faces);
     // The triangles with equal corners shared; an empty mesh when a face
     // would not keep a polygon mesh.
     static Mesh ofTriangles(const std::vector<Triangle>& triangles);
@@ -53,6 +59,7 @@ public:
 
     bool empty() const;
     std::size_t numberOfFaces() const;
+    std::size_t numberOfVertices() const;
     bool closed() const;
     bool selfIntersects() const;
     bool outwardOriented() const;
@@ -123,6 +130,14 @@ bool intersect(const Triangle& a, const Triangle& b);
 std::vector<Polyline> surfaceIntersection(const Mesh& a, const Mesh& b);
 // Their summed lengths.
 double length(const std::vector<Polyline>& lines);
+
+// CGAL's slicer: the polylines where the mesh meets the plane (the borders
+// of faces lying in it included).
+std::vector<Polyline> slice(const Mesh& mesh, const Plane& plane);
+// The area in the plane that the slicer's closed polylines bound, nested by
+// depth (a loop inside an odd number of others is a hole); -1 when some
+// polyline is not closed.
+double sliceArea(const Mesh& mesh, const Plane& plane);
 
 enum class Boolean { Union, Intersection, Difference };
 // corefine_and_compute_*: `out` the result, false when CGAL gives none.

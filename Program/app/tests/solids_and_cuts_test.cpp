@@ -777,3 +777,92 @@ TEST_F(SolidsAndCuts, AModelWithABrokenBodyIsRefusedAndTheCutStaysOn)
               QStringLiteral("当前模型中没有发现土层体和岩层体。无法后续剖切操作。"));
     EXPECT_EQ(session.cutPlane, plane);
 }
+
+// The cuts of a model shaped like users' (strata each meshed on its own
+// grid, fault blocks, a lens in its cavity, a tunnel, borehole segments,
+// turned): an upright cut splits every body it crosses into two closed
+// pieces that make up the body, and leaves no other piece; a grid gives flat
+// section faces.
+TEST_F(SolidsAndCuts, CutsOfAModelShapedLikeUsersGiveSoundPieces)
+{
+    const std::string path = scratchDir() + "/分层实体.qnqmd";
+    ASSERT_EQ(run({GEO_FIXTURE_EXE, path, "--layered-solids", "--turn=21", "--seed=3"}), 0);
+    MainFrame* f = frame();
+    ModelView* view = f->view();
+    for (const char* command : {"geocut.vertical", "geocut.grid"}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(doc()->open(QString::fromStdString(path)));
+        s_app->command(QStringLiteral("operView leftfront"));
+        view->zoomAll();
+        f->runCommand("tree.geology");
+        ClassTreePane* tree = f->geologyPane();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        const CString modelId = tree->itemData(tree->topLevelItem(0))->id();
+        std::vector<DbObjectId> bodies;
+        double origin[3] = {0, 0, 0};
+        for (const DbObjectId& id : f->trees().geoItemEntityIds(modelId)) {
+            const auto m = model().find(id);
+            if (bodies.empty() && m) {
+                origin[0] = m->vertices[0];
+                origin[1] = m->vertices[1];
+                origin[2] = m->vertices[2];
+            }
+            double v = 0;
+            if (m && oracle::ClosedSolidVolume(soupOf(*m), origin, v))
+                bodies.push_back(id);
+        }
+        ASSERT_GE(bodies.size(), 10u);
+        Answers begin;
+        begin.cellLength = QStringLiteral("90");
+        begin.cellWidth = QStringLiteral("70");
+        answering(begin, [&] { clickRibbon(command); });
+        Answers cut;
+        answering(cut, [&] { clickRibbon("geocut.start"); });
+        ASSERT_EQ(cut.texts.size(), 1u);
+        EXPECT_EQ(cut.texts[0], QStringLiteral("剖切完成。"));
+        const std::vector<DbObjectId> pieces = cutPieces(model());
+        ASSERT_FALSE(pieces.empty());
+        if (std::string(command) == "geocut.vertical") {
+            std::map<std::wstring, std::vector<double>> byBody;
+            for (const DbObjectId& id : pieces) {
+                const auto piece = model().find(id);
+                double v = 0;
+                EXPECT_TRUE(oracle::ClosedSolidVolume(soupOf(*piece), origin, v));
+                EXPECT_GT(v, 0.0);
+                byBody[piece->name].push_back(v);
+            }
+            size_t crossed = 0;
+            for (const DbObjectId& id : bodies) {
+                const auto body = model().find(id);
+                auto at = byBody.find(body->name);
+                if (at == byBody.end())
+                    continue;
+                ++crossed;
+                double whole = 0;
+                ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*body), origin, whole));
+                ASSERT_EQ(at->second.size(), 2u)
+                    << QString::fromStdWString(body->name).toStdString();
+                EXPECT_NEAR(at->second[0] + at->second[1], whole, 1e-6 * whole);
+            }
+            EXPECT_EQ(pieces.size(), 2 * crossed);
+            EXPECT_GE(crossed, 2u);
+        } else {
+            // Each section face lies in one upright plane.
+            for (const DbObjectId& id : pieces) {
+                const auto face = model().find(id);
+                const std::vector<double>& v = face->vertices;
+                bool alongX = true, alongY = true;
+                for (size_t k = 3; k + 2 < v.size(); k += 3) {
+                    alongX = alongX && std::fabs(v[k] - v[0]) < 1e-6;
+                    alongY = alongY && std::fabs(v[k + 1] - v[1]) < 1e-6;
+                }
+                EXPECT_TRUE(alongX || alongY);
+            }
+        }
+        SetEntitiesVisibility(bodies, false);
+        s_app->command(QStringLiteral("redrawall"));
+        savePicture(grabView(),
+                    QStringLiteral("geocut-layered-%1.png").arg(QString::fromLatin1(command)));
+        SetEntitiesVisibility(bodies, true);
+    }
+}

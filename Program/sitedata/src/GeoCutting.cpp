@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "CGeoContext.h"
+#include "CGeoExtents3d.h"
 #include "CGeoMeshTrangular3d.h"
 #include "CGeoPolyline3d.h"
 #include "CGeoTriangle3d.h"
@@ -257,63 +258,19 @@ void forEachBody(const std::vector<DbObjectId>& bodies, CutResult& result, Cut c
     }
 }
 
-// The unit normal of a closed planar loop (Newell's sum); zero when the loop
-// encloses no area.
-Vask::CGeoVector3d loopNormal(const std::vector<Vask::CGeoPoint3d>& pts)
+// Whether some corner of the faces lies within the plane rectangle's box
+// (grown a little: the section's points are rounded onto the plane).
+bool withinReach(const std::vector<Vask::CGeoTriangleFace>& faces, const Vask::CGeoExtents3d& box)
 {
-    double nx = 0, ny = 0, nz = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const Vask::CGeoPoint3d& a = pts[i];
-        const Vask::CGeoPoint3d& b = pts[(i + 1) % pts.size()];
-        nx += (a.y - b.y) * (a.z + b.z);
-        ny += (a.z - b.z) * (a.x + b.x);
-        nz += (a.x - b.x) * (a.y + b.y);
-    }
-    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (!(len > 0.0))
-        return Vask::CGeoVector3d(0, 0, 0);
-    return Vask::CGeoVector3d(nx / len, ny / len, nz / len);
-}
-
-// The flat face a closed section loop bounds. The kernel triangulates in
-// plan, so the loop is turned into its own plane first (an upright section
-// would have no area in plan) and the faces are turned back afterwards.
-bool sectionFace(const Vask::CGeoPolyline3d& loop, Vask::CGeoMeshTinSurface3d& face)
-{
-    const std::vector<Vask::CGeoPoint3d> pts = loop.controlPoints();
-    if (pts.size() < 4)
-        return false;
-    const Vask::CGeoPoint3d origin = pts.front();
-    const Vask::CGeoVector3d n =
-        loopNormal(std::vector<Vask::CGeoPoint3d>(pts.begin(), pts.end() - 1));
-    if (n.length() == 0.0)
-        return false;
-    // u and v span the loop's plane.
-    Vask::CGeoVector3d u = std::fabs(n.z) < 0.9 ? Vask::CGeoVector3d(0, 0, 1).crossProduct(n)
-                                                : Vask::CGeoVector3d(1, 0, 0).crossProduct(n);
-    u.normalize();
-    const Vask::CGeoVector3d v = n.crossProduct(u);
-    Vask::CGeoPolyline3d flat;
-    for (const Vask::CGeoPoint3d& p : pts) {
-        const Vask::CGeoVector3d d(p.x - origin.x, p.y - origin.y, p.z - origin.z);
-        flat.appendControlPoint(Vask::CGeoPoint3d(d.dotProduct(u), d.dotProduct(v), 0.0));
-    }
-    Vask::CGeoMeshTinSurface3d local;
-    if (!local.refresh(flat, {}, {}, {}, Vask::CGeoContext::gTal))
-        return false;
-    std::vector<Vask::CGeoTriangleFace> faces;
-    if (!local.get(faces) || faces.empty())
-        return false;
-    auto fromPlane = [&](const Vask::CGeoPoint3d& p) {
-        return Vask::CGeoPoint3d(origin.x + p.x * u.x + p.y * v.x, origin.y + p.x * u.y + p.y * v.y,
-                                 origin.z + p.x * u.z + p.y * v.z);
-    };
-    std::vector<Vask::CGeoTriangleFace> back;
-    back.reserve(faces.size());
+    const Vask::CGeoPoint3d lo = box.minPoint(), hi = box.maxPoint();
+    const double grow = 1e-9 * std::max({1.0, std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z),
+                                         std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
     for (const Vask::CGeoTriangleFace& f : faces)
-        back.emplace_back(
-            Vask::CGeoTriangle3d(fromPlane(f.A()), fromPlane(f.B()), fromPlane(f.C())));
-    return face.set(back, false);
+        for (const Vask::CGeoPoint3d& p : {f.A(), f.B(), f.C()})
+            if (p.x >= lo.x - grow && p.x <= hi.x + grow && p.y >= lo.y - grow &&
+                p.y <= hi.y + grow && p.z >= lo.z - grow && p.z <= hi.z + grow)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -464,8 +421,10 @@ CutResult CutModelsByGrid(ModelSink& host, const std::vector<DbObjectId>& bodies
     CutResult result;
     const DbObjectId layer = newResultLayer(host);
     // The grid's planes where they stand: each part's own matrix, then the
-    // grid's placement as a whole.
-    std::vector<Vask::CGeoMeshTinSurface3d> planes;
+    // grid's placement as a whole. A plane is given by the corners of its
+    // first triangle, as stored, and reaches as far as its rectangle's box.
+    std::vector<Vask::CGeoTriangle3d> planes;
+    std::vector<Vask::CGeoExtents3d> reach;
     QnDbEntity* entity = nullptr;
     if (!grid.isNull() && vydbOpenQnDbEntity(entity, grid, WqDb::kForRead) == Ncad::eOk && entity) {
         if (VyMulSpTriMesh* multi = VyMulSpTriMesh::cast(entity)) {
@@ -474,10 +433,16 @@ CutResult CutModelsByGrid(ModelSink& host, const std::vector<DbObjectId>& bodies
                 VySpTriMesh* sub = multi->GetSubMesh(i);
                 if (!sub)
                     continue;
-                Vask::CGeoMeshTinSurface3d surface(facesOf(sub, sub->GetVyDbShapeMartix() * whole),
-                                                   true);
-                if (surface.numTriangles() > 0)
-                    planes.push_back(surface);
+                const std::vector<Vask::CGeoTriangleFace> faces =
+                    facesOf(sub, sub->GetVyDbShapeMartix() * whole);
+                if (faces.empty())
+                    continue;
+                Vask::CGeoExtents3d box;
+                for (const Vask::CGeoTriangleFace& f : faces)
+                    for (const Vask::CGeoPoint3d& p : {f.A(), f.B(), f.C()})
+                        box.addPoint(p);
+                planes.emplace_back(faces.front().A(), faces.front().B(), faces.front().C());
+                reach.push_back(box);
             }
         }
         entity->close();
@@ -488,21 +453,18 @@ CutResult CutModelsByGrid(ModelSink& host, const std::vector<DbObjectId>& bodies
     }
     forEachBody(bodies, result,
                 [&](VySpTriMesh* body, const QnGeMatrix& placed, Vask::CGeoMeshTinSolid3d& solid) {
+                    // Each plane's section of the body: one piece for each
+                    // connected region, its holes left open.
+                    std::vector<std::vector<std::vector<Vask::CGeoTriangleFace>>> regions;
+                    if (!solid.sections(planes, regions))
+                        return false;
                     bool any = false;
-                    // The body's polylines with every plane, its faces near
-                    // each found in one pass.
-                    std::vector<const Vask::CGeoMeshTrangular3d*> cutters;
-                    for (const Vask::CGeoMeshTinSurface3d& surface : planes)
-                        cutters.push_back(&surface);
-                    std::vector<std::vector<Vask::CGeoPolyline3d>> sections;
-                    std::vector<bool> met;
-                    solid.intersectEach(cutters, sections, met);
-                    for (size_t i = 0; i < planes.size(); ++i) {
-                        if (!met[i])
-                            continue;
-                        for (const Vask::CGeoPolyline3d& line : sections[i]) {
+                    for (size_t i = 0; i < regions.size(); ++i)
+                        for (std::vector<Vask::CGeoTriangleFace>& faces : regions[i]) {
+                            if (faces.empty() || !withinReach(faces, reach[i]))
+                                continue;
                             Vask::CGeoMeshTinSurface3d face;
-                            if (!line.isClosed() || !sectionFace(line, face))
+                            if (!face.set(std::move(faces), false))
                                 continue;
                             const DbObjectId piece =
                                 makePiece(host, body, placed, mergedOf(face), layer);
@@ -511,7 +473,6 @@ CutResult CutModelsByGrid(ModelSink& host, const std::vector<DbObjectId>& bodies
                             result.pieces.push_back(piece);
                             any = true;
                         }
-                    }
                     return any;
                 });
     std::vector<TreeItem> items;

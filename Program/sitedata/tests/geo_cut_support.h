@@ -3,6 +3,7 @@
 // program's host (GUIDs and their index), and closed box bodies.
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "GeoCuts.h"
 #include "ShapeLoadHost.h"
@@ -62,6 +63,19 @@ protected:
         }
         e->close();
         return out;
+    }
+    // The entity's triangles by their vertex indices.
+    static std::vector<std::array<int, 3>> faceIndices(const DbObjectId& id)
+    {
+        std::vector<std::array<int, 3>> faces;
+        QnDbEntity* e = nullptr;
+        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) == Ncad::eOk) {
+            const auto& f = VySpTriMesh::cast(e)->FaceIndexArray();
+            for (int i = 0; i < f.length(); ++i)
+                faces.push_back({int(f[i]->a), int(f[i]->b), int(f[i]->c)});
+            e->close();
+        }
+        return faces;
     }
     static CString layerNameOf(const DbObjectId& id)
     {

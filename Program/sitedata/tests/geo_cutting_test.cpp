@@ -35,15 +35,7 @@ protected:
         std::vector<CgalReference::Point> points;
         for (const QnGePoint& p : worldPoints(id))
             points.push_back({p.x, p.y, p.z});
-        std::vector<std::array<int, 3>> faces;
-        QnDbEntity* e = nullptr;
-        if (vydbOpenQnDbEntity(e, id, WqDb::kForRead) == Ncad::eOk) {
-            const auto& f = VySpTriMesh::cast(e)->FaceIndexArray();
-            for (int i = 0; i < f.length(); ++i)
-                faces.push_back({int(f[i]->a), int(f[i]->b), int(f[i]->c)});
-            e->close();
-        }
-        return CMesh::indexed(points, faces);
+        return CMesh::indexed(points, faceIndices(id));
     }
     // CGAL's volume of the part of the body on the negative side of the
     // plane a x + b y + c z + d = 0.

@@ -138,7 +138,11 @@ Clip_CGAL_Surface(const std::vector<double>* coordsA, const std::vector<uint64_t
 // The mesh split by the plane through the three points of `plane` (nine
 // doubles): the part on the side its normal (counter-clockwise points)
 // faces first, the other second; a closed mesh with `solid` is closed
-// along the cut. False when the plane leaves one side empty.
+// along the cut: its points on the plane stay, an edge crossing it is cut
+// once for both its faces, its faces lying in the plane go to the side they
+// bound, each side is closed by the section with its holes and checked
+// (closed, not self-crossing, outward) before it is given. False when the
+// plane leaves one side empty, also when it only touches the mesh.
 QUORRIN_API bool
 Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector<uint64_t>* idx,
                        const std::vector<double>* plane, std::vector<double>* coordsAbove,
@@ -146,6 +150,18 @@ Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector<uint
                        std::vector<uint64_t>* idxBelow, bool solid, std::string* error,
                        std::pair<bool, std::string>* statusAbove,
                        std::pair<bool, std::string>* statusBelow);
+// The sections of a closed mesh by planes (nine doubles a plane, its three
+// points): per plane, the region of the plane inside the solid or covered by
+// its faces lying in the plane, outer boundaries with their holes, as
+// triangles facing along the plane's normal. `tags` gives two numbers a
+// face: its plane's and its connected region's within that plane. False,
+// with the outputs empty, when the mesh is not closed or a section could
+// not be made soundly.
+QUORRIN_API bool Section_CGAL_Planes(const std::vector<double>* coords,
+                                     const std::vector<uint64_t>* idx,
+                                     const std::vector<double>* planes,
+                                     std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
+                                     std::vector<uint64_t>* tags, std::string* error);
 // The volume a closed mesh bounds (negative when its faces point inwards);
 // 0 for a mesh that is not closed or is refused.
 QUORRIN_API void Tools_CGAL_Volume(const std::vector<double>* coords,

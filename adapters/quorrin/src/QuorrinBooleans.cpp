@@ -1,11 +1,8 @@
-// Booleans of two closed meshes, the clip of a mesh by a closed mesh and
-// the split of a mesh by a plane, on CGAL's corefinement.
+// Booleans of two closed meshes on CGAL's corefinement.
 #include "Quorrin.h"
 #include "QuorrinCorefine.h"
 #include "QuorrinSoup.h"
 
-#include <CGAL/Polygon_mesh_processing/bbox.h>
-#include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 
@@ -51,50 +48,6 @@ bool boolean(BooleanOp op, const std::vector<double>* c1, const std::vector<uint
         clearOutputs(rc, ri);
         return failWith(error, "布尔运算失败");
     }
-}
-
-// The part of `m` on the negative side of the plane.
-void keepBelow(Mesh& m, const K::Plane_3& plane, bool volume)
-{
-    PMP::clip(m, plane, CGAL::parameters::clip_volume(volume && CGAL::is_closed(m)));
-}
-
-// Both closed sides of a closed mesh from one corefinement, with the part
-// of the mesh's box (enlarged as the clip by a plane enlarges it) below the
-// plane: their intersection is the side below, the mesh less it the side
-// above, and both take the same section vertices. The mesh is taken: it is
-// corefined in place, or moved to the side that holds all of it. False,
-// with the outputs empty and the mesh spoilt, when either side would not be
-// a manifold; the two clips decide then, on the mesh built anew.
-bool splitClosed(Mesh& m, const K::Plane_3& plane, Mesh& above, Mesh& below)
-{
-    CGAL::Bbox_3 box = PMP::bbox(m);
-    const double dx = std::max(1.0, (box.xmax() - box.xmin()) / 100);
-    const double dy = std::max(1.0, (box.ymax() - box.ymin()) / 100);
-    const double dz = std::max(1.0, (box.zmax() - box.zmin()) / 100);
-    box = CGAL::Bbox_3(box.xmin() - dx, box.ymin() - dy, box.zmin() - dz, box.xmax() + dx,
-                       box.ymax() + dy, box.zmax() + dz);
-    Mesh clipper;
-    switch (PMP::internal::clip_to_bbox(plane, box, clipper, CGAL::parameters::default_values())) {
-    case CGAL::ON_NEGATIVE_SIDE:
-        below = std::move(m);
-        return true;
-    case CGAL::ON_POSITIVE_SIDE:
-        above = std::move(m);
-        return true;
-    default:
-        break;
-    }
-    std::array<boost::optional<Mesh*>, 4> out;
-    out[PMP::Corefinement::INTERSECTION] = &below;
-    out[PMP::Corefinement::TM1_MINUS_TM2] = &above;
-    const std::array<bool, 4> manifold =
-        PMP::corefine_and_compute_boolean_operations(m, clipper, out);
-    if (manifold[PMP::Corefinement::INTERSECTION] && manifold[PMP::Corefinement::TM1_MINUS_TM2])
-        return true;
-    above.clear();
-    below.clear();
-    return false;
 }
 
 } // namespace
@@ -156,101 +109,5 @@ bool Bool_CGAL_DifferenceEx(const std::vector<double>* coordsA, const std::vecto
 {
     return boolean(BooleanOp::Difference, coordsA, idxA, coordsB, idxB, extra, outCoords, outIdx,
                    error, status);
-}
-
-bool Clip_CGAL_Surface(const std::vector<double>* coordsA, const std::vector<uint64_t>* idxA,
-                       const std::vector<double>* coordsB, const std::vector<uint64_t>* idxB,
-                       std::vector<double>* outCoords, std::vector<uint64_t>* outIdx,
-                       bool clipVolume, std::string* error, std::pair<bool, std::string>* status)
-{
-    try {
-        if (!outCoords || !outIdx)
-            return failWith(error, "缺少输出列表");
-        clearOutputs(outCoords, outIdx);
-        Origin o;
-        Mesh a, b;
-        if (const char* why = twoMeshes(coordsA, idxA, coordsB, idxB, o, a, b))
-            return failWith(error, why);
-        if (const char* why = solidReady(b))
-            return failWith(error, why);
-        if (PMP::does_self_intersect(b))
-            return failWith(error, "三角网自相交");
-        if (!PMP::clip(a, b, CGAL::parameters::clip_volume(clipVolume && CGAL::is_closed(a)),
-                       CGAL::parameters::default_values()))
-            return failWith(error, "裁剪结果不是流形");
-        meshToSoup(a, o, *outCoords, *outIdx);
-        if (status)
-            *status = a.is_empty() ? Status(false, "裁剪结果为空") : Status(true, "成功");
-        return true;
-    } catch (...) {
-        clearOutputs(outCoords, outIdx);
-        return failWith(error, "裁剪失败");
-    }
-}
-
-bool Subdivision_CGAL_Plane(const std::vector<double>* coords, const std::vector<uint64_t>* idx,
-                            const std::vector<double>* plane, std::vector<double>* coordsAbove,
-                            std::vector<uint64_t>* idxAbove, std::vector<double>* coordsBelow,
-                            std::vector<uint64_t>* idxBelow, bool solid, std::string* error,
-                            std::pair<bool, std::string>* statusAbove,
-                            std::pair<bool, std::string>* statusBelow)
-{
-    try {
-        if (!coordsAbove || !idxAbove || !coordsBelow || !idxBelow)
-            return failWith(error, "缺少输出列表");
-        clearOutputs(coordsAbove, idxAbove);
-        clearOutputs(coordsBelow, idxBelow);
-        if (!plane || plane->size() != 9)
-            return failWith(error, "无效的平面");
-        Origin o;
-        Mesh whole;
-        if (const char* why = oneMesh(coords, idx, o, whole))
-            return failWith(error, why);
-        const double* p = plane->data();
-        const Point p0(p[0] - o.x, p[1] - o.y, p[2] - o.z), p1(p[3] - o.x, p[4] - o.y, p[5] - o.z),
-            p2(p[6] - o.x, p[7] - o.y, p[8] - o.z);
-        if (CGAL::collinear(p0, p1, p2))
-            return failWith(error, "无效的平面");
-        const K::Plane_3 cut(p0, p1, p2);
-        Mesh above, below;
-        const bool closed = solid && CGAL::is_closed(whole);
-        if (!closed || !splitClosed(whole, cut, above, below)) {
-            // A split that failed has corefined the mesh: the clips take it
-            // as it was given.
-            if (closed) {
-                whole.clear();
-                if (const char* why = oneMesh(coords, idx, o, whole))
-                    return failWith(error, why);
-            }
-            above = whole;
-            below = std::move(whole);
-            keepBelow(below, cut, solid);
-            keepBelow(above, cut.opposite(), solid);
-        }
-        // Two large sides go out at once, the second on a thread of its own.
-        if (above.number_of_faces() >= 20000 && below.number_of_faces() >= 20000) {
-            std::future<void> second = std::async(
-                std::launch::async, [&] { meshToSoup(below, o, *coordsBelow, *idxBelow); });
-            meshToSoup(above, o, *coordsAbove, *idxAbove);
-            second.get();
-        } else {
-            meshToSoup(above, o, *coordsAbove, *idxAbove);
-            meshToSoup(below, o, *coordsBelow, *idxBelow);
-        }
-        const auto verdict = [](const Mesh& m) {
-            return m.is_empty() ? Status(false, "平面一侧无三角形") : Status(true, "成功");
-        };
-        if (statusAbove)
-            *statusAbove = verdict(above);
-        if (statusBelow)
-            *statusBelow = verdict(below);
-        if (above.is_empty() || below.is_empty())
-            return failWith(error, "平面未切分三角网");
-        return true;
-    } catch (...) {
-        clearOutputs(coordsAbove, idxAbove);
-        clearOutputs(coordsBelow, idxBelow);
-        return failWith(error, "平面切分失败");
-    }
 }
 }

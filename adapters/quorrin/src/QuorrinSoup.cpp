@@ -597,6 +597,13 @@ void meshToSoup(const Mesh& mesh, const Origin& o, std::vector<double>& coords,
             idx.push_back(number[v.idx()]);
 }
 
+void weldSoup(const std::vector<double>& coords, const std::vector<uint64_t>& idx, const Origin& o,
+              std::vector<Point>& points, std::vector<std::array<std::size_t, 3>>& faces)
+{
+    readFaces(idx, nullptr, faces);
+    weldUsed(coords, o, faces, points);
+}
+
 Origin originOf(const std::vector<double>& coords)
 {
     return coords.size() >= 3 ? Origin{coords[0], coords[1], coords[2]} : Origin{};

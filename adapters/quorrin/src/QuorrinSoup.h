@@ -6,6 +6,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,12 @@ bool soupToMesh(const std::vector<double>& coords, const std::vector<uint64_t>& 
 // answer is false.
 bool soupToMeshStrict(const std::vector<double>& coords, const std::vector<uint64_t>& idx,
                       const Origin& o, Mesh& mesh, std::string& why);
+
+// The soup's points with equal corners numbered once (taken relative to
+// `o`, -0 and 0 equal), and its faces naming them; `points` holds only the
+// corners the faces use.
+void weldSoup(const std::vector<double>& coords, const std::vector<uint64_t>& idx, const Origin& o,
+              std::vector<Point>& points, std::vector<std::array<std::size_t, 3>>& faces);
 
 // x, y, z per vertex and three vertex numbers per face.
 void meshToSoup(const Mesh& mesh, const Origin& o, std::vector<double>& coords,

@@ -34,6 +34,8 @@ using ClipCall = bool (*)(const Doubles*, const Indices*, const Doubles*, const 
                           Indices*, bool, std::string*, Pair*);
 using PlaneCall = bool (*)(const Doubles*, const Indices*, const Doubles*, Doubles*, Indices*,
                            Doubles*, Indices*, bool, std::string*, Pair*, Pair*);
+using SectionCall = bool (*)(const Doubles*, const Indices*, const Doubles*, Doubles*, Indices*,
+                             Indices*, std::string*);
 using NormalsCall = bool (*)(const Doubles*, const Indices*, Doubles*, Doubles*, Indices*,
                              Doubles*);
 using MendCall = bool (*)(const Doubles*, const Indices*, Doubles*, Indices*, Pair*);
@@ -242,6 +244,62 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
     } catch (...) {
         releaseAll(ctx, {&c1, &c2}, {&i1, &i2}, {&p1, &p2}, &text);
         return raised(ctx, callFailed("Subdivision_CGAL_Plane"));
+    }
+}
+
+bool adapterSectionPlanes(tagAlgorithmAdapter& ctx, const std::vector<CGeoTriangle3d>& planes,
+                          std::vector<std::vector<std::vector<CGeoTriangleFace>>>& regions)
+{
+    regions.clear();
+    const SectionCall call = entry<SectionCall>(ctx, kAdapterSectionPlanes);
+    if (!ctx.owner || !call)
+        return false;
+    Doubles rc;
+    Indices ri, tags;
+    std::string text;
+    try {
+        Doubles a;
+        Indices ia;
+        ctx.owner->toArrays(a, ia, true);
+        Doubles flat;
+        flat.reserve(9 * planes.size());
+        for (const CGeoTriangle3d& t : planes)
+            for (int k = 0; k < 3; ++k) {
+                flat.push_back(t[k].x);
+                flat.push_back(t[k].y);
+                flat.push_back(t[k].z);
+            }
+        const bool ok = call(&a, &ia, &flat, &rc, &ri, &tags, &text);
+        if (ok) {
+            const size_t faces = ri.size() / 3;
+            if (ri.size() % 3 != 0 || tags.size() != 2 * faces || rc.size() % 3 != 0)
+                throw std::out_of_range("sections do not match their tags");
+            const size_t points = rc.size() / 3;
+            regions.assign(planes.size(), {});
+            auto at = [&](uint64_t v) {
+                if (v >= points)
+                    throw std::out_of_range("a section face names a missing point");
+                return CGeoPoint3d(rc[3 * v], rc[3 * v + 1], rc[3 * v + 2]);
+            };
+            for (size_t f = 0; f < faces; ++f) {
+                const uint64_t plane = tags[2 * f], region = tags[2 * f + 1];
+                if (plane >= planes.size() || region > faces)
+                    throw std::out_of_range("a section face names a missing plane");
+                auto& list = regions[plane];
+                if (list.size() <= region)
+                    list.resize(region + 1);
+                list[region].emplace_back(
+                    CGeoTriangle3d(at(ri[3 * f]), at(ri[3 * f + 1]), at(ri[3 * f + 2])));
+            }
+        } else {
+            ctx.message = adapterText(text);
+        }
+        releaseAll(ctx, {&rc}, {&ri, &tags}, {}, &text);
+        return ok;
+    } catch (...) {
+        regions.clear();
+        releaseAll(ctx, {&rc}, {&ri, &tags}, {}, &text);
+        return raised(ctx, callFailed("Section_CGAL_Planes"));
     }
 }
 

@@ -53,6 +53,7 @@ const char* const kEntryNames[kAdapterEntryCount] = {
     "Tools_CIM_BuildingFacades",
     "Tools_CIM_Simplification",
     "Tools_CGAL_OptimalBoundingBox",
+    "Section_CGAL_Planes",
 };
 
 constexpr int32_t kLoadFailed = eMeshAdapterLoadFailed;

@@ -579,7 +579,9 @@ void CGeoMeshTrangular3d::planeCoverTriangle(CGeoTriangle3d& out, const CGeoPlan
     b.setToProduct(toGlobal, pb);
     c.setToProduct(toGlobal, pa);
     out.set(a, b, c);
-    if (!((out.normal() - plane.normal().normal()).length() < CGeoContext::gTol.equalVector()))
+    // Turned by the sign alone: far from the origin the corners' normal is
+    // rounded beyond the vector tolerance, which turned it the wrong way.
+    if (out.normal().dotProduct(plane.normal()) < 0.0)
         out.swapBC();
 }
 

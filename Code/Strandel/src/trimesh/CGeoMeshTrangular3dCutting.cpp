@@ -116,6 +116,22 @@ bool CGeoMeshTrangular3d::cutting(const CGeoPlane& plane, CGeoMeshTrangular3d& f
     });
 }
 
+bool CGeoMeshTrangular3d::sections(const std::vector<CGeoTriangle3d>& planes,
+                                   std::vector<std::vector<std::vector<CGeoTriangleFace>>>& regions)
+{
+    regions.clear();
+    if (!isValid())
+        return false;
+    if (planes.empty())
+        return true;
+    return callAdapterOn(*this, [&](tagAlgorithmAdapter& ctx) {
+        const bool ok = adapterSectionPlanes(ctx, planes, regions);
+        if (!ok && ctx.status == eMeshSuccess && !ctx.message.empty())
+            setLastError(eMeshInvalidResult, CString(ctx.message));
+        return ok;
+    });
+}
+
 bool CGeoMeshTrangular3d::cutting(const CGeoMeshTrangular3d& cutter, CGeoMeshTrangular3d& first,
                                   CGeoMeshTrangular3d& second)
 {

@@ -66,6 +66,7 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_contact_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_cutting_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_layered_solids_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_linequery_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_proximity_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_query_test.cpp
@@ -77,7 +78,7 @@ vy_add_gtest(StrandelTrimeshTests
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../tests/trimesh/trimesh_weld_test.cpp
-  LIBS Strandel StrandelEngine StrandelCgalReference assimp::assimp CGAL::CGAL
+  LIBS Strandel StrandelEngine StrandelCgalReference StrandelModelTesting assimp::assimp CGAL::CGAL
   TIMEOUT 300)
 # The solid-clipping tests reach the engine's store and classes.
 target_include_directories(StrandelTrimeshTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../engine)

@@ -1,5 +1,7 @@
 #include "GeoFixture.h"
 
+#include "LayeredSolids.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -342,6 +344,31 @@ bool fill(Writer& w, const GeoFixtureOptions& o)
              w.run("insert into m_o_ZK_QY values(?,?,?,?)", {"ZK3", "含水率", 2.0, 25.0}) &&
              w.run("insert into m_o_ZK_QY values(?,?,?,?)", {"ZK1", "密度", 3.0, 1.9}) &&
              w.run("insert into m_o_ZK_QY values(?,?,?,?)", {"ZK3", "密度", 2.0, 1.9});
+    }
+    if (ok && o.layeredSolids) {
+        layeredsolids::Options lo;
+        lo.turnDegrees = o.turnDegrees;
+        lo.seed = o.seed;
+        int place = 0;
+        for (layeredsolids::Kind kind : layeredsolids::kAllKinds) {
+            const GeoFixtureModelPlace at = kGeoFixtureModelPlaces[place++];
+            const layeredsolids::Model model = layeredsolids::make(kind, lo);
+            auto meshOf = [&](const layeredsolids::Body& body) {
+                Mesh m;
+                for (const layeredsolids::Point& p : body.points)
+                    m.points.push_back({p.x + at.x, p.y + at.y, p.z});
+                for (const layeredsolids::Triangle& t : body.triangles)
+                    m.triangles.push_back({t[0], t[1], t[2]});
+                return m;
+            };
+            const char* layer = layeredsolids::nameOf(kind);
+            for (const layeredsolids::Body& body : model.solids)
+                ok = ok && w.mesh(102, layer, body.name.c_str(), "{\"ATTR_COLOR\":10526880}",
+                                  meshOf(body));
+            for (const layeredsolids::Body& body : model.surfaces)
+                ok = ok && w.mesh(4, (std::string(layer) + " " + body.name).c_str(),
+                                  body.name.c_str(), "", meshOf(body));
+        }
     }
     const double route[4][3] = {{10, 100, 64}, {60, 100, 64}, {120, 100, 64}, {190, 100, 64}};
     for (int i = 0; ok && i < 4; ++i)

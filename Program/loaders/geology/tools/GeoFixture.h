@@ -20,7 +20,25 @@ struct GeoFixtureOptions {
     // "J1 / 砂岩上段" names a vertex past its last one.
     bool endlessView = false;
     bool damagedMesh = false;
+    // Beside the small model, stratum bodies shaped like users' (the test
+    // models of layeredsolids: strata each on its own grid, fault blocks
+    // with the fault surface, a host with a lens in its cavity, a stratum
+    // with a tunnel, borehole segments), each model on its own layer named
+    // after its kind ("strata", "fault-blocks", ...) and its bodies named as
+    // there ("stratum 2 footwall"), east of the small model, turned by
+    // `turnDegrees` about the vertical axis, the variant of `seed`.
+    bool layeredSolids = false;
+    double turnDegrees = 0;
+    unsigned seed = 0;
 };
+
+// Where the layered solids' models stand in the model's own coordinates
+// (added to the generator's): east of the small model, apart.
+struct GeoFixtureModelPlace {
+    double x, y;
+};
+constexpr GeoFixtureModelPlace kGeoFixtureModelPlaces[] = {
+    {260, 20}, {420, 20}, {250, 190}, {340, 190}, {420, 190}};
 
 // Writes a new file (an existing one is replaced); false with a reason.
 bool WriteGeoFixture(const std::string& path, const GeoFixtureOptions& options,

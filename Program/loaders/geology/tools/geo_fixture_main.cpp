@@ -1,5 +1,6 @@
 // orv_geo_fixture <out.qnqmd> [version] [extra bodies] [triangles per body]
 //                 [--endless-view] [--damaged-mesh]
+//                 [--layered-solids] [--turn=DEGREES] [--seed=N]
 // Writes a synthetic geology model; see GeoFixture.h.
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +21,20 @@ int main(int argc, char** argv)
             options.endlessView = true;
         else if (std::strcmp(argv[i], "--damaged-mesh") == 0)
             options.damagedMesh = true;
+        else if (std::strcmp(argv[i], "--layered-solids") == 0)
+            options.layeredSolids = true;
+        else if (std::strncmp(argv[i], "--turn=", 7) == 0)
+            options.turnDegrees = vyplat::c_strtod(argv[i] + 7, nullptr);
+        else if (std::strncmp(argv[i], "--seed=", 7) == 0)
+            options.seed = static_cast<unsigned>(std::strtoul(argv[i] + 7, nullptr, 10));
         else
             args.push_back(argv[i]);
     }
     if (args.size() < 2) {
         std::fprintf(stderr,
                      "usage: %s <out.qnqmd> [version (1.215)] [extra bodies (0)] "
-                     "[triangles per body (20000)] [--endless-view] [--damaged-mesh]\n",
+                     "[triangles per body (20000)] [--endless-view] [--damaged-mesh] "
+                     "[--layered-solids] [--turn=DEGREES] [--seed=N]\n",
                      argv[0]);
         return 2;
     }
