@@ -370,11 +370,11 @@ bool Document::open(const QString& path)
         }
         frame->mainWindow()->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
         DocumentParts::of(*frame).recentFiles().add(QFileInfo(path).absoluteFilePath());
-        ViewParts::of(*frame).view()->placeCameraUndrawn([this, frame] {
-            // The standard view and the zoom measure the new model once.
+        ViewParts::of(*frame).view()->placeCameraUndrawn([this] {
+            // The standard view places the camera and zooms to the new
+            // model, which it measures once for both.
             const VyModelExtentsOnce once;
             m_app->command(QStringLiteral("operView leftfront"));
-            ViewParts::of(*frame).view()->zoomAll();
         });
         // Drawing a large model's first frame takes a while: the progress
         // stays until it is on the screen.
