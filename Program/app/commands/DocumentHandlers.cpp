@@ -2,6 +2,7 @@
 // to the open one, and the program's own (help, about, exit).
 #include "CommandHandlers.h"
 
+#include "PaneParts.h"
 #include "ClassTreePane.h"
 #include "Document.h"
 #include "ShellContext.h"
@@ -89,9 +90,9 @@ void publish(ShellContext& shell, const Command& c)
 
 bool unloadOffered(const ShellContext& shell, const Command&)
 {
-    const ClassTreePane* pane = shell.classPane();
+    const ClassTreePane* pane = PaneParts::of(shell).classPane();
     QTreeWidgetItem* item = pane->currentItem();
-    return !shell.classDock()->isHidden() && item && item->parent() &&
+    return !PaneParts::of(shell).paneHidden(PaneParts::kClassification) && item && item->parent() &&
            item->parent() == pane->topLevelItem(0);
 }
 

@@ -4,6 +4,7 @@
 // normals and the frame lines of meshes.
 #include "CommandHandlers.h"
 
+#include "ViewParts.h"
 #include "ShellContext.h"
 #include "ModelEditing.h"
 #include "ShellApp.h"
@@ -29,16 +30,16 @@ void dragSelection(ShellContext& shell, const Command& c)
     };
     for (const auto& d : drags)
         if (d.id == c.id)
-            shell.modelEditing()->dragSelection(d.dragger, QString::fromUtf8(d.message));
+            ViewParts::of(shell).modelEditing()->dragSelection(d.dragger, QString::fromUtf8(d.message));
 }
 
-void cancelEdits(ShellContext& shell, const Command&) { shell.modelEditing()->cancelEdits(); }
+void cancelEdits(ShellContext& shell, const Command&) { ViewParts::of(shell).modelEditing()->cancelEdits(); }
 
-void typeCode(ShellContext& shell, const Command&) { shell.modelEditing()->chooseTypeCode(); }
+void typeCode(ShellContext& shell, const Command&) { ViewParts::of(shell).modelEditing()->chooseTypeCode(); }
 
 void explode(ShellContext& shell, const Command&)
 {
-    shell.modelEditing()->toggleExplode([&shell] {
+    ViewParts::of(shell).modelEditing()->toggleExplode([&shell] {
         ExplodeParamDialog dialog(shell.app()->configFile(), shell.mainWindow());
         return dialog.exec() == QDialog::Accepted;
     });
@@ -47,12 +48,12 @@ void explode(ShellContext& shell, const Command&)
 
 bool exploded(const ShellContext& shell, const Command&)
 {
-    return shell.modelEditing()->exploded();
+    return ViewParts::of(shell).modelEditing()->exploded();
 }
 
 void rockCategory(ShellContext& shell, const Command&)
 {
-    shell.modelEditing()->colourByCategory([&shell](const std::vector<DbObjectId>& samples,
+    ViewParts::of(shell).modelEditing()->colourByCategory([&shell](const std::vector<DbObjectId>& samples,
                                                     std::vector<ModelEditing::CategoryRow>& rows) {
         BodyColourDialog dialog(samples, shell.mainWindow());
         dialog.setObjectName(QStringLiteral("BodyColourDialog"));
@@ -69,7 +70,7 @@ void rockCategory(ShellContext& shell, const Command&)
 
 void rebuildSurface(ShellContext& shell, const Command&)
 {
-    shell.modelEditing()->rebuildSurfaces();
+    ViewParts::of(shell).modelEditing()->rebuildSurfaces();
 }
 
 void displayMode(ShellContext& shell, const Command& c)
@@ -79,14 +80,14 @@ void displayMode(ShellContext& shell, const Command& c)
     } modes[] = {{cmd::kShowColour, 3, 1}, {cmd::kShowTexture, 4, 2}, {cmd::kShowPhoto, 4, 3}};
     for (const auto& m : modes)
         if (m.id == c.id)
-            shell.modelEditing()->applyDisplayMode(m.mode, m.variant);
+            ViewParts::of(shell).modelEditing()->applyDisplayMode(m.mode, m.variant);
 }
 
-void refine(ShellContext& shell, const Command&) { shell.modelEditing()->refineSelection(); }
+void refine(ShellContext& shell, const Command&) { ViewParts::of(shell).modelEditing()->refineSelection(); }
 
 void outlines(ShellContext& shell, const Command& c)
 {
-    ModelEditing* editing = shell.modelEditing();
+    ModelEditing* editing = ViewParts::of(shell).modelEditing();
     if (c.id == cmd::kOutlines)
         editing->toggleOutlines();
     else if (c.id == cmd::kOutlinesRecompute)
@@ -98,7 +99,7 @@ void outlines(ShellContext& shell, const Command& c)
 
 bool outlinesShown(const ShellContext& shell, const Command&)
 {
-    return shell.modelEditing()->outlinesShown();
+    return ViewParts::of(shell).modelEditing()->outlinesShown();
 }
 
 } // namespace handlers

@@ -4,27 +4,27 @@
 #include "CommandHandlers.h"
 
 #include "AssociationPane.h"
+#include "PaneParts.h"
 #include "ShellContext.h"
 
 #include "MaterialBrowserDialog.h"
 #include "SchemeDialogs.h"
 
 #include <QCoreApplication>
-#include <QDockWidget>
 #include <json/value.h>
 
 namespace {
-QDockWidget* paneOf(const ShellContext& shell, const Command& c)
+PaneParts::Pane paneOf(const Command& c)
 {
     switch (c.id) {
     case cmd::kClassPane:
-        return shell.classDock();
+        return PaneParts::kClassification;
     case cmd::kAssociationPane:
-        return shell.associationPane();
+        return PaneParts::kAssociation;
     case cmd::kDeliveryPane:
-        return shell.deliveryDock();
+        return PaneParts::kDelivery;
     default:
-        return shell.propertiesDock();
+        return PaneParts::kProperties;
     }
 }
 } // namespace
@@ -33,18 +33,17 @@ namespace handlers {
 
 void togglePane(ShellContext& shell, const Command& c)
 {
-    QDockWidget* pane = paneOf(shell, c);
-    pane->setVisible(!pane->isVisible());
+    PaneParts::of(shell).togglePane(paneOf(c));
 }
 
 bool paneShown(const ShellContext& shell, const Command& c)
 {
-    return shell.paneShown(paneOf(shell, c));
+    return PaneParts::of(shell).paneShown(paneOf(c));
 }
 
 void association(ShellContext& shell, const Command& c)
 {
-    AssociationPane* pane = shell.associationPane();
+    AssociationPane* pane = PaneParts::of(shell).associationPane();
     switch (c.id) {
     case cmd::kViewpointNew:
         pane->newViewpoint(false);
@@ -83,7 +82,7 @@ void association(ShellContext& shell, const Command& c)
 
 bool allDocumentsShown(const ShellContext& shell, const Command&)
 {
-    return shell.associationPane() && shell.associationPane()->showAllDocuments();
+    return PaneParts::of(shell).associationPane() && PaneParts::of(shell).associationPane()->showAllDocuments();
 }
 
 void materialBrowser(ShellContext& shell, const Command&)

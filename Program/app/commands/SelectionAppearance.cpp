@@ -4,6 +4,7 @@
 // monitoring charts' switches: the kind of the next charts and the
 // temperature or rainfall series.
 #include "AssociationPane.h"
+#include "PaneParts.h"
 #include "CommandHandlers.h"
 #include "EntityHelpers.h"
 #include "OpenedObject.h"
@@ -48,7 +49,7 @@ void changed(ShellContext& shell, const std::vector<DbObjectId>& ids)
     if (ids.empty())
         return;
     shell.app()->command(QStringLiteral("redrawall"));
-    shell.propertiesPane()->refreshIfShown(ids);
+    PaneParts::of(shell).propertiesPane()->refreshIfShown(ids);
 }
 
 // A ribbon colour (red in the low byte).
@@ -103,7 +104,7 @@ void entityTexture(ShellContext& shell, const Command&)
             SetEntityPhotoImage(id, path, scale);
     }
     shell.app()->command(QStringLiteral("redrawall"));
-    shell.propertiesPane()->refreshIfShown(ids);
+    PaneParts::of(shell).propertiesPane()->refreshIfShown(ids);
     shell.progress().onProgressStatus(-1, 0);
 }
 
@@ -134,13 +135,13 @@ void clearEntityTexture(ShellContext& shell, const Command&)
         });
     });
     shell.app()->command(QStringLiteral("redrawall"));
-    shell.propertiesPane()->refreshIfShown(ids);
+    PaneParts::of(shell).propertiesPane()->refreshIfShown(ids);
     shell.progress().onProgressStatus(-1, 0);
 }
 
 void entityColour(ShellContext& shell, const Command& c)
 {
-    Ribbon* ribbon = shell.ribbon();
+    Ribbon* ribbon = &shell.part<Ribbon>();
     const QColor colour = ribbon->colourButtonColour(c.id);
     if (!colour.isValid())
         return;
@@ -156,7 +157,7 @@ void entityColour(ShellContext& shell, const Command& c)
 
 void entitySlider(ShellContext& shell, const Command& c)
 {
-    Ribbon* ribbon = shell.ribbon();
+    Ribbon* ribbon = &shell.part<Ribbon>();
     // -1 without a slider on the active category; read unsigned it is
     // refused with the values above 89.
     const unsigned value = static_cast<unsigned>(ribbon->getSliderPos(c.id));
@@ -179,12 +180,12 @@ void entitySlider(ShellContext& shell, const Command& c)
 void chartKind(ShellContext& shell, const Command& c)
 {
     if (const int kind = chartKindOf(c.id))
-        shell.associationPane()->setChartKind(kind);
+        PaneParts::of(shell).associationPane()->setChartKind(kind);
 }
 
 bool chartKindShown(const ShellContext& shell, const Command& c)
 {
-    const AssociationPane* pane = shell.associationPane();
+    const AssociationPane* pane = PaneParts::of(shell).associationPane();
     return pane && pane->chartKind() == chartKindOf(c.id);
 }
 
@@ -193,8 +194,8 @@ void chartSettings(ShellContext&, const Command&) {}
 void environmentSeries(ShellContext& shell, const Command& c)
 {
     // Turning one on turns the other off.
-    bool temperature = shell.associationPane()->showsTemperature(),
-         rainfall = shell.associationPane()->showsRainfall();
+    bool temperature = PaneParts::of(shell).associationPane()->showsTemperature(),
+         rainfall = PaneParts::of(shell).associationPane()->showsRainfall();
     if (c.id == cmd::kChartTemperature) {
         temperature = !temperature;
         if (temperature)
@@ -204,13 +205,13 @@ void environmentSeries(ShellContext& shell, const Command& c)
         if (rainfall)
             temperature = false;
     }
-    shell.associationPane()->showEnvironmentSeries(temperature, rainfall);
+    PaneParts::of(shell).associationPane()->showEnvironmentSeries(temperature, rainfall);
 }
 
 bool environmentSeriesShown(const ShellContext& shell, const Command& c)
 {
-    return c.id == cmd::kChartTemperature ? shell.associationPane()->showsTemperature()
-                                          : shell.associationPane()->showsRainfall();
+    return c.id == cmd::kChartTemperature ? PaneParts::of(shell).associationPane()->showsTemperature()
+                                          : PaneParts::of(shell).associationPane()->showsRainfall();
 }
 
 } // namespace handlers

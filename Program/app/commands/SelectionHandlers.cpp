@@ -2,30 +2,31 @@
 // general layer's hidden entities for a while, and entity labels.
 #include "CommandHandlers.h"
 
+#include "ViewParts.h"
 #include "ShellContext.h"
 #include "ViewCommands.h"
 
 namespace handlers {
 
-void centreSelection(ShellContext& shell, const Command&) { shell.showing().centreOnSelection(); }
+void centreSelection(ShellContext& shell, const Command&) { ViewParts::of(shell).showing().centreOnSelection(); }
 
-void find(ShellContext& shell, const Command&) { shell.search().openDialog(); }
+void find(ShellContext& shell, const Command&) { ViewParts::of(shell).search().openDialog(); }
 
 void showHiddenTemporarily(ShellContext& shell, const Command&)
 {
-    shell.showing().toggleTemporaryShowAll();
+    ViewParts::of(shell).showing().toggleTemporaryShowAll();
 }
 
-void entityLabels(ShellContext& shell, const Command&) { shell.showing().toggleLabels(); }
+void entityLabels(ShellContext& shell, const Command&) { ViewParts::of(shell).showing().toggleLabels(); }
 
 bool hiddenShownTemporarily(const ShellContext& shell, const Command&)
 {
-    return shell.showing().temporaryShowAll();
+    return ViewParts::of(shell).showing().temporaryShowAll();
 }
 
 bool labelsShown(const ShellContext& shell, const Command&)
 {
-    return shell.showing().labelsShown();
+    return ViewParts::of(shell).showing().labelsShown();
 }
 
 } // namespace handlers

@@ -2,6 +2,8 @@
 // by a plane or a grid: choosing the model, placing, moving and turning the
 // cut plane, the cut itself and the cut category that comes with it.
 #include "CommandHandlers.h"
+#include "PaneParts.h"
+#include "ViewParts.h"
 #include "GeoCutSession.h"
 
 #include "ClassTreePane.h"
@@ -314,7 +316,7 @@ void GeoCutSession::begin(int cutMode, double elevation, double cellLength, doub
     // shows (and builds when it was not shown yet).
     m_shell.trees().setTreeKind(TreeController::Kind::Geology);
     CutModelDialog dialog(
-        m_shell.geologyPane()->data().GetGeoTreeXml(),
+        PaneParts::of(m_shell).geologyPane()->data().GetGeoTreeXml(),
         [doc](const CString& guid) { return doc->host().findEntity(guid); }, m_shell.mainWindow());
     // A node chosen in the dialog goes to the view and the panes as one of
     // another tree of the classification pane.
@@ -358,7 +360,7 @@ void GeoCutSession::drag(int draggerType)
 {
     ShellApp* app = m_shell.app();
     app->command(QStringLiteral("Drag_EntityStop"));
-    m_shell.view()->setDraggerType(draggerType);
+    ViewParts::of(m_shell).view()->setDraggerType(draggerType);
     app->command(QStringLiteral("Drag_EntityStart"));
 }
 
@@ -369,7 +371,7 @@ namespace {
 // then the integrated tree).
 geocut::BodyKind kindInTrees(ShellContext& shell, const CString& guid)
 {
-    for (ClassTreePane* pane : {shell.geologyPane(), shell.classPane()}) {
+    for (ClassTreePane* pane : {PaneParts::of(shell).geologyPane(), PaneParts::of(shell).classPane()}) {
         const ViewTreeItem* item = pane ? pane->data().FindItemById(guid) : nullptr;
         for (item = item ? item->parent : nullptr; item; item = item->parent) {
             const int shape = GeoLayerTypeShape(item->text);
@@ -439,7 +441,7 @@ void GeoCutSession::start()
             mode == geocut::kGrid ? geocut::CutModelsByGrid(doc->host(), bodies.solids, cutPlane)
                                   : geocut::CutModelsByPlane(doc->host(), bodies.solids,
                                                              geocut::GetCutPlane(cutPlane));
-        m_shell.geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
+        PaneParts::of(m_shell).geologyPane()->insertTreeXml(CString(result.xml.c_str()), modelId);
         keepResult(CString(result.xml.c_str()), modelId);
         // The pieces join the integrated tree as well, where ticks show and
         // hide.
@@ -469,7 +471,7 @@ void GeoCutSession::exit()
 
 void GeoCutSession::showCutCategory(bool show)
 {
-    Ribbon* ribbon = m_shell.ribbon();
+    Ribbon* ribbon = &m_shell.part<Ribbon>();
     int cutting = -1, geology = -1;
     for (int i = 0; i < ribbon->count(); ++i) {
         if (cutting < 0 && ribbon->tabText(i) == QStringLiteral("剖切"))

@@ -3,6 +3,7 @@
 // of the monitoring observations.
 #include "CommandHandlers.h"
 
+#include "ViewParts.h"
 #include "EntityHelpers.h"
 #include "FieldGraphDialog.h"
 #include "ShellContext.h"
@@ -43,7 +44,7 @@ void fieldGraph(ShellContext& shell, const Command& c)
         CollectVisibleEntityIds(bodies);
         if (bodies.empty()) {
             QMessageBox::information(
-                shell.view(), QStringLiteral("提示"),
+                ViewParts::of(shell).view(), QStringLiteral("提示"),
                 QStringLiteral("当前模型中没有发现土层体和岩层体。无法进行设置。"));
             return;
         }

@@ -2,6 +2,7 @@
 // move, rename and hide on the chosen item.
 #include "CommandHandlers.h"
 
+#include "PaneParts.h"
 #include "ClassTreeCommands.h"
 #include "ClassTreePane.h"
 #include "ShellContext.h"
@@ -65,7 +66,7 @@ bool treeKindShown(const ShellContext& shell, const Command& c)
 const char* hideLabel(const ShellContext& shell)
 {
     // "隐藏" for a checked item, "显示" for an unchecked one.
-    QTreeWidgetItem* item = shell.classPane()->currentItem();
+    QTreeWidgetItem* item = PaneParts::of(shell).classPane()->currentItem();
     return item && item->checkState(0) == Qt::Unchecked ? "显示" : nullptr;
 }
 

@@ -3,6 +3,8 @@
 // transparency, the application looks and roaming.
 #include "CommandHandlers.h"
 
+#include "Looks.h"
+#include "ViewParts.h"
 #include "ShellContext.h"
 #include "ModelView.h"
 #include "ViewCommands.h"
@@ -27,28 +29,28 @@ void section(ShellContext& shell, const Command& c)
     shell.app()->command(QStringLiteral("ModeEngageRotate"));
 }
 
-void zoomSelection(ShellContext& shell, const Command&) { shell.showing().zoomToSelection(); }
+void zoomSelection(ShellContext& shell, const Command&) { ViewParts::of(shell).showing().zoomToSelection(); }
 
-void zoomAll(ShellContext& shell, const Command&) { shell.view()->zoomAll(1.0); }
+void zoomAll(ShellContext& shell, const Command&) { ViewParts::of(shell).view()->zoomAll(1.0); }
 
 void light(ShellContext& shell, const Command& c)
 {
     switch (c.id) {
     case cmd::kLightSun:
-        shell.lights().light(LightController::Setup::Sun);
+        ViewParts::of(shell).lights().light(LightController::Setup::Sun);
         break;
     case cmd::kLightScene:
-        shell.lights().light(LightController::Setup::Scene);
+        ViewParts::of(shell).lights().light(LightController::Setup::Scene);
         break;
     case cmd::kLightTunnel:
-        shell.lights().light(LightController::Setup::Tunnel);
+        ViewParts::of(shell).lights().light(LightController::Setup::Tunnel);
         break;
     default:
         break;
     }
 }
 
-void skyBox(ShellContext& shell, const Command&) { shell.lights().chooseSkyBox(); }
+void skyBox(ShellContext& shell, const Command&) { ViewParts::of(shell).lights().chooseSkyBox(); }
 
 void noSkyBox(ShellContext& shell, const Command&)
 {
@@ -59,20 +61,20 @@ void noSkyBox(ShellContext& shell, const Command&)
 
 void backgroundColour(ShellContext& shell, const Command&)
 {
-    shell.lights().chooseBackgroundColour();
+    ViewParts::of(shell).lights().chooseBackgroundColour();
 }
 
-void legend(ShellContext& shell, const Command&) { shell.legend().toggle(); }
+void legend(ShellContext& shell, const Command&) { ViewParts::of(shell).legend().toggle(); }
 
 void printView(ShellContext& shell, const Command& c)
 {
     viewprint::Outcome outcome = viewprint::Outcome::Printed;
     if (c.id == cmd::kFilePrintPreview)
-        viewprint::preview(shell.view(), shell.mainWindow());
+        viewprint::preview(ViewParts::of(shell).view(), shell.mainWindow());
     else if (c.id == cmd::kFilePrintQuick)
-        outcome = viewprint::printQuick(shell.view(), shell.mainWindow());
+        outcome = viewprint::printQuick(ViewParts::of(shell).view(), shell.mainWindow());
     else
-        outcome = viewprint::printWithDialog(shell.view(), shell.mainWindow());
+        outcome = viewprint::printWithDialog(ViewParts::of(shell).view(), shell.mainWindow());
     if (outcome == viewprint::Outcome::Failed)
         shell.app()->reportError(QStringLiteral("无法打印视图：打印机不可用或视图还没有画面。"));
     else if (outcome == viewprint::Outcome::Printed)
@@ -83,23 +85,23 @@ void printView(ShellContext& shell, const Command& c)
 // runs name their look by that number.
 void look(ShellContext& shell, const Command& c)
 {
-    shell.applyLook(c.id);
+    LookInUse::of(shell).apply(shell, c.id);
     QSettings().setValue(QStringLiteral("ApplicationLook"), c.id);
 }
 
 void restoreLook(ShellContext& shell)
 {
-    shell.applyLook(
+    LookInUse::of(shell).apply(shell, 
         QSettings().value(QStringLiteral("ApplicationLook"), cmd::kLookWindows7).toInt());
 }
 
-bool legendShown(const ShellContext& shell, const Command&) { return shell.legend().shown(); }
+bool legendShown(const ShellContext& shell, const Command&) { return ViewParts::of(shell).legend().shown(); }
 
-bool lookInUse(const ShellContext& shell, const Command& c) { return shell.look() == c.id; }
+bool lookInUse(const ShellContext& shell, const Command& c) { return LookInUse::of(shell).id() == c.id; }
 
 void roam(ShellContext& shell, const Command& c)
 {
-    RoamControl* roaming = shell.roaming();
+    RoamControl* roaming = ViewParts::of(shell).roaming();
     roaming->handClockToView();
     switch (c.id) {
     case cmd::kRoamCategory:
@@ -140,22 +142,22 @@ void roam(ShellContext& shell, const Command& c)
     }
 }
 
-bool notPlaying(const ShellContext& shell, const Command&) { return !shell.roaming()->playing(); }
+bool notPlaying(const ShellContext& shell, const Command&) { return !ViewParts::of(shell).roaming()->playing(); }
 
 bool notRecording(const ShellContext& shell, const Command&)
 {
-    return !shell.roaming()->recording();
+    return !ViewParts::of(shell).roaming()->recording();
 }
 
-bool recording(const ShellContext& shell, const Command&) { return shell.roaming()->recording(); }
+bool recording(const ShellContext& shell, const Command&) { return ViewParts::of(shell).roaming()->recording(); }
 
-bool playing(const ShellContext& shell, const Command&) { return shell.roaming()->playing(); }
+bool playing(const ShellContext& shell, const Command&) { return ViewParts::of(shell).roaming()->playing(); }
 
-bool paused(const ShellContext& shell, const Command&) { return shell.roaming()->paused(); }
+bool paused(const ShellContext& shell, const Command&) { return ViewParts::of(shell).roaming()->paused(); }
 
 const char* pauseLabel(const ShellContext& shell)
 {
-    return shell.roaming()->paused() ? "继续" : nullptr;
+    return ViewParts::of(shell).roaming()->paused() ? "继续" : nullptr;
 }
 
 } // namespace handlers

@@ -1,4 +1,7 @@
 #include "Document.h"
+#include "DocumentParts.h"
+#include "PaneParts.h"
+#include "ViewParts.h"
 #include "StartupTrace.h"
 
 #include "AssociationPane.h"
@@ -242,7 +245,7 @@ bool Document::load(const QString& path, bool replace, int placementMode, LoadRe
         erase(earlier);
     }
     if (result.placeByHand)
-        frame->placement().open(result.current, result.added, result.singlePoint, result.ids);
+        DocumentParts::of(*frame).placement().open(result.current, result.added, result.singlePoint, result.ids);
     return true;
 }
 
@@ -338,7 +341,7 @@ bool Document::open(const QString& path)
             // at its end puts the model into the view's scene: the view
             // keeps its last picture until then instead of drawing a frame
             // without the model.
-            ModelView* view = frame->view();
+            ModelView* view = ViewParts::of(*frame).view();
             const bool skipped = view->paintsSkipped();
             view->setPaintsSkipped(true);
             showNewModel(r.xml);
@@ -366,12 +369,12 @@ bool Document::open(const QString& path)
             m_app->setProjectName(m_title);
         }
         frame->mainWindow()->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
-        frame->recentFiles().add(QFileInfo(path).absoluteFilePath());
-        frame->view()->placeCameraUndrawn([this, frame] {
-            // The standard view and the zoom measure the new model once.
+        DocumentParts::of(*frame).recentFiles().add(QFileInfo(path).absoluteFilePath());
+        ViewParts::of(*frame).view()->placeCameraUndrawn([this] {
+            // The standard view places the camera and zooms to the new
+            // model, which it measures once for both.
             const VyModelExtentsOnce once;
             m_app->command(QStringLiteral("operView leftfront"));
-            frame->view()->zoomAll();
         });
         // Drawing a large model's first frame takes a while: the progress
         // stays until it is on the screen.
@@ -555,24 +558,24 @@ ProjectIndexContent Document::indexContent() const
     ShellContext* frame = m_app->shell();
     ProjectIndexContent index;
     index.coordName = ws(m_app->coordName());
-    if (AssociationPane* pane = frame->associationPane()) {
+    if (AssociationPane* pane = PaneParts::of(*frame).associationPane()) {
         index.viewPointsXml = ws(pane->viewPointsXml());
         index.documentsXml = ws(pane->documentsXml());
     }
-    if (RoamControl* roaming = frame->roaming())
+    if (RoamControl* roaming = ViewParts::of(*frame).roaming())
         index.roamsXml = roaming->roamsXml();
-    index.commonTreeXml = frame->classPane()->data().GetCommonTreeXml().GetString();
-    index.geoTreeXml = frame->geologyPane()->data().GetGeoTreeXml().GetString();
+    index.commonTreeXml = PaneParts::of(*frame).classPane()->data().GetCommonTreeXml().GetString();
+    index.geoTreeXml = PaneParts::of(*frame).geologyPane()->data().GetGeoTreeXml().GetString();
     return index;
 }
 
 void Document::takeIndex(ProjectIndexContent& index, const ProjectIndexSections& found)
 {
     ShellContext* frame = m_app->shell();
-    if (found.viewpoints && frame->associationPane())
-        frame->associationPane()->loadViewPointsXml(qs(index.viewPointsXml));
-    if (found.roams && frame->roaming())
-        frame->roaming()->loadRoamsXml(index.roamsXml);
+    if (found.viewpoints && PaneParts::of(*frame).associationPane())
+        PaneParts::of(*frame).associationPane()->loadViewPointsXml(qs(index.viewPointsXml));
+    if (found.roams && ViewParts::of(*frame).roaming())
+        ViewParts::of(*frame).roaming()->loadRoamsXml(index.roamsXml);
     m_app->setCoordName(qs(index.coordName));
     // The monitoring tree comes back from the project's monitoring data
     // (none: an empty tree).
@@ -671,7 +674,7 @@ bool Document::save(const QString& pathIn)
     m_modified = false;
     m_path = path;
     m_title = QFileInfo(path).completeBaseName();
-    frame->recentFiles().add(QFileInfo(path).absoluteFilePath());
+    DocumentParts::of(*frame).recentFiles().add(QFileInfo(path).absoluteFilePath());
     frame->mainWindow()->setWindowTitle(m_title + QStringLiteral(" - 岫衡BIM汇景浏览器"));
     return true;
 }

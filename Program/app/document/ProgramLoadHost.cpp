@@ -1,5 +1,6 @@
 #include "ProgramLoadHost.h"
 
+#include "ViewParts.h"
 #include "ShellContext.h"
 #include "ModelView.h"
 #include "MonitorImportDialog.h"
@@ -125,7 +126,7 @@ void ProgramLoadHost::importRouteLine(const CString& code, const std::vector<QnG
     // A route line becomes a roam: its points go to a path file named
     // after the route, which the roam list imports and which is removed.
     ShellContext* frame = m_app->shell();
-    if (!frame || !frame->roaming())
+    if (!frame || !ViewParts::of(*frame).roaming())
         return;
     QString title = qs(code);
     title.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
@@ -138,7 +139,7 @@ void ProgramLoadHost::importRouteLine(const CString& code, const std::vector<QnG
                     QLatin1Char(',') + QString::number(p.z, 'f', 6) + QLatin1Char('\n'))
                        .toLatin1());
     file.close();
-    frame->roaming()->importRouteFile(path);
+    ViewParts::of(*frame).roaming()->importRouteFile(path);
     QFile::remove(path);
 }
 
@@ -152,7 +153,7 @@ void ProgramLoadHost::showProgress(bool on)
     // A reader adds its entities one by one, and each progress step repaints
     // the window, view included: the growing model would be drawn again and
     // again. The view keeps its last picture until the reader is done.
-    if (QWidget* view = frame ? frame->view() : nullptr)
+    if (QWidget* view = frame ? ViewParts::of(*frame).view() : nullptr)
         view->setUpdatesEnabled(!on);
     if (ProgressDialog* dialog = frame ? frame->progress().progressDialog() : nullptr;
         dialog && !on) {

@@ -117,6 +117,7 @@ void MainFrame::buildRibbon()
 {
     const CommandLayout& layout = commandLayout();
     m_ribbon = new Ribbon(this);
+    setPart<Ribbon>(*m_ribbon);
     // The application button with the file commands and the recent documents.
     auto* fileButton = new QToolButton(m_ribbon);
     fileButton->setText(QStringLiteral("文件"));

@@ -70,10 +70,38 @@
 #include "QnGeMatrix.h"
 #include "VySelectionSets.h"
 
+QDockWidget* MainFrame::dockOf(Pane pane) const
+{
+    switch (pane) {
+    case kClassification:
+        return m_classDock;
+    case kAssociation:
+        return m_assoc;
+    case kDelivery:
+        return m_deliveryDock;
+    default:
+        return m_propDock;
+    }
+}
+
+void MainFrame::togglePane(Pane pane)
+{
+    QDockWidget* dock = dockOf(pane);
+    dock->setVisible(!dock->isVisible());
+}
+
+bool MainFrame::paneShown(Pane pane) const { return m_paneShown.value(dockOf(pane), true); }
+
+bool MainFrame::paneHidden(Pane pane) const { return dockOf(pane)->isHidden(); }
+
 MainFrame::MainFrame(OrvistaApp* app)
 {
     m_app = app;
     m_window = this;
+    setPart<ViewParts>(*this);
+    setPart<PaneParts>(*this);
+    setPart<DocumentParts>(*this);
+    setPart<LookInUse>(m_look);
     m_modelEditingOwned = std::make_unique<ModelEditing>(this);
     m_modelEditing = m_modelEditingOwned.get();
     m_findOwned = std::make_unique<FindController>(*this);

@@ -1,6 +1,7 @@
 #include "Looks.h"
 
 #include "CommandTable.h"
+#include "ShellContext.h"
 
 #include <QApplication>
 #include <QColor>
@@ -78,4 +79,13 @@ void applyApplicationLook(int id)
         palette.setColor(QPalette::AlternateBase, QColor(0x333333));
     }
     QApplication::setPalette(palette);
+}
+
+LookInUse& LookInUse::of(const ShellContext& shell) { return shell.part<LookInUse>(); }
+
+void LookInUse::apply(ShellContext& shell, int id)
+{
+    m_id = knownLook(id);
+    shell.commandStatesChanged();
+    applyApplicationLook(m_id);
 }

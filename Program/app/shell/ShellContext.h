@@ -1,40 +1,27 @@
 #pragma once
-// What the shell's rooms and the command handlers work with: the
-// application, the main window, the view with its controllers, the panes
-// with the trees and the selection, the progress of long operations, the
-// recent files, and the word that the commands' states changed. The main
-// window fills the parts in as it lays itself out; nothing here knows that
-// layout, and the shell's rooms reach the window only through this.
+// What every command handler and room of the shell works with: the
+// application, the window dialogs open over, the progress of long
+// operations, the trees with the selection, running a command, the word
+// that the commands' states changed and that the open model went. The
+// areas' own parts (the view's controllers, the panes, the document's
+// recent files) are asked for by type through each area's small header
+// (ViewParts.h, PaneParts.h, DocumentParts.h). The main window fills the
+// parts in as it lays itself out; nothing here knows that layout.
 #include "DbObjectId.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QtGlobal>
 
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
-class AssociationPane;
-class ClassTreePane;
-class DeliveryPane;
-class FindController;
-class LegendController;
-class LightController;
-class ModelEditing;
-class ModelPlacement;
-class ModelView;
 class ProgressDialog;
-class PropertiesPane;
-class QDockWidget;
 class QObject;
-class QTreeWidget;
-class RecentFiles;
-class Ribbon;
-class RoamControl;
-class SectionController;
 class ShellApp;
-class ShowController;
 class TreeController;
 struct CommonTreeNodeData;
 
@@ -80,45 +67,12 @@ protected:
 class ShellContext {
 public:
     ShellApp* app() const { return m_app; }
-    // The window dialogs open over, and the one the roam list docks in.
+    // The window dialogs open over.
     QMainWindow* mainWindow() const { return m_window; }
-    ModelView* view() const { return m_view; }
-    Ribbon* ribbon() const { return m_ribbon; }
     virtual ProgressPort& progress() const = 0;
-
-    // The view's controllers: the search, sections, the legend, lights with
-    // the background and the sky box, and what the view shows of the
-    // selection and of hidden entities; the commands that change the
-    // entities (drags, explode, surfaces); roaming.
-    FindController& search() const { return *m_find; }
-    SectionController& sections() const { return *m_sections; }
-    LegendController& legend() const { return *m_legend; }
-    LightController& lights() const { return *m_lights; }
-    ShowController& showing() const { return *m_showing; }
-    ModelEditing* modelEditing() const { return m_modelEditing; }
-    RoamControl* roaming() const { return m_roam; }
     // The classification pane's trees, the selection they follow and the
     // tree-node notices passed on to the panes.
     TreeController& trees() const { return *m_trees; }
-    // The document's recent files, and the placement of the entities a
-    // manual load has just read.
-    RecentFiles& recentFiles() const { return *m_recent; }
-    ModelPlacement& placement() const { return *m_placement; }
-
-    // The panes and their docks.
-    ClassTreePane* classPane() const { return m_classPane; }
-    ClassTreePane* geologyPane() const { return m_geoPane; }
-    QTreeWidget* monitoringTree() const { return m_monitorTree; }
-    PropertiesPane* propertiesPane() const { return m_propPane; }
-    // Viewpoints, roams, attached documents and monitoring charts.
-    AssociationPane* associationPane() const { return m_assoc; }
-    // The delivery-document pane: the chosen item's entities or delivery files.
-    DeliveryPane* deliveryPane() const { return m_deliveryPane; }
-    QDockWidget* classDock() const { return m_classDock; }
-    QDockWidget* propertiesDock() const { return m_propDock; }
-    QDockWidget* deliveryDock() const { return m_deliveryDock; }
-    // Whether a pane is shown (as its visibility last changed).
-    bool paneShown(const QDockWidget* pane) const { return m_paneShown.value(pane, true); }
 
     // Runs a command of the table by id or by name; false for an unknown
     // one.
@@ -133,38 +87,25 @@ public:
     // show-all, which listed its entities, is off, and so on.
     virtual void forgetModel() = 0;
 
-    // The application looks (command id) and the one in use; a look is kept
-    // in the settings as "ApplicationLook" (219 when none).
-    void applyLook(int id);
-    int look() const { return m_look; }
+    // The part of an area (the view's controllers, the panes, the
+    // document's recent files, ...) as the window gave it, by its type;
+    // each area's header asks for its own (ViewParts::of(shell), ...).
+    template <class T> T& part() const
+    {
+        const auto it = m_parts.find(std::type_index(typeid(T)));
+        Q_ASSERT(it != m_parts.end());
+        return *static_cast<T*>(it->second);
+    }
 
 protected:
     ~ShellContext() = default;
+    template <class T> void setPart(T& part) { m_parts[std::type_index(typeid(T))] = &part; }
 
-    // The parts, as the window made them.
+    // The parts every room works with, as the window made them.
     ShellApp* m_app = nullptr;
     QMainWindow* m_window = nullptr;
-    ModelView* m_view = nullptr;
-    Ribbon* m_ribbon = nullptr;
-    FindController* m_find = nullptr;
-    SectionController* m_sections = nullptr;
-    LegendController* m_legend = nullptr;
-    LightController* m_lights = nullptr;
-    ShowController* m_showing = nullptr;
-    ModelEditing* m_modelEditing = nullptr;
-    RoamControl* m_roam = nullptr;
     TreeController* m_trees = nullptr;
-    RecentFiles* m_recent = nullptr;
-    ModelPlacement* m_placement = nullptr;
-    ClassTreePane* m_classPane = nullptr;
-    ClassTreePane* m_geoPane = nullptr;
-    QTreeWidget* m_monitorTree = nullptr;
-    PropertiesPane* m_propPane = nullptr;
-    AssociationPane* m_assoc = nullptr;
-    DeliveryPane* m_deliveryPane = nullptr;
-    QDockWidget* m_classDock = nullptr;
-    QDockWidget* m_propDock = nullptr;
-    QDockWidget* m_deliveryDock = nullptr;
-    QHash<const QDockWidget*, bool> m_paneShown;
-    int m_look = 219;
+
+private:
+    std::unordered_map<std::type_index, void*> m_parts;
 };

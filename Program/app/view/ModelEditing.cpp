@@ -1,5 +1,7 @@
 #include "ModelEditing.h"
 
+#include "PaneParts.h"
+#include "ViewParts.h"
 #include "ColourValue.h"
 #include "EntityHelpers.h"
 #include "OpenedObject.h"
@@ -87,7 +89,7 @@ void ModelEditing::dragSelection(int draggerType, const QString& emptyMessage)
         return;
     }
     app->command(QStringLiteral("Drag_EntityStop"));
-    m_shell->view()->setDraggerType(draggerType);
+    ViewParts::of(*m_shell).view()->setDraggerType(draggerType);
     app->command(QStringLiteral("Drag_EntityStart"));
 }
 
@@ -130,7 +132,7 @@ void ModelEditing::applyTypeCode(const QString& code)
         if (VyDbEntity* e = VyDbEntity::cast(entity))
             e->SetEntTypeCode(text);
     });
-    m_shell->propertiesPane()->showEntities(m_shell->classPane()->selectedEntities());
+    PaneParts::of(*m_shell).propertiesPane()->showEntities(PaneParts::of(*m_shell).classPane()->selectedEntities());
 }
 
 void ModelEditing::chooseTypeCode()

@@ -1,4 +1,5 @@
 #include "ViewCommands.h"
+#include "ViewParts.h"
 #include "SmallDialogs.h"
 
 #include "ColourValue.h"
@@ -207,9 +208,9 @@ void LightController::light(Setup setup)
 void LightController::chooseBackgroundColour()
 {
     const QColor colour =
-        QColorDialog::getColor(QColor(0, 0, 0), m_shell.view(), QStringLiteral("背景颜色"));
+        QColorDialog::getColor(QColor(0, 0, 0), ViewParts::of(m_shell).view(), QStringLiteral("背景颜色"));
     if (colour.isValid())
-        m_shell.view()->setBackgroundColor(colour.red(), colour.green(), colour.blue());
+        ViewParts::of(m_shell).view()->setBackgroundColor(colour.red(), colour.green(), colour.blue());
 }
 
 void LightController::chooseSkyBox()
@@ -296,12 +297,12 @@ void LegendController::build()
 void FindController::openDialog()
 {
     if (!m_dialog) {
-        m_dialog = new FindEntityDialog(m_shell.view());
+        m_dialog = new FindEntityDialog(ViewParts::of(m_shell).view());
         m_dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_dialog, &FindEntityDialog::findNext, this, &FindController::findNext);
         connect(m_dialog, &QObject::destroyed, this, [this] { m_underWay = false; });
     }
-    const QPoint centre = m_shell.view()->mapToGlobal(m_shell.view()->rect().center());
+    const QPoint centre = ViewParts::of(m_shell).view()->mapToGlobal(ViewParts::of(m_shell).view()->rect().center());
     m_dialog->adjustSize();
     m_dialog->move(centre - QPoint(m_dialog->width() / 2, m_dialog->height() / 2));
     m_dialog->show();
@@ -517,7 +518,7 @@ void ShowController::zoomToSelection()
     const double corners[2][3] = {{low.x, low.y, low.z}, {high.x, high.y, high.z}};
     extents.add(corners[0]);
     extents.add(corners[1]);
-    m_shell.view()->zoomExtents(extents);
+    ViewParts::of(m_shell).view()->zoomExtents(extents);
 }
 
 void ShowController::forgetModel()
