@@ -449,7 +449,7 @@ void GeoCutSession::start()
         if (!items.IsEmpty()) {
             const bool events = app->treeEventsEnabled();
             app->setTreeEventsEnabled(false);
-            m_shell.classPane()->loadTreeXml(items);
+            PaneParts::of(m_shell).classPane()->loadTreeXml(items);
             app->setTreeEventsEnabled(events);
         }
         if (!result.skipped.empty())
