@@ -210,15 +210,23 @@ void solidBoolean(ShellContext& shell, const Command& c)
         const bool done = c.id == cmd::kSolidDifference     ? result.differenceWith(other)
                           : c.id == cmd::kSolidIntersection ? result.intersectionWith(other)
                                                             : result.unionWith(other);
-        // Only a closed, valid solid that the boolean answered as a success
-        // replaces the first body; anything else leaves both as they were.
-        // A boolean that leaves nothing (bodies apart or touching, the first
-        // inside the second) is told as such: no body can hold it.
+        // Only a result that the boolean answered as a success and that
+        // passes the solid's own check again (closed, no face crossing
+        // another, bounding its volume with outward faces) replaces the
+        // first body; anything else leaves both as they were. The boolean's
+        // answer alone is not enough: where bodies touch along contacts
+        // sampled differently on each side it has answered open or
+        // self-crossing meshes as a success. A boolean that leaves nothing
+        // (bodies apart or touching, the first inside the second) is told as
+        // such: no body can hold it.
+        const bool answered = operands && done && result.getLastError() == Vask::eMeshSuccess &&
+                              result.isValid() && result.numTriangles() > 0;
+        const bool sound = answered && result.selfChecking();
+        const bool unsound = answered && !sound;
         if (operands && done && result.numTriangles() == 0) {
             empty = QString::fromUtf8(booleanName(c.id)) +
                     QStringLiteral("的结果为空，两个实体均未改变。");
-        } else if (operands && result.isValid() && result.getLastError() == Vask::eMeshSuccess &&
-                   result.numTriangles() > 0) {
+        } else if (sound) {
             geocut::GeoMeshToTriMesh(result, first);
             // The stored normals were the old shape's and do not fit the
             // new points.
@@ -233,6 +241,12 @@ void solidBoolean(ShellContext& shell, const Command& c)
                 failure += QStringLiteral("\n") + modulecheck::adapterMissingText();
             else if (!operands)
                 failure += QStringLiteral("\n参与运算的实体不是有效的封闭实体。");
+            else if (unsound)
+                failure += QStringLiteral("\n运算结果不是封闭、不自交的实体。") +
+                           (result.getLastErrorMsg().IsEmpty()
+                                ? QString()
+                                : QStringLiteral("（") + qt(result.getLastErrorMsg()) +
+                                      QStringLiteral("）"));
             else if (result.getLastError() != Vask::eMeshSuccess &&
                      !result.getLastErrorMsg().IsEmpty())
                 failure += QStringLiteral("\n") + qt(result.getLastErrorMsg());
@@ -371,7 +385,8 @@ namespace {
 // then the integrated tree).
 geocut::BodyKind kindInTrees(ShellContext& shell, const CString& guid)
 {
-    for (ClassTreePane* pane : {PaneParts::of(shell).geologyPane(), PaneParts::of(shell).classPane()}) {
+    for (ClassTreePane* pane :
+         {PaneParts::of(shell).geologyPane(), PaneParts::of(shell).classPane()}) {
         const ViewTreeItem* item = pane ? pane->data().FindItemById(guid) : nullptr;
         for (item = item ? item->parent : nullptr; item; item = item->parent) {
             const int shape = GeoLayerTypeShape(item->text);

@@ -890,6 +890,10 @@ long long procNumber(const char* file, const char* format)
 
 long long peakVirtualKb() { return procNumber("/proc/self/status", "VmPeak: %lld"); }
 
+// The most memory the process has held resident, in kB: unlike its address
+// space, it does not grow by the arenas and stacks its reader threads reserve.
+long long peakResidentKb() { return procNumber("/proc/self/status", "VmHWM: %lld"); }
+
 } // namespace
 
 // The scan of a mesh agrees with the library on the length of every method's
@@ -1074,10 +1078,10 @@ TEST_F(PackageTest, MeshesAreHeldToTheirDataAndTheBudgetBeforeAnyIsUnpacked)
             metadata[Json::ArrayIndex(i)]["Gfn"] = std::to_string(i);
             writeFile(reader.geometryFolder + std::to_wstring(i), c.files[i]);
         }
-        const long long before = peakVirtualKb();
+        const long long before = peakResidentKb();
         int meshes = -1;
         reader.LoadGeometryFiles(metadata, meshes);
-        EXPECT_LT(peakVirtualKb() - before, 64LL << 10) << c.what;
+        EXPECT_LT(peakResidentKb() - before, 64LL << 10) << c.what;
         if (!c.member) {
             EXPECT_TRUE(reader.refusedMesh.member.empty()) << c.what;
             EXPECT_EQ(meshes, int(c.files.size())) << c.what;

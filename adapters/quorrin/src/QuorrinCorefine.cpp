@@ -23,7 +23,14 @@
 // last among the library's sources with the self-check's: code it still
 // shares with the others (templates that depend on the mesh type alone) is
 // then taken from their files.
+//
+// CGAL's assertions are on here (the library builds without them): should
+// the corefinement leave its output inconsistent (bodies touching along
+// contacts sampled differently on each side), its walk around a vertex of
+// the output would never end; the assertion in that walk raises instead,
+// and the boolean ends with its message.
 #define CGAL_NO_PRECONDITIONS
+#undef CGAL_NO_ASSERTIONS
 
 #include "QuorrinCorefine.h"
 

@@ -70,7 +70,8 @@ TEST(AlgorithmAdapter, LoadsFromTheModuleFolderAndResolvesEntries)
     EXPECT_NE(c.context().entries[kAdapterClearVectorDouble], nullptr);
     EXPECT_EQ(c.context().libraryPath.rfind(getModuleFolder(), 0), 0u);
     EXPECT_STREQ(adapterEntryName(27), "Tools_CGAL_Deduplication");
-    EXPECT_EQ(adapterEntryName(34), nullptr);
+    EXPECT_STREQ(adapterEntryName(34), "Section_CGAL_Planes");
+    EXPECT_EQ(adapterEntryName(35), nullptr);
     // Loading and freeing many times leaves nothing held.
     for (int i = 0; i < 200; ++i) {
         tagAlgorithmAdapter ctx;
