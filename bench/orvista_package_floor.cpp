@@ -59,7 +59,6 @@
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -515,8 +515,7 @@ TEST(VyPlatformSystem, TheHeapsFirstStretchStaysOnLargePagesThroughATrim)
                 if (!block)
                     return '?';
                 std::memset(block, 1, bytes);
-                const std::string flags =
-                    mappingFlags(static_cast<const char*>(block) + bytes / 2);
+                const std::string flags = mappingFlags(static_cast<const char*>(block) + bytes / 2);
                 return flags.empty() ? '?' : flags.find(" hg") != std::string::npos ? '1' : '0';
             };
             void* first = std::malloc(bytes);

@@ -30,12 +30,19 @@ void dragSelection(ShellContext& shell, const Command& c)
     };
     for (const auto& d : drags)
         if (d.id == c.id)
-            ViewParts::of(shell).modelEditing()->dragSelection(d.dragger, QString::fromUtf8(d.message));
+            ViewParts::of(shell).modelEditing()->dragSelection(d.dragger,
+                                                               QString::fromUtf8(d.message));
 }
 
-void cancelEdits(ShellContext& shell, const Command&) { ViewParts::of(shell).modelEditing()->cancelEdits(); }
+void cancelEdits(ShellContext& shell, const Command&)
+{
+    ViewParts::of(shell).modelEditing()->cancelEdits();
+}
 
-void typeCode(ShellContext& shell, const Command&) { ViewParts::of(shell).modelEditing()->chooseTypeCode(); }
+void typeCode(ShellContext& shell, const Command&)
+{
+    ViewParts::of(shell).modelEditing()->chooseTypeCode();
+}
 
 void explode(ShellContext& shell, const Command&)
 {
@@ -53,19 +60,20 @@ bool exploded(const ShellContext& shell, const Command&)
 
 void rockCategory(ShellContext& shell, const Command&)
 {
-    ViewParts::of(shell).modelEditing()->colourByCategory([&shell](const std::vector<DbObjectId>& samples,
-                                                    std::vector<ModelEditing::CategoryRow>& rows) {
-        BodyColourDialog dialog(samples, shell.mainWindow());
-        dialog.setObjectName(QStringLiteral("BodyColourDialog"));
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        const size_t n = dialog.Codes().size();
-        for (size_t r = 0; r < n; ++r)
-            rows.push_back({QString::fromWCharArray(dialog.Codes()[r].GetString()),
-                            QString::fromWCharArray(dialog.Names()[r].GetString()),
-                            dialog.Colours()[r]});
-        return true;
-    });
+    ViewParts::of(shell).modelEditing()->colourByCategory(
+        [&shell](const std::vector<DbObjectId>& samples,
+                 std::vector<ModelEditing::CategoryRow>& rows) {
+            BodyColourDialog dialog(samples, shell.mainWindow());
+            dialog.setObjectName(QStringLiteral("BodyColourDialog"));
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            const size_t n = dialog.Codes().size();
+            for (size_t r = 0; r < n; ++r)
+                rows.push_back({QString::fromWCharArray(dialog.Codes()[r].GetString()),
+                                QString::fromWCharArray(dialog.Names()[r].GetString()),
+                                dialog.Colours()[r]});
+            return true;
+        });
 }
 
 void rebuildSurface(ShellContext& shell, const Command&)
@@ -83,7 +91,10 @@ void displayMode(ShellContext& shell, const Command& c)
             ViewParts::of(shell).modelEditing()->applyDisplayMode(m.mode, m.variant);
 }
 
-void refine(ShellContext& shell, const Command&) { ViewParts::of(shell).modelEditing()->refineSelection(); }
+void refine(ShellContext& shell, const Command&)
+{
+    ViewParts::of(shell).modelEditing()->refineSelection();
+}
 
 void outlines(ShellContext& shell, const Command& c)
 {

@@ -82,7 +82,8 @@ void association(ShellContext& shell, const Command& c)
 
 bool allDocumentsShown(const ShellContext& shell, const Command&)
 {
-    return PaneParts::of(shell).associationPane() && PaneParts::of(shell).associationPane()->showAllDocuments();
+    return PaneParts::of(shell).associationPane() &&
+           PaneParts::of(shell).associationPane()->showAllDocuments();
 }
 
 void materialBrowser(ShellContext& shell, const Command&)

@@ -210,8 +210,9 @@ void environmentSeries(ShellContext& shell, const Command& c)
 
 bool environmentSeriesShown(const ShellContext& shell, const Command& c)
 {
-    return c.id == cmd::kChartTemperature ? PaneParts::of(shell).associationPane()->showsTemperature()
-                                          : PaneParts::of(shell).associationPane()->showsRainfall();
+    return c.id == cmd::kChartTemperature
+               ? PaneParts::of(shell).associationPane()->showsTemperature()
+               : PaneParts::of(shell).associationPane()->showsRainfall();
 }
 
 } // namespace handlers

@@ -8,7 +8,10 @@
 
 namespace handlers {
 
-void centreSelection(ShellContext& shell, const Command&) { ViewParts::of(shell).showing().centreOnSelection(); }
+void centreSelection(ShellContext& shell, const Command&)
+{
+    ViewParts::of(shell).showing().centreOnSelection();
+}
 
 void find(ShellContext& shell, const Command&) { ViewParts::of(shell).search().openDialog(); }
 
@@ -17,7 +20,10 @@ void showHiddenTemporarily(ShellContext& shell, const Command&)
     ViewParts::of(shell).showing().toggleTemporaryShowAll();
 }
 
-void entityLabels(ShellContext& shell, const Command&) { ViewParts::of(shell).showing().toggleLabels(); }
+void entityLabels(ShellContext& shell, const Command&)
+{
+    ViewParts::of(shell).showing().toggleLabels();
+}
 
 bool hiddenShownTemporarily(const ShellContext& shell, const Command&)
 {

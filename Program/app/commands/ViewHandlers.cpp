@@ -29,7 +29,10 @@ void section(ShellContext& shell, const Command& c)
     shell.app()->command(QStringLiteral("ModeEngageRotate"));
 }
 
-void zoomSelection(ShellContext& shell, const Command&) { ViewParts::of(shell).showing().zoomToSelection(); }
+void zoomSelection(ShellContext& shell, const Command&)
+{
+    ViewParts::of(shell).showing().zoomToSelection();
+}
 
 void zoomAll(ShellContext& shell, const Command&) { ViewParts::of(shell).view()->zoomAll(1.0); }
 
@@ -91,13 +94,19 @@ void look(ShellContext& shell, const Command& c)
 
 void restoreLook(ShellContext& shell)
 {
-    LookInUse::of(shell).apply(shell, 
-        QSettings().value(QStringLiteral("ApplicationLook"), cmd::kLookWindows7).toInt());
+    LookInUse::of(shell).apply(
+        shell, QSettings().value(QStringLiteral("ApplicationLook"), cmd::kLookWindows7).toInt());
 }
 
-bool legendShown(const ShellContext& shell, const Command&) { return ViewParts::of(shell).legend().shown(); }
+bool legendShown(const ShellContext& shell, const Command&)
+{
+    return ViewParts::of(shell).legend().shown();
+}
 
-bool lookInUse(const ShellContext& shell, const Command& c) { return LookInUse::of(shell).id() == c.id; }
+bool lookInUse(const ShellContext& shell, const Command& c)
+{
+    return LookInUse::of(shell).id() == c.id;
+}
 
 void roam(ShellContext& shell, const Command& c)
 {
@@ -142,18 +151,30 @@ void roam(ShellContext& shell, const Command& c)
     }
 }
 
-bool notPlaying(const ShellContext& shell, const Command&) { return !ViewParts::of(shell).roaming()->playing(); }
+bool notPlaying(const ShellContext& shell, const Command&)
+{
+    return !ViewParts::of(shell).roaming()->playing();
+}
 
 bool notRecording(const ShellContext& shell, const Command&)
 {
     return !ViewParts::of(shell).roaming()->recording();
 }
 
-bool recording(const ShellContext& shell, const Command&) { return ViewParts::of(shell).roaming()->recording(); }
+bool recording(const ShellContext& shell, const Command&)
+{
+    return ViewParts::of(shell).roaming()->recording();
+}
 
-bool playing(const ShellContext& shell, const Command&) { return ViewParts::of(shell).roaming()->playing(); }
+bool playing(const ShellContext& shell, const Command&)
+{
+    return ViewParts::of(shell).roaming()->playing();
+}
 
-bool paused(const ShellContext& shell, const Command&) { return ViewParts::of(shell).roaming()->paused(); }
+bool paused(const ShellContext& shell, const Command&)
+{
+    return ViewParts::of(shell).roaming()->paused();
+}
 
 const char* pauseLabel(const ShellContext& shell)
 {

@@ -245,7 +245,8 @@ bool Document::load(const QString& path, bool replace, int placementMode, LoadRe
         erase(earlier);
     }
     if (result.placeByHand)
-        DocumentParts::of(*frame).placement().open(result.current, result.added, result.singlePoint, result.ids);
+        DocumentParts::of(*frame).placement().open(result.current, result.added, result.singlePoint,
+                                                   result.ids);
     return true;
 }
 

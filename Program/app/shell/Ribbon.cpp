@@ -142,8 +142,8 @@ private:
     QPoint placeOnScreen(const QSize& size) const
     {
         const QPoint below = m_collapsed->mapToGlobal(QPoint(0, m_collapsed->height()));
-        QScreen* screen = QGuiApplication::screenAt(m_collapsed->mapToGlobal(
-            QPoint(m_collapsed->width() / 2, m_collapsed->height() / 2)));
+        QScreen* screen = QGuiApplication::screenAt(
+            m_collapsed->mapToGlobal(QPoint(m_collapsed->width() / 2, m_collapsed->height() / 2)));
         if (!screen)
             screen = m_collapsed->screen();
         const QRect room = screen->availableGeometry();

@@ -53,8 +53,8 @@ TEST_F(ProgramUi, TheCommandBoxOffersTheGlobalWordsAndRunsTheOneChosen)
     QTest::keyClicks(box, QStringLiteral("zozar_"));
     ASSERT_TRUE(processUntil([&] { return completer->popup()->isVisible(); }));
     const QStringList offered = offeredWords(completer);
-    for (const char* word : {"ZOZAR_NEW", "ZOZAR_SAVE", "ZOZAR_redrawall", "ZOZAR_operView",
-                             "ZOZAR_EARSEALL"})
+    for (const char* word :
+         {"ZOZAR_NEW", "ZOZAR_SAVE", "ZOZAR_redrawall", "ZOZAR_operView", "ZOZAR_EARSEALL"})
         EXPECT_TRUE(offered.contains(QString::fromLatin1(word)))
             << word << " in " << offered.join(QLatin1Char(' ')).toStdString();
     // Each word offered is one the framework lists as running.

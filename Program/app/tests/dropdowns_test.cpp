@@ -37,13 +37,14 @@ public:
         const std::string fd = std::to_string(fds[1]);
         const std::string size =
             std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        std::vector<std::string> args = {"Xvfb",   "-displayfd", fd,        "-screen", "0",
-                                         size,     "-nolisten",  "tcp",     "-noreset"};
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                         size,   "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        const bool spawned = posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, argv.data(), environ) == 0;
+        const bool spawned =
+            posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, argv.data(), environ) == 0;
         close(fds[1]);
         std::string display;
         if (spawned) {
@@ -118,7 +119,8 @@ protected:
         EXPECT_TRUE(room.contains(at))
             << what << ": opens at " << at.x() << "," << at.y() << " " << at.width() << "x"
             << at.height() << ", the screen ends at " << room.right() + 1;
-        EXPECT_GT(onscreen::shownShare(popup), 0.9) << what << ": the screen does not show it whole";
+        EXPECT_GT(onscreen::shownShare(popup), 0.9)
+            << what << ": the screen does not show it whole";
     }
 
     // Clicks a button that opens a drop-down (a menu runs its own loop

@@ -175,9 +175,8 @@ TEST_F(Printing, CtrlPPrintsTheViewsPictureFittedToThePage)
     const QString pdf = QString::fromStdString(scratchDir()) + QStringLiteral("/视图.pdf");
     frame()->activateWindow();
     QApplication::setActiveWindow(frame());
-    const bool answered = printingToPdf(pdf, [] {
-        QTest::keyClick(frame(), Qt::Key_P, Qt::ControlModifier);
-    });
+    const bool answered =
+        printingToPdf(pdf, [] { QTest::keyClick(frame(), Qt::Key_P, Qt::ControlModifier); });
     ASSERT_TRUE(answered) << "Ctrl+P brought up no print dialog";
     expectPageHoldsTheView(pdf, view, "print");
     EXPECT_EQ(frame()->progress().statusText(), QStringLiteral("视图已打印"));

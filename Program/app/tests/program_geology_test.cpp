@@ -78,7 +78,6 @@ using namespace harness;
 
 namespace {
 
-
 // Pixels of the engineering-geology bodies' warm colours.
 int bodyPixels(const QImage& image)
 {
@@ -304,8 +303,6 @@ TEST_F(ProgramUi, ClickingAGeologyBodySelectsItsItemHighlightsItAndShowsItsGroup
 }
 
 namespace {
-
-
 
 } // namespace
 

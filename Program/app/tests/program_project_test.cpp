@@ -385,7 +385,6 @@ std::vector<SavedEntity> databaseEntities()
     return all;
 }
 
-
 } // namespace
 
 TEST_F(ProgramUi, AProjectKeepsTheWorkingDatabaseTreeNamedTextsAndConstructionData)

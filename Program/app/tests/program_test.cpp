@@ -298,7 +298,6 @@ TEST_F(ProgramUi, TheRecentListOpensItsFilesAndDropsOneThatCannotBeOpened)
         EXPECT_FALSE(a->text().endsWith(gone)) << a->text().toStdString();
 }
 
-
 // The panels of a ribbon category and whether each is collapsed.
 static std::vector<std::pair<QWidget*, bool>> ribbonPanels(QScrollArea* page)
 {

@@ -113,8 +113,7 @@ protected:
     // The sample model loaded into the open one through 模型 > 加载.
     static void importSample()
     {
-        FileDialogAnswer answer(QStringLiteral("LoadDialog"),
-                                QString::fromStdString(sampleFile()));
+        FileDialogAnswer answer(QStringLiteral("LoadDialog"), QString::fromStdString(sampleFile()));
         frame()->action("model.load")->trigger();
         ASSERT_TRUE(answer.answered);
     }
@@ -167,7 +166,8 @@ TEST_F(UnsavedWork, AfterAnImportClosingAsksAndCancelKeepsTheProgramOpen)
 
     // Closing the window asks again; 保存 saves the project, then it closes.
     const QString project = QString::fromStdString(scratchDir()) + QStringLiteral("/工作.vypx");
-    q = closing(QStringLiteral("保存"), [] { frame()->close(); }, project);
+    q = closing(
+        QStringLiteral("保存"), [] { frame()->close(); }, project);
     ASSERT_EQ(q.asked, 1);
     EXPECT_FALSE(frame()->isVisible());
     ASSERT_TRUE(QFileInfo::exists(project));

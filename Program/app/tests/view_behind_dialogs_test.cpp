@@ -74,20 +74,19 @@ TEST_F(ViewBehindDialogs, TheViewKeepsItsPictureWhileAModalDialogIsOpen)
         QImage during;
         QRect covered;
         QString dialogName;
-        answering(
-            [](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isModal(); },
-            [&](QWidget* w) {
-                auto* dialog = static_cast<QDialog*>(w);
-                if (!during.isNull())
-                    return;
-                dialogName = dialog->metaObject()->className();
-                QTest::qWait(1500);
-                during = viewOnScreen(view);
-                covered = QRect(view->mapFromGlobal(dialog->frameGeometry().topLeft()),
-                                dialog->frameGeometry().size());
-                dialog->reject();
-            },
-            [&] { ASSERT_TRUE(runNamed(f, c.command)) << c.command; });
+        answering([](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isModal(); },
+                  [&](QWidget* w) {
+                      auto* dialog = static_cast<QDialog*>(w);
+                      if (!during.isNull())
+                          return;
+                      dialogName = dialog->metaObject()->className();
+                      QTest::qWait(1500);
+                      during = viewOnScreen(view);
+                      covered = QRect(view->mapFromGlobal(dialog->frameGeometry().topLeft()),
+                                      dialog->frameGeometry().size());
+                      dialog->reject();
+                  },
+                  [&] { ASSERT_TRUE(runNamed(f, c.command)) << c.command; });
         ASSERT_FALSE(during.isNull()) << "no modal dialog came up";
         savePicture(before, QStringLiteral("%1-before.png").arg(c.name));
         savePicture(during, QStringLiteral("%1-during.png").arg(c.name));

@@ -132,7 +132,8 @@ void ModelEditing::applyTypeCode(const QString& code)
         if (VyDbEntity* e = VyDbEntity::cast(entity))
             e->SetEntTypeCode(text);
     });
-    PaneParts::of(*m_shell).propertiesPane()->showEntities(PaneParts::of(*m_shell).classPane()->selectedEntities());
+    PaneParts::of(*m_shell).propertiesPane()->showEntities(
+        PaneParts::of(*m_shell).classPane()->selectedEntities());
 }
 
 void ModelEditing::chooseTypeCode()

@@ -207,10 +207,11 @@ void LightController::light(Setup setup)
 
 void LightController::chooseBackgroundColour()
 {
-    const QColor colour =
-        QColorDialog::getColor(QColor(0, 0, 0), ViewParts::of(m_shell).view(), QStringLiteral("背景颜色"));
+    const QColor colour = QColorDialog::getColor(QColor(0, 0, 0), ViewParts::of(m_shell).view(),
+                                                 QStringLiteral("背景颜色"));
     if (colour.isValid())
-        ViewParts::of(m_shell).view()->setBackgroundColor(colour.red(), colour.green(), colour.blue());
+        ViewParts::of(m_shell).view()->setBackgroundColor(colour.red(), colour.green(),
+                                                          colour.blue());
 }
 
 void LightController::chooseSkyBox()
@@ -302,7 +303,8 @@ void FindController::openDialog()
         connect(m_dialog, &FindEntityDialog::findNext, this, &FindController::findNext);
         connect(m_dialog, &QObject::destroyed, this, [this] { m_underWay = false; });
     }
-    const QPoint centre = ViewParts::of(m_shell).view()->mapToGlobal(ViewParts::of(m_shell).view()->rect().center());
+    const QPoint centre =
+        ViewParts::of(m_shell).view()->mapToGlobal(ViewParts::of(m_shell).view()->rect().center());
     m_dialog->adjustSize();
     m_dialog->move(centre - QPoint(m_dialog->width() / 2, m_dialog->height() / 2));
     m_dialog->show();

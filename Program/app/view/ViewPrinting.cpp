@@ -39,8 +39,7 @@ bool paintFitted(QPrinter& printer, const QImage& picture)
     const QRect area = painter.viewport();
     const QSize size = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
     const QRect target(area.x() + (area.width() - size.width()) / 2,
-                       area.y() + (area.height() - size.height()) / 2, size.width(),
-                       size.height());
+                       area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
     return painter.end();

@@ -401,7 +401,8 @@ int ConvexCut::side(uint32_t v, size_t plane) const
     const auto i = static_cast<uint32_t>(plane);
     if (k.kind == Key::LeafPoint)
         return m_aSide[size_t(k.a) * m_planes.size() + plane];
-    if ((k.kind == Key::LeafEdge && k.c == i) || (k.kind == Key::LeafTriangle && (k.b == i || k.c == i)))
+    if ((k.kind == Key::LeafEdge && k.c == i) ||
+        (k.kind == Key::LeafTriangle && (k.b == i || k.c == i)))
         return 0;
     const double d = distance(m_pts[v], plane);
     return d > m_eps ? 1 : d < -m_eps ? -1 : 0;

@@ -175,7 +175,7 @@ private:
         std::string line =
             m_engine.entityName(product.instance) + " #" + std::to_string(product.instance) + " " +
             text(product.instance, "GlobalId") + " \"" + text(product.instance, "Name") + "\"" +
-            (!meshed            ? "："
+            (!meshed                             ? "："
              : !reasons.empty() && onlyKeptWhole ? "（未能扣除，保留完整形体）："
                                                  : "（部分形体未读取）：");
         if (reasons.empty())

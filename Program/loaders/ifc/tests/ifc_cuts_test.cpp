@@ -420,43 +420,94 @@ TEST(IfcCuts, ConvexCutsInDoublesMatchTheExactBooleanOnWallsAndOpenings)
     };
     struct Case {
         const char* name;
-        double turn;       // of the whole wall, about z
-        P3 at;             // where the wall stands
+        double turn; // of the whole wall, about z
+        P3 at;       // where the wall stands
         std::vector<Cut> cuts;
-        double removed;    // by hand, -1: the exact boolean alone says
-        CutOutcome first;  // what the first cut answers
+        double removed;   // by hand, -1: the exact boolean alone says
+        CutOutcome first; // what the first cut answers
     };
     const P3 near{0, 0, 0}, survey{512345.678, 3123456.789, 412.5};
     const std::vector<Case> cases = {
-        {"through", 0, near, {{{1, -0.1, 0.8}, {2.2, 0.34, 2}, 0}}, 1.2 * 0.24 * 1.2, CutOutcome::Cut},
-        {"flush with both faces", 0, near, {{{1, 0, 0.8}, {2.2, 0.24, 2}, 0}}, 1.2 * 0.24 * 1.2,
+        {"through",
+         0,
+         near,
+         {{{1, -0.1, 0.8}, {2.2, 0.34, 2}, 0}},
+         1.2 * 0.24 * 1.2,
          CutOutcome::Cut},
-        {"touching a face from outside", 0, near, {{{1, -0.24, 0.8}, {2.2, 0, 2}, 0}}, 0,
+        {"flush with both faces",
+         0,
+         near,
+         {{{1, 0, 0.8}, {2.2, 0.24, 2}, 0}},
+         1.2 * 0.24 * 1.2,
+         CutOutcome::Cut},
+        {"touching a face from outside",
+         0,
+         near,
+         {{{1, -0.24, 0.8}, {2.2, 0, 2}, 0}},
+         0,
          CutOutcome::Unchanged},
-        {"door on the floor", 0, near, {{{1, -0.1, 0}, {1.9, 0.34, 2.1}, 0}}, 0.9 * 0.24 * 2.1,
+        {"door on the floor",
+         0,
+         near,
+         {{{1, -0.1, 0}, {1.9, 0.34, 2.1}, 0}},
+         0.9 * 0.24 * 2.1,
          CutOutcome::Cut},
-        {"door below the floor", 0, near, {{{1, -0.1, -0.3}, {1.9, 0.34, 2.1}, 0}},
-         0.9 * 0.24 * 2.1, CutOutcome::Cut},
-        {"niche from one face", 0, near, {{{1, -0.1, 0.8}, {2.2, 0.1, 2}, 0}}, 1.2 * 0.1 * 1.2,
+        {"door below the floor",
+         0,
+         near,
+         {{{1, -0.1, -0.3}, {1.9, 0.34, 2.1}, 0}},
+         0.9 * 0.24 * 2.1,
          CutOutcome::Cut},
-        {"through the wall's end", 0, near, {{{4.5, -0.1, 0.8}, {5.5, 0.34, 2}, 0}},
-         0.5 * 0.24 * 1.2, CutOutcome::Cut},
-        {"through a corner edge", 0, near, {{{4.7, 0.1, 2.2}, {5.3, 0.5, 2.9}, 0}},
-         0.3 * 0.14 * 0.3, CutOutcome::Cut},
-        {"two halves meeting mid-wall", 0, near,
+        {"niche from one face",
+         0,
+         near,
+         {{{1, -0.1, 0.8}, {2.2, 0.1, 2}, 0}},
+         1.2 * 0.1 * 1.2,
+         CutOutcome::Cut},
+        {"through the wall's end",
+         0,
+         near,
+         {{{4.5, -0.1, 0.8}, {5.5, 0.34, 2}, 0}},
+         0.5 * 0.24 * 1.2,
+         CutOutcome::Cut},
+        {"through a corner edge",
+         0,
+         near,
+         {{{4.7, 0.1, 2.2}, {5.3, 0.5, 2.9}, 0}},
+         0.3 * 0.14 * 0.3,
+         CutOutcome::Cut},
+        {"two halves meeting mid-wall",
+         0,
+         near,
          {{{1, -0.1, 0.8}, {2.2, 0.12, 2}, 0}, {{1, 0.12, 0.8}, {2.2, 0.34, 2}, 0}},
-         1.2 * 0.24 * 1.2, CutOutcome::Cut},
-        {"windows in a row on one sill", 0, near,
+         1.2 * 0.24 * 1.2,
+         CutOutcome::Cut},
+        {"windows in a row on one sill",
+         0,
+         near,
          {{{0.5, -0.1, 0.8}, {1.5, 0.34, 2}, 0},
           {{1.5, -0.1, 0.8}, {2.5, 0.34, 1.6}, 0},
           {{3, -0.1, 0.8}, {4, 0.34, 2}, 0}},
-         0.24 * (1.2 + 0.8 + 1.2), CutOutcome::Cut},
-        {"a turned cutter", 0, near, {{{-0.4, -0.4, 0.5}, {0.4, 0.4, 1.5}, 0.5}}, -1, CutOutcome::Cut},
-        {"a half-space box under a leaning plane", 0, near, {{{-1, -1, 2.2}, {7, 1, 9}, 0.3}}, -1,
+         0.24 * (1.2 + 0.8 + 1.2),
          CutOutcome::Cut},
-        {"a turned wall at survey coordinates", 0.7, survey,
+        {"a turned cutter",
+         0,
+         near,
+         {{{-0.4, -0.4, 0.5}, {0.4, 0.4, 1.5}, 0.5}},
+         -1,
+         CutOutcome::Cut},
+        {"a half-space box under a leaning plane",
+         0,
+         near,
+         {{{-1, -1, 2.2}, {7, 1, 9}, 0.3}},
+         -1,
+         CutOutcome::Cut},
+        {"a turned wall at survey coordinates",
+         0.7,
+         survey,
          {{{1, -0.1, 0.8}, {2.2, 0.34, 2}, 0}, {{3, 0, 0}, {3.9, 0.24, 2.1}, 0}},
-         0.24 * (1.2 * 1.2 + 0.9 * 2.1), CutOutcome::Cut},
+         0.24 * (1.2 * 1.2 + 0.9 * 2.1),
+         CutOutcome::Cut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,8 +520,8 @@ TEST(IfcCuts, ConvexCutsInDoublesMatchTheExactBooleanOnWallsAndOpenings)
             const double cw = std::cos(c.turn), sw = std::sin(c.turn);
             const P3 middle{c.at[0] + cw * mx - sw * my, c.at[1] + sw * mx + cw * my, c.at[2]};
             const ItemMesh cutter =
-                FramedBox({k.lo[0] - mx, k.lo[1] - my, k.lo[2]}, {k.hi[0] - mx, k.hi[1] - my, k.hi[2]},
-                          c.turn + k.turn, middle);
+                FramedBox({k.lo[0] - mx, k.lo[1] - my, k.lo[2]},
+                          {k.hi[0] - mx, k.hi[1] - my, k.hi[2]}, c.turn + k.turn, middle);
             const CutOutcome outcome = SubtractConvex(fast, cutter);
             if (firstCut)
                 EXPECT_EQ(int(outcome), int(c.first));
