@@ -604,15 +604,17 @@ protected:
     }
     static Document* doc() { return s_app->document(); }
 #ifdef GEO_FIXTURE_EXE
-    // The synthetic geology model, seen from above and framed whole.
-    static void openGeologyFromAbove()
+    // The synthetic geology model, seen from a standard view ("top",
+    // "leftfront") and framed whole.
+    static void openGeologyFrom(const char* view)
     {
         ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
             << doc()->lastError().toStdString();
-        s_app->command(QStringLiteral("operView top"));
+        s_app->command(QStringLiteral("operView ") + QLatin1String(view));
         s_app->mainFrame()->view()->zoomAll();
         grabView();
     }
+    static void openGeologyFromAbove() { openGeologyFrom("top"); }
 #endif
     static ModelQuery model() { return ModelQuery(doc()); }
     // Two copies of the sample side by side, seen from above: the first

@@ -89,14 +89,7 @@ void toggleTick(QTreeWidget* tree, QTreeWidgetItem* item)
 
 class CutPieces : public ProgramUi {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
-            << doc()->lastError().toStdString();
-        s_app->command(QStringLiteral("operView leftfront"));
-        frame()->view()->zoomAll();
-        grabView();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openGeologyFrom("leftfront")); }
     void TearDown() override
     {
         GeoCutSession::of(*frame()).exit();

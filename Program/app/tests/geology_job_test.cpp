@@ -136,14 +136,7 @@ QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& text)
 
 class GeologyJob : public ProgramUi {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
-            << doc()->lastError().toStdString();
-        s_app->command(QStringLiteral("operView leftfront"));
-        frame()->view()->zoomAll();
-        grabView();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openGeologyFrom("leftfront")); }
     void TearDown() override
     {
         frame()->trees().setSelection({});

@@ -133,14 +133,7 @@ void answering(Answers& a, const std::function<void()>& work)
 
 class SolidsAndCuts : public ProgramUi {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(doc()->open(QString::fromStdString(geologyFile())))
-            << doc()->lastError().toStdString();
-        s_app->command(QStringLiteral("operView leftfront"));
-        frame()->view()->zoomAll();
-        grabView();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openGeologyFrom("leftfront")); }
     void TearDown() override
     {
         GeoCutSession::of(*frame()).exit();
