@@ -113,8 +113,11 @@ export LP_NUM_THREADS=0
 # In this tree a test program starts in a quarter to a third of a second (its
 # libraries' instrumentation data is relocated and their globals registered):
 # each suite's tests run in one process (VY_TESTS_BY_SUITE), which takes
-# about half the processor time of a process per test.
-VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.|^DropDowns\.|^UnsavedWork\.|^Printing\.|^CutPieces\.|^ChambersInTheView\.|^ViewBehindDialogs\.' \
+# about half the processor time of a process per test. The booleans of every
+# pair of the layered test models check results, not memory, over some
+# hundreds of exact corefinements: they run in the optimised tree only (the
+# adapter's booleans run here in the kernel's own boolean tests).
+VY_CTEST_EXCLUDE='^Program(Run|Ui)\.|^ViewCommands\.|^ViewNavigation\.|^FirstUse\.|^TimeAxisInProgram\.|^ViewpointsInTheWindow\.|^PublishInTheWindow\.|^AssociationPaneInTheWindow\.|^FieldGraphWindow\.|^ViewEditing\.|^SelectionAppearance\.|^SolidsAndCuts\.|^GeologyJob\.|^ProgramModules\.|^DropDowns\.|^UnsavedWork\.|^Printing\.|^CutPieces\.|^ChambersInTheView\.|^ViewBehindDialogs\.|^ModelBooleans\.' \
   run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_SANITIZE=ON -DVY_BUILD_BENCH=OFF \
   -DVY_WINDOW_TESTS=OFF -DVY_TESTS_BY_SUITE=ON
 

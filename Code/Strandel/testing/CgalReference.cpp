@@ -4,6 +4,7 @@
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_slicer.h>
@@ -87,6 +88,24 @@ Mesh Mesh::indexedSplittingPinches(const std::vector<Point>& points,
     PMP::orient_polygon_soup(soupPoints, polygons);
     Mesh out;
     PMP::polygon_soup_to_polygon_mesh(soupPoints, polygons, out.impl_->mesh);
+    return out;
+}
+
+Mesh Mesh::soup(const std::vector<Point>& points, const std::vector<std::array<int, 3>>& faces,
+                bool& polygonMesh)
+{
+    Mesh out;
+    std::vector<P3> pts;
+    pts.reserve(points.size());
+    for (const Point& p : points)
+        pts.push_back(toCgal(p));
+    std::vector<std::vector<std::size_t>> polygons;
+    polygons.reserve(faces.size());
+    for (const auto& f : faces)
+        polygons.push_back({std::size_t(f[0]), std::size_t(f[1]), std::size_t(f[2])});
+    polygonMesh = PMP::is_polygon_soup_a_polygon_mesh(polygons);
+    if (polygonMesh)
+        PMP::polygon_soup_to_polygon_mesh(pts, polygons, out.impl_->mesh);
     return out;
 }
 
@@ -373,6 +392,34 @@ bool corefine(Mesh a, Mesh b, Boolean op, Mesh& out)
         break;
     }
     out.impl().mesh = std::move(result);
+    return ok;
+}
+
+bool corefineExact(const Mesh& a, const Mesh& b, Boolean op, Mesh& out)
+{
+    using EK = CGAL::Exact_predicates_exact_constructions_kernel;
+    using EMesh = CGAL::Surface_mesh<EK::Point_3>;
+    auto exact = [](const SMesh& m) {
+        EMesh e;
+        CGAL::copy_face_graph(m, e);
+        return e;
+    };
+    EMesh ea = exact(a.impl().mesh), eb = exact(b.impl().mesh), result;
+    bool ok = false;
+    switch (op) {
+    case Boolean::Union:
+        ok = PMP::corefine_and_compute_union(ea, eb, result);
+        break;
+    case Boolean::Intersection:
+        ok = PMP::corefine_and_compute_intersection(ea, eb, result);
+        break;
+    case Boolean::Difference:
+        ok = PMP::corefine_and_compute_difference(ea, eb, result);
+        break;
+    }
+    SMesh rounded;
+    CGAL::copy_face_graph(result, rounded);
+    out.impl().mesh = std::move(rounded);
     return ok;
 }
 

@@ -49,6 +49,13 @@ public:
     // The triangles with equal corners shared; an empty mesh when a face
     // would not keep a polygon mesh.
     static Mesh ofTriangles(const std::vector<Triangle>& triangles);
+    // The points and faces as CGAL's conversion of a polygon soup makes
+    // them a mesh, whatever the order of the faces, when they make one
+    // (every edge of at most two faces running along it in opposite
+    // directions, every vertex with a single fan of faces); else an empty
+    // mesh with `polygonMesh` false.
+    static Mesh soup(const std::vector<Point>& points, const std::vector<std::array<int, 3>>& faces,
+                     bool& polygonMesh);
 
     // Adds a vertex and a polygon on vertices added before; false when CGAL
     // refuses the face.
@@ -143,6 +150,9 @@ enum class Boolean { Union, Intersection, Difference };
 // corefine_and_compute_*: `out` the result, false when CGAL gives none.
 // The operands are copies (corefinement changes them).
 bool corefine(Mesh a, Mesh b, Boolean op, Mesh& out);
+// The same on exact constructions (CGAL::Exact_predicates_exact_
+// constructions_kernel), the result's points rounded to doubles.
+bool corefineExact(const Mesh& a, const Mesh& b, Boolean op, Mesh& out);
 
 // CGAL's answers for triangles with equal corners shared, in the kernel
 // with plain double arithmetic (predicates not exact): the pairs (i < j) of

@@ -1,19 +1,257 @@
 // Booleans of two closed meshes on CGAL's corefinement.
 #include "Quorrin.h"
 #include "QuorrinCorefine.h"
+#include "QuorrinSelfCheck.h"
 #include "QuorrinSoup.h"
 
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 
+#include <CGAL/Polygon_mesh_processing/manifoldness.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/repair.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <future>
+#include <vector>
 
 namespace {
 
 using namespace quorrin;
 namespace PMP = CGAL::Polygon_mesh_processing;
+
+// The kernel joins points of a result that lie within its point tolerance
+// of each other (1e-10 apart) and drops the faces that collapse.
+constexpr double kJoined = 1e-10;
+
+// The faces of `m` as the kernel will hold them: points within kJoined of
+// each other joined (in chains, each to the first of its group), faces
+// that collapse dropped, and two faces on the same corners facing each
+// other (a sliver closed flat by the joining) dropped as well. The points
+// keep their numbers; `joined` tells whether any were joined.
+std::vector<std::array<size_t, 3>> joinedFaces(const Mesh& m, std::vector<Point>& points,
+                                               bool& joined)
+{
+    const size_t n = m.number_of_vertices() + m.number_of_removed_vertices();
+    points.assign(n, Point(0, 0, 0));
+    std::vector<size_t> order;
+    order.reserve(m.number_of_vertices());
+    for (Mesh::Vertex_index v : m.vertices()) {
+        points[v.idx()] = m.point(v);
+        order.push_back(v.idx());
+    }
+    std::vector<size_t> to(n);
+    for (size_t i = 0; i < n; ++i)
+        to[i] = i;
+    auto root = [&to](size_t i) {
+        while (to[i] != i)
+            i = to[i] = to[to[i]];
+        return i;
+    };
+    std::sort(order.begin(), order.end(), [&points](size_t a, size_t b) {
+        return points[a].x() < points[b].x() || (points[a].x() == points[b].x() && a < b);
+    });
+    joined = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Point& p = points[order[i]];
+        for (size_t j = i + 1; j < order.size() && points[order[j]].x() - p.x() <= kJoined; ++j) {
+            const Point& q = points[order[j]];
+            const double dy = q.y() - p.y(), dz = q.z() - p.z(), dx = q.x() - p.x();
+            if (dx * dx + dy * dy + dz * dz <= kJoined * kJoined) {
+                const size_t a = root(order[i]), b = root(order[j]);
+                if (a != b) {
+                    to[std::max(a, b)] = std::min(a, b);
+                    joined = true;
+                }
+            }
+        }
+    }
+    std::vector<std::array<size_t, 3>> faces;
+    faces.reserve(m.number_of_faces());
+    for (Mesh::Face_index f : m.faces()) {
+        const Mesh::Halfedge_index h = m.halfedge(f);
+        const std::array<size_t, 3> c = {root(m.target(h).idx()), root(m.target(m.next(h)).idx()),
+                                         root(m.target(m.prev(h)).idx())};
+        if (c[0] != c[1] && c[1] != c[2] && c[0] != c[2])
+            faces.push_back(c);
+    }
+    if (!joined)
+        return faces;
+    // Faces on the same three corners facing each other: both dropped.
+    auto key = [](std::array<size_t, 3> c) {
+        std::sort(c.begin(), c.end());
+        return c;
+    };
+    auto parity = [](const std::array<size_t, 3>& c) {
+        // Whether the corners run in the order of their sorted rotation.
+        const size_t lo = std::min({c[0], c[1], c[2]});
+        const size_t at = lo == c[0] ? 0 : lo == c[1] ? 1 : 2;
+        return c[(at + 1) % 3] < c[(at + 2) % 3];
+    };
+    std::vector<size_t> byKey(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](size_t a, size_t b) { return key(faces[a]) < key(faces[b]); });
+    std::vector<bool> drop(faces.size(), false);
+    for (size_t i = 0; i + 1 < byKey.size(); ++i) {
+        const size_t a = byKey[i], b = byKey[i + 1];
+        if (!drop[a] && !drop[b] && key(faces[a]) == key(faces[b]) &&
+            parity(faces[a]) != parity(faces[b])) {
+            drop[a] = drop[b] = true;
+            ++i;
+        }
+    }
+    std::vector<std::array<size_t, 3>> rest;
+    rest.reserve(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (!drop[i])
+            rest.push_back(faces[i]);
+    return rest;
+}
+
+// The signed volume and the area of each piece of `faces` (faces joined
+// across their edges, by `piece`), the volume summed about a corner of the
+// piece's own.
+struct Piece {
+    double volume = 0, area = 0;
+    Point low, high;
+    bool started = false;
+};
+std::vector<Piece> piecesOf(const std::vector<Point>& points,
+                            const std::vector<std::array<size_t, 3>>& faces,
+                            std::vector<uint32_t>& piece)
+{
+    // Pieces by the edges faces share.
+    std::vector<uint32_t> to(faces.size());
+    for (uint32_t i = 0; i < to.size(); ++i)
+        to[i] = i;
+    auto root = [&to](uint32_t i) {
+        while (to[i] != i)
+            i = to[i] = to[to[i]];
+        return i;
+    };
+    std::vector<std::pair<std::pair<size_t, size_t>, uint32_t>> edges;
+    edges.reserve(3 * faces.size());
+    for (uint32_t f = 0; f < faces.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            const size_t a = faces[f][k], b = faces[f][(k + 1) % 3];
+            edges.push_back({{std::min(a, b), std::max(a, b)}, f});
+        }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i + 1 < edges.size(); ++i)
+        if (edges[i].first == edges[i + 1].first) {
+            const uint32_t a = root(edges[i].second), b = root(edges[i + 1].second);
+            if (a != b)
+                to[std::max(a, b)] = std::min(a, b);
+        }
+    std::vector<uint32_t> number(faces.size(), UINT32_MAX);
+    std::vector<Piece> pieces;
+    std::vector<Point> origin;
+    piece.resize(faces.size());
+    for (uint32_t f = 0; f < faces.size(); ++f) {
+        const uint32_t r = root(f);
+        if (number[r] == UINT32_MAX) {
+            number[r] = static_cast<uint32_t>(pieces.size());
+            pieces.emplace_back();
+            origin.push_back(points[faces[f][0]]);
+        }
+        const uint32_t id = number[r];
+        piece[f] = id;
+        Piece& pc = pieces[id];
+        const Point& o = origin[id];
+        const Point &p = points[faces[f][0]], &q = points[faces[f][1]], &r3 = points[faces[f][2]];
+        const double ax = p.x() - o.x(), ay = p.y() - o.y(), az = p.z() - o.z();
+        const double bx = q.x() - o.x(), by = q.y() - o.y(), bz = q.z() - o.z();
+        const double cx = r3.x() - o.x(), cy = r3.y() - o.y(), cz = r3.z() - o.z();
+        pc.volume +=
+            (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6;
+        const double ux = bx - ax, uy = by - ay, uz = bz - az;
+        const double vx = cx - ax, vy = cy - ay, vz = cz - az;
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        pc.area += std::sqrt(nx * nx + ny * ny + nz * nz) / 2;
+        for (const Point* c : {&p, &q, &r3}) {
+            if (!pc.started) {
+                pc.low = pc.high = *c;
+                pc.started = true;
+            }
+            pc.low = Point(std::min(pc.low.x(), c->x()), std::min(pc.low.y(), c->y()),
+                           std::min(pc.low.z(), c->z()));
+            pc.high = Point(std::max(pc.high.x(), c->x()), std::max(pc.high.y(), c->y()),
+                            std::max(pc.high.z(), c->z()));
+        }
+    }
+    return pieces;
+}
+
+// A boolean's result made ready to keep, as the kernel will hold it: its
+// points joined at the kernel's tolerance (faces that collapse dropped), and
+// pieces that bound no volume (the two sides of a contact the operands
+// share, which the corefinement leaves as a sheet of faces lying on each
+// other: thinner than a millionth of their extent) dropped; then answers
+// whether it is empty or a solid: a polygon mesh (no point where pieces
+// touch), closed, free of crossings and faces without area, and facing
+// outward.
+bool settled(Mesh& m)
+{
+    if (m.is_empty())
+        return true;
+    std::vector<Point> points;
+    bool joined = false;
+    std::vector<std::array<size_t, 3>> faces = joinedFaces(m, points, joined);
+    std::vector<uint32_t> piece;
+    const std::vector<Piece> pieces = piecesOf(points, faces, piece);
+    double total = 0, flat = 0;
+    bool allFlat = true;
+    std::vector<bool> sheet(pieces.size(), false);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& pc = pieces[i];
+        const double extent = std::max(
+            {pc.high.x() - pc.low.x(), pc.high.y() - pc.low.y(), pc.high.z() - pc.low.z()});
+        total += pc.volume;
+        if (std::fabs(pc.volume) <= 1e-6 * pc.area * extent) {
+            sheet[i] = true;
+            flat += std::fabs(pc.volume);
+        } else {
+            allFlat = false;
+        }
+    }
+    // What is dropped must not weigh in the volume (within a ten-millionth);
+    // a result all of sheets is empty.
+    if (!allFlat && flat > 1e-7 * std::fabs(total))
+        return false;
+    const bool anySheet = std::find(sheet.begin(), sheet.end(), true) != sheet.end();
+    if (joined || anySheet) {
+        std::vector<std::array<size_t, 3>> rest;
+        rest.reserve(faces.size());
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (!sheet[piece[f]])
+                rest.push_back(faces[f]);
+        Mesh built;
+        if (!rest.empty()) {
+            if (!PMP::is_polygon_soup_a_polygon_mesh(rest))
+                return false;
+            PMP::polygon_soup_to_polygon_mesh(points, rest, built);
+            PMP::remove_isolated_vertices(built);
+            built.collect_garbage();
+        }
+        m = std::move(built);
+        if (m.is_empty())
+            return true;
+    }
+    // No vertex with more than one fan of faces (the result touching
+    // itself there).
+    for (Mesh::Vertex_index v : m.vertices())
+        if (PMP::is_non_manifold_vertex(v, m))
+            return false;
+    // The self-check's own tests, then CGAL's crossing test as it stands
+    // (exact predicates, nothing tested in doubles first): that is how the
+    // result will be judged wherever it goes.
+    return checkedMeshFault(m, true) == nullptr && !PMP::does_self_intersect(m);
+}
 
 bool boolean(BooleanOp op, const std::vector<double>* c1, const std::vector<uint64_t>* i1,
              const std::vector<double>* c2, const std::vector<uint64_t>* i2,
@@ -30,17 +268,32 @@ bool boolean(BooleanOp op, const std::vector<double>* c1, const std::vector<uint
         if (const char* why = twoMeshes(c1, i1, c2, i2, o, first, second, extra, solidReady))
             return failWith(error, why);
         // The operands are closed and bound their volumes (solidReady); what
-        // else CGAL's preconditions would ask holds by construction.
+        // else CGAL's corefinement asks of them is tested once here: no face
+        // crossing another of its mesh, none without area.
+        if (meshCrossesItself(first) || meshCrossesItself(second))
+            return failWith(error, "三角网自相交");
+        // The result is judged where the kernel will hold it: at the
+        // operands' own coordinates, as the doubles its points become there.
+        auto place = [&o](Mesh& m) {
+            for (Mesh::Vertex_index v : m.vertices()) {
+                const Point& p = m.point(v);
+                m.point(v) = Point(p.x() + o.x, p.y() + o.y, p.z() + o.z);
+            }
+        };
         Mesh out;
-        switch (corefinedBoolean(op, first, second, out)) {
+        switch (corefinedBoolean(op, first, second, out, place, settled)) {
         case Corefined::CrossesItself:
             return failWith(error, "三角网自相交");
         case Corefined::NotManifold:
             return failWith(error, "布尔运算结果不是流形");
+        case Corefined::Unsound:
+            return failWith(error, "布尔运算结果不是封闭、不自相交、法向朝外的实体");
+        case Corefined::Unfinished:
+            return failWith(error, "布尔运算无法完成：两个实体的面在接触处无法一致地切分");
         case Corefined::Done:
             break;
         }
-        meshToSoup(out, o, *rc, *ri);
+        meshToSoup(out, Origin(), *rc, *ri);
         if (status)
             *status = out.is_empty() ? Status(false, "布尔运算结果为空") : Status(true, "成功");
         return true;

@@ -24,21 +24,31 @@
 // shares with the others (templates that depend on the mesh type alone) is
 // then taken from their files.
 //
-// CGAL's assertions are on here (the library builds without them): should
-// the corefinement leave its output inconsistent (bodies touching along
-// contacts sampled differently on each side), its walk around a vertex of
-// the output would never end; the assertion in that walk raises instead,
-// and the boolean ends with its message.
+// The corefinement runs on exact constructions: on rounded ones, where two
+// bodies touch along contacts sampled differently, it left its meshes
+// inconsistent, and its walk around a vertex of the output then never
+// ended. CGAL's assertions are on here (the library builds without them),
+// so that such a walk would raise rather than run on.
 #define CGAL_NO_PRECONDITIONS
 #undef CGAL_NO_ASSERTIONS
 
 #include "QuorrinCorefine.h"
 
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Filtered_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/boost/graph/helpers.h>
+
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace quorrin {
 
@@ -87,32 +97,129 @@ const char* solidReady(Mesh& m)
     return nullptr;
 }
 
-Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out)
+namespace {
+
+using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
+
+// CGAL's boolean `op` on the meshes' points through the maps `np1`, `np2`
+// (their point maps) into `out` (through `npOut`): false when the result
+// would not be a manifold. Difference: the second less the first.
+template <class M, class NP1, class NP2, class NPOut>
+bool run(BooleanOp op, M& first, M& second, M& out, const NP1& np1, const NP2& np2,
+         const NPOut& npOut)
 {
-    // The operand given first to CGAL carries the check along the cut.
+    switch (op) {
+    case BooleanOp::Union:
+        return PMP::corefine_and_compute_union(first, second, out, np1, np2, npOut);
+    case BooleanOp::Intersection:
+        return PMP::corefine_and_compute_intersection(first, second, out, np1, np2, npOut);
+    case BooleanOp::Difference:
+        return PMP::corefine_and_compute_difference(second, first, out, np2, np1, npOut);
+    }
+    return false;
+}
+
+using ExactMesh = CGAL::Surface_mesh<ExactKernel::Point_3>;
+
+// The result on exact constructions, on copies of the operands with exact
+// points; its points then rounded to the nearest doubles.
+bool exactBoolean(BooleanOp op, const Mesh& first, const Mesh& second, Mesh& out)
+{
+    ExactMesh a, b, result;
+    CGAL::copy_face_graph(first, a);
+    CGAL::copy_face_graph(second, b);
+    const bool ok =
+        run(op, a, b, result, CGAL::parameters::throw_on_self_intersection(true),
+            CGAL::parameters::throw_on_self_intersection(true), CGAL::parameters::default_values());
+    out.clear();
+    CGAL::copy_face_graph(result, out);
+    return ok;
+}
+
+// The signed volume the mesh bounds, summed about its first point.
+double volumeOf(const Mesh& m)
+{
+    if (m.is_empty())
+        return 0;
+    const Point o = m.point(*m.vertices().begin());
+    double sum = 0;
+    for (Mesh::Face_index f : m.faces()) {
+        const Mesh::Halfedge_index h = m.halfedge(f);
+        const Point &p = m.point(m.target(h)), &q = m.point(m.target(m.next(h))),
+                    &r = m.point(m.target(m.prev(h)));
+        const double ax = p.x() - o.x(), ay = p.y() - o.y(), az = p.z() - o.z();
+        const double bx = q.x() - o.x(), by = q.y() - o.y(), bz = q.z() - o.z();
+        const double cx = r.x() - o.x(), cy = r.y() - o.y(), cz = r.z() - o.z();
+        sum += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
+    }
+    return sum / 6;
+}
+
+// Rounding the exact points of a result to doubles can leave faces along
+// the cut without area, or tip a sliver across its neighbour: such faces
+// and those around them lose their needles and caps (edges collapsed or
+// flipped), a few times over.
+void mendRounded(Mesh& m)
+{
+    const auto np = pointsOf(m).geom_traits(CoreKernel());
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> pairs;
+        PMP::self_intersections(m, std::back_inserter(pairs), np);
+        std::set<Mesh::Face_index> near;
+        for (const auto& p : pairs) {
+            near.insert(p.first);
+            near.insert(p.second);
+        }
+        for (Mesh::Face_index f : m.faces())
+            if (PMP::is_degenerate_triangle_face(f, m, np))
+                near.insert(f);
+        if (near.empty())
+            return;
+        std::set<Mesh::Face_index> around(near);
+        for (Mesh::Face_index f : near)
+            for (Mesh::Halfedge_index h : CGAL::halfedges_around_face(m.halfedge(f), m))
+                for (Mesh::Face_index g : CGAL::faces_around_target(h, m))
+                    if (g != Mesh::null_face())
+                        around.insert(g);
+        PMP::experimental::remove_almost_degenerate_faces(
+            around, m, std::cos(179.0 / 180 * CGAL_PI), 1e4, 0.0, np);
+        m.collect_garbage();
+    }
+}
+
+} // namespace
+
+Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out,
+                           const std::function<void(Mesh&)>& place,
+                           const std::function<bool(Mesh&)>& sound)
+{
+    // On exact constructions: a corefinement on rounded ones can leave its
+    // meshes inconsistent (and its walk around a vertex of the output then
+    // never ends) or its result crossing itself.
     bool ok = false;
     try {
-        switch (op) {
-        case BooleanOp::Union:
-            ok = PMP::corefine_and_compute_union(first, second, out,
-                                                 pointsOf(first).throw_on_self_intersection(true),
-                                                 pointsOf(second), pointsOf(out));
-            break;
-        case BooleanOp::Intersection:
-            ok = PMP::corefine_and_compute_intersection(
-                first, second, out, pointsOf(first).throw_on_self_intersection(true),
-                pointsOf(second), pointsOf(out));
-            break;
-        case BooleanOp::Difference:
-            ok = PMP::corefine_and_compute_difference(
-                second, first, out, pointsOf(second).throw_on_self_intersection(true),
-                pointsOf(first), pointsOf(out));
-            break;
-        }
+        ok = exactBoolean(op, first, second, out);
     } catch (const PMP::Corefinement::Self_intersection_exception&) {
         return Corefined::CrossesItself;
+    } catch (const CGAL::Failure_exception&) {
+        out.clear();
+        return Corefined::Unfinished;
     }
-    return ok ? Corefined::Done : Corefined::NotManifold;
+    if (!ok)
+        return Corefined::NotManifold;
+    place(out);
+    if (sound(out))
+        return Corefined::Done;
+    // Mended, it must keep its volume (within a ten-millionth).
+    const double before = volumeOf(out);
+    try {
+        mendRounded(out);
+    } catch (const CGAL::Failure_exception&) {
+        return Corefined::Unsound;
+    }
+    if (std::fabs(volumeOf(out) - before) > 1e-7 * std::fabs(before))
+        return Corefined::Unsound;
+    return sound(out) ? Corefined::Done : Corefined::Unsound;
 }
 
 } // namespace quorrin

@@ -5,6 +5,8 @@
 
 #include "QuorrinSoup.h"
 
+#include <functional>
+
 namespace quorrin {
 
 // A closed mesh made ready for a boolean: the reason it cannot be used (it
@@ -19,13 +21,20 @@ enum class Corefined {
     Done,
     NotManifold,   // the result would not be a manifold
     CrossesItself, // an operand's faces along the cut cross or collapse
+    Unsound,       // the result, rounded to doubles, is not `sound`
+    Unfinished,    // the corefinement found its own meshes inconsistent
 };
 
 // `op` of two meshes that solidReady passed, into `out` (Difference: the
-// second less the first). Both operands are corefined in place. Faces of
-// an operand that the cut reaches and that cross faces of their own mesh,
-// or have no area, refuse the operation; a crossing away from the other
-// operand stays in the result as it was.
-Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out);
+// second less the first), on exact constructions, the result's points then
+// rounded to doubles. Faces of an operand that the cut reaches and that
+// cross faces of their own mesh, or have no area, refuse the operation.
+// `place` moves the result's points to where they are kept; `sound` judges
+// the result there (and may change it). One that it refuses has its faces
+// without area and the slivers rounding tipped over mended, and is kept
+// only if that leaves its volume as it was and `sound` then takes it.
+Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out,
+                           const std::function<void(Mesh&)>& place,
+                           const std::function<bool(Mesh&)>& sound);
 
 } // namespace quorrin

@@ -217,6 +217,8 @@ bool oneComponent(const Mesh& m)
 
 } // namespace
 
+bool meshCrossesItself(const Mesh& m) { return crossesItself(m); }
+
 const char* checkedMeshFault(const Mesh& m, bool solid)
 {
     const auto np = CGAL::parameters::vertex_point_map(CheckPoints{&m}).geom_traits(CheckKernel());

@@ -11,4 +11,8 @@ namespace quorrin {
 // builds it.
 const char* checkedMeshFault(const Mesh& m, bool solid);
 
+// Whether two faces of `m` cross or a face has no area (collinear corners);
+// `m` a valid triangle mesh.
+bool meshCrossesItself(const Mesh& m);
+
 } // namespace quorrin

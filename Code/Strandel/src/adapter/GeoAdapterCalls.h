@@ -55,6 +55,8 @@ struct WeldedResult {
     const std::vector<double>* coords = nullptr;
     std::vector<double> welded;
     std::vector<uint64_t> faces;
+    // Distinct points were joined at the point tolerance.
+    bool nearJoined = false;
 };
 // Raises, as `rebuild`, for a result naming a vertex it does not hold.
 void weld(const std::vector<double>& coords, const std::vector<uint64_t>& idx, WeldedResult& out);

@@ -181,6 +181,7 @@ void weld(const Doubles& coords, const Indices& idx, WeldedResult& out)
     out.coords = &coords;
     out.welded.clear();
     out.faces.clear();
+    out.nearJoined = false;
     const uint64_t points = coords.size() / 3;
     for (uint64_t i : idx)
         if (i >= points)
@@ -219,6 +220,7 @@ void weld(const Doubles& coords, const Indices& idx, WeldedResult& out)
     std::vector<int> slot;
     std::vector<CGeoPoint3d> kept;
     mergeCorners(pts, CGeoContext::gTol, slot, kept);
+    out.nearJoined = true;
     out.welded.resize(3 * kept.size());
     for (size_t k = 0; k < kept.size(); ++k) {
         out.welded[3 * k] = kept[k].x;
@@ -274,6 +276,10 @@ void rebuild(CGeoMeshTrangular3d& mesh, const Doubles& coords, const Indices& id
             }
         });
     rebuild(mesh, result, valid, message, std::move(room));
+    // Points joined at the tolerance may fold a sound result where they
+    // meet: one said to be valid is checked again as the kernel holds it.
+    if (valid && result.nearJoined)
+        mesh.selfChecking();
 }
 
 } // namespace adaptercall

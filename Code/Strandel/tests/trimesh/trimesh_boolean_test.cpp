@@ -226,9 +226,9 @@ TEST(MeshBooleans, OperatorsLeaveTheOperandAndTheDifferenceKeepsItsOrder)
 // once on the adapter. Two boxes of 40,368 faces each (every side split
 // into 58 x 58 squares) overlapping in a 0.5 x 0.7 x 0.8 block: their union
 // bounds 1 + 1 - 0.28 = 1.72. A second box facing inward bounds all space
-// outside it, as on the engine: the union is then the outside of the part
-// of the second box not in the first, of volume -(1 - 0.28) = -0.72. An
-// operand with a hole is refused, the owner keeping its triangles.
+// outside it: the union would be the outside of the part of the second box
+// not in the first, which is no solid, and is refused. An operand with a
+// hole is refused, the owner keeping its triangles.
 TEST(MeshBooleans, LargeOperandsAreReadiedAtOnceAndRefusedWhenOpen)
 {
     REQUIRE_ADAPTER();
@@ -262,10 +262,16 @@ TEST(MeshBooleans, LargeOperandsAreReadiedAtOnceAndRefusedWhenOpen)
         ASSERT_GE(a.numTriangles(), 20000u);
         ASSERT_GE(b.numTriangles(), 20000u);
         ASSERT_TRUE(a.isValid() && b.isValid());
-        EXPECT_EQ(a.unionWith(b), c.closed);
-        if (c.closed) {
+        const bool ok = a.unionWith(b);
+        if (c.closed && c.volume > 0) {
+            EXPECT_TRUE(ok);
             expectClosedSolid(a, c.volume, 1e-9);
+        } else if (c.closed) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(a.getLastErrorMsg().str(), L"布尔运算结果不是封闭、不自相交、法向朝外的实体");
+            EXPECT_EQ(a.numTriangles(), c.a->size());
         } else {
+            EXPECT_FALSE(ok);
             EXPECT_EQ(a.getLastError(), eMeshInvalidResult);
             EXPECT_EQ(a.getLastErrorMsg().str(), L"三角网不封闭");
             EXPECT_EQ(a.numTriangles(), c.a->size());
@@ -523,10 +529,15 @@ TEST(MeshBooleans, EntriesRefuseOperandsTheCorefinementCannotTake)
         const char* name;
         Soup b;
         double volume;
+        const char* refused;
     } taken[] = {
-        {"as made", soupOf(b), 2 - 0.3515625},
-        {"a face without area away from the cut", soupOf(withFlatFace(1.25)), 2 - 0.3515625},
-        {"facing inward", soupOf(inward), -(1 - 0.3515625)},
+        {"as made", soupOf(b), 2 - 0.3515625, nullptr},
+        // An operand is checked whole before the corefinement, and a result
+        // is kept only facing outward.
+        {"a face without area away from the cut", soupOf(withFlatFace(1.25)), 2 - 0.3515625,
+         "三角网自相交"},
+        {"facing inward", soupOf(inward), -(1 - 0.3515625),
+         "布尔运算结果不是封闭、不自相交、法向朝外的实体"},
     };
     for (const auto& c : taken) {
         SCOPED_TRACE(c.name);
@@ -534,7 +545,14 @@ TEST(MeshBooleans, EntriesRefuseOperandsTheCorefinementCannotTake)
         std::vector<uint64_t> ri;
         std::string why;
         std::pair<bool, std::string> status(false, std::string());
-        ASSERT_TRUE(unite(&soupA.c, &soupA.i, &c.b.c, &c.b.i, &rc, &ri, &why, &status)) << why;
+        const bool ok = unite(&soupA.c, &soupA.i, &c.b.c, &c.b.i, &rc, &ri, &why, &status);
+        if (c.refused) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(why, c.refused);
+            releaseAdapterOutputs(load.context(), rc, ri, why);
+            continue;
+        }
+        ASSERT_TRUE(ok) << why;
         EXPECT_NEAR(cornerVolume(rc, ri), c.volume, 1e-12);
         releaseAdapterOutputs(load.context(), rc, ri, why);
     }
