@@ -6,7 +6,8 @@
 # platform/, command numbers outside the command table, graphics/gs/ including
 # graphics/view/, the Strandel areas' declared dependencies
 # (tools/check-areas.sh, when present), export macros in private headers, the
-# shell's rooms named outside Program/app, and tests, benchmarks and fuzz
+# shell's rooms named outside Program/app, a shell room including one above it
+# (tools/shell-arrows.sh's order), and tests, benchmarks and fuzz
 # targets naming another deliverable outside their TEST_DEPS. Each place is
 # printed as file:line.
 #
@@ -17,7 +18,7 @@
 # VY_LAYOUT_PENDING="rule ..." leaves rules out while the work that makes the
 # tree keep them is under way (the names the report prints in brackets:
 # private-include, relative-include, mainframe, os-headers, commands,
-# gs-view, areas, private-export, shell-rooms, test-deps).
+# gs-view, areas, private-export, shell-rooms, shell-order, test-deps).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exec python3 "$root/tools/check_layout.py" "$@"

@@ -19,6 +19,8 @@ Rules:
                    deliverable's src/: only what include/ declares is its surface
   shell-rooms      the shell's rooms (Program/app/shell, frame, view, ...) named
                    outside Program/app: a CMake folder or source, an include path
+  shell-order      a room of the shell including a room above it in the rooms'
+                   order (tools/shell-arrows.sh holds the order)
   test-deps        a test, benchmark or fuzz target naming another deliverable
                    other than through its TEST_DEPS: that deliverable's library
                    among its LIBS or linked to it, its folder or source given to it
@@ -656,6 +658,28 @@ def rule_shell_rooms(tree):
                     break
 
 
+def rule_shell_order(tree):
+    """A room of the shell including a header of a room above it: the rooms'
+    order is tools/shell-arrows.sh's (this checker's own copy, run over the
+    tree), which names each include that runs back up as file:line."""
+    if not os.path.isdir(os.path.join(tree.root, "Program", "app")):
+        return
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shell-arrows.sh")
+    run = subprocess.run(["bash", script, "--root", tree.root, "--max", "0"],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if run.returncode == 0:
+        return
+    text = run.stdout.decode("utf-8", "replace")
+    places = 0
+    for l in text.split("\n"):
+        m = re.match(r"^\s+([^:\s]+):(\d+):\s*(.*)$", l)
+        if m:
+            places += 1
+            yield m.group(1), int(m.group(2)), m.group(3) + ", a room above it"
+    if not places:
+        yield "tools/shell-arrows.sh", 0, text.strip() or "failed"
+
+
 # The commands that declare a test, a benchmark or a fuzz target, and the
 # name of the target each makes of its first word.
 TEST_COMMANDS = {"vy_add_gtest": "%s", "vy_add_benchmark": "%s", "vy_add_fuzz": "%s_fuzz"}
@@ -762,6 +786,7 @@ RULES = [
     ("areas", rule_areas),
     ("private-export", rule_private_export),
     ("shell-rooms", rule_shell_rooms),
+    ("shell-order", rule_shell_order),
     ("test-deps", rule_test_deps),
 ]
 
@@ -930,6 +955,14 @@ BROKEN = {
          "fuzz/view.cmake:1"),
         ({"Program/sitedata/tests/cut_test.cpp": '#include "../../app/view/ModelView.h"\n'},
          "Program/sitedata/tests/cut_test.cpp:1"),
+    ],
+    "shell-order": [
+        # The panes asking the document, a room above them, for the model's
+        # entities.
+        ({"Program/app/document/Document.h": "#pragma once\n",
+          "Program/app/panes/TreeController.cpp":
+              '#include "CommandTable.h"\n#include "Document.h"\n'},
+         "Program/app/panes/TreeController.cpp:2"),
     ],
     "test-deps": [
         ({"bench/strandel.cmake":

@@ -752,6 +752,8 @@ void Document::erase(const std::vector<DbObjectId>& ids)
 
 void Document::eraseEntities(const std::vector<DbObjectId>& ids) { erase(ids); }
 
+CString Document::geologyTreeText() const { return m_host->namedText(L"QnTavrel", L"QnGeo"); }
+
 VyDbDatabase* Document::database() const
 {
     DbHostApplicationServices* services = dbHostApplicationServices();

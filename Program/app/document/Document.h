@@ -3,6 +3,8 @@
 // open (the entities of the framework's working database, kept whole until a
 // new model has been read), saving and reopening the project container, and
 // closing the model.
+#include "TreeModelPort.h"
+
 #include "orvista/LoadFile.h"
 #include "orvista/MeshSetFile.h"
 
@@ -28,7 +30,7 @@ class VyDbDatabase;
 // one or two points); any other item keeps the coordinates.
 int PlacementModeForItem(int item);
 
-class Document : public QObject {
+class Document : public QObject, public TreeModelPort {
     Q_OBJECT
 public:
     explicit Document(ShellApp* app);
@@ -102,10 +104,12 @@ public:
     bool mayClose();
 
     // The entity of the model a GUID names; null when none.
-    DbObjectId findEntity(const std::wstring& guid) const;
+    DbObjectId findEntity(const std::wstring& guid) const override;
     // Erases entities of the model (a saved project no longer holds them);
     // null, unknown and unopenable ids are skipped.
-    void eraseEntities(const std::vector<DbObjectId>& ids);
+    void eraseEntities(const std::vector<DbObjectId>& ids) override;
+    // The geology tree the open model brought (its named text "QnGeo").
+    CString geologyTreeText() const override;
     // Shows or hides one entity of the model (the others stay as they are
     // drawn); the next redraw shows it.
     void setEntityVisible(const std::wstring& guid, bool visible);

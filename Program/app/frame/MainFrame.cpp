@@ -273,6 +273,7 @@ void MainFrame::buildPanes()
     panes.delivery = m_deliveryPane;
     panes.deliveryDock = m_deliveryDock;
     m_trees = new TreeController(*this, panes, this);
+    m_trees->setModel(m_app->document());
     // The results of the geology cuts go back into a geology tree built anew.
     m_trees->setGeologyTreeBuilt([](ClassTreePane& tree) { GeoCutSession::restoreResults(tree); });
     for (QDockWidget* pane : {m_classDock, m_propDock, m_deliveryDock})

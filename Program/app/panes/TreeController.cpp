@@ -13,11 +13,10 @@
 #include "ClassTreePane.h"
 #include "CommandTable.h"
 #include "DeliveryPane.h"
-#include "Document.h"
 #include "EntityHelpers.h"
-#include "ProgramLoadHost.h"
 #include "PropertiesPane.h"
 #include "ShellApp.h"
+#include "TreeModelPort.h"
 
 #include "orvista/Utilities.h"
 #include "VySelectionSets.h"
@@ -159,9 +158,7 @@ void TreeController::showGeologyTree()
     // geology tree (when it brought one) below.
     m_stack->setCurrentWidget(m_geoPane);
     SetLayersOffExceptGeology(true);
-    const CString geoText = m_shell.app()->document()
-                                ? m_shell.app()->document()->host().namedText(L"QnTavrel", L"QnGeo")
-                                : CString();
+    const CString geoText = m_model ? m_model->geologyTreeText() : CString();
     m_geoPane->buildGeologyTree(m_classPane->data().GetCommonTreeXml(), geoText);
     if (m_geologyTreeBuilt)
         m_geologyTreeBuilt(*m_geoPane);
@@ -262,9 +259,11 @@ std::vector<orvista::TreeItem> TreeController::treeItems() const
 std::vector<DbObjectId> TreeController::selectedEntityIds() const
 {
     std::vector<DbObjectId> ids;
+    if (!m_model)
+        return ids;
     for (QTreeWidgetItem* item : m_classPane->selectedItems()) {
         const std::wstring guid = item->data(0, Qt::UserRole).toString().toStdWString();
-        const DbObjectId id = m_shell.app()->document()->findEntity(guid);
+        const DbObjectId id = m_model->findEntity(guid);
         if (!id.isNull())
             ids.push_back(id);
     }
@@ -350,7 +349,8 @@ void TreeController::eraseTaken(const std::vector<DbObjectId>& ids)
             kept.push_back(h);
     if (kept != m_highlighted)
         highlightEntities(kept);
-    m_shell.app()->document()->eraseEntities(ids);
+    if (m_model)
+        m_model->eraseEntities(ids);
     refreshProperties();
     if (!ids.empty())
         m_shell.app()->command(QStringLiteral("redrawall"));

@@ -24,6 +24,8 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+class TreeModelPort;
+
 class TreeController : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ public:
     // The association pane follows the nodes and the selection once it is
     // made.
     void setAssociationPane(AssociationPane* pane) { m_assoc = pane; }
+    // The open model the trees find and erase entities in (the document).
+    void setModel(TreeModelPort* model) { m_model = model; }
     // Called with the geology tree each time it was built anew.
     void setGeologyTreeBuilt(std::function<void(ClassTreePane&)> built)
     {
@@ -114,6 +118,7 @@ private:
     DeliveryPane* m_deliveryPane;
     QDockWidget* m_deliveryDock;
     AssociationPane* m_assoc = nullptr;
+    TreeModelPort* m_model = nullptr;
     std::function<void(ClassTreePane&)> m_geologyTreeBuilt;
     Kind m_treeKind = Kind::Integrated;
     std::vector<DbObjectId> m_highlighted;

@@ -4,7 +4,6 @@
 
 #include "ColourValue.h"
 #include "CommandTable.h"
-#include "Document.h"
 #include "EntityHelpers.h"
 #include "OpenedObject.h"
 #include "GraphicsModule.h"
