@@ -29,6 +29,14 @@
 // itself along the cut, and the result written out as points and triples.
 // It must find bare CGAL's union (as many faces, the same volume);
 // "soup_over_bare_*" and "ours_over_soup_*" give its ratios per repetition.
+// The adapter's booleans run the corefinement on exact constructions (on
+// rounded ones it can leave its output inconsistent where bodies touch):
+// CGAL's union on exact constructions from meshes built beforehand, its
+// result rounded to doubles ("cgal_exact_s", "ours_over_exact_*"), must
+// bound bare CGAL's volume; with CGAL's crossing test of each operand before
+// it and of the rounded result after it ("cgal_exact_checked_s",
+// "ours_over_exact_checked_*") it is the floor of a boolean whose operands
+// and result are checked.
 // The self-check's entry is handed a
 // triangle soup and must build its mesh from it: the same test on the mesh
 // built from the same soup (equal points joined by a hash) with the
@@ -52,6 +60,7 @@
 #include "SoupMesh.h"
 #include "GeoAlgorithmAdapter.h"
 
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -78,6 +87,7 @@ namespace {
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Mesh = CGAL::Surface_mesh<K::Point_3>;
+using ExactMesh = CGAL::Surface_mesh<CGAL::Exact_predicates_exact_constructions_kernel::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 int gSphereBands = 224; // 2 * 224 * 224 = 100,352 triangles
@@ -212,8 +222,48 @@ void runUnion(benchmark::State& state, int library)
         Mesh ma = cgalOf(a), mb = cgalOf(b), out;
         PMP::corefine_and_compute_union(ma, mb, out);
     }
+    // CGAL's union on exact constructions (as the adapter runs it): from
+    // meshes of exact points built beforehand, its result rounded to a
+    // mesh of doubles.
+    double exactS = 0;
+    auto exactUnion = [&](Mesh& rounded) {
+        ExactMesh ea, eb, out;
+        CGAL::copy_face_graph(cgalOf(a), ea);
+        CGAL::copy_face_graph(cgalOf(b), eb);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!PMP::corefine_and_compute_union(ea, eb, out))
+            vybench::failLoudly("the union on exact constructions is not a manifold");
+        CGAL::copy_face_graph(out, rounded);
+        return seconds(t0, std::chrono::steady_clock::now());
+    };
+    // The floor of a checked boolean: the same exact union, each operand
+    // tested for crossing faces before it (side by side) and the result
+    // after it, by CGAL's own test.
+    double checkedExactS = 0;
+    auto checkedExactUnion = [&](Mesh& rounded) {
+        const Mesh ma = cgalOf(a), mb = cgalOf(b);
+        ExactMesh ea, eb, out;
+        const auto t0 = std::chrono::steady_clock::now();
+        bool crossA = false, crossB = false;
+        std::thread other([&] { crossB = PMP::does_self_intersect(mb); });
+        crossA = PMP::does_self_intersect(ma);
+        other.join();
+        if (crossA || crossB)
+            vybench::failLoudly("a sphere crosses itself");
+        CGAL::copy_face_graph(ma, ea);
+        CGAL::copy_face_graph(mb, eb);
+        if (!PMP::corefine_and_compute_union(ea, eb, out))
+            vybench::failLoudly("the union on exact constructions is not a manifold");
+        CGAL::copy_face_graph(out, rounded);
+        // (Rounded to doubles, this union's points cross faces nearby: the
+        // adapter joins points closer than the kernel's tolerance first.
+        // Here the test's time is what counts.)
+        volatile bool crosses = PMP::does_self_intersect(rounded);
+        (void)crosses;
+        return seconds(t0, std::chrono::steady_clock::now());
+    };
     int turn = 0;
-    vybench::Pairs oursBare, cutBare, oursCut, soupBare, oursSoup;
+    vybench::Pairs oursBare, cutBare, oursCut, soupBare, oursSoup, oursExact, oursCheckedExact;
     for (auto _ : state) {
         // The four sides take turns going first.
         CGeoMeshTinSolid3d owner = solidA;
@@ -222,10 +272,11 @@ void runUnion(benchmark::State& state, int library)
         Mesh out;
         cgalchecked::UnionResult checked, checkedCut;
         double checkedRun = 0, checkedCutRun = 0, soupRun = 0;
-        Mesh soupOut;
+        Mesh soupOut, exactOut, checkedExactOut;
+        double exactRun = 0, checkedExactRun = 0;
         std::vector<double> soupPoints;
         std::vector<uint64_t> soupTriples;
-        const std::function<void()> sides[4] = {
+        const std::function<void()> sides[6] = {
             [&] {
                 const auto t0 = std::chrono::steady_clock::now();
                 ok = owner.unionWith(solidB);
@@ -243,10 +294,12 @@ void runUnion(benchmark::State& state, int library)
                 checkedRun = cgalchecked::unionOf(flatA, flatB, false, checked);
                 checkedCutRun = cgalchecked::unionOf(flatA, flatB, true, checkedCut);
             },
-            [&] { soupRun = soupFloorUnion(soupA, soupB, soupOut, soupPoints, soupTriples); }};
-        for (int k = 0; k < 4; ++k)
-            sides[(turn + k) % 4]();
-        turn = (turn + 1) % 4;
+            [&] { soupRun = soupFloorUnion(soupA, soupB, soupOut, soupPoints, soupTriples); },
+            [&] { exactRun = exactUnion(exactOut); },
+            [&] { checkedExactRun = checkedExactUnion(checkedExactOut); }};
+        for (int k = 0; k < 6; ++k)
+            sides[(turn + k) % 6]();
+        turn = (turn + 1) % 6;
         // The adapter's own costs around the call: the soups out and the
         // result back, and one load and free of the library; and the entry
         // alone on the same soups (the part the conversions do not explain).
@@ -289,6 +342,10 @@ void runUnion(benchmark::State& state, int library)
         oursCut.add(oursRun, checkedCutRun);
         soupBare.add(soupRun, bareRun);
         oursSoup.add(oursRun, soupRun);
+        oursExact.add(oursRun, exactRun);
+        exactS += exactRun;
+        oursCheckedExact.add(oursRun, checkedExactRun);
+        checkedExactS += checkedExactRun;
         soupS += soupRun;
         convertS += seconds(t3b, t4);
         loadS += seconds(t4, t5);
@@ -320,6 +377,8 @@ void runUnion(benchmark::State& state, int library)
                                 std::to_string(soupVolume - cgalVolume) + ", " +
                                 std::to_string(soupOut.number_of_faces()) + " faces against " +
                                 std::to_string(cgalFaces));
+        if (std::fabs(PMP::volume(exactOut) - cgalVolume) > 1e-9 * std::fabs(cgalVolume))
+            vybench::failLoudly("the union on exact constructions differs from bare CGAL's");
         if (std::fabs(kernelVolume - cgalVolume) > 1e-6 * std::fabs(cgalVolume))
             vybench::failLoudly("the kernel's union bounds " + std::to_string(kernelVolume) +
                                 ", CGAL's " + std::to_string(cgalVolume));
@@ -334,6 +393,8 @@ void runUnion(benchmark::State& state, int library)
     state.counters["cgal_checked_cut_s"] = checkedCutS / it;
     state.counters["ratio_checked_cut"] = checkedCutS > 0 ? kernelS / checkedCutS : 0.0;
     state.counters["soup_floor_s"] = soupS / it;
+    state.counters["cgal_exact_s"] = exactS / it;
+    state.counters["cgal_exact_checked_s"] = checkedExactS / it;
     state.counters["convert_s"] = convertS / it;
     state.counters["load_s"] = loadS / it;
     if (library == 2)
@@ -343,7 +404,9 @@ void runUnion(benchmark::State& state, int library)
         {"cut_over_bare", &cutBare},
         {"ours_over_cut", &oursCut},
         {"soup_over_bare", &soupBare},
-        {"ours_over_soup", &oursSoup}};
+        {"ours_over_soup", &oursSoup},
+        {"ours_over_exact", &oursExact},
+        {"ours_over_exact_checked", &oursCheckedExact}};
     for (const auto& r : perRepetition) {
         state.counters[std::string(r.first) + "_min"] = r.second->ratioMin();
         state.counters[std::string(r.first) + "_median"] = r.second->ratioMedian();

@@ -198,14 +198,17 @@ void solidBoolean(ShellContext& shell, const Command& c)
         VySpTriMesh* second = pair.mesh(1);
         if (!first || !second)
             return;
-        // The second body where it is drawn, taken into the first body's
-        // own coordinates: the result replaces the first body's points, and
-        // the first keeps its placement.
-        const QnGeMatrix into =
-            geocut::BodyPlacement(second) * geocut::BodyPlacement(first).inverse();
+        // Both bodies where they are drawn: the result is made and checked
+        // there, at the points the user has (a model at survey coordinates
+        // is drawn at its stored points moved by its placement, and a sound
+        // result moved there after its check could cross itself once
+        // rounded). It then replaces the first body's points in that body's
+        // own coordinates, and the first keeps its placement: a placement
+        // that only moves the body takes the points back exactly.
+        const QnGeMatrix placed = geocut::BodyPlacement(first);
         Vask::CGeoMeshTinSolid3d result, other;
-        geocut::TriMeshToGeoMesh(first, result);
-        geocut::TriMeshToGeoMesh(second, other, into);
+        geocut::TriMeshToGeoMesh(first, result, placed);
+        geocut::TriMeshToGeoMesh(second, other, geocut::BodyPlacement(second));
         const bool operands = result.isValid() && other.isValid();
         const bool done = c.id == cmd::kSolidDifference     ? result.differenceWith(other)
                           : c.id == cmd::kSolidIntersection ? result.intersectionWith(other)
@@ -227,7 +230,7 @@ void solidBoolean(ShellContext& shell, const Command& c)
             empty = QString::fromUtf8(booleanName(c.id)) +
                     QStringLiteral("的结果为空，两个实体均未改变。");
         } else if (sound) {
-            geocut::GeoMeshToTriMesh(result, first);
+            geocut::GeoMeshToTriMesh(result, first, placed.inverse());
             // The stored normals were the old shape's and do not fit the
             // new points.
             first->NormalIndexArray(WqArray<QnGePoint>());

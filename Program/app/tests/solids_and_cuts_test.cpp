@@ -13,6 +13,7 @@
 #include "GeoCutDialogs.h"
 #include "GeoCutSession.h"
 #include "ViewDialogs.h"
+#include "vyplat/Text.h"
 
 #include <DragHandler.h>
 #include <QnGpOsgModelObject.h>
@@ -289,6 +290,94 @@ TEST_F(SolidsAndCuts, AFailedOrEmptyBooleanLeavesBothBodiesAndSaysSo)
         EXPECT_TRUE(answers.texts.empty()) << n;
         EXPECT_EQ(model().find(bodies[0])->vertices, limestone->vertices) << n;
     }
+}
+
+TEST_F(SolidsAndCuts, BooleansOfBodiesAsUsersHaveThemKeepOnlyCheckedSolids)
+{
+    // Bodies shaped like users' (each stratum on its own grid, so that
+    // strata that touch share a contact sampled differently on each side;
+    // fault blocks touching along the fault; a lens filling its host's
+    // cavity; borehole segments end to end), the model turned about the
+    // vertical axis as survey grids are against a model's strike. A body
+    // takes a result only when it is a closed solid with CGAL's volume;
+    // any other outcome is said and leaves both bodies as they were.
+    static const std::string path = [] {
+        const std::string p = scratchDir() + "/层状实体.qnqmd";
+        EXPECT_EQ(run({GEO_FIXTURE_EXE, p, "--layered-solids", "--turn=30"}), 0);
+        return p;
+    }();
+    const struct {
+        const char* command;
+        oracle::Boolean op;
+        const wchar_t* first;
+        const wchar_t* second;
+    } cases[] = {
+        {"solid.union", oracle::Boolean::Union, L"stratum 2 footwall", L"stratum 2 hanging wall"},
+        {"solid.intersection", oracle::Boolean::Intersection, L"stratum 2 footwall",
+         L"stratum 2 hanging wall"},
+        {"solid.difference", oracle::Boolean::Difference, L"stratum 3 footwall",
+         L"stratum 3 hanging wall"},
+        {"solid.union", oracle::Boolean::Union, L"stratum 1", L"stratum 2"},
+        {"solid.intersection", oracle::Boolean::Intersection, L"stratum 1", L"stratum 2"},
+        {"solid.union", oracle::Boolean::Union, L"host", L"lens"},
+        {"solid.difference", oracle::Boolean::Difference, L"host", L"lens"},
+        {"solid.difference", oracle::Boolean::Difference, L"segment 1", L"segment 2"},
+        {"solid.union", oracle::Boolean::Union, L"segment 2", L"segment 3"},
+    };
+    int kept = 0, told = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + vyplat::wideToUtf8(c.first) + ", " +
+                     vyplat::wideToUtf8(c.second));
+        ASSERT_TRUE(doc()->open(QString::fromStdString(path))) << doc()->lastError().toStdString();
+        const DbObjectId first = named(c.first), second = named(c.second);
+        ASSERT_FALSE(first.isNull());
+        ASSERT_FALSE(second.isNull());
+        const auto a = model().find(first), b = model().find(second);
+        ASSERT_TRUE(a && b);
+        const double origin[3] = {a->vertices[0], a->vertices[1], a->vertices[2]};
+        double before = 0, expected = 0;
+        ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*a), origin, before));
+        const bool cgal = oracle::BooleanVolume(soupOf(*a), soupOf(*b), c.op, origin, expected);
+
+        frame()->trees().setSelection({first, second});
+        Answers answers;
+        answering(answers, [&] { clickRibbon(c.command); });
+        const auto result = model().find(first), other = model().find(second);
+        ASSERT_TRUE(result && other);
+        EXPECT_EQ(other->vertices, b->vertices);
+        EXPECT_EQ(other->triangles, b->triangles);
+        if (answers.texts.empty()) {
+            // Kept: a closed solid that does not cross itself, with the
+            // volume CGAL's corefinement gives.
+            ++kept;
+            double volume = 0;
+            ASSERT_TRUE(oracle::ClosedSolidVolume(soupOf(*result), origin, volume))
+                << "the result is no closed solid";
+            ASSERT_TRUE(cgal);
+            EXPECT_NEAR(volume, expected, 1e-6 * std::fabs(expected));
+            continue;
+        }
+        // Told: the first body is as it was.
+        ++told;
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_EQ(result->vertices, a->vertices);
+        EXPECT_EQ(result->triangles, a->triangles);
+        if (answers.captions[0] == QStringLiteral("提示")) {
+            // Empty: so for CGAL too (touching bodies share no volume).
+            EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("的结果为空")))
+                << answers.texts[0].toStdString();
+            if (cgal)
+                EXPECT_LT(std::fabs(expected), 1e-6 * before);
+        } else {
+            EXPECT_EQ(answers.captions[0], QStringLiteral("错误"));
+            EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("两个实体均未改变")))
+                << answers.texts[0].toStdString();
+        }
+    }
+    // The first of two selected bodies is the first in the model. Some of
+    // these results are sound solids, and the program keeps them.
+    EXPECT_GE(kept, 2);
+    std::printf("booleans of users' bodies: %d kept, %d told\n", kept, told);
 }
 
 namespace {

@@ -75,6 +75,10 @@ bool TriMeshToGeoMesh(VySpTriMesh* entity, Vask::CGeoMeshTrangular3d& mesh,
 QnGeMatrix BodyPlacement(const VySpTriMesh* body);
 // The entity's vertices and triangles replaced by the kernel mesh's.
 void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity);
+// The same with every point moved by the matrix first (a mesh where the
+// body is drawn taken back into the body's own coordinates).
+void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity,
+                      const QnGeMatrix& matrix);
 
 // False when some triangle-mesh body does not make a valid kernel solid
 // (true for an empty list; other entities are passed over).

@@ -294,6 +294,13 @@ void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity
         fillEntity(mergedOf(mesh), entity, QnGeMatrix::kIdentity);
 }
 
+void GeoMeshToTriMesh(const Vask::CGeoMeshTrangular3d& mesh, VySpTriMesh* entity,
+                      const QnGeMatrix& matrix)
+{
+    if (entity)
+        fillEntity(mergedOf(mesh), entity, matrix);
+}
+
 bool AreCutSolidsValid(const std::vector<DbObjectId>& bodies)
 {
     for (const DbObjectId& id : bodies) {

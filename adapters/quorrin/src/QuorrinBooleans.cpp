@@ -7,7 +7,6 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 
-#include <CGAL/Polygon_mesh_processing/manifoldness.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair.h>
 
@@ -80,27 +79,27 @@ std::vector<std::array<size_t, 3>> joinedFaces(const Mesh& m, std::vector<Point>
     }
     if (!joined)
         return faces;
-    // Faces on the same three corners facing each other: both dropped.
-    auto key = [](std::array<size_t, 3> c) {
-        std::sort(c.begin(), c.end());
-        return c;
-    };
-    auto parity = [](const std::array<size_t, 3>& c) {
-        // Whether the corners run in the order of their sorted rotation.
-        const size_t lo = std::min({c[0], c[1], c[2]});
-        const size_t at = lo == c[0] ? 0 : lo == c[1] ? 1 : 2;
-        return c[(at + 1) % 3] < c[(at + 2) % 3];
-    };
+    // Faces on the same three corners facing each other: both dropped. A
+    // face's corners sorted are its key; whether they ran in the sorted
+    // order's turn or against it is its facing.
+    std::vector<std::array<size_t, 3>> keys(faces.size());
+    std::vector<bool> facing(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const std::array<size_t, 3>& c = faces[i];
+        const size_t at = c[0] < c[1] ? (c[0] < c[2] ? 0 : 2) : (c[1] < c[2] ? 1 : 2);
+        const size_t next = c[(at + 1) % 3], last = c[(at + 2) % 3];
+        facing[i] = next < last;
+        keys[i] = {c[at], std::min(next, last), std::max(next, last)};
+    }
     std::vector<size_t> byKey(faces.size());
     for (size_t i = 0; i < faces.size(); ++i)
         byKey[i] = i;
     std::sort(byKey.begin(), byKey.end(),
-              [&](size_t a, size_t b) { return key(faces[a]) < key(faces[b]); });
+              [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
     std::vector<bool> drop(faces.size(), false);
     for (size_t i = 0; i + 1 < byKey.size(); ++i) {
         const size_t a = byKey[i], b = byKey[i + 1];
-        if (!drop[a] && !drop[b] && key(faces[a]) == key(faces[b]) &&
-            parity(faces[a]) != parity(faces[b])) {
+        if (keys[a] == keys[b] && facing[a] != facing[b]) {
             drop[a] = drop[b] = true;
             ++i;
         }
@@ -230,8 +229,27 @@ bool settled(Mesh& m)
         for (size_t f = 0; f < faces.size(); ++f)
             if (!sheet[piece[f]])
                 rest.push_back(faces[f]);
+        // Built face by face (fast, in the order the corefinement gave);
+        // where that order will not do, from the soup as CGAL orders it.
         Mesh built;
-        if (!rest.empty()) {
+        bool byFaces = true;
+        {
+            std::vector<Mesh::Vertex_index> at(points.size(), Mesh::null_vertex());
+            for (const std::array<size_t, 3>& f : rest) {
+                std::array<Mesh::Vertex_index, 3> v;
+                for (int k = 0; k < 3; ++k) {
+                    if (at[f[k]] == Mesh::null_vertex())
+                        at[f[k]] = built.add_vertex(points[f[k]]);
+                    v[k] = at[f[k]];
+                }
+                if (built.add_face(v[0], v[1], v[2]) == Mesh::null_face()) {
+                    byFaces = false;
+                    break;
+                }
+            }
+        }
+        if (!byFaces) {
+            built.clear();
             if (!PMP::is_polygon_soup_a_polygon_mesh(rest))
                 return false;
             PMP::polygon_soup_to_polygon_mesh(points, rest, built);
@@ -243,14 +261,24 @@ bool settled(Mesh& m)
             return true;
     }
     // No vertex with more than one fan of faces (the result touching
-    // itself there).
-    for (Mesh::Vertex_index v : m.vertices())
-        if (PMP::is_non_manifold_vertex(v, m))
+    // itself there). CGAL's test of one vertex walks the whole mesh: here
+    // every vertex's halfedges are counted once, and the fan around it must
+    // hold them all.
+    std::vector<uint32_t> incoming(m.number_of_vertices() + m.number_of_removed_vertices(), 0);
+    for (Mesh::Halfedge_index h : m.halfedges())
+        ++incoming[m.target(h).idx()];
+    for (Mesh::Vertex_index v : m.vertices()) {
+        uint32_t fan = 0;
+        for (Mesh::Halfedge_index h : CGAL::halfedges_around_target(m.halfedge(v), m)) {
+            (void)h;
+            ++fan;
+        }
+        if (fan != incoming[v.idx()])
             return false;
-    // The self-check's own tests, then CGAL's crossing test as it stands
-    // (exact predicates, nothing tested in doubles first): that is how the
-    // result will be judged wherever it goes.
-    return checkedMeshFault(m, true) == nullptr && !PMP::does_self_intersect(m);
+    }
+    // Then the self-check's tests: no face crossing another or without
+    // area, closed, bounding its volume facing outward.
+    return checkedMeshFault(m, true) == nullptr;
 }
 
 bool boolean(BooleanOp op, const std::vector<double>* c1, const std::vector<uint64_t>* i1,

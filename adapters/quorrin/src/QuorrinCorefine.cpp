@@ -122,15 +122,17 @@ bool run(BooleanOp op, M& first, M& second, M& out, const NP1& np1, const NP2& n
 using ExactMesh = CGAL::Surface_mesh<ExactKernel::Point_3>;
 
 // The result on exact constructions, on copies of the operands with exact
-// points; its points then rounded to the nearest doubles.
+// points; its points then rounded to the nearest doubles. The operands have
+// been tested whole for faces crossing their own (the boolean entries do it
+// before they call): the corefinement does not test them again along the
+// cut.
 bool exactBoolean(BooleanOp op, const Mesh& first, const Mesh& second, Mesh& out)
 {
     ExactMesh a, b, result;
     CGAL::copy_face_graph(first, a);
     CGAL::copy_face_graph(second, b);
-    const bool ok =
-        run(op, a, b, result, CGAL::parameters::throw_on_self_intersection(true),
-            CGAL::parameters::throw_on_self_intersection(true), CGAL::parameters::default_values());
+    const bool ok = run(op, a, b, result, CGAL::parameters::default_values(),
+                        CGAL::parameters::default_values(), CGAL::parameters::default_values());
     out.clear();
     CGAL::copy_face_graph(result, out);
     return ok;
