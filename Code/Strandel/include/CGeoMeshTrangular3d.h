@@ -64,6 +64,13 @@ public:
     // from the others); the check's answer is the same either way.
     bool set(std::vector<CGeoPoint3d>&& pts, std::vector<std::array<int32_t, 3>>&& triples,
              bool check);
+    // The same faces, taken with the verdict of a self-check the caller made
+    // before of these very points and triples (valid, status 0, "成功"),
+    // without checking them again. False, nothing changed, as set refuses
+    // them, and for a triple naming one point twice (which set leaves out,
+    // so that the faces checked before were others).
+    bool setChecked(std::vector<CGeoPoint3d>&& pts,
+                    std::vector<std::array<int32_t, 3>>&& triples);
     // An adapter result: fromArrays, then valid := valid, status 0 or
     // eMeshInvalidResult, message := message. False when fromArrays refused.
     bool set(const std::vector<double>& coords, const std::vector<uint64_t>& idx, bool valid,
@@ -432,6 +439,13 @@ protected:
     // selfChecking with the weld of the faces' corners given (null: the
     // check welds them itself).
     bool selfChecking(const WeldedCorners* weld);
+    // The points as the triples first use them, and the triples on them;
+    // false for a triple naming one point twice or too many points.
+    static bool weldTriples(const std::vector<CGeoPoint3d>& pts,
+                            const std::vector<std::array<int32_t, 3>>& triples,
+                            WeldedCorners& weld);
+    // Keeps the weld's points and triples as the faces' numbering.
+    void keepWeldNumbering(WeldedCorners&& weld);
     bool structurallySound(const WeldedCorners& weld) const;
     // fillChecked of the faces built from `listed` index lists; the lists
     // left out (a corner named twice) are counted in the message.

@@ -7,7 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <pugixml.hpp>
 
 #include "CGeoContext.h"
@@ -75,6 +78,155 @@ std::vector<Vask::CGeoTriangleFace> facesOf(VySpTriMesh* entity, const QnGeMatri
         }
     faces.resize(kept);
     return faces;
+}
+
+// A body's triangles on its own points: the points the triangles use, in
+// order of first use, each moved by the matrix (left out when it is the
+// identity), and one triple per triangle on them. False when some triangle
+// is missing, names a point the mesh does not have or names one point
+// twice: such a body is taken as its faces (facesOf).
+struct IndexedBody {
+    std::vector<Vask::CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+};
+
+bool indexedOf(VySpTriMesh* entity, const QnGeMatrix& matrix, IndexedBody& out)
+{
+    out = IndexedBody();
+    const auto& triangles = entity->FaceIndexArray();
+    const int n = triangles.length();
+    const int count = entity->GetPoint3dCount();
+    if (n <= 0 || count <= 0)
+        return false;
+    std::vector<int32_t> to(static_cast<size_t>(count), -1);
+    std::vector<int32_t> used;
+    out.triples.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const tagGeIndex3* t = triangles[i];
+        if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
+            return false;
+        const int32_t corners[3] = {t->a, t->b, t->c};
+        std::array<int32_t, 3>& triple = out.triples[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = corners[k];
+            if (v < 0 || v >= count || !entity->PointByIndex(v))
+                return false;
+            int32_t& at = to[static_cast<size_t>(v)];
+            if (at < 0) {
+                at = static_cast<int32_t>(used.size());
+                used.push_back(v);
+            }
+            triple[k] = at;
+        }
+    }
+    const bool move = !isIdentity(matrix);
+    const int m = static_cast<int>(used.size());
+    Vask::backed::resize(out.points, used.size());
+    Vask::CGeoPoint3d* points = out.points.data();
+#pragma omp parallel for schedule(static) if (m >= 16384)
+    for (int j = 0; j < m; ++j) {
+        QnGePoint q = *entity->PointByIndex(used[static_cast<size_t>(j)]);
+        if (move)
+            q.transformBy(matrix);
+        points[j] = Vask::CGeoPoint3d(q.x, q.y, q.z);
+    }
+    return true;
+}
+
+// A body as it was checked: its points and triples hashed (two lanes of
+// 64 bits), their counts and the point tolerance the check welded at.
+struct Fingerprint {
+    uint64_t lane[2] = {0, 0};
+    size_t points = 0, faces = 0;
+    double tolerance = 0;
+
+    bool operator==(const Fingerprint& o) const
+    {
+        return lane[0] == o.lane[0] && lane[1] == o.lane[1] && points == o.points &&
+               faces == o.faces && tolerance == o.tolerance;
+    }
+};
+
+uint64_t turned(uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
+
+Fingerprint fingerprintOf(const IndexedBody& body)
+{
+    Fingerprint f;
+    f.points = body.points.size();
+    f.faces = body.triples.size();
+    f.tolerance = Vask::CGeoContext::gTol.equalPoint();
+    uint64_t a = 0x9E3779B97F4A7C15ull, b = 0x6A09E667F3BCC909ull;
+    // Each lane runs through the words in order, so that their places
+    // count as well as their values.
+    auto take = [&](uint64_t w) {
+        a = turned(a ^ w, 29) * 0x9E3779B97F4A7C15ull;
+        b = (turned(b, 17) + w) * 0xC2B2AE3D27D4EB4Full ^ (b >> 31);
+    };
+    for (const Vask::CGeoPoint3d& p : body.points)
+        for (double d : {p.x, p.y, p.z}) {
+            uint64_t w = 0;
+            std::memcpy(&w, &d, sizeof w);
+            take(w);
+        }
+    for (const std::array<int32_t, 3>& t : body.triples) {
+        take(static_cast<uint64_t>(static_cast<uint32_t>(t[0])) << 32 |
+             static_cast<uint32_t>(t[1]));
+        take(static_cast<uint32_t>(t[2]));
+    }
+    f.lane[0] = a;
+    f.lane[1] = b;
+    return f;
+}
+
+// The bodies found to be valid solids, as they were checked: the sort
+// before a cut checks every body, and the cut then takes a body that is
+// still, point for point, one of these without checking it again. Kept for
+// the process, the latest few thousand.
+class SoundBodies {
+public:
+    static SoundBodies& instance()
+    {
+        static SoundBodies bodies;
+        return bodies;
+    }
+    void add(const Fingerprint& f)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_kept.begin(), m_kept.end(), f) != m_kept.end())
+            return;
+        if (m_kept.size() >= kMost)
+            m_kept.pop_front();
+        m_kept.push_back(f);
+    }
+    bool has(const Fingerprint& f)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_kept.begin(), m_kept.end(), f) != m_kept.end();
+    }
+
+private:
+    static constexpr size_t kMost = 4096;
+    std::mutex m_mutex;
+    std::deque<Fingerprint> m_kept;
+};
+
+// The body as a solid checked now; a valid one is noted in SoundBodies.
+void checkNow(IndexedBody&& body, Vask::CGeoMeshTinSolid3d& solid, const Fingerprint& print)
+{
+    solid.set(std::move(body.points), std::move(body.triples), true);
+    if (solid.isValid())
+        SoundBodies::instance().add(print);
+}
+
+// The body as a checked solid: a body found valid before (SoundBodies) is
+// taken with that verdict, any other is checked now.
+void checkedSolid(IndexedBody&& body, Vask::CGeoMeshTinSolid3d& solid)
+{
+    const Fingerprint print = fingerprintOf(body);
+    if (SoundBodies::instance().has(print) &&
+        solid.setChecked(std::move(body.points), std::move(body.triples)))
+        return;
+    checkNow(std::move(body), solid, print);
 }
 
 // A mesh's merged corners and one index triple per face, as its topology
@@ -250,7 +402,12 @@ void forEachBody(const std::vector<DbObjectId>& bodies, CutResult& result, Cut c
         if (!body.mesh())
             continue;
         const QnGeMatrix placed = placement(body.mesh());
-        Vask::CGeoMeshTinSolid3d solid(facesOf(body.mesh(), placed), true);
+        Vask::CGeoMeshTinSolid3d solid;
+        IndexedBody indexed;
+        if (indexedOf(body.mesh(), placed, indexed))
+            checkedSolid(std::move(indexed), solid);
+        else
+            solid.set(facesOf(body.mesh(), placed), true);
         if (!solid.isValid() || !cut(body.mesh(), placed, solid)) {
             result.skipped.push_back(id);
             result.skippedNames.push_back(body.mesh()->GetEntName());
@@ -355,12 +512,19 @@ CutBodies SortCutBodies(const std::vector<DbObjectId>& ids,
         const int listed = mesh->FaceIndexArray().length();
         if (listed <= 0)
             continue;
-        std::vector<Vask::CGeoTriangleFace> faces = facesOf(mesh, QnGeMatrix::kIdentity);
-        // A triangle naming a corner the mesh does not have leaves a hole
-        // that is no border of the body.
-        const bool damaged = static_cast<int>(faces.size()) != listed;
         Vask::CGeoMeshTinSolid3d solid;
-        solid.set(std::move(faces), true);
+        bool damaged = false;
+        IndexedBody indexed;
+        if (indexedOf(mesh, QnGeMatrix::kIdentity, indexed)) {
+            const Fingerprint print = fingerprintOf(indexed);
+            checkNow(std::move(indexed), solid, print);
+        } else {
+            std::vector<Vask::CGeoTriangleFace> faces = facesOf(mesh, QnGeMatrix::kIdentity);
+            // A triangle naming a corner the mesh does not have leaves a
+            // hole that is no border of the body.
+            damaged = static_cast<int>(faces.size()) != listed;
+            solid.set(std::move(faces), true);
+        }
         if (!damaged && solid.isValid()) {
             sorted.solids.push_back(id);
         } else if (kind == BodyKind::kNotSaid && !damaged && hasBorder(solid)) {

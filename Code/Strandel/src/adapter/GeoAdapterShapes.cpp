@@ -215,7 +215,7 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
         const CGeoMeshTrangular3d& owner = triangleMesh(ctx.owner);
         Doubles a;
         Indices ia;
-        owner.toArrays(a, ia, true);
+        owner.sharedArrays(a, ia);
         CGeoTriangle3d cover;
         owner.planeCoverTriangle(cover, plane);
         const Doubles flatPlane = {cover[0].x, cover[0].y, cover[0].z, cover[1].x, cover[1].y,
@@ -260,7 +260,7 @@ bool adapterSectionPlanes(tagAlgorithmAdapter& ctx, const std::vector<CGeoTriang
     try {
         Doubles a;
         Indices ia;
-        ctx.owner->toArrays(a, ia, true);
+        ctx.owner->sharedArrays(a, ia);
         Doubles flat;
         flat.reserve(9 * planes.size());
         for (const CGeoTriangle3d& t : planes)

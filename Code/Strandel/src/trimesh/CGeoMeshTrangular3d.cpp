@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -150,39 +151,22 @@ struct CGeoMeshTrangular3d::WeldedCorners {
     std::vector<uint64_t> idx;  // the triangles' numbers, three a face
 };
 
-bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
-                              std::vector<std::array<int32_t, 3>>&& triples, bool check)
+namespace {
+
+// Whether every triple names points below `n`.
+bool triplesWithin(const std::vector<std::array<int32_t, 3>>& triples, size_t n)
 {
-    const size_t n = pts.size();
     for (const std::array<int32_t, 3>& t : triples)
         for (int32_t k : t)
             if (k < 0 || static_cast<size_t>(k) >= n)
                 return false;
-    if (triples.empty())
-        return false;
-    // The points renumbered in order of first use by the faces' corners,
-    // which is the weld the self-check would make of the faces built below.
-    WeldedCorners weld;
-    bool whole = n <= static_cast<size_t>(INT32_MAX);
-    if (whole) {
-        std::vector<int32_t> to(n, -1);
-        weld.tris.reserve(triples.size());
-        for (const std::array<int32_t, 3>& t : triples) {
-            if (repeatsCorner(t[0], t[1], t[2])) {
-                whole = false;
-                break;
-            }
-            std::array<int32_t, 3>& w = weld.tris.emplace_back();
-            for (unsigned k = 0; k < 3; ++k) {
-                int32_t& at = to[static_cast<size_t>(t[k])];
-                if (at < 0) {
-                    at = static_cast<int32_t>(weld.points.size());
-                    weld.points.push_back(pts[static_cast<size_t>(t[k])]);
-                }
-                w[k] = at;
-            }
-        }
-    }
+    return true;
+}
+
+// The faces of the triples naming three points.
+std::vector<CGeoTriangleFace> facesOfTriples(const std::vector<CGeoPoint3d>& pts,
+                                             const std::vector<std::array<int32_t, 3>>& triples)
+{
     std::vector<CGeoTriangleFace> faces;
     faces.reserve(triples.size());
     for (const std::array<int32_t, 3>& t : triples)
@@ -190,6 +174,59 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
             faces.emplace_back(CGeoTriangle3d(pts[static_cast<size_t>(t[0])],
                                               pts[static_cast<size_t>(t[1])],
                                               pts[static_cast<size_t>(t[2])]));
+    return faces;
+}
+
+} // namespace
+
+bool CGeoMeshTrangular3d::weldTriples(const std::vector<CGeoPoint3d>& pts,
+                                      const std::vector<std::array<int32_t, 3>>& triples,
+                                      WeldedCorners& weld)
+{
+    // The points renumbered in order of first use by the faces' corners,
+    // which is the weld the self-check would make of the faces built from
+    // them when the points lie apart.
+    const size_t n = pts.size();
+    if (n > static_cast<size_t>(INT32_MAX))
+        return false;
+    std::vector<int32_t> to(n, -1);
+    weld.tris.reserve(triples.size());
+    for (const std::array<int32_t, 3>& t : triples) {
+        if (repeatsCorner(t[0], t[1], t[2]))
+            return false;
+        std::array<int32_t, 3>& w = weld.tris.emplace_back();
+        for (unsigned k = 0; k < 3; ++k) {
+            int32_t& at = to[static_cast<size_t>(t[k])];
+            if (at < 0) {
+                at = static_cast<int32_t>(weld.points.size());
+                weld.points.push_back(pts[static_cast<size_t>(t[k])]);
+            }
+            w[k] = at;
+        }
+    }
+    return true;
+}
+
+void CGeoMeshTrangular3d::keepWeldNumbering(WeldedCorners&& weld)
+{
+    auto numbering = std::make_shared<FaceNumbering>();
+    numbering->points = std::move(weld.points);
+    numbering->faces.resize(weld.tris.size());
+    for (size_t f = 0; f < weld.tris.size(); ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            numbering->faces[f][k] = static_cast<uint32_t>(weld.tris[f][k]);
+    weld = WeldedCorners();
+    keepFaceNumbering(std::move(numbering));
+}
+
+bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
+                              std::vector<std::array<int32_t, 3>>&& triples, bool check)
+{
+    if (!triplesWithin(triples, pts.size()) || triples.empty())
+        return false;
+    WeldedCorners weld;
+    const bool whole = weldTriples(pts, triples, weld);
+    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples);
     const size_t listed = triples.size();
     std::vector<CGeoPoint3d>().swap(pts);
     std::vector<std::array<int32_t, 3>>().swap(triples);
@@ -210,6 +247,28 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
         for (unsigned k = 0; k < 3; ++k)
             weld.idx[3 * f + k] = static_cast<uint64_t>(weld.tris[f][k]);
     selfChecking(&weld);
+    // The faces were made from the weld's points: it is kept as their
+    // numbering, for the merges and the adapter's calls that follow.
+    keepWeldNumbering(std::move(weld));
+    return true;
+}
+
+bool CGeoMeshTrangular3d::setChecked(std::vector<CGeoPoint3d>&& pts,
+                                     std::vector<std::array<int32_t, 3>>&& triples)
+{
+    if (!triplesWithin(triples, pts.size()) || triples.empty())
+        return false;
+    WeldedCorners weld;
+    if (!weldTriples(pts, triples, weld))
+        return false;
+    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples);
+    std::vector<CGeoPoint3d>().swap(pts);
+    std::vector<std::array<int32_t, 3>>().swap(triples);
+    clearRes();
+    takeFaces(std::move(faces));
+    keepWeldNumbering(std::move(weld));
+    m_valid = true;
+    setLastError(eMeshSuccess, CString(L"成功"));
     return true;
 }
 
