@@ -5,7 +5,7 @@
 // both pieces, "cgal_two_clips"). Ours goes from the body entity to the two
 // piece entities: the split, each piece's check, the entities, and the
 // body's check where no earlier step made it. Each round cuts a body of its
-// own (the stratum moved along x by half a metre a round), either sorted
+// own (the stratum moved along x by half a metre more each round), either sorted
 // first as the cut command sorts a model's bodies (the sort untimed: it has
 // its own figure below), so that the cut takes the sort's check of the
 // body, or not seen before, so that the cut checks it. The pieces' volumes
@@ -170,8 +170,10 @@ void BM_StratumCutOverCgalClip(benchmark::State& state)
     vybench::Pairs one, two;
     int rep = 0;
     for (auto _ : state) {
-        // This round's body and plane, moved along x.
-        const double shift = 0.5 * (rep + 1);
+        // This round's body and plane, moved along x, a place no round of
+        // any case has had.
+        static int rounds = 0;
+        const double shift = 0.5 * ++rounds;
         layeredsolids::Body movedBody = *body;
         for (layeredsolids::Point& p : movedBody.points)
             p.x += shift;

@@ -5,8 +5,10 @@
 #include "MeshFileIo.h"
 #include "TopologyMerge.h"
 
+#include "GeoBackedVector.h"
 #include "GeoCompare.h"
 #include "GeoMeshEngine.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <array>
@@ -163,11 +165,25 @@ bool triplesWithin(const std::vector<std::array<int32_t, 3>>& triples, size_t n)
     return true;
 }
 
-// The faces of the triples naming three points.
+// The faces of the triples naming three points. When every triple does, the
+// faces are made in a parallel loop, each iteration writing only its own.
 std::vector<CGeoTriangleFace> facesOfTriples(const std::vector<CGeoPoint3d>& pts,
-                                             const std::vector<std::array<int32_t, 3>>& triples)
+                                             const std::vector<std::array<int32_t, 3>>& triples,
+                                             bool whole)
 {
     std::vector<CGeoTriangleFace> faces;
+    if (whole) {
+        backed::resize(faces, triples.size());
+        const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(triples.size());
+        CGeoTriangleFace* out = faces.data();
+        const std::array<int32_t, 3>* in = triples.data();
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            out[i] = CGeoTriangle3d(pts[static_cast<size_t>(in[i][0])],
+                                    pts[static_cast<size_t>(in[i][1])],
+                                    pts[static_cast<size_t>(in[i][2])]);
+        return faces;
+    }
     faces.reserve(triples.size());
     for (const std::array<int32_t, 3>& t : triples)
         if (!repeatsCorner(t[0], t[1], t[2]))
@@ -226,7 +242,7 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
         return false;
     WeldedCorners weld;
     const bool whole = weldTriples(pts, triples, weld);
-    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples);
+    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples, whole);
     const size_t listed = triples.size();
     std::vector<CGeoPoint3d>().swap(pts);
     std::vector<std::array<int32_t, 3>>().swap(triples);
@@ -261,7 +277,7 @@ bool CGeoMeshTrangular3d::setChecked(std::vector<CGeoPoint3d>&& pts,
     WeldedCorners weld;
     if (!weldTriples(pts, triples, weld))
         return false;
-    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples);
+    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples, true);
     std::vector<CGeoPoint3d>().swap(pts);
     std::vector<std::array<int32_t, 3>>().swap(triples);
     clearRes();
