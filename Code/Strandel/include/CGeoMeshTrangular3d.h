@@ -33,6 +33,14 @@ class CGeoEllipArc3d;
 class CGeoRibbon;
 class CGeoLinearEnt3d;
 
+// One side of a mesh cut in two, as its merged points and triples (what
+// mergedFaces gives of the side's mesh), with the side's verdict.
+struct MergedCutSide {
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+    bool valid = false;
+};
+
 class STRANDEL_API CGeoMeshTrangular3d : public CGeoMesh3d {
     VASK_DECLARE_DYNCREATE(CGeoMeshTrangular3d)
 public:
@@ -284,6 +292,12 @@ public:
     // first; this mesh is not changed except for its status on failure.
     bool cutting(const CGeoPlane& plane, CGeoMeshTrangular3d& first, CGeoMeshTrangular3d& second,
                  bool clip);
+    // The same cut with each side given merged (its points and triples as
+    // mergedFaces gives them of the side's mesh, empty for a side that is
+    // not valid) and its verdict; the sides are made as solids for a solid,
+    // as surfaces otherwise. On library 2 the adapter's sides are merged
+    // from the shared points they come on, without making their faces.
+    bool cutting(const CGeoPlane& plane, MergedCutSide& first, MergedCutSide& second, bool clip);
     // The sections of this closed mesh by the planes through each triangle's
     // corners (through the adapter): per plane, the faces of each connected
     // region of the plane that the solid fills or its faces in the plane

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <pugixml.hpp>
 
@@ -241,25 +240,6 @@ MergedMesh mergedOf(const Vask::CGeoMeshTrangular3d& mesh)
     MergedMesh merged;
     mesh.mergedFaces(merged.points, merged.triples);
     return merged;
-}
-
-// The merged meshes of several meshes at once, each on its own thread (the
-// merge of one mesh runs on one); a mesh not valid is left empty.
-template <class Mesh, size_t N> void mergeAtOnce(const Mesh (&meshes)[N], MergedMesh (&merged)[N])
-{
-    std::exception_ptr failed[N];
-#pragma omp parallel for schedule(static) num_threads(N)
-    for (int i = 0; i < static_cast<int>(N); ++i) {
-        try {
-            if (meshes[i].isValid())
-                merged[i] = mergedOf(meshes[i]);
-        } catch (...) {
-            failed[i] = std::current_exception();
-        }
-    }
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
 }
 
 // Fills the entity from the merged mesh, each point moved by the matrix.
@@ -547,17 +527,17 @@ CutResult CutModelsByPlane(ModelSink& host, const std::vector<DbObjectId>& bodie
     // The body where it is drawn meets the plane where it stands.
     forEachBody(bodies, result,
                 [&](VySpTriMesh* body, const QnGeMatrix& placed, Vask::CGeoMeshTinSolid3d& solid) {
-                    Vask::CGeoMeshTinSolid3d sides[2];
+                    Vask::MergedCutSide sides[2];
                     if (!solid.cutting(plane, sides[0], sides[1], true))
                         return false;
-                    MergedMesh merged[2];
-                    mergeAtOnce(sides, merged);
                     bool any = false;
                     for (int s = 0; s < 2; ++s) {
-                        if (!sides[s].isValid())
+                        if (!sides[s].valid)
                             continue;
-                        const DbObjectId piece =
-                            makePiece(host, body, placed, merged[s], layers[s]);
+                        MergedMesh merged;
+                        merged.points = std::move(sides[s].points);
+                        merged.triples = std::move(sides[s].triples);
+                        const DbObjectId piece = makePiece(host, body, placed, merged, layers[s]);
                         if (piece.isNull())
                             continue;
                         result.pieces.push_back(piece);
