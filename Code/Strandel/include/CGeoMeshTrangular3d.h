@@ -79,6 +79,13 @@ public:
     // so that the faces checked before were others).
     bool setChecked(std::vector<CGeoPoint3d>&& pts,
                     std::vector<std::array<int32_t, 3>>&& triples);
+    // The self-check's answer for the faces set(pts, triples, true) would
+    // make, with the status and message it leaves; where the check can start
+    // from the triples' weld (the points they use lie apart) it is made
+    // without making the faces. This mesh is left without faces and not
+    // valid either way.
+    bool checkTriples(const std::vector<CGeoPoint3d>& pts,
+                      const std::vector<std::array<int32_t, 3>>& triples);
     // An adapter result: fromArrays, then valid := valid, status 0 or
     // eMeshInvalidResult, message := message. False when fromArrays refused.
     bool set(const std::vector<double>& coords, const std::vector<uint64_t>& idx, bool valid,
@@ -453,6 +460,11 @@ protected:
     // selfChecking with the weld of the faces' corners given (null: the
     // check welds them itself).
     bool selfChecking(const WeldedCorners* weld);
+    // Whether the weld's points lie apart, so that the checks may take it.
+    static bool weldApart(const WeldedCorners& weld);
+    // selfChecking with the weld given (null: the checks weld the faces'
+    // corners), once it is known to stand for the checks' own weld.
+    bool checkWith(const WeldedCorners* weld);
     // The points as the triples first use them, and the triples on them;
     // false for a triple naming one point twice or too many points.
     static bool weldTriples(const std::vector<CGeoPoint3d>& pts,

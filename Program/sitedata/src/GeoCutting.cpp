@@ -496,8 +496,14 @@ CutBodies SortCutBodies(const std::vector<DbObjectId>& ids,
         bool damaged = false;
         IndexedBody indexed;
         if (indexedOf(mesh, QnGeMatrix::kIdentity, indexed)) {
-            const Fingerprint print = fingerprintOf(indexed);
-            checkNow(std::move(indexed), solid, print);
+            // A sound body needs no faces of its own here; the faces of one
+            // that is not are asked whether they have a border.
+            if (solid.checkTriples(indexed.points, indexed.triples)) {
+                SoundBodies::instance().add(fingerprintOf(indexed));
+                sorted.solids.push_back(id);
+                continue;
+            }
+            solid.set(std::move(indexed.points), std::move(indexed.triples), false);
         } else {
             std::vector<Vask::CGeoTriangleFace> faces = facesOf(mesh, QnGeMatrix::kIdentity);
             // A triangle naming a corner the mesh does not have leaves a

@@ -151,6 +151,21 @@ struct CGeoMeshTrangular3d::WeldedCorners {
     std::vector<std::array<int32_t, 3>> tris;
     std::vector<double> coords; // the points' coordinates, three a point
     std::vector<uint64_t> idx;  // the triangles' numbers, three a face
+
+    // coords and idx from the points and triangles.
+    void fillArrays()
+    {
+        coords.resize(3 * points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            coords[3 * i] = points[i].x;
+            coords[3 * i + 1] = points[i].y;
+            coords[3 * i + 2] = points[i].z;
+        }
+        idx.resize(3 * tris.size());
+        for (size_t f = 0; f < tris.size(); ++f)
+            for (unsigned k = 0; k < 3; ++k)
+                idx[3 * f + k] = static_cast<uint64_t>(tris[f][k]);
+    }
 };
 
 namespace {
@@ -252,21 +267,44 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
     }
     clearRes();
     takeFaces(std::move(faces));
-    weld.coords.resize(3 * weld.points.size());
-    for (size_t i = 0; i < weld.points.size(); ++i) {
-        weld.coords[3 * i] = weld.points[i].x;
-        weld.coords[3 * i + 1] = weld.points[i].y;
-        weld.coords[3 * i + 2] = weld.points[i].z;
-    }
-    weld.idx.resize(3 * weld.tris.size());
-    for (size_t f = 0; f < weld.tris.size(); ++f)
-        for (unsigned k = 0; k < 3; ++k)
-            weld.idx[3 * f + k] = static_cast<uint64_t>(weld.tris[f][k]);
+    weld.fillArrays();
     selfChecking(&weld);
     // The faces were made from the weld's points: it is kept as their
     // numbering, for the merges and the adapter's calls that follow.
     keepWeldNumbering(std::move(weld));
     return true;
+}
+
+bool CGeoMeshTrangular3d::checkTriples(const std::vector<CGeoPoint3d>& pts,
+                                       const std::vector<std::array<int32_t, 3>>& triples)
+{
+    clear();
+    if (!triplesWithin(triples, pts.size()) || triples.empty())
+        return false;
+    WeldedCorners weld;
+    if (!weldTriples(pts, triples, weld)) {
+        // A triple naming one point twice: the faces made and checked as
+        // set makes and checks them.
+        const bool valid = set(std::vector<CGeoPoint3d>(pts),
+                               std::vector<std::array<int32_t, 3>>(triples), true) &&
+                           isValid();
+        clear();
+        return valid;
+    }
+    if (!weldApart(weld)) {
+        // Points too close for the weld to stand for the checks' own: the
+        // faces made, and checked as selfChecking checks them then.
+        weld = WeldedCorners();
+        takeFaces(facesOfTriples(pts, triples, true));
+        const bool valid = checkWith(nullptr);
+        clearRes();
+        m_valid = false;
+        return valid;
+    }
+    weld.fillArrays();
+    const bool valid = checkWith(&weld);
+    m_valid = false;
+    return valid;
 }
 
 bool CGeoMeshTrangular3d::setChecked(std::vector<CGeoPoint3d>&& pts,
@@ -386,12 +424,22 @@ bool CGeoMeshTrangular3d::selfChecking(const WeldedCorners* weld)
     // corners, numbered alike.
     // A test that cannot be made (no room for its scratch) leaves the checks
     // to weld as they do without one.
-    try {
-        if (weld && !pointsApartForMerge(weld->points, CGeoContext::gTol.equalPoint()))
-            weld = nullptr;
-    } catch (const std::bad_alloc&) {
+    if (weld && !weldApart(*weld))
         weld = nullptr;
+    return checkWith(weld);
+}
+
+bool CGeoMeshTrangular3d::weldApart(const WeldedCorners& weld)
+{
+    try {
+        return pointsApartForMerge(weld.points, CGeoContext::gTol.equalPoint());
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+}
+
+bool CGeoMeshTrangular3d::checkWith(const WeldedCorners* weld)
+{
     m_valid = false;
     const _Lib_GeoMesh_Error_Status status = getLastError();
     const CString message = getLastErrorMsg();
@@ -497,6 +545,23 @@ bool facesFiniteWithArea(const std::vector<CGeoTriangleFace>& faces)
     return ok;
 }
 
+// The same for the triangles the triples make of the points, each as its
+// face would be made. (One thread: the check runs it beside the adapter's.)
+bool trianglesFiniteWithArea(const std::vector<CGeoPoint3d>& points,
+                             const std::vector<std::array<int32_t, 3>>& tris)
+{
+    bool ok = !tris.empty();
+    for (size_t i = 0; ok && i < tris.size(); ++i) {
+        const std::array<int32_t, 3>& t = tris[i];
+        const CGeoTriangle3d f(points[static_cast<size_t>(t[0])], points[static_cast<size_t>(t[1])],
+                               points[static_cast<size_t>(t[2])]);
+        for (unsigned k = 0; k < 3 && ok; ++k)
+            ok = std::isfinite(f[k].x) && std::isfinite(f[k].y) && std::isfinite(f[k].z);
+        ok = ok && f.area() > 0.0;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool CGeoMeshTrangular3d::structurallySound(const WeldedCorners& weld) const
@@ -504,7 +569,9 @@ bool CGeoMeshTrangular3d::structurallySound(const WeldedCorners& weld) const
     // The weld's points lie apart (selfChecking's condition for using it):
     // exactFaceTriples would number the corners as the weld does, but for
     // the names of the points, which edgesSound does not read.
-    if (!facesFiniteWithArea(m_faces) || weld.tris.size() != m_faces.size())
+    // Without faces (checkTriples) the weld's triangles stand for them.
+    if (m_faces.empty() ? !trianglesFiniteWithArea(weld.points, weld.tris)
+                        : !facesFiniteWithArea(m_faces) || weld.tris.size() != m_faces.size())
         return false;
     for (const std::array<int32_t, 3>& t : weld.tris)
         if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
