@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <pugixml.hpp>
 
 #include "CGeoContext.h"
@@ -473,52 +477,128 @@ bool hasBorder(const Vask::CGeoMeshTrangular3d& mesh)
 
 } // namespace
 
+namespace {
+
+// Whether each body is a valid solid, checked on its own points. Two bodies
+// are checked at a time: part of a body's check runs on one thread
+// (building the adapter's mesh, its closure and facing), which the other
+// body's check fills.
+std::vector<unsigned char> checkedSideBySide(const std::vector<IndexedBody>& bodies)
+{
+    std::vector<unsigned char> sound(bodies.size(), 0);
+    std::vector<std::exception_ptr> failed(bodies.size());
+    std::atomic<size_t> next(0);
+    auto work = [&] {
+        for (size_t i = next++; i < bodies.size(); i = next++) {
+            try {
+                Vask::CGeoMeshTinSolid3d probe;
+                sound[i] = probe.checkTriples(bodies[i].points, bodies[i].triples);
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        if (bodies.size() > 1)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the bodies are checked one after another.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    return sound;
+}
+
+} // namespace
+
 CutBodies SortCutBodies(const std::vector<DbObjectId>& ids,
                         const std::function<BodyKind(const CString& guid)>& said)
 {
-    CutBodies sorted;
+    // The bodies are read one after another and those on their own points
+    // checked side by side; they are sorted in the order given.
+    enum class Sort { kPassed, kSolid, kSurface, kBroken, kChecked };
+    struct Entry {
+        DbObjectId id;
+        CString name;
+        BodyKind kind = BodyKind::kNotSaid;
+        Sort sort = Sort::kPassed;
+        size_t body = 0; // of kChecked: its place in `bodies`
+    };
+    std::vector<Entry> entries;
+    std::vector<IndexedBody> bodies;
     for (const DbObjectId& id : ids) {
         OpenBody body(id);
         if (!body.mesh())
             continue;
         VySpTriMesh* mesh = body.mesh();
-        const BodyKind kind = said ? said(mesh->GetEntGUID()) : BodyKind::kNotSaid;
-        if (kind == BodyKind::kSurface) {
-            sorted.surfaces.push_back(id);
-            sorted.surfaceNames.push_back(mesh->GetEntName());
+        Entry& entry = entries.emplace_back();
+        entry.id = id;
+        entry.name = mesh->GetEntName();
+        entry.kind = said ? said(mesh->GetEntGUID()) : BodyKind::kNotSaid;
+        if (entry.kind == BodyKind::kSurface) {
+            entry.sort = Sort::kSurface;
             continue;
         }
         // A mesh without triangles has nothing to cut or to tell.
         const int listed = mesh->FaceIndexArray().length();
         if (listed <= 0)
             continue;
-        Vask::CGeoMeshTinSolid3d solid;
-        bool damaged = false;
         IndexedBody indexed;
         if (indexedOf(mesh, QnGeMatrix::kIdentity, indexed)) {
-            // A sound body needs no faces of its own here; the faces of one
-            // that is not are asked whether they have a border.
-            if (solid.checkTriples(indexed.points, indexed.triples)) {
-                SoundBodies::instance().add(fingerprintOf(indexed));
-                sorted.solids.push_back(id);
-                continue;
-            }
-            solid.set(std::move(indexed.points), std::move(indexed.triples), false);
-        } else {
-            std::vector<Vask::CGeoTriangleFace> faces = facesOf(mesh, QnGeMatrix::kIdentity);
-            // A triangle naming a corner the mesh does not have leaves a
-            // hole that is no border of the body.
-            damaged = static_cast<int>(faces.size()) != listed;
-            solid.set(std::move(faces), true);
+            entry.sort = Sort::kChecked;
+            entry.body = bodies.size();
+            bodies.push_back(std::move(indexed));
+            continue;
         }
-        if (!damaged && solid.isValid()) {
-            sorted.solids.push_back(id);
-        } else if (kind == BodyKind::kNotSaid && !damaged && hasBorder(solid)) {
-            sorted.surfaces.push_back(id);
-            sorted.surfaceNames.push_back(mesh->GetEntName());
-        } else {
-            sorted.broken.push_back(id);
-            sorted.brokenNames.push_back(mesh->GetEntName());
+        std::vector<Vask::CGeoTriangleFace> faces = facesOf(mesh, QnGeMatrix::kIdentity);
+        // A triangle naming a corner the mesh does not have leaves a hole
+        // that is no border of the body.
+        const bool damaged = static_cast<int>(faces.size()) != listed;
+        Vask::CGeoMeshTinSolid3d solid;
+        solid.set(std::move(faces), true);
+        if (!damaged && solid.isValid())
+            entry.sort = Sort::kSolid;
+        else if (entry.kind == BodyKind::kNotSaid && !damaged && hasBorder(solid))
+            entry.sort = Sort::kSurface;
+        else
+            entry.sort = Sort::kBroken;
+    }
+    const std::vector<unsigned char> sound = checkedSideBySide(bodies);
+    CutBodies sorted;
+    for (Entry& entry : entries) {
+        if (entry.sort == Sort::kChecked) {
+            IndexedBody& body = bodies[entry.body];
+            if (sound[entry.body]) {
+                SoundBodies::instance().add(fingerprintOf(body));
+                entry.sort = Sort::kSolid;
+            } else {
+                // The faces of a body that is no valid solid are asked
+                // whether they have a border.
+                Vask::CGeoMeshTinSolid3d solid;
+                solid.set(std::move(body.points), std::move(body.triples), false);
+                entry.sort = entry.kind == BodyKind::kNotSaid && hasBorder(solid) ? Sort::kSurface
+                                                                                  : Sort::kBroken;
+            }
+        }
+        switch (entry.sort) {
+        case Sort::kSolid:
+            sorted.solids.push_back(entry.id);
+            break;
+        case Sort::kSurface:
+            sorted.surfaces.push_back(entry.id);
+            sorted.surfaceNames.push_back(entry.name);
+            break;
+        case Sort::kBroken:
+            sorted.broken.push_back(entry.id);
+            sorted.brokenNames.push_back(entry.name);
+            break;
+        default:
+            break;
         }
     }
     return sorted;
