@@ -472,6 +472,10 @@ protected:
                             WeldedCorners& weld);
     // Keeps the weld's points and triples as the faces' numbering.
     void keepWeldNumbering(WeldedCorners&& weld);
+    // set(pts, triples, true) of triples each naming three points whose
+    // weld lies apart: the check on the weld while the faces are made.
+    bool setWhileChecking(std::vector<CGeoPoint3d>&& pts,
+                          std::vector<std::array<int32_t, 3>>&& triples, WeldedCorners&& weld);
     bool structurallySound(const WeldedCorners& weld) const;
     // fillChecked of the faces built from `listed` index lists; the lists
     // left out (a corner named twice) are counted in the message.

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -257,6 +258,8 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
         return false;
     WeldedCorners weld;
     const bool whole = weldTriples(pts, triples, weld);
+    if (whole && check && weldApart(weld))
+        return setWhileChecking(std::move(pts), std::move(triples), std::move(weld));
     std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples, whole);
     const size_t listed = triples.size();
     std::vector<CGeoPoint3d>().swap(pts);
@@ -269,6 +272,53 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
     takeFaces(std::move(faces));
     weld.fillArrays();
     selfChecking(&weld);
+    // The faces were made from the weld's points: it is kept as their
+    // numbering, for the merges and the adapter's calls that follow.
+    keepWeldNumbering(std::move(weld));
+    return true;
+}
+
+bool CGeoMeshTrangular3d::setWhileChecking(std::vector<CGeoPoint3d>&& pts,
+                                           std::vector<std::array<int32_t, 3>>&& triples,
+                                           WeldedCorners&& weld)
+{
+    // The check reads the weld alone (the mesh has no faces while it
+    // runs): the faces are made meanwhile on a thread of their own, and
+    // taken once both are done.
+    clearRes();
+    weld.fillArrays();
+    std::vector<CGeoTriangleFace> faces;
+    std::exception_ptr failed;
+    std::thread maker;
+    try {
+        maker = std::thread([&] {
+            try {
+                faces = facesOfTriples(pts, triples, false);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the faces are made first.
+        faces = facesOfTriples(pts, triples, true);
+    }
+    try {
+        checkWith(&weld);
+    } catch (...) {
+        if (maker.joinable())
+            maker.join();
+        clear();
+        throw;
+    }
+    if (maker.joinable())
+        maker.join();
+    if (failed) {
+        clear();
+        std::rethrow_exception(failed);
+    }
+    std::vector<CGeoPoint3d>().swap(pts);
+    std::vector<std::array<int32_t, 3>>().swap(triples);
+    takeFaces(std::move(faces));
     // The faces were made from the weld's points: it is kept as their
     // numbering, for the merges and the adapter's calls that follow.
     keepWeldNumbering(std::move(weld));
