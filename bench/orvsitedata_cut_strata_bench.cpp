@@ -3,9 +3,13 @@
 // plane into its two closed pieces, timed in turns with CGAL's clip of the
 // same body by the same plane (one clip, "cgal_clip", and the two that give
 // both pieces, "cgal_two_clips"). Ours goes from the body entity to the two
-// piece entities: the body's check, the split, each piece's check, the
-// entities. The pieces' volumes must be CGAL's clips' before any figure is
-// given.
+// piece entities: the split, each piece's check, the entities, and the
+// body's check where no earlier step made it. Each round cuts a body of its
+// own (the stratum moved along x by half a metre more each round), either sorted
+// first as the cut command sorts a model's bodies (the sort untimed: it has
+// its own figure below), so that the cut takes the sort's check of the
+// body, or not seen before, so that the cut checks it. The pieces' volumes
+// must be CGAL's clips' before any figure is given.
 //
 // The bodies of a model of about 10^6 triangles sorted before a cut (each
 // checked: closed, not self-crossing, outward) against CGAL's tests of the
@@ -142,7 +146,7 @@ struct Scene {
 };
 
 // Arg 0: the upright plane x = the stratum's middle; 1: an inclined plane
-// through its middle.
+// through its middle. Arg 1: 0, the body sorted before the cut; 1, not.
 void BM_StratumCutOverCgalClip(benchmark::State& state)
 {
     ensureRegistry();
@@ -161,14 +165,26 @@ void BM_StratumCutOverCgalClip(benchmark::State& state)
     }
     const double mid[3] = {(lo[0] + hi[0]) / 2 + 0.123, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
     const bool upright = state.range(0) == 0;
+    const bool sortedFirst = state.range(1) == 0;
     const double n[3] = {upright ? 1.0 : 0.6, upright ? 0.0 : 0.3, upright ? 0.0 : 0.74};
-    const Vask::CGeoPlane plane(Vask::CGeoPoint3d(mid[0], mid[1], mid[2]),
-                                Vask::CGeoVector3d(n[0], n[1], n[2]));
-    const K::Plane_3 cgalPlane(n[0], n[1], n[2], -(n[0] * mid[0] + n[1] * mid[1] + n[2] * mid[2]));
     vybench::Pairs one, two;
     int rep = 0;
     for (auto _ : state) {
-        Scene scene({body});
+        // This round's body and plane, moved along x, a place no round of
+        // any case has had.
+        static int rounds = 0;
+        const double shift = 0.5 * ++rounds;
+        layeredsolids::Body movedBody = *body;
+        for (layeredsolids::Point& p : movedBody.points)
+            p.x += shift;
+        const layeredsolids::Body* const roundBody = &movedBody;
+        const double at[3] = {mid[0] + shift, mid[1], mid[2]};
+        const Vask::CGeoPlane plane(Vask::CGeoPoint3d(at[0], at[1], at[2]),
+                                    Vask::CGeoVector3d(n[0], n[1], n[2]));
+        const K::Plane_3 cgalPlane(n[0], n[1], n[2], -(n[0] * at[0] + n[1] * at[1] + n[2] * at[2]));
+        Scene scene({roundBody});
+        if (sortedFirst && geocut::SortCutBodies(scene.bodies).solids.size() != 1)
+            vybench::failLoudly("the sort did not find the stratum sound");
         geocut::CutResult ours;
         double oursSeconds = 0, clipSeconds = 0, twoSeconds = 0;
         double clipped[2] = {0, 0};
@@ -180,14 +196,14 @@ void BM_StratumCutOverCgalClip(benchmark::State& state)
             },
             [&](int) {
                 const auto t = Clock::now();
-                CMesh m = cgalMesh(*body);
+                CMesh m = cgalMesh(*roundBody);
                 PMP::clip(m, cgalPlane, CGAL::parameters::clip_volume(true));
                 clipSeconds = seconds(t);
                 clipped[1] = CGAL::to_double(PMP::volume(m));
             },
             [&](int) {
                 const auto t = Clock::now();
-                CMesh below = cgalMesh(*body);
+                CMesh below = cgalMesh(*roundBody);
                 CMesh above = below;
                 PMP::clip(below, cgalPlane, CGAL::parameters::clip_volume(true));
                 PMP::clip(above, cgalPlane.opposite(), CGAL::parameters::clip_volume(true));
@@ -201,7 +217,7 @@ void BM_StratumCutOverCgalClip(benchmark::State& state)
         two.add(oursSeconds, twoSeconds);
         if (ours.pieces.size() != 2)
             vybench::failLoudly("the cut did not give two pieces");
-        const double whole = layeredsolids::volume(*body);
+        const double whole = layeredsolids::volume(*roundBody);
         for (int s = 0; s < 2; ++s) {
             const double v = Scene::volume(ours.pieces[size_t(s)]);
             if (std::fabs(v - clipped[s]) > 1e-6 * whole)
@@ -271,6 +287,10 @@ void BM_SortBodiesOverCgalChecks(benchmark::State& state)
 
 } // namespace
 
-VY_PAIRED_BENCHMARK(
-    BM_StratumCutOverCgalClip, ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5));
+VY_PAIRED_BENCHMARK(BM_StratumCutOverCgalClip, ->Args({0, 0})
+                                                  ->Args({1, 0})
+                                                  ->Args({0, 1})
+                                                  ->Args({1, 1})
+                                                  ->Unit(benchmark::kMillisecond)
+                                                  ->Iterations(5));
 VY_PAIRED_BENCHMARK(BM_SortBodiesOverCgalChecks, ->Unit(benchmark::kMillisecond)->Iterations(5));

@@ -128,6 +128,12 @@ public:
     // sharing); false gives the triangulation inputs with their header list,
     // each point multiplied by the inverse of the stored matrix.
     void toArrays(std::vector<double>& coords, std::vector<uint64_t>& idx, bool results) const;
+    // The faces as toArrays(coords, idx, true) hands them to the adapter, on
+    // the shared points of the numbering kept instead of three points a
+    // face, while that numbering still gives every face its corners bit for
+    // bit in order of first use: the adapter's weld of the corners then
+    // takes the points as they come. Otherwise toArrays(coords, idx, true).
+    void sharedArrays(std::vector<double>& coords, std::vector<uint64_t>& idx) const;
     // Rebuilds the faces from flat arrays transformed by the stored matrix,
     // then resets the matrix. False (faces emptied, nothing built) when an
     // index names no point; empty coordinates leave no faces.

@@ -33,6 +33,14 @@ class CGeoEllipArc3d;
 class CGeoRibbon;
 class CGeoLinearEnt3d;
 
+// One side of a mesh cut in two, as its merged points and triples (what
+// mergedFaces gives of the side's mesh), with the side's verdict.
+struct MergedCutSide {
+    std::vector<CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+    bool valid = false;
+};
+
 class STRANDEL_API CGeoMeshTrangular3d : public CGeoMesh3d {
     VASK_DECLARE_DYNCREATE(CGeoMeshTrangular3d)
 public:
@@ -64,6 +72,20 @@ public:
     // from the others); the check's answer is the same either way.
     bool set(std::vector<CGeoPoint3d>&& pts, std::vector<std::array<int32_t, 3>>&& triples,
              bool check);
+    // The same faces, taken with the verdict of a self-check the caller made
+    // before of these very points and triples (valid, status 0, "成功"),
+    // without checking them again. False, nothing changed, as set refuses
+    // them, and for a triple naming one point twice (which set leaves out,
+    // so that the faces checked before were others).
+    bool setChecked(std::vector<CGeoPoint3d>&& pts,
+                    std::vector<std::array<int32_t, 3>>&& triples);
+    // The self-check's answer for the faces set(pts, triples, true) would
+    // make, with the status and message it leaves; where the check can start
+    // from the triples' weld (the points they use lie apart) it is made
+    // without making the faces. This mesh is left without faces and not
+    // valid either way.
+    bool checkTriples(const std::vector<CGeoPoint3d>& pts,
+                      const std::vector<std::array<int32_t, 3>>& triples);
     // An adapter result: fromArrays, then valid := valid, status 0 or
     // eMeshInvalidResult, message := message. False when fromArrays refused.
     bool set(const std::vector<double>& coords, const std::vector<uint64_t>& idx, bool valid,
@@ -277,6 +299,12 @@ public:
     // first; this mesh is not changed except for its status on failure.
     bool cutting(const CGeoPlane& plane, CGeoMeshTrangular3d& first, CGeoMeshTrangular3d& second,
                  bool clip);
+    // The same cut with each side given merged (its points and triples as
+    // mergedFaces gives them of the side's mesh, empty for a side that is
+    // not valid) and its verdict; the sides are made as solids for a solid,
+    // as surfaces otherwise. On library 2 the adapter's sides are merged
+    // from the shared points they come on, without making their faces.
+    bool cutting(const CGeoPlane& plane, MergedCutSide& first, MergedCutSide& second, bool clip);
     // The sections of this closed mesh by the planes through each triangle's
     // corners (through the adapter): per plane, the faces of each connected
     // region of the plane that the solid fills or its faces in the plane
@@ -432,6 +460,22 @@ protected:
     // selfChecking with the weld of the faces' corners given (null: the
     // check welds them itself).
     bool selfChecking(const WeldedCorners* weld);
+    // Whether the weld's points lie apart, so that the checks may take it.
+    static bool weldApart(const WeldedCorners& weld);
+    // selfChecking with the weld given (null: the checks weld the faces'
+    // corners), once it is known to stand for the checks' own weld.
+    bool checkWith(const WeldedCorners* weld);
+    // The points as the triples first use them, and the triples on them;
+    // false for a triple naming one point twice or too many points.
+    static bool weldTriples(const std::vector<CGeoPoint3d>& pts,
+                            const std::vector<std::array<int32_t, 3>>& triples,
+                            WeldedCorners& weld);
+    // Keeps the weld's points and triples as the faces' numbering.
+    void keepWeldNumbering(WeldedCorners&& weld);
+    // set(pts, triples, true) of triples each naming three points whose
+    // weld lies apart: the check on the weld while the faces are made.
+    bool setWhileChecking(std::vector<CGeoPoint3d>&& pts,
+                          std::vector<std::array<int32_t, 3>>&& triples, WeldedCorners&& weld);
     bool structurallySound(const WeldedCorners& weld) const;
     // fillChecked of the faces built from `listed` index lists; the lists
     // left out (a corner named twice) are counted in the message.

@@ -20,6 +20,7 @@ class CGeoPlane;
 class CGeoTriangle3d;
 class CGeoTriangleFace;
 class CGeoTriangleTopology;
+struct MergedCutSide;
 
 // The adapter's entries in the order the context holds them.
 enum AdapterEntry : int {
@@ -228,6 +229,11 @@ STRANDEL_API bool adapterClipSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d&
 // adapter's text in the context.
 STRANDEL_API bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane,
                                         CGeoMesh3d& first, CGeoMesh3d& second);
+// The same split with each side merged as mergedFaces would merge the mesh
+// adapterSubdividePlane makes of it (left empty for a side the adapter
+// finds not valid), and its verdict.
+STRANDEL_API bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane,
+                                        MergedCutSide& first, MergedCutSide& second);
 // The sections of the closed owner by the planes through the triangles'
 // corners: per plane, the faces of each connected region of the plane that
 // the solid fills (holes kept), facing along the plane's normal, replacing

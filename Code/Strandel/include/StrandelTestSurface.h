@@ -98,6 +98,13 @@ STRANDEL_API bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& fac
                                         std::vector<CGeoPoint3d>& points,
                                         std::vector<std::array<int32_t, 3>>& tris);
 
+// The same for faces made from the numbering's points, bit for bit (so that
+// the faces need not be there): false, both outputs empty, unless the
+// points are finite and numbered in order of first use.
+STRANDEL_API bool mergedNumbering(const FaceNumbering& numbering, double pointTol,
+                                  std::vector<CGeoPoint3d>& points,
+                                  std::vector<std::array<int32_t, 3>>& tris);
+
 // mergedFaceTriples(faces, pointTol, points, tris), given for each corner
 // (three per face, in face order) the first corner with equal coordinates,
 // the two zeros as one (as mergeExactWhenApart numbers them): the exact

@@ -5,9 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <pugixml.hpp>
 
 #include "CGeoContext.h"
@@ -77,6 +83,155 @@ std::vector<Vask::CGeoTriangleFace> facesOf(VySpTriMesh* entity, const QnGeMatri
     return faces;
 }
 
+// A body's triangles on its own points: the points the triangles use, in
+// order of first use, each moved by the matrix (left out when it is the
+// identity), and one triple per triangle on them. False when some triangle
+// is missing, names a point the mesh does not have or names one point
+// twice: such a body is taken as its faces (facesOf).
+struct IndexedBody {
+    std::vector<Vask::CGeoPoint3d> points;
+    std::vector<std::array<int32_t, 3>> triples;
+};
+
+bool indexedOf(VySpTriMesh* entity, const QnGeMatrix& matrix, IndexedBody& out)
+{
+    out = IndexedBody();
+    const auto& triangles = entity->FaceIndexArray();
+    const int n = triangles.length();
+    const int count = entity->GetPoint3dCount();
+    if (n <= 0 || count <= 0)
+        return false;
+    std::vector<int32_t> to(static_cast<size_t>(count), -1);
+    std::vector<int32_t> used;
+    out.triples.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const tagGeIndex3* t = triangles[i];
+        if (!t || t->a == t->b || t->b == t->c || t->a == t->c)
+            return false;
+        const int32_t corners[3] = {t->a, t->b, t->c};
+        std::array<int32_t, 3>& triple = out.triples[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = corners[k];
+            if (v < 0 || v >= count || !entity->PointByIndex(v))
+                return false;
+            int32_t& at = to[static_cast<size_t>(v)];
+            if (at < 0) {
+                at = static_cast<int32_t>(used.size());
+                used.push_back(v);
+            }
+            triple[k] = at;
+        }
+    }
+    const bool move = !isIdentity(matrix);
+    const int m = static_cast<int>(used.size());
+    Vask::backed::resize(out.points, used.size());
+    Vask::CGeoPoint3d* points = out.points.data();
+#pragma omp parallel for schedule(static) if (m >= 16384)
+    for (int j = 0; j < m; ++j) {
+        QnGePoint q = *entity->PointByIndex(used[static_cast<size_t>(j)]);
+        if (move)
+            q.transformBy(matrix);
+        points[j] = Vask::CGeoPoint3d(q.x, q.y, q.z);
+    }
+    return true;
+}
+
+// A body as it was checked: its points and triples hashed (two lanes of
+// 64 bits), their counts and the point tolerance the check welded at.
+struct Fingerprint {
+    uint64_t lane[2] = {0, 0};
+    size_t points = 0, faces = 0;
+    double tolerance = 0;
+
+    bool operator==(const Fingerprint& o) const
+    {
+        return lane[0] == o.lane[0] && lane[1] == o.lane[1] && points == o.points &&
+               faces == o.faces && tolerance == o.tolerance;
+    }
+};
+
+uint64_t turned(uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
+
+Fingerprint fingerprintOf(const IndexedBody& body)
+{
+    Fingerprint f;
+    f.points = body.points.size();
+    f.faces = body.triples.size();
+    f.tolerance = Vask::CGeoContext::gTol.equalPoint();
+    uint64_t a = 0x9E3779B97F4A7C15ull, b = 0x6A09E667F3BCC909ull;
+    // Each lane runs through the words in order, so that their places
+    // count as well as their values.
+    auto take = [&](uint64_t w) {
+        a = turned(a ^ w, 29) * 0x9E3779B97F4A7C15ull;
+        b = (turned(b, 17) + w) * 0xC2B2AE3D27D4EB4Full ^ (b >> 31);
+    };
+    for (const Vask::CGeoPoint3d& p : body.points)
+        for (double d : {p.x, p.y, p.z}) {
+            uint64_t w = 0;
+            std::memcpy(&w, &d, sizeof w);
+            take(w);
+        }
+    for (const std::array<int32_t, 3>& t : body.triples) {
+        take(static_cast<uint64_t>(static_cast<uint32_t>(t[0])) << 32 |
+             static_cast<uint32_t>(t[1]));
+        take(static_cast<uint32_t>(t[2]));
+    }
+    f.lane[0] = a;
+    f.lane[1] = b;
+    return f;
+}
+
+// The bodies found to be valid solids, as they were checked: the sort
+// before a cut checks every body, and the cut then takes a body that is
+// still, point for point, one of these without checking it again. Kept for
+// the process, the latest few thousand.
+class SoundBodies {
+public:
+    static SoundBodies& instance()
+    {
+        static SoundBodies bodies;
+        return bodies;
+    }
+    void add(const Fingerprint& f)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_kept.begin(), m_kept.end(), f) != m_kept.end())
+            return;
+        if (m_kept.size() >= kMost)
+            m_kept.pop_front();
+        m_kept.push_back(f);
+    }
+    bool has(const Fingerprint& f)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_kept.begin(), m_kept.end(), f) != m_kept.end();
+    }
+
+private:
+    static constexpr size_t kMost = 4096;
+    std::mutex m_mutex;
+    std::deque<Fingerprint> m_kept;
+};
+
+// The body as a solid checked now; a valid one is noted in SoundBodies.
+void checkNow(IndexedBody&& body, Vask::CGeoMeshTinSolid3d& solid, const Fingerprint& print)
+{
+    solid.set(std::move(body.points), std::move(body.triples), true);
+    if (solid.isValid())
+        SoundBodies::instance().add(print);
+}
+
+// The body as a checked solid: a body found valid before (SoundBodies) is
+// taken with that verdict, any other is checked now.
+void checkedSolid(IndexedBody&& body, Vask::CGeoMeshTinSolid3d& solid)
+{
+    const Fingerprint print = fingerprintOf(body);
+    if (SoundBodies::instance().has(print) &&
+        solid.setChecked(std::move(body.points), std::move(body.triples)))
+        return;
+    checkNow(std::move(body), solid, print);
+}
+
 // A mesh's merged corners and one index triple per face, as its topology
 // holds them.
 struct MergedMesh {
@@ -89,25 +244,6 @@ MergedMesh mergedOf(const Vask::CGeoMeshTrangular3d& mesh)
     MergedMesh merged;
     mesh.mergedFaces(merged.points, merged.triples);
     return merged;
-}
-
-// The merged meshes of several meshes at once, each on its own thread (the
-// merge of one mesh runs on one); a mesh not valid is left empty.
-template <class Mesh, size_t N> void mergeAtOnce(const Mesh (&meshes)[N], MergedMesh (&merged)[N])
-{
-    std::exception_ptr failed[N];
-#pragma omp parallel for schedule(static) num_threads(N)
-    for (int i = 0; i < static_cast<int>(N); ++i) {
-        try {
-            if (meshes[i].isValid())
-                merged[i] = mergedOf(meshes[i]);
-        } catch (...) {
-            failed[i] = std::current_exception();
-        }
-    }
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
 }
 
 // Fills the entity from the merged mesh, each point moved by the matrix.
@@ -250,7 +386,12 @@ void forEachBody(const std::vector<DbObjectId>& bodies, CutResult& result, Cut c
         if (!body.mesh())
             continue;
         const QnGeMatrix placed = placement(body.mesh());
-        Vask::CGeoMeshTinSolid3d solid(facesOf(body.mesh(), placed), true);
+        Vask::CGeoMeshTinSolid3d solid;
+        IndexedBody indexed;
+        if (indexedOf(body.mesh(), placed, indexed))
+            checkedSolid(std::move(indexed), solid);
+        else
+            solid.set(facesOf(body.mesh(), placed), true);
         if (!solid.isValid() || !cut(body.mesh(), placed, solid)) {
             result.skipped.push_back(id);
             result.skippedNames.push_back(body.mesh()->GetEntName());
@@ -343,39 +484,128 @@ bool hasBorder(const Vask::CGeoMeshTrangular3d& mesh)
 
 } // namespace
 
+namespace {
+
+// Whether each body is a valid solid, checked on its own points. Two bodies
+// are checked at a time: part of a body's check runs on one thread
+// (building the adapter's mesh, its closure and facing), which the other
+// body's check fills.
+std::vector<unsigned char> checkedSideBySide(const std::vector<IndexedBody>& bodies)
+{
+    std::vector<unsigned char> sound(bodies.size(), 0);
+    std::vector<std::exception_ptr> failed(bodies.size());
+    std::atomic<size_t> next(0);
+    auto work = [&] {
+        for (size_t i = next++; i < bodies.size(); i = next++) {
+            try {
+                Vask::CGeoMeshTinSolid3d probe;
+                sound[i] = probe.checkTriples(bodies[i].points, bodies[i].triples);
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        if (bodies.size() > 1)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the bodies are checked one after another.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    return sound;
+}
+
+} // namespace
+
 CutBodies SortCutBodies(const std::vector<DbObjectId>& ids,
                         const std::function<BodyKind(const CString& guid)>& said)
 {
-    CutBodies sorted;
+    // The bodies are read one after another and those on their own points
+    // checked side by side; they are sorted in the order given.
+    enum class Sort { kPassed, kSolid, kSurface, kBroken, kChecked };
+    struct Entry {
+        DbObjectId id;
+        CString name;
+        BodyKind kind = BodyKind::kNotSaid;
+        Sort sort = Sort::kPassed;
+        size_t body = 0; // of kChecked: its place in `bodies`
+    };
+    std::vector<Entry> entries;
+    std::vector<IndexedBody> bodies;
     for (const DbObjectId& id : ids) {
         OpenBody body(id);
         if (!body.mesh())
             continue;
         VySpTriMesh* mesh = body.mesh();
-        const BodyKind kind = said ? said(mesh->GetEntGUID()) : BodyKind::kNotSaid;
-        if (kind == BodyKind::kSurface) {
-            sorted.surfaces.push_back(id);
-            sorted.surfaceNames.push_back(mesh->GetEntName());
+        Entry& entry = entries.emplace_back();
+        entry.id = id;
+        entry.name = mesh->GetEntName();
+        entry.kind = said ? said(mesh->GetEntGUID()) : BodyKind::kNotSaid;
+        if (entry.kind == BodyKind::kSurface) {
+            entry.sort = Sort::kSurface;
             continue;
         }
         // A mesh without triangles has nothing to cut or to tell.
         const int listed = mesh->FaceIndexArray().length();
         if (listed <= 0)
             continue;
+        IndexedBody indexed;
+        if (indexedOf(mesh, QnGeMatrix::kIdentity, indexed)) {
+            entry.sort = Sort::kChecked;
+            entry.body = bodies.size();
+            bodies.push_back(std::move(indexed));
+            continue;
+        }
         std::vector<Vask::CGeoTriangleFace> faces = facesOf(mesh, QnGeMatrix::kIdentity);
         // A triangle naming a corner the mesh does not have leaves a hole
         // that is no border of the body.
         const bool damaged = static_cast<int>(faces.size()) != listed;
         Vask::CGeoMeshTinSolid3d solid;
         solid.set(std::move(faces), true);
-        if (!damaged && solid.isValid()) {
-            sorted.solids.push_back(id);
-        } else if (kind == BodyKind::kNotSaid && !damaged && hasBorder(solid)) {
-            sorted.surfaces.push_back(id);
-            sorted.surfaceNames.push_back(mesh->GetEntName());
-        } else {
-            sorted.broken.push_back(id);
-            sorted.brokenNames.push_back(mesh->GetEntName());
+        if (!damaged && solid.isValid())
+            entry.sort = Sort::kSolid;
+        else if (entry.kind == BodyKind::kNotSaid && !damaged && hasBorder(solid))
+            entry.sort = Sort::kSurface;
+        else
+            entry.sort = Sort::kBroken;
+    }
+    const std::vector<unsigned char> sound = checkedSideBySide(bodies);
+    CutBodies sorted;
+    for (Entry& entry : entries) {
+        if (entry.sort == Sort::kChecked) {
+            IndexedBody& body = bodies[entry.body];
+            if (sound[entry.body]) {
+                SoundBodies::instance().add(fingerprintOf(body));
+                entry.sort = Sort::kSolid;
+            } else {
+                // The faces of a body that is no valid solid are asked
+                // whether they have a border.
+                Vask::CGeoMeshTinSolid3d solid;
+                solid.set(std::move(body.points), std::move(body.triples), false);
+                entry.sort = entry.kind == BodyKind::kNotSaid && hasBorder(solid) ? Sort::kSurface
+                                                                                  : Sort::kBroken;
+            }
+        }
+        switch (entry.sort) {
+        case Sort::kSolid:
+            sorted.solids.push_back(entry.id);
+            break;
+        case Sort::kSurface:
+            sorted.surfaces.push_back(entry.id);
+            sorted.surfaceNames.push_back(entry.name);
+            break;
+        case Sort::kBroken:
+            sorted.broken.push_back(entry.id);
+            sorted.brokenNames.push_back(entry.name);
+            break;
+        default:
+            break;
         }
     }
     return sorted;
@@ -390,17 +620,17 @@ CutResult CutModelsByPlane(ModelSink& host, const std::vector<DbObjectId>& bodie
     // The body where it is drawn meets the plane where it stands.
     forEachBody(bodies, result,
                 [&](VySpTriMesh* body, const QnGeMatrix& placed, Vask::CGeoMeshTinSolid3d& solid) {
-                    Vask::CGeoMeshTinSolid3d sides[2];
+                    Vask::MergedCutSide sides[2];
                     if (!solid.cutting(plane, sides[0], sides[1], true))
                         return false;
-                    MergedMesh merged[2];
-                    mergeAtOnce(sides, merged);
                     bool any = false;
                     for (int s = 0; s < 2; ++s) {
-                        if (!sides[s].isValid())
+                        if (!sides[s].valid)
                             continue;
-                        const DbObjectId piece =
-                            makePiece(host, body, placed, merged[s], layers[s]);
+                        MergedMesh merged;
+                        merged.points = std::move(sides[s].points);
+                        merged.triples = std::move(sides[s].triples);
+                        const DbObjectId piece = makePiece(host, body, placed, merged, layers[s]);
                         if (piece.isNull())
                             continue;
                         result.pieces.push_back(piece);

@@ -438,3 +438,66 @@ TEST_F(CuttingTest, TheModelsEntitiesAreSortedIntoSolidsSurfacesAndBrokenBodies)
     EXPECT_EQ(alone.broken, std::vector<DbObjectId>{selfCrossing});
     EXPECT_TRUE(SortCutBodies({}).solids.empty());
 }
+
+// The cut takes the sort's check of a body only while the body is, point
+// for point, the one the sort checked: two boxes in one mesh, apart when
+// sorted and then moved into each other far above the plane, where the
+// split's own checks of the pieces do not look, are refused as a body that
+// was never sorted would be.
+TEST_F(CuttingTest, ABodyChangedAfterTheSortIsCheckedAgain)
+{
+    REQUIRE_ADAPTER();
+    const std::array<int, 3> boxFaces[12] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
+                                             {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                             {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    // A tall box and a small one beside its top; `over` moves the small one
+    // into the tall one.
+    auto twoBoxes = [&](double over) {
+        GeoMeshData m;
+        const double lo[2][3] = {{10, 20, 0}, {12.5 - over, 20.25, 3.25}};
+        const double hi[2][3] = {{11, 21, 4}, {13.5 - over, 20.75, 3.75}};
+        for (int b = 0; b < 2; ++b)
+            for (int i = 0; i < 8; ++i)
+                m.points.push_back({i & 1 ? hi[b][0] : lo[b][0], i & 2 ? hi[b][1] : lo[b][1],
+                                    i & 4 ? hi[b][2] : lo[b][2]});
+        for (int b = 0; b < 2; ++b)
+            for (const auto& t : boxFaces)
+                m.triangles.push_back({t[0] + 8 * b, t[1] + 8 * b, t[2] + 8 * b});
+        return m;
+    };
+    auto add = [&](const GeoMeshData& m) {
+        VyDbEntity* e = MakeTriMeshEntity(m);
+        DbObjectId id;
+        EXPECT_EQ(db->addWqDbEntity(id, e), Ncad::eOk);
+        e->close();
+        return id;
+    };
+    const Vask::CGeoPlane plane(Vask::CGeoPoint3d(0, 0, 0.5), Vask::CGeoVector3d(0, 0, 1));
+    const DbObjectId body = add(twoBoxes(0));
+    ASSERT_EQ(SortCutBodies({body}).solids, std::vector<DbObjectId>{body});
+    const CutResult sound = CutModelsByPlane(host, {body}, plane);
+    ASSERT_EQ(sound.pieces.size(), 2u);
+    double sum = 0;
+    for (const DbObjectId& piece : sound.pieces)
+        sum += cgalMesh(piece).volume();
+    EXPECT_NEAR(sum, 4.0 + 0.25, 1e-9);
+
+    // The small box moved half into the tall one.
+    const GeoMeshData moved = twoBoxes(2.0);
+    QnDbEntity* e = nullptr;
+    ASSERT_EQ(vydbOpenQnDbEntity(e, body, WqDb::kForWrite), Ncad::eOk);
+    WqArray<QnGePoint> points;
+    for (const auto& p : moved.points)
+        points.append(QnGePoint(p.x, p.y, p.z));
+    VySpTriMesh::cast(e)->PointArray(points);
+    e->close();
+    const CutResult changed = CutModelsByPlane(host, {body}, plane);
+    EXPECT_TRUE(changed.pieces.empty());
+    EXPECT_EQ(changed.skipped, std::vector<DbObjectId>{body});
+    // As a copy never sorted is.
+    const DbObjectId fresh = add(moved);
+    const CutResult unsorted = CutModelsByPlane(host, {fresh}, plane);
+    EXPECT_TRUE(unsorted.pieces.empty());
+    EXPECT_EQ(unsorted.skipped, std::vector<DbObjectId>{fresh});
+    EXPECT_TRUE(SortCutBodies({body}).solids.empty());
+}

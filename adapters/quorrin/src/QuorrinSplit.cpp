@@ -67,26 +67,51 @@ bool splitClosed(Mesh& m, const K::Plane_3& plane, Mesh& above, Mesh& below)
     return false;
 }
 
-// Whether every edge of the faces is used once each way.
+// Whether every edge of the faces is used once each way: at every point the
+// points its edges lead to are distinct and are the points whose edges lead
+// to it, as many. The edges are filed both ways by point and each point's
+// lists compared through a stamp per point, so that the test is linear.
 bool closedOriented(const std::vector<std::array<std::size_t, 3>>& faces, std::size_t points)
 {
-    if (points >= (std::size_t(1) << 31))
+    if (points >= (std::size_t(1) << 31) || 3 * faces.size() >= UINT32_MAX)
         return false;
-    std::vector<uint64_t> edges;
-    edges.reserve(3 * faces.size());
+    // outStart/inStart[v]: where the points v leads to / that lead to v begin.
+    std::vector<uint32_t> outStart(points + 1, 0), inStart(points + 1, 0);
     for (const std::array<std::size_t, 3>& f : faces)
         for (int k = 0; k < 3; ++k) {
-            const uint64_t a = f[k], b = f[(k + 1) % 3];
-            if (a == b)
+            const std::size_t a = f[k], b = f[(k + 1) % 3];
+            if (a >= points || b >= points || a == b)
                 return false;
-            // The undirected edge, with its direction in the lowest bit.
-            edges.push_back(a < b ? (a << 32 | b) << 1 : ((b << 32 | a) << 1) | 1);
+            ++outStart[a + 1];
+            ++inStart[b + 1];
         }
-    std::sort(edges.begin(), edges.end());
-    for (size_t i = 0; i < edges.size(); i += 2)
-        if (i + 1 >= edges.size() || (edges[i] | 1) != edges[i + 1] || (edges[i] & 1) ||
-            (i + 2 < edges.size() && edges[i + 2] >> 1 == edges[i] >> 1))
+    for (std::size_t v = 0; v < points; ++v) {
+        outStart[v + 1] += outStart[v];
+        inStart[v + 1] += inStart[v];
+    }
+    std::vector<uint32_t> out(3 * faces.size()), in(3 * faces.size());
+    std::vector<uint32_t> outAt(outStart.begin(), outStart.end() - 1);
+    std::vector<uint32_t> inAt(inStart.begin(), inStart.end() - 1);
+    for (const std::array<std::size_t, 3>& f : faces)
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t a = f[k], b = f[(k + 1) % 3];
+            out[outAt[a]++] = static_cast<uint32_t>(b);
+            in[inAt[b]++] = static_cast<uint32_t>(a);
+        }
+    std::vector<uint32_t> stamp(points, UINT32_MAX);
+    for (std::size_t v = 0; v < points; ++v) {
+        if (outStart[v + 1] - outStart[v] != inStart[v + 1] - inStart[v])
             return false;
+        const uint32_t mark = static_cast<uint32_t>(v);
+        for (uint32_t e = outStart[v]; e < outStart[v + 1]; ++e) {
+            if (stamp[out[e]] == mark)
+                return false; // an edge used twice the same way
+            stamp[out[e]] = mark;
+        }
+        for (uint32_t e = inStart[v]; e < inStart[v + 1]; ++e)
+            if (stamp[in[e]] != mark)
+                return false; // an edge not used the other way
+    }
     return true;
 }
 

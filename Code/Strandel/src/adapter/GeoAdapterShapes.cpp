@@ -199,11 +199,15 @@ bool adapterClipSurface(tagAlgorithmAdapter& ctx, const CGeoMesh3d& other, bool 
     }
 }
 
-bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGeoMesh3d& first,
-                           CGeoMesh3d& second)
+namespace {
+
+// The adapter's split of the owner by the plane, its two sides welded at
+// once, each on its own thread, with the numbering of each side's welded
+// faces (null where they cannot be numbered), handed to
+// take(sides, numbered, verdicts). False: the adapter's text in the context.
+template <class Take>
+bool subdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, Take take)
 {
-    clearOutput(first);
-    clearOutput(second);
     const PlaneCall call = entry<PlaneCall>(ctx, kAdapterSubdivisionPlane);
     if (!ctx.owner || !call)
         return false;
@@ -215,7 +219,7 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
         const CGeoMeshTrangular3d& owner = triangleMesh(ctx.owner);
         Doubles a;
         Indices ia;
-        owner.toArrays(a, ia, true);
+        owner.sharedArrays(a, ia);
         CGeoTriangle3d cover;
         owner.planeCoverTriangle(cover, plane);
         const Doubles flatPlane = {cover[0].x, cover[0].y, cover[0].z, cover[1].x, cover[1].y,
@@ -223,19 +227,11 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
         const bool ok =
             call(&a, &ia, &flatPlane, &c1, &i1, &c2, &i2, isSolid(ctx.owner), &text, &p1, &p2);
         if (ok) {
-            CGeoMeshTrangular3d& one = triangleMesh(&first);
-            CGeoMeshTrangular3d& two = triangleMesh(&second);
-            // The two sides are welded at once, each on its own thread; each
-            // mesh is then made with all threads.
-            // The pieces keep the shared points they are made from, which
-            // spares their merge finding the equal corners again.
             WeldedResult sides[2];
             std::shared_ptr<const FaceNumbering> numbered[2];
             weldAtOnce({{&c1, &i1}, {&c2, &i2}}, sides, numbered);
-            rebuild(one, sides[0], p1.first, adapterText(p1.second));
-            rebuild(two, sides[1], p2.first, adapterText(p2.second));
-            one.keepFaceNumbering(std::move(numbered[0]));
-            two.keepFaceNumbering(std::move(numbered[1]));
+            const Pair* verdicts[2] = {&p1, &p2};
+            take(sides, numbered, verdicts);
         } else {
             ctx.message = adapterText(text);
         }
@@ -245,6 +241,59 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
         releaseAll(ctx, {&c1, &c2}, {&i1, &i2}, {&p1, &p2}, &text);
         return raised(ctx, callFailed("Subdivision_CGAL_Plane"));
     }
+}
+
+} // namespace
+
+bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGeoMesh3d& first,
+                           CGeoMesh3d& second)
+{
+    clearOutput(first);
+    clearOutput(second);
+    return subdividePlane(ctx, plane,
+                          [&](WeldedResult(&sides)[2],
+                              std::shared_ptr<const FaceNumbering>(&numbered)[2],
+                              const Pair* const(&verdicts)[2]) {
+                              // Each mesh is made with all threads; the pieces keep
+                              // the shared points they are made from, which spares
+                              // their merge finding the equal corners again.
+                              CGeoMeshTrangular3d* meshes[2] = {&triangleMesh(&first),
+                                                                &triangleMesh(&second)};
+                              for (int s = 0; s < 2; ++s) {
+                                  rebuild(*meshes[s], sides[s], verdicts[s]->first,
+                                          adapterText(verdicts[s]->second));
+                                  meshes[s]->keepFaceNumbering(std::move(numbered[s]));
+                              }
+                          });
+}
+
+bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, MergedCutSide& first,
+                           MergedCutSide& second)
+{
+    first = MergedCutSide();
+    second = MergedCutSide();
+    return subdividePlane(
+        ctx, plane,
+        [&](WeldedResult(&sides)[2], std::shared_ptr<const FaceNumbering>(&numbered)[2],
+            const Pair* const(&verdicts)[2]) {
+            MergedCutSide* out[2] = {&first, &second};
+            const double tol = CGeoContext::gTol.equalPoint();
+            for (int s = 0; s < 2; ++s) {
+                MergedCutSide& side = *out[s];
+                side.valid = verdicts[s]->first;
+                if (!side.valid)
+                    continue;
+                // The side's mesh would have its faces from the welded
+                // points, bit for bit: its merge is the numbering's.
+                if (numbered[s] &&
+                    mergedNumbering(*numbered[s], tol, side.points, side.triples))
+                    continue;
+                CGeoMeshTrangular3d mesh;
+                rebuild(mesh, sides[s], true, adapterText(verdicts[s]->second));
+                mesh.keepFaceNumbering(std::move(numbered[s]));
+                mesh.mergedFaces(side.points, side.triples);
+            }
+        });
 }
 
 bool adapterSectionPlanes(tagAlgorithmAdapter& ctx, const std::vector<CGeoTriangle3d>& planes,
@@ -260,7 +309,7 @@ bool adapterSectionPlanes(tagAlgorithmAdapter& ctx, const std::vector<CGeoTriang
     try {
         Doubles a;
         Indices ia;
-        ctx.owner->toArrays(a, ia, true);
+        ctx.owner->sharedArrays(a, ia);
         Doubles flat;
         flat.reserve(9 * planes.size());
         for (const CGeoTriangle3d& t : planes)

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <omp.h>
 
 namespace Vask {
@@ -474,6 +475,57 @@ void CGeoMesh3d::toArrays(std::vector<double>& coords, std::vector<uint64_t>& id
     for (const CGeoPolyline3d& c : m_constraints)
         addPoints(c.controlPoints());
     addPoints(m_discretePoints);
+}
+
+void CGeoMesh3d::sharedArrays(std::vector<double>& coords, std::vector<uint64_t>& idx) const
+{
+    coords.clear();
+    idx.clear();
+    const FaceNumbering* numbering = m_numbering.get();
+    const size_t n = m_faces.size();
+    if (numbering && numbering->faces.size() == n && n > 0) {
+        const std::vector<CGeoPoint3d>& points = numbering->points;
+        // Numbered in order of first use, every point used.
+        size_t next = 0;
+        bool same = true;
+        for (size_t f = 0; same && f < n; ++f)
+            for (uint32_t k : numbering->faces[f]) {
+                if (k > next || k >= points.size()) {
+                    same = false;
+                    break;
+                }
+                next += k == next;
+            }
+        same = same && next == points.size();
+        const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
+        const CGeoTriangleFace* faces = m_faces.data();
+        const auto bitsEqual = [](const CGeoPoint3d& a, const CGeoPoint3d& b) {
+            return std::memcmp(&a.x, &b.x, sizeof a.x) == 0 &&
+                   std::memcmp(&a.y, &b.y, sizeof a.y) == 0 &&
+                   std::memcmp(&a.z, &b.z, sizeof a.z) == 0;
+        };
+        if (same) {
+#pragma omp parallel for schedule(static) reduction(&& : same) if (parallel::worth(count))
+            for (std::ptrdiff_t i = 0; i < count; ++i)
+                for (unsigned k = 0; k < 3; ++k)
+                    same = same && bitsEqual(faces[i][k],
+                                             points[numbering->faces[static_cast<size_t>(i)][k]]);
+        }
+        if (same) {
+            backed::resize(coords, 3 * points.size());
+            backed::resize(idx, 3 * n);
+            for (size_t v = 0; v < points.size(); ++v) {
+                coords[3 * v] = points[v].x;
+                coords[3 * v + 1] = points[v].y;
+                coords[3 * v + 2] = points[v].z;
+            }
+            for (size_t f = 0; f < n; ++f)
+                for (unsigned k = 0; k < 3; ++k)
+                    idx[3 * f + k] = numbering->faces[f][k];
+            return;
+        }
+    }
+    toArrays(coords, idx, true);
 }
 
 bool CGeoMesh3d::fromArrays(const std::vector<double>& coords, const std::vector<uint64_t>& idx)

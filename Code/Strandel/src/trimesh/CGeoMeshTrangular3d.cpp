@@ -5,13 +5,17 @@
 #include "MeshFileIo.h"
 #include "TopologyMerge.h"
 
+#include "GeoBackedVector.h"
 #include "GeoCompare.h"
 #include "GeoMeshEngine.h"
+#include "GeoParallel.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -148,48 +152,115 @@ struct CGeoMeshTrangular3d::WeldedCorners {
     std::vector<std::array<int32_t, 3>> tris;
     std::vector<double> coords; // the points' coordinates, three a point
     std::vector<uint64_t> idx;  // the triangles' numbers, three a face
+
+    // coords and idx from the points and triangles.
+    void fillArrays()
+    {
+        coords.resize(3 * points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            coords[3 * i] = points[i].x;
+            coords[3 * i + 1] = points[i].y;
+            coords[3 * i + 2] = points[i].z;
+        }
+        idx.resize(3 * tris.size());
+        for (size_t f = 0; f < tris.size(); ++f)
+            for (unsigned k = 0; k < 3; ++k)
+                idx[3 * f + k] = static_cast<uint64_t>(tris[f][k]);
+    }
 };
 
-bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
-                              std::vector<std::array<int32_t, 3>>&& triples, bool check)
+namespace {
+
+// Whether every triple names points below `n`.
+bool triplesWithin(const std::vector<std::array<int32_t, 3>>& triples, size_t n)
 {
-    const size_t n = pts.size();
     for (const std::array<int32_t, 3>& t : triples)
         for (int32_t k : t)
             if (k < 0 || static_cast<size_t>(k) >= n)
                 return false;
-    if (triples.empty())
-        return false;
-    // The points renumbered in order of first use by the faces' corners,
-    // which is the weld the self-check would make of the faces built below.
-    WeldedCorners weld;
-    bool whole = n <= static_cast<size_t>(INT32_MAX);
-    if (whole) {
-        std::vector<int32_t> to(n, -1);
-        weld.tris.reserve(triples.size());
-        for (const std::array<int32_t, 3>& t : triples) {
-            if (repeatsCorner(t[0], t[1], t[2])) {
-                whole = false;
-                break;
-            }
-            std::array<int32_t, 3>& w = weld.tris.emplace_back();
-            for (unsigned k = 0; k < 3; ++k) {
-                int32_t& at = to[static_cast<size_t>(t[k])];
-                if (at < 0) {
-                    at = static_cast<int32_t>(weld.points.size());
-                    weld.points.push_back(pts[static_cast<size_t>(t[k])]);
-                }
-                w[k] = at;
-            }
-        }
-    }
+    return true;
+}
+
+// The faces of the triples naming three points. When every triple does, the
+// faces are made in a parallel loop, each iteration writing only its own.
+std::vector<CGeoTriangleFace> facesOfTriples(const std::vector<CGeoPoint3d>& pts,
+                                             const std::vector<std::array<int32_t, 3>>& triples,
+                                             bool whole)
+{
     std::vector<CGeoTriangleFace> faces;
+    if (whole) {
+        backed::resize(faces, triples.size());
+        const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(triples.size());
+        CGeoTriangleFace* out = faces.data();
+        const std::array<int32_t, 3>* in = triples.data();
+#pragma omp parallel for schedule(static) if (parallel::worth(n))
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            out[i] = CGeoTriangle3d(pts[static_cast<size_t>(in[i][0])],
+                                    pts[static_cast<size_t>(in[i][1])],
+                                    pts[static_cast<size_t>(in[i][2])]);
+        return faces;
+    }
     faces.reserve(triples.size());
     for (const std::array<int32_t, 3>& t : triples)
         if (!repeatsCorner(t[0], t[1], t[2]))
             faces.emplace_back(CGeoTriangle3d(pts[static_cast<size_t>(t[0])],
                                               pts[static_cast<size_t>(t[1])],
                                               pts[static_cast<size_t>(t[2])]));
+    return faces;
+}
+
+} // namespace
+
+bool CGeoMeshTrangular3d::weldTriples(const std::vector<CGeoPoint3d>& pts,
+                                      const std::vector<std::array<int32_t, 3>>& triples,
+                                      WeldedCorners& weld)
+{
+    // The points renumbered in order of first use by the faces' corners,
+    // which is the weld the self-check would make of the faces built from
+    // them when the points lie apart.
+    const size_t n = pts.size();
+    if (n > static_cast<size_t>(INT32_MAX))
+        return false;
+    std::vector<int32_t> to(n, -1);
+    weld.tris.reserve(triples.size());
+    for (const std::array<int32_t, 3>& t : triples) {
+        if (repeatsCorner(t[0], t[1], t[2]))
+            return false;
+        std::array<int32_t, 3>& w = weld.tris.emplace_back();
+        for (unsigned k = 0; k < 3; ++k) {
+            int32_t& at = to[static_cast<size_t>(t[k])];
+            if (at < 0) {
+                at = static_cast<int32_t>(weld.points.size());
+                weld.points.push_back(pts[static_cast<size_t>(t[k])]);
+            }
+            w[k] = at;
+        }
+    }
+    return true;
+}
+
+void CGeoMeshTrangular3d::keepWeldNumbering(WeldedCorners&& weld)
+{
+    auto numbering = std::make_shared<FaceNumbering>();
+    numbering->points = std::move(weld.points);
+    numbering->faces.resize(weld.tris.size());
+    for (size_t f = 0; f < weld.tris.size(); ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            numbering->faces[f][k] = static_cast<uint32_t>(weld.tris[f][k]);
+    weld = WeldedCorners();
+    keepFaceNumbering(std::move(numbering));
+}
+
+bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
+                              std::vector<std::array<int32_t, 3>>&& triples, bool check)
+{
+    if (!triplesWithin(triples, pts.size()) || triples.empty())
+        return false;
+    WeldedCorners weld;
+    const bool whole = weldTriples(pts, triples, weld);
+    if (whole && check && weldApart(weld))
+        return setWhileChecking(std::move(pts), std::move(triples), std::move(weld));
+    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples, whole);
     const size_t listed = triples.size();
     std::vector<CGeoPoint3d>().swap(pts);
     std::vector<std::array<int32_t, 3>>().swap(triples);
@@ -199,17 +270,109 @@ bool CGeoMeshTrangular3d::set(std::vector<CGeoPoint3d>&& pts,
     }
     clearRes();
     takeFaces(std::move(faces));
-    weld.coords.resize(3 * weld.points.size());
-    for (size_t i = 0; i < weld.points.size(); ++i) {
-        weld.coords[3 * i] = weld.points[i].x;
-        weld.coords[3 * i + 1] = weld.points[i].y;
-        weld.coords[3 * i + 2] = weld.points[i].z;
-    }
-    weld.idx.resize(3 * weld.tris.size());
-    for (size_t f = 0; f < weld.tris.size(); ++f)
-        for (unsigned k = 0; k < 3; ++k)
-            weld.idx[3 * f + k] = static_cast<uint64_t>(weld.tris[f][k]);
+    weld.fillArrays();
     selfChecking(&weld);
+    // The faces were made from the weld's points: it is kept as their
+    // numbering, for the merges and the adapter's calls that follow.
+    keepWeldNumbering(std::move(weld));
+    return true;
+}
+
+bool CGeoMeshTrangular3d::setWhileChecking(std::vector<CGeoPoint3d>&& pts,
+                                           std::vector<std::array<int32_t, 3>>&& triples,
+                                           WeldedCorners&& weld)
+{
+    // The check reads the weld alone (the mesh has no faces while it
+    // runs): the faces are made meanwhile on a thread of their own, and
+    // taken once both are done.
+    clearRes();
+    weld.fillArrays();
+    std::vector<CGeoTriangleFace> faces;
+    std::exception_ptr failed;
+    std::thread maker;
+    try {
+        maker = std::thread([&] {
+            try {
+                faces = facesOfTriples(pts, triples, false);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the faces are made first.
+        faces = facesOfTriples(pts, triples, true);
+    }
+    try {
+        checkWith(&weld);
+    } catch (...) {
+        if (maker.joinable())
+            maker.join();
+        clear();
+        throw;
+    }
+    if (maker.joinable())
+        maker.join();
+    if (failed) {
+        clear();
+        std::rethrow_exception(failed);
+    }
+    std::vector<CGeoPoint3d>().swap(pts);
+    std::vector<std::array<int32_t, 3>>().swap(triples);
+    takeFaces(std::move(faces));
+    // The faces were made from the weld's points: it is kept as their
+    // numbering, for the merges and the adapter's calls that follow.
+    keepWeldNumbering(std::move(weld));
+    return true;
+}
+
+bool CGeoMeshTrangular3d::checkTriples(const std::vector<CGeoPoint3d>& pts,
+                                       const std::vector<std::array<int32_t, 3>>& triples)
+{
+    clear();
+    if (!triplesWithin(triples, pts.size()) || triples.empty())
+        return false;
+    WeldedCorners weld;
+    if (!weldTriples(pts, triples, weld)) {
+        // A triple naming one point twice: the faces made and checked as
+        // set makes and checks them.
+        const bool valid = set(std::vector<CGeoPoint3d>(pts),
+                               std::vector<std::array<int32_t, 3>>(triples), true) &&
+                           isValid();
+        clear();
+        return valid;
+    }
+    if (!weldApart(weld)) {
+        // Points too close for the weld to stand for the checks' own: the
+        // faces made, and checked as selfChecking checks them then.
+        weld = WeldedCorners();
+        takeFaces(facesOfTriples(pts, triples, true));
+        const bool valid = checkWith(nullptr);
+        clearRes();
+        m_valid = false;
+        return valid;
+    }
+    weld.fillArrays();
+    const bool valid = checkWith(&weld);
+    m_valid = false;
+    return valid;
+}
+
+bool CGeoMeshTrangular3d::setChecked(std::vector<CGeoPoint3d>&& pts,
+                                     std::vector<std::array<int32_t, 3>>&& triples)
+{
+    if (!triplesWithin(triples, pts.size()) || triples.empty())
+        return false;
+    WeldedCorners weld;
+    if (!weldTriples(pts, triples, weld))
+        return false;
+    std::vector<CGeoTriangleFace> faces = facesOfTriples(pts, triples, true);
+    std::vector<CGeoPoint3d>().swap(pts);
+    std::vector<std::array<int32_t, 3>>().swap(triples);
+    clearRes();
+    takeFaces(std::move(faces));
+    keepWeldNumbering(std::move(weld));
+    m_valid = true;
+    setLastError(eMeshSuccess, CString(L"成功"));
     return true;
 }
 
@@ -311,12 +474,22 @@ bool CGeoMeshTrangular3d::selfChecking(const WeldedCorners* weld)
     // corners, numbered alike.
     // A test that cannot be made (no room for its scratch) leaves the checks
     // to weld as they do without one.
-    try {
-        if (weld && !pointsApartForMerge(weld->points, CGeoContext::gTol.equalPoint()))
-            weld = nullptr;
-    } catch (const std::bad_alloc&) {
+    if (weld && !weldApart(*weld))
         weld = nullptr;
+    return checkWith(weld);
+}
+
+bool CGeoMeshTrangular3d::weldApart(const WeldedCorners& weld)
+{
+    try {
+        return pointsApartForMerge(weld.points, CGeoContext::gTol.equalPoint());
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+}
+
+bool CGeoMeshTrangular3d::checkWith(const WeldedCorners* weld)
+{
     m_valid = false;
     const _Lib_GeoMesh_Error_Status status = getLastError();
     const CString message = getLastErrorMsg();
@@ -422,6 +595,23 @@ bool facesFiniteWithArea(const std::vector<CGeoTriangleFace>& faces)
     return ok;
 }
 
+// The same for the triangles the triples make of the points, each as its
+// face would be made. (One thread: the check runs it beside the adapter's.)
+bool trianglesFiniteWithArea(const std::vector<CGeoPoint3d>& points,
+                             const std::vector<std::array<int32_t, 3>>& tris)
+{
+    bool ok = !tris.empty();
+    for (size_t i = 0; ok && i < tris.size(); ++i) {
+        const std::array<int32_t, 3>& t = tris[i];
+        const CGeoTriangle3d f(points[static_cast<size_t>(t[0])], points[static_cast<size_t>(t[1])],
+                               points[static_cast<size_t>(t[2])]);
+        for (unsigned k = 0; k < 3 && ok; ++k)
+            ok = std::isfinite(f[k].x) && std::isfinite(f[k].y) && std::isfinite(f[k].z);
+        ok = ok && f.area() > 0.0;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool CGeoMeshTrangular3d::structurallySound(const WeldedCorners& weld) const
@@ -429,7 +619,9 @@ bool CGeoMeshTrangular3d::structurallySound(const WeldedCorners& weld) const
     // The weld's points lie apart (selfChecking's condition for using it):
     // exactFaceTriples would number the corners as the weld does, but for
     // the names of the points, which edgesSound does not read.
-    if (!facesFiniteWithArea(m_faces) || weld.tris.size() != m_faces.size())
+    // Without faces (checkTriples) the weld's triangles stand for them.
+    if (m_faces.empty() ? !trianglesFiniteWithArea(weld.points, weld.tris)
+                        : !facesFiniteWithArea(m_faces) || weld.tris.size() != m_faces.size())
         return false;
     for (const std::array<int32_t, 3>& t : weld.tris)
         if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])

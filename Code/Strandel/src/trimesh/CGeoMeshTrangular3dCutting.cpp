@@ -116,6 +116,43 @@ bool CGeoMeshTrangular3d::cutting(const CGeoPlane& plane, CGeoMeshTrangular3d& f
     });
 }
 
+bool CGeoMeshTrangular3d::cutting(const CGeoPlane& plane, MergedCutSide& first,
+                                  MergedCutSide& second, bool clip)
+{
+    first = MergedCutSide();
+    second = MergedCutSide();
+    if (!isValid())
+        return false;
+    if (CGeoContext::gTal.algorithmLibrary() != 2) {
+        // The engine's trims (or the refusal) as the meshes' cut makes
+        // them, into solids for a solid and surfaces for a surface, each
+        // valid side then merged.
+        CGeoMeshTinSolid3d solids[2];
+        CGeoMeshTinSurface3d surfaces[2];
+        const bool solid = isSolidMesh(*this);
+        CGeoMeshTrangular3d* sides[2] = {solid ? static_cast<CGeoMeshTrangular3d*>(&solids[0])
+                                               : &surfaces[0],
+                                         solid ? static_cast<CGeoMeshTrangular3d*>(&solids[1])
+                                               : &surfaces[1]};
+        const bool ok = cutting(plane, *sides[0], *sides[1], clip);
+        MergedCutSide* out[2] = {&first, &second};
+        for (int s = 0; s < 2; ++s) {
+            out[s]->valid = sides[s]->isValid();
+            if (out[s]->valid)
+                sides[s]->mergedFaces(out[s]->points, out[s]->triples);
+        }
+        return ok;
+    }
+    // As the meshes' cut on library 2: the adapter splits the mesh, its
+    // failures this mesh's.
+    return callAdapterOn(*this, [&](tagAlgorithmAdapter& ctx) {
+        const bool ok = adapterSubdividePlane(ctx, plane, first, second);
+        if (!ok && ctx.status == eMeshSuccess && !ctx.message.empty())
+            setLastError(eMeshInvalidResult, CString(ctx.message));
+        return ok;
+    });
+}
+
 bool CGeoMeshTrangular3d::sections(const std::vector<CGeoTriangle3d>& planes,
                                    std::vector<std::vector<std::vector<CGeoTriangleFace>>>& regions)
 {

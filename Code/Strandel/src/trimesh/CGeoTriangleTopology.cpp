@@ -694,17 +694,14 @@ bool numberFaces(const double* points, size_t pointCount, const uint64_t* idx, s
     return true;
 }
 
-bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& faces,
-                           const FaceNumbering& numbering, double pointTol,
-                           std::vector<CGeoPoint3d>& points,
-                           std::vector<std::array<int32_t, 3>>& tris)
+bool mergedNumbering(const FaceNumbering& numbering, double pointTol,
+                     std::vector<CGeoPoint3d>& points, std::vector<std::array<int32_t, 3>>& tris)
 {
     points.clear();
     tris.clear();
-    const size_t nt = faces.size();
+    const size_t nt = numbering.faces.size();
     const std::vector<CGeoPoint3d>& from = numbering.points;
-    if (numbering.faces.size() != nt || nt > static_cast<size_t>(INT32_MAX) / 3 ||
-        from.size() > static_cast<size_t>(INT32_MAX))
+    if (nt > static_cast<size_t>(INT32_MAX) / 3 || from.size() > static_cast<size_t>(INT32_MAX))
         return false;
     // Numbered in order of first use, every point used: then the equal
     // corners' first copies come in the order the faces' own corners give
@@ -719,18 +716,9 @@ bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& faces,
         }
     if (next != from.size())
         return false;
-    const int64_t snt = static_cast<int64_t>(nt);
-    bool same = true;
-#pragma omp parallel for schedule(static) reduction(&& : same) if (parallel::worth(snt))
-    for (int64_t f = 0; f < snt; ++f)
-        for (unsigned k = 0; k < 3; ++k) {
-            const CGeoPoint3d& c = faces[static_cast<size_t>(f)][k];
-            const CGeoPoint3d& p = from[numbering.faces[static_cast<size_t>(f)][k]];
-            same = same && finitePoint(p) && sameBits(c.x, p.x) && sameBits(c.y, p.y) &&
-                   sameBits(c.z, p.z);
-        }
-    if (!same)
-        return false;
+    for (const CGeoPoint3d& p : from)
+        if (!finitePoint(p))
+            return false;
     mergeTriangles(
         from, pointTol, nt,
         [&](size_t li, std::array<int64_t, 3>& t) {
@@ -740,6 +728,35 @@ bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& faces,
         },
         points, tris, nullptr, nullptr);
     return true;
+}
+
+bool mergedNumberedTriples(const std::vector<CGeoTriangleFace>& faces,
+                           const FaceNumbering& numbering, double pointTol,
+                           std::vector<CGeoPoint3d>& points,
+                           std::vector<std::array<int32_t, 3>>& tris)
+{
+    points.clear();
+    tris.clear();
+    const size_t nt = faces.size();
+    const std::vector<CGeoPoint3d>& from = numbering.points;
+    if (numbering.faces.size() != nt)
+        return false;
+    const int64_t snt = static_cast<int64_t>(nt);
+    bool same = true;
+#pragma omp parallel for schedule(static) reduction(&& : same) if (parallel::worth(snt))
+    for (int64_t f = 0; f < snt; ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            const uint32_t n = numbering.faces[static_cast<size_t>(f)][k];
+            if (n >= from.size()) {
+                same = false;
+                continue;
+            }
+            const CGeoPoint3d& c = faces[static_cast<size_t>(f)][k];
+            const CGeoPoint3d& p = from[n];
+            same = same && sameBits(c.x, p.x) && sameBits(c.y, p.y) && sameBits(c.z, p.z);
+        }
+    // The faces are the numbering's: its merge is theirs.
+    return same && mergedNumbering(numbering, pointTol, points, tris);
 }
 
 void CGeoTriangleTopology::DuplicateRemoval(double pointTol)

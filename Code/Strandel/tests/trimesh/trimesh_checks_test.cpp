@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -334,6 +336,37 @@ TEST(SelfCheck, EachCheckRefusesTheFaultsItLooksFor)
         } else {
             EXPECT_EQ(solid.getLastErrorMsg().str(), c.message);
         }
+
+        // The same faces on points (one per distinct bit pattern) and
+        // triples: the check made without the faces where it can be
+        // answers as the check of the faces set makes of them, with its
+        // status and message, and leaves the mesh empty.
+        std::map<std::array<uint64_t, 3>, int32_t> number;
+        std::vector<CGeoPoint3d> points;
+        std::vector<std::array<int32_t, 3>> triples;
+        for (const CGeoTriangle3d& t : c.tris) {
+            std::array<int32_t, 3>& triple = triples.emplace_back();
+            for (unsigned k = 0; k < 3; ++k) {
+                std::array<uint64_t, 3> bits;
+                std::memcpy(bits.data(), &t[k].x, 8);
+                std::memcpy(bits.data() + 1, &t[k].y, 8);
+                std::memcpy(bits.data() + 2, &t[k].z, 8);
+                const auto at = number.emplace(bits, static_cast<int32_t>(points.size()));
+                if (at.second)
+                    points.push_back(t[k]);
+                triple[k] = at.first->second;
+            }
+        }
+        CGeoMeshTinSolid3d made, probe;
+        for (CGeoMeshTinSolid3d* m : {&made, &probe})
+            m->setLastError(eMeshOperationFailed, CString(L"before"));
+        made.set(std::vector<CGeoPoint3d>(points), std::vector<std::array<int32_t, 3>>(triples),
+                 true);
+        EXPECT_EQ(probe.checkTriples(points, triples), made.isValid());
+        EXPECT_EQ(probe.getLastError(), made.getLastError());
+        EXPECT_EQ(probe.getLastErrorMsg().str(), made.getLastErrorMsg().str());
+        EXPECT_FALSE(probe.isValid());
+        EXPECT_TRUE(probe.faces().empty());
     }
 }
 

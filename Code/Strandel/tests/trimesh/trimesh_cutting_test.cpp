@@ -144,6 +144,30 @@ TEST(Cutting, ClosedSolidByAPlaneGivesTwoClosedParts)
             EXPECT_EQ(tris, cornerTris);
             EXPECT_EQ(tris.size(), part->faces().size());
         }
+        // The cut that gives its sides merged gives the parts' merges, on
+        // the adapter (from the shared points) and on the engine's library
+        // (from the parts' meshes).
+        for (int lib : {2, 0}) {
+            SCOPED_TRACE(lib);
+            Library on(lib);
+            MergedCutSide sides[2];
+            ASSERT_TRUE(owner.cutting(c.plane, sides[0], sides[1], true));
+            CGeoMeshTinSolid3d parts[2];
+            ASSERT_TRUE(owner.cutting(c.plane, parts[0], parts[1], true));
+            for (int s = 0; s < 2; ++s) {
+                EXPECT_EQ(sides[s].valid, parts[s].isValid());
+                std::vector<CGeoPoint3d> points;
+                std::vector<std::array<int32_t, 3>> tris;
+                ASSERT_TRUE(parts[s].mergedFaces(points, tris));
+                ASSERT_EQ(sides[s].points.size(), points.size());
+                for (size_t i = 0; i < points.size(); ++i)
+                    EXPECT_TRUE(sides[s].points[i].x == points[i].x &&
+                                sides[s].points[i].y == points[i].y &&
+                                sides[s].points[i].z == points[i].z)
+                        << i;
+                EXPECT_EQ(sides[s].triples, tris);
+            }
+        }
         // The owner is not changed.
         EXPECT_EQ(owner.numTriangles(), 2u * 6 * 4);
     }
@@ -153,6 +177,13 @@ TEST(Cutting, ClosedSolidByAPlaneGivesTwoClosedParts)
         owner.cutting(CGeoPlane(CGeoPoint3d(9, 0, 0), CGeoVector3d(1, 0, 0)), first, second, true));
     expectEmpty(first);
     expectEmpty(second);
+    MergedCutSide sides[2];
+    sides[0].valid = true;
+    sides[1].points.resize(3);
+    EXPECT_FALSE(owner.cutting(CGeoPlane(CGeoPoint3d(9, 0, 0), CGeoVector3d(1, 0, 0)), sides[0],
+                               sides[1], true));
+    for (const MergedCutSide& side : sides)
+        EXPECT_TRUE(!side.valid && side.points.empty() && side.triples.empty());
 }
 
 TEST(Cutting, UnsupportedLibrariesAndKinds)

@@ -861,3 +861,78 @@ TEST(NumberedMerge, GivesTheCornerMergeOrDeclines)
         EXPECT_TRUE(sameBits(points[i], expected[i])) << i;
     EXPECT_EQ(tris, expectedTris);
 }
+
+// A mesh made from points and triples hands the adapter its shared points
+// (every face's corners the same, bit for bit, as in the face list), and
+// falls back to three points a face once its faces change; one taken with
+// an earlier check's verdict has the faces set makes, and refuses what set
+// refuses or would have left out.
+TEST(SharedPoints, AMeshOnPointsHandsThemOnAndAVerdictIsTakenOnlyForTheSameFaces)
+{
+    const std::vector<CGeoPoint3d> corners = {
+        {500000.5, 3000000.25, 10}, {500004, 3000000.25, 10}, {500000.5, 3000003, 10},
+        {500004, 3000003, 10},      {500000.5, 3000000.25, 12}, {500004, 3000000.25, 12},
+        {500000.5, 3000003, 12},    {500004, 3000003, 12},      {1, 2, 3}};
+    // Point 8 is not used; the triples use the rest out of order.
+    const std::vector<std::array<int32_t, 3>> box = {
+        {7, 6, 4}, {7, 4, 5}, {0, 2, 3}, {0, 3, 1}, {0, 1, 5}, {0, 5, 4},
+        {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    CGeoMeshTinSolid3d checked;
+    ASSERT_TRUE(checked.set(std::vector<CGeoPoint3d>(corners),
+                            std::vector<std::array<int32_t, 3>>(box), true));
+    std::vector<double> shared, soup;
+    std::vector<uint64_t> sharedIdx, soupIdx;
+    checked.sharedArrays(shared, sharedIdx);
+    checked.toArrays(soup, soupIdx, true);
+    ASSERT_EQ(shared.size(), 3u * 8u);
+    ASSERT_EQ(sharedIdx.size(), 3u * box.size());
+    ASSERT_EQ(soup.size(), 9u * box.size());
+    uint64_t next = 0;
+    for (size_t c = 0; c < sharedIdx.size(); ++c) {
+        ASSERT_LE(sharedIdx[c], next); // in order of first use
+        next += sharedIdx[c] == next;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(std::memcmp(&shared[3 * sharedIdx[c] + k], &soup[3 * c + k], 8), 0);
+    }
+    EXPECT_EQ(next, 8u);
+
+    // A verdict taken: the same faces, valid, the check's status, and the
+    // shared points kept as well.
+    CGeoMeshTinSolid3d taken;
+    ASSERT_TRUE(taken.setChecked(std::vector<CGeoPoint3d>(corners),
+                                 std::vector<std::array<int32_t, 3>>(box)));
+    EXPECT_TRUE(taken.isValid());
+    EXPECT_EQ(taken.getLastError(), eMeshSuccess);
+    ASSERT_EQ(taken.faces().size(), checked.faces().size());
+    for (size_t f = 0; f < box.size(); ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_TRUE(taken.faces()[f][k] == checked.faces()[f][k]);
+    std::vector<double> again;
+    std::vector<uint64_t> againIdx;
+    taken.sharedArrays(again, againIdx);
+    EXPECT_EQ(again, shared);
+    EXPECT_EQ(againIdx, sharedIdx);
+
+    // Refused, the mesh unchanged: a point named twice (set leaves such a
+    // triple out, so the faces checked were others), a point missing, no
+    // triple.
+    std::vector<std::array<int32_t, 3>> twice = box;
+    twice.push_back({1, 1, 2});
+    std::vector<std::array<int32_t, 3>> missing = box;
+    missing[3][1] = 9;
+    for (auto* triples : {&twice, &missing}) {
+        EXPECT_FALSE(taken.setChecked(std::vector<CGeoPoint3d>(corners),
+                                      std::vector<std::array<int32_t, 3>>(*triples)));
+        EXPECT_EQ(taken.faces().size(), box.size());
+        EXPECT_TRUE(taken.isValid());
+    }
+    EXPECT_FALSE(taken.setChecked(std::vector<CGeoPoint3d>(corners), {}));
+
+    // Faces moved: the shared points no longer give them, and the faces go
+    // out as three points each.
+    taken.transformBy(CGeoMatrix3d::translation(CGeoVector3d(1, 0, 0)));
+    taken.sharedArrays(again, againIdx);
+    taken.toArrays(soup, soupIdx, true);
+    EXPECT_EQ(again, soup);
+    EXPECT_EQ(againIdx, soupIdx);
+}
