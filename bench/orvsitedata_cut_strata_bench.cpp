@@ -288,9 +288,9 @@ void BM_SortBodiesOverCgalChecks(benchmark::State& state)
 } // namespace
 
 VY_PAIRED_BENCHMARK(BM_StratumCutOverCgalClip, ->Args({0, 0})
-                                                  ->Args({1, 0})
-                                                  ->Args({0, 1})
-                                                  ->Args({1, 1})
-                                                  ->Unit(benchmark::kMillisecond)
-                                                  ->Iterations(5));
+                                                   ->Args({1, 0})
+                                                   ->Args({0, 1})
+                                                   ->Args({1, 1})
+                                                   ->Unit(benchmark::kMillisecond)
+                                                   ->Iterations(5));
 VY_PAIRED_BENCHMARK(BM_SortBodiesOverCgalChecks, ->Unit(benchmark::kMillisecond)->Iterations(5));

@@ -77,8 +77,7 @@ public:
     // without checking them again. False, nothing changed, as set refuses
     // them, and for a triple naming one point twice (which set leaves out,
     // so that the faces checked before were others).
-    bool setChecked(std::vector<CGeoPoint3d>&& pts,
-                    std::vector<std::array<int32_t, 3>>&& triples);
+    bool setChecked(std::vector<CGeoPoint3d>&& pts, std::vector<std::array<int32_t, 3>>&& triples);
     // The self-check's answer for the faces set(pts, triples, true) would
     // make, with the status and message it leaves; where the check can start
     // from the triples' weld (the points they use lie apart) it is made

@@ -250,21 +250,19 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, CGe
 {
     clearOutput(first);
     clearOutput(second);
-    return subdividePlane(ctx, plane,
-                          [&](WeldedResult(&sides)[2],
-                              std::shared_ptr<const FaceNumbering>(&numbered)[2],
-                              const Pair* const(&verdicts)[2]) {
-                              // Each mesh is made with all threads; the pieces keep
-                              // the shared points they are made from, which spares
-                              // their merge finding the equal corners again.
-                              CGeoMeshTrangular3d* meshes[2] = {&triangleMesh(&first),
-                                                                &triangleMesh(&second)};
-                              for (int s = 0; s < 2; ++s) {
-                                  rebuild(*meshes[s], sides[s], verdicts[s]->first,
-                                          adapterText(verdicts[s]->second));
-                                  meshes[s]->keepFaceNumbering(std::move(numbered[s]));
-                              }
-                          });
+    return subdividePlane(
+        ctx, plane,
+        [&](WeldedResult(&sides)[2], std::shared_ptr<const FaceNumbering>(&numbered)[2],
+            const Pair* const(&verdicts)[2]) {
+            // Each mesh is made with all threads; the pieces keep
+            // the shared points they are made from, which spares
+            // their merge finding the equal corners again.
+            CGeoMeshTrangular3d* meshes[2] = {&triangleMesh(&first), &triangleMesh(&second)};
+            for (int s = 0; s < 2; ++s) {
+                rebuild(*meshes[s], sides[s], verdicts[s]->first, adapterText(verdicts[s]->second));
+                meshes[s]->keepFaceNumbering(std::move(numbered[s]));
+            }
+        });
 }
 
 bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, MergedCutSide& first,
@@ -285,8 +283,7 @@ bool adapterSubdividePlane(tagAlgorithmAdapter& ctx, const CGeoPlane& plane, Mer
                     continue;
                 // The side's mesh would have its faces from the welded
                 // points, bit for bit: its merge is the numbering's.
-                if (numbered[s] &&
-                    mergedNumbering(*numbered[s], tol, side.points, side.triples))
+                if (numbered[s] && mergedNumbering(*numbered[s], tol, side.points, side.triples))
                     continue;
                 CGeoMeshTrangular3d mesh;
                 rebuild(mesh, sides[s], true, adapterText(verdicts[s]->second));

@@ -130,10 +130,9 @@ bool CGeoMeshTrangular3d::cutting(const CGeoPlane& plane, MergedCutSide& first,
         CGeoMeshTinSolid3d solids[2];
         CGeoMeshTinSurface3d surfaces[2];
         const bool solid = isSolidMesh(*this);
-        CGeoMeshTrangular3d* sides[2] = {solid ? static_cast<CGeoMeshTrangular3d*>(&solids[0])
-                                               : &surfaces[0],
-                                         solid ? static_cast<CGeoMeshTrangular3d*>(&solids[1])
-                                               : &surfaces[1]};
+        CGeoMeshTrangular3d* sides[2] = {
+            solid ? static_cast<CGeoMeshTrangular3d*>(&solids[0]) : &surfaces[0],
+            solid ? static_cast<CGeoMeshTrangular3d*>(&solids[1]) : &surfaces[1]};
         const bool ok = cutting(plane, *sides[0], *sides[1], clip);
         MergedCutSide* out[2] = {&first, &second};
         for (int s = 0; s < 2; ++s) {

@@ -870,13 +870,13 @@ TEST(NumberedMerge, GivesTheCornerMergeOrDeclines)
 TEST(SharedPoints, AMeshOnPointsHandsThemOnAndAVerdictIsTakenOnlyForTheSameFaces)
 {
     const std::vector<CGeoPoint3d> corners = {
-        {500000.5, 3000000.25, 10}, {500004, 3000000.25, 10}, {500000.5, 3000003, 10},
+        {500000.5, 3000000.25, 10}, {500004, 3000000.25, 10},   {500000.5, 3000003, 10},
         {500004, 3000003, 10},      {500000.5, 3000000.25, 12}, {500004, 3000000.25, 12},
         {500000.5, 3000003, 12},    {500004, 3000003, 12},      {1, 2, 3}};
     // Point 8 is not used; the triples use the rest out of order.
-    const std::vector<std::array<int32_t, 3>> box = {
-        {7, 6, 4}, {7, 4, 5}, {0, 2, 3}, {0, 3, 1}, {0, 1, 5}, {0, 5, 4},
-        {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    const std::vector<std::array<int32_t, 3>> box = {{7, 6, 4}, {7, 4, 5}, {0, 2, 3}, {0, 3, 1},
+                                                     {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                                     {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
     CGeoMeshTinSolid3d checked;
     ASSERT_TRUE(checked.set(std::vector<CGeoPoint3d>(corners),
                             std::vector<std::array<int32_t, 3>>(box), true));
