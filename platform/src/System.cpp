@@ -5,6 +5,8 @@
 #include "vyplat/Text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <random>
 #include <thread>
 #include <vector>
+#include <poll.h>
+#include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -523,7 +527,15 @@ bool writeAll(int fd, const char* p, size_t size)
 
 bool runInChildProcess(const std::function<bool(std::string& result)>& work, std::string& result)
 {
+    bool timedOut = false;
+    return runInChildProcess(work, result, -1.0, timedOut);
+}
+
+bool runInChildProcess(const std::function<bool(std::string& result)>& work, std::string& result,
+                       double seconds, bool& timedOut)
+{
     result.clear();
+    timedOut = false;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
@@ -547,8 +559,23 @@ bool runInChildProcess(const std::function<bool(std::string& result)>& work, std
         ::_exit(sent ? 0 : 1);
     }
     ::close(fds[1]);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     char buf[65536];
     for (;;) {
+        if (seconds >= 0) {
+            const double left =
+                std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready =
+                left <= 0 ? 0 : ::poll(&p, 1, static_cast<int>(std::ceil(left * 1000.0)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                timedOut = true;
+                ::kill(child, SIGKILL);
+                break;
+            }
+        }
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
@@ -560,7 +587,7 @@ bool runInChildProcess(const std::function<bool(std::string& result)>& work, std
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ok = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!ok)
         result.clear();
     return ok;

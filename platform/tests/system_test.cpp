@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -657,4 +658,47 @@ TEST(VyPlatformSystem, UsableProcessorsFollowTheThreadsAffinity)
         ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
         EXPECT_EQ(vyplat::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
     }).join();
+}
+
+// Work in a child process under a deadline: an answer in time comes back;
+// work still running at the deadline (a loop that never ends) is ended and
+// said to have run out of time, within about the deadline; a crash is a
+// failure, not a timeout.
+TEST(VyPlatformSystem, ChildProcessWorkEndsAtItsDeadline)
+{
+    const struct {
+        const char* name;
+        std::function<bool(std::string&)> work;
+        bool ok, timedOut;
+        std::string said;
+    } cases[] = {
+        {"answers in time",
+         [](std::string& out) {
+             out = "done";
+             return true;
+         },
+         true, false, "done"},
+        {"never ends",
+         [](std::string& out) {
+             out = "partial";
+             for (volatile unsigned n = 0;; n = n + 1) {
+             }
+             return true;
+         },
+         false, true, ""},
+        {"fails", [](std::string&) { return false; }, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string said = "before";
+        bool timedOut = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(vyplat::runInChildProcess(c.work, said, 0.5, timedOut), c.ok);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(timedOut, c.timedOut);
+        EXPECT_EQ(said, c.said);
+        // Ended by the deadline, not left to run (generous for a loaded machine).
+        EXPECT_LT(took, 30.0);
+    }
 }

@@ -150,6 +150,22 @@ std::size_t Mesh::numberOfFaces() const { return impl_->mesh.number_of_faces(); 
 std::size_t Mesh::numberOfVertices() const { return impl_->mesh.number_of_vertices(); }
 bool Mesh::closed() const { return CGAL::is_closed(impl_->mesh); }
 bool Mesh::selfIntersects() const { return PMP::does_self_intersect(impl_->mesh); }
+bool Mesh::polygonMeshOnceMerged() const
+{
+    const auto& m = impl_->mesh;
+    std::map<std::tuple<double, double, double>, std::size_t> at;
+    std::vector<std::vector<std::size_t>> polygons;
+    for (auto f : m.faces()) {
+        std::vector<std::size_t> poly;
+        for (auto v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+            const auto& p = m.point(v);
+            poly.push_back(
+                at.emplace(std::make_tuple(p.x(), p.y(), p.z()), at.size()).first->second);
+        }
+        polygons.push_back(poly);
+    }
+    return PMP::is_polygon_soup_a_polygon_mesh(polygons);
+}
 bool Mesh::outwardOriented() const { return PMP::is_outward_oriented(impl_->mesh); }
 double Mesh::volume() const { return CGAL::to_double(PMP::volume(impl_->mesh)); }
 double Mesh::area() const { return CGAL::to_double(PMP::area(impl_->mesh)); }

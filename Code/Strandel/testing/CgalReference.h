@@ -69,6 +69,9 @@ public:
     std::size_t numberOfVertices() const;
     bool closed() const;
     bool selfIntersects() const;
+    // Whether its faces, points at one place made one, make a polygon mesh
+    // (no point where two of its fans of faces touch).
+    bool polygonMeshOnceMerged() const;
     bool outwardOriented() const;
     double volume() const;
     double area() const;

@@ -318,6 +318,9 @@ bool boolean(BooleanOp op, const std::vector<double>* c1, const std::vector<uint
             return failWith(error, "布尔运算结果不是封闭、不自相交、法向朝外的实体");
         case Corefined::Unfinished:
             return failWith(error, "布尔运算无法完成：两个实体的面在接触处无法一致地切分");
+        case Corefined::TooLong:
+            return failWith(error,
+                            "布尔运算未在限定时间内完成：两个实体的面在接触处无法一致地切分");
         case Corefined::Done:
             break;
         }

@@ -33,18 +33,24 @@
 #undef CGAL_NO_ASSERTIONS
 
 #include "QuorrinCorefine.h"
+#include "vyplat/System.h"
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Filtered_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/boost/graph/helpers.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -138,6 +144,100 @@ bool exactBoolean(BooleanOp op, const Mesh& first, const Mesh& second, Mesh& out
     return ok;
 }
 
+// A boolean's time: at least this, and this more for each face of its
+// operands (two spheres of 10^5 faces each take 0.4 s on two cores).
+constexpr double kSecondsAtLeast = 5.0;
+constexpr double kSecondsPerFace = 5e-5;
+
+template <class T> void putRaw(std::string& to, const T& value)
+{
+    to.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+template <class T> bool takeRaw(const std::string& from, size_t& at, T& value)
+{
+    if (from.size() - at < sizeof value)
+        return false;
+    std::memcpy(&value, from.data() + at, sizeof value);
+    at += sizeof value;
+    return true;
+}
+
+// `step` run in a child process, its answer and the mesh it leaves handed
+// back as the points' doubles and the faces' corner numbers; a child at
+// work after `seconds` is ended (TooLong), one that fails or dies is
+// Unfinished.
+Corefined inChild(const std::function<Corefined(Mesh&)>& step, Mesh& out, double seconds)
+{
+    std::string bytes;
+    bool timedOut = false;
+    const bool ran = vyplat::runInChildProcess(
+        [&](std::string& to) {
+            Mesh result;
+            const Corefined code = step(result);
+            to.push_back(static_cast<char>(code));
+            if (code != Corefined::Done)
+                return true;
+            std::vector<uint32_t> number(result.number_of_vertices() +
+                                         result.number_of_removed_vertices());
+            putRaw(to, static_cast<uint64_t>(result.number_of_vertices()));
+            uint32_t next = 0;
+            for (Mesh::Vertex_index v : result.vertices()) {
+                number[v.idx()] = next++;
+                const Point& p = result.point(v);
+                putRaw(to, p.x());
+                putRaw(to, p.y());
+                putRaw(to, p.z());
+            }
+            putRaw(to, static_cast<uint64_t>(result.number_of_faces()));
+            for (Mesh::Face_index f : result.faces())
+                for (Mesh::Vertex_index v : CGAL::vertices_around_face(result.halfedge(f), result))
+                    putRaw(to, number[v.idx()]);
+            return true;
+        },
+        bytes, seconds, timedOut);
+    out.clear();
+    if (timedOut)
+        return Corefined::TooLong;
+    if (!ran || bytes.empty())
+        return Corefined::Unfinished;
+    const Corefined code = static_cast<Corefined>(bytes[0]);
+    if (code != Corefined::Done)
+        return code;
+    size_t at = 1;
+    uint64_t points = 0, faces = 0;
+    if (!takeRaw(bytes, at, points) || points > bytes.size() / 24)
+        return Corefined::Unfinished;
+    std::vector<Point> corners(points);
+    for (Point& p : corners) {
+        double x = 0, y = 0, z = 0;
+        if (!takeRaw(bytes, at, x) || !takeRaw(bytes, at, y) || !takeRaw(bytes, at, z))
+            return Corefined::Unfinished;
+        p = Point(x, y, z);
+    }
+    if (!takeRaw(bytes, at, faces) || faces > bytes.size() / 12)
+        return Corefined::Unfinished;
+    std::vector<std::array<uint32_t, 3>> triples(faces);
+    for (std::array<uint32_t, 3>& t : triples)
+        for (uint32_t& k : t)
+            if (!takeRaw(bytes, at, k) || k >= points)
+                return Corefined::Unfinished;
+    // The mesh made again face by face in its order; where that order will
+    // not do, from the soup as CGAL orders it (the step kept only a polygon
+    // mesh).
+    std::vector<Mesh::Vertex_index> vertex(points);
+    for (uint64_t i = 0; i < points; ++i)
+        vertex[i] = out.add_vertex(corners[i]);
+    for (const std::array<uint32_t, 3>& t : triples)
+        if (out.add_face(vertex[t[0]], vertex[t[1]], vertex[t[2]]) == Mesh::null_face()) {
+            out.clear();
+            if (!PMP::is_polygon_soup_a_polygon_mesh(triples))
+                return Corefined::Unfinished;
+            PMP::polygon_soup_to_polygon_mesh(corners, triples, out);
+            break;
+        }
+    return Corefined::Done;
+}
+
 // The signed volume the mesh bounds, summed about its first point.
 double volumeOf(const Mesh& m)
 {
@@ -191,13 +291,14 @@ void mendRounded(Mesh& m)
 
 } // namespace
 
-Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out,
-                           const std::function<void(Mesh&)>& place,
-                           const std::function<bool(Mesh&)>& sound)
+namespace {
+
+// The boolean on exact constructions, its result rounded, judged, and
+// mended where it is not sound.
+Corefined exactCorefined(BooleanOp op, const Mesh& first, const Mesh& second, Mesh& out,
+                         const std::function<void(Mesh&)>& place,
+                         const std::function<bool(Mesh&)>& sound)
 {
-    // On exact constructions: a corefinement on rounded ones can leave its
-    // meshes inconsistent (and its walk around a vertex of the output then
-    // never ends) or its result crossing itself.
     bool ok = false;
     try {
         ok = exactBoolean(op, first, second, out);
@@ -222,6 +323,26 @@ Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out,
     if (std::fabs(volumeOf(out) - before) > 1e-7 * std::fabs(before))
         return Corefined::Unsound;
     return sound(out) ? Corefined::Done : Corefined::Unsound;
+}
+
+} // namespace
+
+Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out,
+                           const std::function<void(Mesh&)>& place,
+                           const std::function<bool(Mesh&)>& sound)
+{
+    // On exact constructions: a corefinement on rounded ones can leave its
+    // result crossing itself. In a process of its own with a deadline: on
+    // bodies touching along contacts sampled differently, CGAL's walk over
+    // the patches of its output has been seen never to end, on exact
+    // constructions as well; the child is then ended, and the boolean with
+    // it (the operands are the caller's, untouched).
+    const double seconds =
+        kSecondsAtLeast +
+        kSecondsPerFace * static_cast<double>(first.number_of_faces() + second.number_of_faces());
+    return inChild(
+        [&](Mesh& result) { return exactCorefined(op, first, second, result, place, sound); }, out,
+        seconds);
 }
 
 } // namespace quorrin

@@ -17,12 +17,13 @@ const char* solidReady(Mesh& m);
 
 enum class BooleanOp { Union, Intersection, Difference };
 
-enum class Corefined {
+enum class Corefined : char {
     Done,
     NotManifold,   // the result would not be a manifold
     CrossesItself, // an operand's faces along the cut cross or collapse
     Unsound,       // the result, rounded to doubles, is not `sound`
     Unfinished,    // the corefinement found its own meshes inconsistent
+    TooLong,       // the corefinement did not end in its time
 };
 
 // `op` of two meshes that solidReady passed, into `out` (Difference: the

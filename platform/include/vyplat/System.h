@@ -193,5 +193,9 @@ private:
 // corrupt their own memory on hostile input.
 VYPLAT_API bool runInChildProcess(const std::function<bool(std::string& result)>& work,
                                   std::string& result);
+// The same with a deadline: a child still at work after `seconds` is
+// killed, and the answer is false with `timedOut` set.
+VYPLAT_API bool runInChildProcess(const std::function<bool(std::string& result)>& work,
+                                  std::string& result, double seconds, bool& timedOut);
 
 } // namespace vyplat

@@ -137,7 +137,7 @@ void checkModel(const Model& m, const std::string& what, Tally& tally)
                     tally.why[std::string(names[op]) + ": " +
                               vyplat::wideToUtf8(r.getLastErrorMsg().str())]++;
                     if (reference && expected.closed() && !expected.selfIntersects() &&
-                        expected.volume() > 0)
+                        expected.volume() > 0 && expected.polygonMeshOnceMerged())
                         ++tally.refusedSound;
                     continue;
                 }
