@@ -310,8 +310,6 @@ bool boolean(BooleanOp op, const std::vector<double>* c1, const std::vector<uint
         };
         Mesh out;
         switch (corefinedBoolean(op, first, second, out, place, settled)) {
-        case Corefined::CrossesItself:
-            return failWith(error, "三角网自相交");
         case Corefined::NotManifold:
             return failWith(error, "布尔运算结果不是流形");
         case Corefined::Unsound:

@@ -13,22 +13,24 @@
 //    solidReady refuses an open mesh before anything else is asked;
 //  - each operand bounding a volume: solidReady turns one that does not.
 // What the corefinement asks of the faces along the cut (faces with area,
-// none crossing a face of its own mesh, as the ordering of faces around the
-// cut's edges needs) is its own search's to find: asked to throw, it
-// refuses such an operand, with its preconditions on or off.
+// none crossing a face of its own mesh) the entries test of each operand
+// whole before they call.
 //
-// The calls run on a kernel type of their own, reading and writing the
-// meshes' points through a map, so that none of their code is shared with
-// the other entries, which keep CGAL's preconditions on. This file must come
-// last among the library's sources with the self-check's: code it still
-// shares with the others (templates that depend on the mesh type alone) is
-// then taken from their files.
+// The readying and the mending of results run on a kernel type of their
+// own, reading and writing the meshes' points through a map, and the
+// corefinement on meshes of exact points, so that none of their code is
+// shared with the other entries, which keep CGAL's preconditions on. This
+// file must come last among the library's sources with the self-check's:
+// code it still shares with the others (templates that depend on the mesh
+// type alone) is then taken from their files.
 //
-// The corefinement runs on exact constructions: on rounded ones, where two
-// bodies touch along contacts sampled differently, it left its meshes
-// inconsistent, and its walk around a vertex of the output then never
-// ended. CGAL's assertions are on here (the library builds without them),
-// so that such a walk would raise rather than run on.
+// The corefinement runs on exact constructions (on rounded ones it can leave
+// its result crossing itself), in a child process with a deadline: where
+// two bodies touch along contacts sampled differently, its walk over the
+// patches of its output has been seen never to end, on exact constructions
+// as well. CGAL's assertions are on here (the library builds without them),
+// so that a walk that finds its output inconsistent raises rather than
+// runs on.
 #define CGAL_NO_PRECONDITIONS
 #undef CGAL_NO_ASSERTIONS
 
@@ -107,25 +109,22 @@ namespace {
 
 using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
 
-// CGAL's boolean `op` on the meshes' points through the maps `np1`, `np2`
-// (their point maps) into `out` (through `npOut`): false when the result
-// would not be a manifold. Difference: the second less the first.
-template <class M, class NP1, class NP2, class NPOut>
-bool run(BooleanOp op, M& first, M& second, M& out, const NP1& np1, const NP2& np2,
-         const NPOut& npOut)
+using ExactMesh = CGAL::Surface_mesh<ExactKernel::Point_3>;
+
+// CGAL's boolean `op` into `out`: false when the result would not be a
+// manifold. Difference: the second less the first.
+bool run(BooleanOp op, ExactMesh& first, ExactMesh& second, ExactMesh& out)
 {
     switch (op) {
     case BooleanOp::Union:
-        return PMP::corefine_and_compute_union(first, second, out, np1, np2, npOut);
+        return PMP::corefine_and_compute_union(first, second, out);
     case BooleanOp::Intersection:
-        return PMP::corefine_and_compute_intersection(first, second, out, np1, np2, npOut);
+        return PMP::corefine_and_compute_intersection(first, second, out);
     case BooleanOp::Difference:
-        return PMP::corefine_and_compute_difference(second, first, out, np2, np1, npOut);
+        return PMP::corefine_and_compute_difference(second, first, out);
     }
     return false;
 }
-
-using ExactMesh = CGAL::Surface_mesh<ExactKernel::Point_3>;
 
 // The result on exact constructions, on copies of the operands with exact
 // points; its points then rounded to the nearest doubles. The operands have
@@ -137,8 +136,7 @@ bool exactBoolean(BooleanOp op, const Mesh& first, const Mesh& second, Mesh& out
     ExactMesh a, b, result;
     CGAL::copy_face_graph(first, a);
     CGAL::copy_face_graph(second, b);
-    const bool ok = run(op, a, b, result, CGAL::parameters::default_values(),
-                        CGAL::parameters::default_values(), CGAL::parameters::default_values());
+    const bool ok = run(op, a, b, result);
     out.clear();
     CGAL::copy_face_graph(result, out);
     return ok;
@@ -289,10 +287,6 @@ void mendRounded(Mesh& m)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The boolean on exact constructions, its result rounded, judged, and
 // mended where it is not sound.
 Corefined exactCorefined(BooleanOp op, const Mesh& first, const Mesh& second, Mesh& out,
@@ -302,8 +296,6 @@ Corefined exactCorefined(BooleanOp op, const Mesh& first, const Mesh& second, Me
     bool ok = false;
     try {
         ok = exactBoolean(op, first, second, out);
-    } catch (const PMP::Corefinement::Self_intersection_exception&) {
-        return Corefined::CrossesItself;
     } catch (const CGAL::Failure_exception&) {
         out.clear();
         return Corefined::Unfinished;

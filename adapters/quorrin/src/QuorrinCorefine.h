@@ -19,21 +19,19 @@ enum class BooleanOp { Union, Intersection, Difference };
 
 enum class Corefined : char {
     Done,
-    NotManifold,   // the result would not be a manifold
-    CrossesItself, // an operand's faces along the cut cross or collapse
-    Unsound,       // the result, rounded to doubles, is not `sound`
-    Unfinished,    // the corefinement found its own meshes inconsistent
-    TooLong,       // the corefinement did not end in its time
+    NotManifold, // the result would not be a manifold
+    Unsound,     // the result, rounded to doubles, is not `sound`
+    Unfinished,  // the corefinement found its own meshes inconsistent
+    TooLong,     // the corefinement did not end in its time
 };
 
-// `op` of two meshes that solidReady passed, into `out` (Difference: the
-// second less the first), on exact constructions, the result's points then
-// rounded to doubles. Faces of an operand that the cut reaches and that
-// cross faces of their own mesh, or have no area, refuse the operation.
-// `place` moves the result's points to where they are kept; `sound` judges
-// the result there (and may change it). One that it refuses has its faces
-// without area and the slivers rounding tipped over mended, and is kept
-// only if that leaves its volume as it was and `sound` then takes it.
+// `op` of two meshes that solidReady passed and that were tested whole for
+// faces crossing their own or without area, into `out` (Difference: the
+// second less the first), on exact constructions in a child process with a
+// deadline, the result's points then rounded to doubles. `place` moves the result's points to where
+// they are kept; `sound` judges the result there (and may change it). One that it refuses has its
+// faces without area and the slivers rounding tipped over mended, and is kept only if that leaves
+// its volume as it was and `sound` then takes it.
 Corefined corefinedBoolean(BooleanOp op, Mesh& first, Mesh& second, Mesh& out,
                            const std::function<void(Mesh&)>& place,
                            const std::function<bool(Mesh&)>& sound);
